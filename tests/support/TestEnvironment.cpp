@@ -1,5 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "host/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,6 +23,7 @@ public:
         if (char* made = mkdtemp(pattern.data())) {
             folder_ = made;
             setenv("LM_DATA_DIR", made, 1);
+            host::SetDataFolder(host::FromNativePath(made));
         }
     }
 
@@ -31,6 +34,7 @@ public:
             fs::remove_all(folder_, ec);
         }
         folder_.clear();
+        host::SetDataFolder("");
     }
 
 private:

@@ -1,0 +1,15 @@
+#include <cstring>
+
+#include "engine/core/LmFiles.h"
+#include "engine/core/LmPps.h"
+
+int SavePps(const uint8_t* file, size_t length, const std::string& path)
+{
+    if (!file || length < sizeof(LmPpsHeader) || std::memcmp(file, "pps", 3) != 0)
+        return 0;
+    uint32_t stated = 0;
+    std::memcpy(&stated, file + offsetof(LmPpsHeader, fileLength), sizeof(stated));
+    if (stated > length)
+        return 0;
+    return WriteWholeFile(path, file, stated) ? 1 : 0;
+}

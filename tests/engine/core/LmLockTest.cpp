@@ -1,0 +1,40 @@
+#include "engine/core/LmLock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+TEST(LmLock, IsRecursiveAndCountsItsEntries)
+{
+    CLmLock lock;
+    EXPECT_FALSE(lock.IsHeldByCaller());
+    lock.Lock();
+    lock.Lock();
+    EXPECT_EQ(lock.GetCount(), 2);
+    EXPECT_TRUE(lock.IsHeldByCaller());
+    lock.Unlock();
+    EXPECT_TRUE(lock.IsHeldByCaller()) << "left once, entered twice: still held";
+    lock.Unlock();
+    EXPECT_FALSE(lock.IsHeldByCaller());
+    lock.Unlock();  // not held: nothing happens
+    EXPECT_EQ(lock.GetCount(), 0);
+}
+
+TEST(LmLock, UnlockByAThreadThatDoesNotHoldItDoesNothing)
+{
+    CLmLock lock;
+    lock.Lock();
+    std::thread other([&] {
+        EXPECT_FALSE(lock.IsHeldByCaller());
+        lock.Unlock();
+    });
+    other.join();
+    EXPECT_TRUE(lock.IsHeldByCaller());
+    EXPECT_EQ(lock.GetCount(), 1);
+    lock.Unlock();
+    EXPECT_FALSE(lock.IsHeldByCaller());
+}
+
+}  // namespace

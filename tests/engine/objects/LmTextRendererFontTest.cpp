@@ -1,0 +1,76 @@
+// The renderer over the real fonts: properties only (the glyph shapes are FreeType's).
+#include "engine/objects/LmTextRenderer.h"
+#include "host/FontFaceTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LmTextRendererFont : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        host::FontFile file;
+        if (!host::FindFontFile("WenQuanYi Micro Hei", &file) ||
+            file.family != "WenQuanYi Micro Hei")
+            GTEST_SKIP() << "fonts-wqy-microhei is not installed";
+        renderer_.SetGlyphRasteriser(nullptr);
+        renderer_.Init();
+        LmTextStyle s;
+        std::memset(&s, 0, sizeof s);
+        SetTextStyleFace(&s, "宋体");
+        s.colour = 0xFFFFFF;
+        s.size = 16;
+        s.weight = 400;
+        s.wrap = 1;
+        s.alpha = 255;
+        renderer_.SetStyle(&s);
+    }
+
+    CLmTextRenderer renderer_;
+};
+
+TEST_F(LmTextRendererFont, InkStaysInsideTheLaidOutCells)
+{
+    // "系统通知 ok": four 16-pixel cells, a blank space, two 8-pixel cells, at (5, 3).
+    const std::string text = "系统通知 ok";
+    const int W = 120, H = 30;
+    std::vector<uint32_t> pixels(std::size_t(W * H), 0);
+    renderer_.DrawStyledText(pixels.data(), W, H, 5, 3, text.c_str());
+    int32_t w = 0, h = 0;
+    renderer_.MeasureText(5, 3, text.c_str(), &w, &h);
+    EXPECT_EQ(w, 5 + 4 * 16 + 3 * 8);
+    EXPECT_EQ(h, 16);
+    std::vector<int> inkPerCell(7, 0);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            if ((pixels[std::size_t(y * W + x)] >> 24) == 0)
+                continue;
+            ASSERT_GE(x, 5);
+            ASSERT_LT(x, w);
+            ASSERT_GE(y, 3);
+            ASSERT_LT(y, 3 + 16);
+            const int cell = x < 69 ? (x - 5) / 16 : 4 + (x - 69) / 8;
+            ++inkPerCell[std::size_t(cell)];
+        }
+    }
+    for (int cell : {0, 1, 2, 3, 5, 6})
+        EXPECT_GT(inkPerCell[std::size_t(cell)], 10) << "cell " << cell;
+    EXPECT_EQ(inkPerCell[4], 0) << "the space";
+}
+
+TEST_F(LmTextRendererFont, MalformedGbkDrawsWithoutCrashing)
+{
+    const std::string texts[] = {"\xFE\x50\xFE", "\x81", "\xB0\x0A\xB0", "\xFF\x80\x81\x7F",
+                                 std::string("\xA1\x00\xA1", 3), "<fontname=\xB0>\xB0\xA1"};
+    std::vector<uint32_t> pixels(64 * 32, 0);
+    for (const std::string& t : texts)
+        renderer_.DrawStyledText(pixels.data(), 64, 32, 0, 0, t.c_str());
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Paths: separator mapping over GBK, resolving paths from outside, letter-case fallback, the
+// data folder and the whole-file helpers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "host/Paths.h"
+
+namespace {
+
+using namespace host;
+
+TEST(PathsMapping, BackslashesMappedCharacterByCharacter)
+{
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"skins\\default\\a.zvr", "skins/default/a.zvr"},
+        {"\x95\x5C\\x", "\x95\x5C/x"},             // the first 0x5C is a trail byte
+        {"\xB1\xED\x5C", "\xB1\xED/"},              // 表 then a real backslash
+        {"a/b\\c", "a/b/c"},
+        {"\\\\", "//"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MapSeparators(c.in), c.out) << c.in;
+    }
+}
+
+TEST(PathsMapping, GbkNamesConvertedAtTheBoundary)
+{
+    EXPECT_EQ(ToNativePath("skins\\系统.ini"), reinterpret_cast<const char*>(u8"skins/系统.ini"));
+    EXPECT_EQ(FromNativePath(reinterpret_cast<const char*>(u8"/tmp/系统")), "/tmp/系统");
+    EXPECT_EQ(ToNativePath("bad\xFFname"), "bad\xFFname") << "bytes that are not GBK stay";
+}
+
+TEST(PathsResolve, RefusesPathsThatClimbOut)
+{
+    struct Case {
+        std::string relative;
+        std::optional<std::string> result;
+    };
+    const Case cases[] = {
+        {"a.ini", "/data/a.ini"},
+        {"skins\\default\\..\\blue\\b.zvr", "/data/skins/blue/b.zvr"},
+        {"./x//y", "/data/x/y"},
+        {"", "/data"},
+        {"..", std::nullopt},
+        {"..\\GameHall.ini", std::nullopt},
+        {"a/../../b", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"\\etc\\passwd", std::nullopt},
+        {"C:\\Windows\\win.ini", std::nullopt},
+        {"c:rel", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+        {"\x95\x5C..", "/data/\x95\x5C.."},  // 0x5C is no separator here, so ".." is no component
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveInside("/data", c.relative), c.result) << c.relative;
+    }
+}
+
+TEST(PathsFiles, WriteReadAppendAndList)
+{
+    const std::string folder = GetDataFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string file = JoinPath(folder, "Game20261221.log");
+    EXPECT_FALSE(FileExists(file));
+    ASSERT_TRUE(AppendToFile(file, "one\n", 4));
+    ASSERT_TRUE(AppendToFile(file, "two\n", 4));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(file, &text));
+    EXPECT_EQ(text, "one\ntwo\n");
+    std::uint64_t size = 0;
+    ASSERT_TRUE(GetFileSize(file, &size));
+    EXPECT_EQ(size, 8u);
+    ASSERT_TRUE(WriteWholeFile(file, std::string("replaced")));
+    ASSERT_TRUE(ReadWholeFile(file, &text));
+    EXPECT_EQ(text, "replaced");
+    EXPECT_FALSE(ReadWholeFile(file, &text, 3)) << "larger than the limit";
+
+    ASSERT_TRUE(CreateFolders(JoinPath(folder, "skins\\默认")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "skins\\默认\\背景.zvr"), std::string("z")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "skins\\默认\\b.ZVR"), std::string("zz")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "skins\\默认\\c.txt"), std::string("t")));
+    const auto entries = ListFolder(JoinPath(folder, "skins/默认"), "*.zvr");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "b.ZVR");
+    EXPECT_EQ(entries[0].size, 2u);
+    EXPECT_EQ(entries[1].name, "背景.zvr") << "names come back in GBK";
+    const auto all = ListFolder(JoinPath(folder, "skins"), "*.*");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0].isFolder);
+    EXPECT_TRUE(ListFolder(JoinPath(folder, "missing"), "*").empty());
+
+    EXPECT_TRUE(RenameFile(JoinPath(folder, "skins/默认/c.txt"), JoinPath(folder, "d.txt")));
+    EXPECT_TRUE(FileExists(JoinPath(folder, "d.txt")));
+    EXPECT_TRUE(RemoveFile(JoinPath(folder, "d.txt")));
+    EXPECT_FALSE(FileExists(JoinPath(folder, "d.txt")));
+}
+
+TEST(PathsFiles, LetterCaseFallbackFindsAndUpdatesTheExistingFile)
+{
+    const std::string folder = GetDataFolder();
+    ASSERT_TRUE(CreateFolders(JoinPath(folder, "Skins/Default")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "Skins/Default/Skin.INI"), std::string("x")));
+    const std::string asWritten = JoinPath(folder, "skins\\default\\skin.ini");
+    EXPECT_TRUE(FileExists(asWritten));
+    EXPECT_EQ(FindExisting(asWritten), JoinPath(folder, "Skins/Default/Skin.INI"));
+    ASSERT_TRUE(WriteWholeFile(asWritten, std::string("y")));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder, "Skins/Default/Skin.INI"), &text));
+    EXPECT_EQ(text, "y") << "the existing file was written, no second one made";
+    EXPECT_EQ(ListFolder(JoinPath(folder, "Skins/Default"), "*").size(), 1u);
+    EXPECT_FALSE(FindExisting(JoinPath(folder, "skins/other.ini")).has_value());
+}
+
+TEST(PathsFolders, DataFolderIsSettableAndDefaultsToTheEnvironment)
+{
+    const char* env = std::getenv("LM_DATA_DIR");
+    ASSERT_NE(env, nullptr) << "the test environment gives every test its folder";
+    EXPECT_EQ(GetDataFolder(), FromNativePath(env));
+    SetDataFolder("/somewhere\\else/");
+    EXPECT_EQ(GetDataFolder(), "/somewhere/else");
+    SetDataFolder("");
+    EXPECT_EQ(GetDataFolder(), FromNativePath(env));
+    EXPECT_FALSE(GetExecutableFolder().empty());
+    EXPECT_EQ(FileNameOf(GetExecutablePath()), "host_tests");
+    EXPECT_EQ(FolderOf("a\\b\\c.ini"), "a/b");
+    EXPECT_EQ(FileNameOf("a\\b\\c.ini"), "c.ini");
+    EXPECT_EQ(JoinPath("a/", "/b"), "a/b");
+}
+
+TEST(PathsWildcard, MatchesCharactersIgnoringAsciiCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.zvr", "a.ZVR", true},   {"*.zvr", "a.zvrx", false}, {"?.pps", "x.pps", true},
+        {"?.pps", "系.pps", true},  // one GBK character for one '?'
+        {"??.pps", "系.pps", false}, {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
+        {"*", "anything", true},    {"*.*", "noext", true},     {"Game*.log", "game20261221.LOG", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    }
+    // A trail byte that is an ASCII letter is not folded: 0x81 0x41 and 0x81 0x61 differ.
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("\x81\x41", "\x81\x61"));
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("GameSet", "GAMESET"));
+}
+
+}  // namespace

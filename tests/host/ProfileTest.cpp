@@ -1,0 +1,134 @@
+// Profile files with the Windows profile rules that the settings rely on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/Paths.h"
+#include "host/Profile.h"
+
+namespace {
+
+using namespace host;
+
+class ProfileTest : public testing::Test {
+protected:
+    void SetUp() override { path_ = JoinPath(GetDataFolder(), "Game.ini"); }
+    void Write(const std::string& text) { ASSERT_TRUE(WriteWholeFile(path_, text)); }
+    std::string Read()
+    {
+        std::string text;
+        ReadWholeFile(path_, &text);
+        return text;
+    }
+    std::string Get(const char* section, const char* key, const char* def = "", DWORD size = 258)
+    {
+        std::string buffer(size, '\x7F');
+        const DWORD n = GetPrivateProfileString(section, key, def, buffer.data(), size, path_.c_str());
+        EXPECT_EQ(buffer[n], '\0');
+        return buffer.substr(0, n);
+    }
+    std::string path_;
+};
+
+TEST_F(ProfileTest, LookupIgnoresCaseAndTrimsBlanksAndQuotes)
+{
+    Write("; settings\r\n[GAMESET]\r\n  Sound = 1 \r\nName=\"  quoted  \"\r\nSingle='x'\r\nHalf=\"open\r\n"
+          "empty=\r\n[Other]\r\nSound=2\r\n[gameset]\r\nSound=3\r\n");
+    EXPECT_EQ(Get("gameset", "SOUND"), "1") << "the first section of a name is read";
+    EXPECT_EQ(Get(" GameSet ", "sound"), "1");
+    EXPECT_EQ(Get("GAMESET", "Name"), "  quoted  ");
+    EXPECT_EQ(Get("GAMESET", "Single"), "x");
+    EXPECT_EQ(Get("GAMESET", "Half"), "\"open");
+    EXPECT_EQ(Get("GAMESET", "empty", "def"), "") << "an empty value is a value";
+    EXPECT_EQ(Get("Other", "Sound"), "2");
+    EXPECT_EQ(Get("GAMESET", "missing", "fallback  "), "fallback") << "the default loses trailing blanks";
+    EXPECT_EQ(Get("Missing", "Sound", nullptr), "");
+    EXPECT_EQ(Get("GAMESET", "; settings", "d"), "d") << "comments are no keys";
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults)
+{
+    EXPECT_EQ(Get("GAMESET", "Sound", "7"), "7");
+    EXPECT_EQ(GetPrivateProfileInt("GAMESET", "Sound", 5, path_.c_str()), 5u);
+    EXPECT_FALSE(FileExists(path_)) << "reading creates nothing";
+}
+
+TEST_F(ProfileTest, ResultCutAtBufferWithoutSplittingCharacters)
+{
+    Write("[S]\nk=abcdef\ng=系统通知\n");
+    EXPECT_EQ(Get("S", "k", "", 4), "abc");
+    EXPECT_EQ(Get("S", "k", "", 1), "");
+    EXPECT_EQ(Get("S", "g", "", 6), "系统") << "5 bytes fit; the third character would be split";
+    EXPECT_EQ(Get("S", "missing", "longdefault", 5), "long");
+    char one = 'x';
+    EXPECT_EQ(GetPrivateProfileString("S", "k", "", &one, 0, path_.c_str()), 0u);
+    EXPECT_EQ(one, 'x') << "size 0 writes nothing";
+}
+
+TEST_F(ProfileTest, Integers)
+{
+    Write("[S]\na=42\nb= -7 \nc=12abc\nd=abc\ne=\nf=+3\ng=4294967297\n");
+    struct Case {
+        const char* key;
+        int def;
+        int expected;
+    };
+    const Case cases[] = {{"a", 0, 42}, {"b", 0, -7}, {"c", 0, 12}, {"d", 9, 0}, {"e", 9, 9},
+                          {"f", 0, 3},  {"g", 0, 1},  {"none", -1, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", c.key, c.def, path_.c_str())), c.expected) << c.key;
+    }
+}
+
+TEST_F(ProfileTest, WriteCreatesFileAndSectionAndKeepsOtherLines)
+{
+    ASSERT_TRUE(WritePrivateProfileString("GAMESET", "Sound", "1", path_.c_str()));
+    EXPECT_EQ(Read(), "[GAMESET]\r\nSound=1\r\n");
+    Write("; keep me\n[GAMESET]\nsound=0\n\n[Test]\nIsMatch=1\nweird line\n");
+    ASSERT_TRUE(WritePrivateProfileString("gameset", "SOUND", "5", path_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("GAMESET", "Music", "0", path_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("Test", "New", "x y", path_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("ADVERT", "Url", "http://a/b?c=d", path_.c_str()));
+    EXPECT_EQ(Read(),
+              "; keep me\n[GAMESET]\nsound=5\nMusic=0\n\n[Test]\nIsMatch=1\nweird line\nNew=x y\n\n[ADVERT]\n"
+              "Url=http://a/b?c=d\n");
+    EXPECT_EQ(Get("Advert", "URL"), "http://a/b?c=d");
+}
+
+TEST_F(ProfileTest, DeleteKeyAndSection)
+{
+    Write("[A]\nx=1\ny=2\n[B]\nz=3\n");
+    ASSERT_TRUE(WritePrivateProfileString("A", "x", nullptr, path_.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("B", nullptr, nullptr, path_.c_str()));
+    EXPECT_EQ(Read(), "[A]\ny=2\n");
+    EXPECT_FALSE(WritePrivateProfileString(nullptr, "x", "1", path_.c_str()));
+}
+
+TEST_F(ProfileTest, ListsOfSectionsAndKeys)
+{
+    Write("[A]\nx=1\ny=2\n[B]\n");
+    char buffer[64];
+    DWORD n = GetPrivateProfileString(nullptr, nullptr, "", buffer, sizeof buffer, path_.c_str());
+    EXPECT_EQ(std::string(buffer, n + 1), std::string("A\0B\0\0", 5));
+    n = GetPrivateProfileString("A", nullptr, "", buffer, sizeof buffer, path_.c_str());
+    EXPECT_EQ(std::string(buffer, n + 1), std::string("x\0y\0\0", 5));
+    n = GetPrivateProfileString("A", nullptr, "", buffer, 3, path_.c_str());
+    EXPECT_EQ(n, 1u) << "cut to size - 2";
+    EXPECT_EQ(std::string(buffer, 3), std::string("x\0\0", 3));
+    EXPECT_EQ(GetProfileKeys(path_, "a"), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(GetProfileSectionNames(path_), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(ProfileTest, FileFoundInAnotherLetterCaseAndWithBackslashes)
+{
+    ASSERT_TRUE(WriteWholeFile(JoinPath(GetDataFolder(), "GAME.INI"), std::string("[S]\nk=v\n")));
+    const std::string windowsStyle = GetDataFolder() + "\\game.ini";
+    EXPECT_EQ(GetProfileText(windowsStyle, "S", "k", ""), "v");
+    ASSERT_TRUE(WritePrivateProfileString("S", "k", "w", windowsStyle.c_str()));
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(JoinPath(GetDataFolder(), "GAME.INI"), &text));
+    EXPECT_EQ(text, "[S]\nk=w\n");
+}
+
+}  // namespace
