@@ -59,8 +59,9 @@ public:
 
 // ---- the process-wide default --------------------------------------------------------------
 // The FreeType rasteriser unless a test selected another (layout tests select the solid-cell
-// one, so that they do not depend on a font). nullptr selects the FreeType one again. Select
-// before renderers are made: a renderer takes the default when it is initialised.
+// one, so that they do not depend on a font). nullptr selects the FreeType one again. Glyph
+// caches that follow the default see a new selection at their next look-up and drop what the
+// previous rasteriser made.
 GlyphRasteriser& DefaultGlyphRasteriser();
 void SetDefaultGlyphRasteriser(GlyphRasteriser* rasteriser);
 

@@ -151,8 +151,8 @@ bool CGameLogic::FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t
         if (CardsIn(buckets, weight) < size)
             continue;
         GameSelection selection(ids, n, GetLevelValue());
-        CardCombination found =
-            NewReading(type, GroupTypeBits(size, true), weight + 100u * static_cast<uint32_t>(size));
+        const uint32_t value = static_cast<uint32_t>(weight) + 100u * static_cast<uint32_t>(size);
+        CardCombination found = NewReading(type, GroupTypeBits(size, true), value);
         found.count = selection.Extract(found.ids, weight, size);
         if (found.count != size)
             return false;

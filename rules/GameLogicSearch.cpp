@@ -99,34 +99,42 @@ bool CGameLogic::FindCombinations(int /*seat*/, const int32_t* ids, int n, Combi
 // number of cards its type needs; otherwise its finder looks for the weakest reading, which,
 // the numbers being equal, is the selection itself.
 
-bool CGameLogic::MatchSingle(const int32_t* ids, int n, int count, CombinationList& list)
+namespace {
+
+// Hands the next record, cleared, and the selection's weight buckets to find; raises the list
+// count when it records a reading.
+template <typename Find>
+bool Classify(CGameLogic& logic, const int32_t* ids, int n, CombinationList& list, Find&& find)
 {
-    if (!ids || n <= 0 || count != 1 || !IsValidCardId(ids[0]))
-        return false;
     CardCombination* next = NextReading(list);
     if (!next)
         return false;
     int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindSingleAbove(ids, n, buckets, kWeightBuckets, *next))
+    logic.CountByOrderValue(ids, n, buckets);
+    if (!find(buckets, *next))
         return false;
     ++list.count;
     return true;
+}
+
+}  // namespace
+
+bool CGameLogic::MatchSingle(const int32_t* ids, int n, int count, CombinationList& list)
+{
+    if (!ids || n <= 0 || count != 1 || !IsValidCardId(ids[0]))
+        return false;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindSingleAbove(ids, n, buckets, kWeightBuckets, next);
+    });
 }
 
 bool CGameLogic::MatchPair(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (!ids || n <= 0 || count != 2)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindPairAbove(ids, n, buckets, kWeightBuckets, *next))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindPairAbove(ids, n, buckets, kWeightBuckets, next);
+    });
 }
 
 bool CGameLogic::MatchStraight(const int32_t* ids, int n, int count, CombinationList& list,
@@ -134,15 +142,9 @@ bool CGameLogic::MatchStraight(const int32_t* ids, int n, int count, Combination
 {
     if (!ids || n <= 0 || len < 3 || len > 12 || count != len)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindStraightAbove(ids, n, buckets, kWeightBuckets, *next, len))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindStraightAbove(ids, n, buckets, kWeightBuckets, next, len);
+    });
 }
 
 bool CGameLogic::MatchPairRun(const int32_t* ids, int n, int count, CombinationList& list,
@@ -150,15 +152,9 @@ bool CGameLogic::MatchPairRun(const int32_t* ids, int n, int count, CombinationL
 {
     if (!ids || n <= 0 || pairs < 3 || pairs > 12 || count != 2 * pairs)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindPairRunAbove(ids, n, buckets, kWeightBuckets, *next, pairs))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindPairRunAbove(ids, n, buckets, kWeightBuckets, next, pairs);
+    });
 }
 
 bool CGameLogic::MatchSameRankGroup(const int32_t* ids, int n, int count, CombinationList& list,
@@ -166,30 +162,18 @@ bool CGameLogic::MatchSameRankGroup(const int32_t* ids, int n, int count, Combin
 {
     if (!ids || n <= 0 || GroupTypeBits(size, false) == 0 || count != size)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindSameRankGroupAbove(ids, n, buckets, kWeightBuckets, *next, size))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindSameRankGroupAbove(ids, n, buckets, kWeightBuckets, next, size);
+    });
 }
 
 bool CGameLogic::Match510K(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (!ids || n <= 0 || count != 3)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!Find510KAbove(ids, n, buckets, kWeightBuckets, *next))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return Find510KAbove(ids, n, buckets, kWeightBuckets, next);
+    });
 }
 
 bool CGameLogic::MatchJokerGroup(const int32_t* ids, int n, int count, CombinationList& list,
@@ -197,15 +181,9 @@ bool CGameLogic::MatchJokerGroup(const int32_t* ids, int n, int count, Combinati
 {
     if (!ids || n <= 0 || JokerGroupTypeBits(jokers, false) == 0 || count != jokers)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
-        return false;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindJokerGroupAbove(ids, n, buckets, kWeightBuckets, *next, jokers))
-        return false;
-    ++list.count;
-    return true;
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        return FindJokerGroupAbove(ids, n, buckets, kWeightBuckets, next, jokers);
+    });
 }
 
 bool CGameLogic::MatchDoubleBomb(const int32_t* ids, int n, int count, CombinationList& list,
@@ -213,17 +191,13 @@ bool CGameLogic::MatchDoubleBomb(const int32_t* ids, int n, int count, Combinati
 {
     if (!ids || n <= 0 || count < 4 || table.type == 0)
         return false;
-    CardCombination* next = NextReading(list);
-    if (!next)
+    return Classify(*this, ids, n, list, [&](const int32_t* buckets, CardCombination& next) {
+        // The double bomb starts from the table: the weakest one that beats it, and only one
+        // that takes every selected card.
+        next = table;
+        if (FindDoubleBombAbove(ids, n, buckets, kWeightBuckets, next) && next.count == count)
+            return true;
+        ClearCombination(next);
         return false;
-    // The double bomb starts from the table: it is the weakest one that beats it.
-    *next = table;
-    int32_t buckets[kWeightBuckets] = {};
-    CountByOrderValue(ids, n, buckets);
-    if (!FindDoubleBombAbove(ids, n, buckets, kWeightBuckets, *next) || next->count != count) {
-        ClearCombination(*next);
-        return false;
-    }
-    ++list.count;
-    return true;
+    });
 }

@@ -36,7 +36,8 @@ std::vector<Selection> TypicalSelections()
         } else {
             const int weight = cardoracle::Weight(hand[0], 1);
             for (int id : hand)
-                if (cardoracle::Weight(id, 1) == weight && static_cast<int>(selection.size()) < size)
+                if (cardoracle::Weight(id, 1) == weight &&
+                    static_cast<int>(selection.size()) < size)
                     selection.push_back(id);
         }
         selection.resize(kMaxHandCards, kNoCard);

@@ -1,11 +1,14 @@
 // Card ids: value, suit, face, points, weight; the card-function slots; the id-list functions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "rules/Card.h"
 #include "rules/GameLogic.h"
+#include "rules/GameLogicSelection.h"
 #include "tests/rules/CardTestUtil.h"
 #include "tests/support/CardOracle.h"
 
@@ -260,4 +263,42 @@ TEST(CardLists, MoveCardIdMovesTheFirstMatchIntoTheFirstFreeSlot)
     EXPECT_TRUE(logic.MoveCardId(dst.data(), 3, src.data(), 3, 9));
     EXPECT_FALSE(logic.MoveCardId(dst.data(), 3, src.data(), 3, 7));  // dst full
     EXPECT_EQ(src[2], 7);
+}
+
+TEST(CardLists, SearchCopyExtractsTheSameBytesAsExtractCardsOfWeight)
+{
+    // The search moves cards out of its copy of a selection with the weights computed once;
+    // it must move exactly what ExtractCardsOfWeight moves.
+    std::mt19937 rng(54);
+    CGameLogic logic;
+    for (int round = 0; round < 3000; ++round) {
+        const int level = static_cast<int>(rng() % 15);
+        logic.SetLevelValue(level);
+        std::vector<int32_t> selection(41, kNoCard);
+        for (int32_t& id : selection)
+            if (rng() % 3)
+                id = static_cast<int32_t>(rng() % 170) - 4;  // some -1..-4 and ids above 161
+        GameSelection copy(selection.data(), 41, level);
+        std::vector<int32_t> plainSrc(copy.ids, copy.ids + copy.n);
+
+        std::vector<int32_t> fast(kMaxCombinationCards, kNoCard);
+        const int prefilled = static_cast<int>(rng() % 8);
+        for (int i = 0; i < prefilled; ++i)
+            fast[i] = static_cast<int32_t>(rng() % 162);
+        std::vector<int32_t> plain = fast;
+        for (int step = 0; step < 4; ++step) {
+            const int weight = 1 + static_cast<int>(rng() % 22);
+            const int count = static_cast<int>(rng() % 6);
+            const int movedPlain = logic.ExtractCardsOfWeight(
+                plain.data(), kMaxCombinationCards, plainSrc.data(), copy.n, weight, count);
+            const int movedFast = copy.Extract(fast.data(), weight, count);
+            ASSERT_EQ(movedFast, movedPlain) << round;
+            ASSERT_EQ(fast, plain) << round;
+            ASSERT_EQ(std::vector<int32_t>(copy.ids, copy.ids + copy.n), plainSrc) << round;
+            const auto held = std::count_if(plainSrc.begin(), plainSrc.end(), [&](int32_t id) {
+                return id != kNoCard && CardWeightOf(id, level) == weight;
+            });
+            ASSERT_EQ(copy.Held(weight), static_cast<int>(held));
+        }
+    }
 }

@@ -27,8 +27,8 @@ CardCombination PairRun(uint32_t first, int pairs)
 }
 CardCombination Group(int size, uint32_t weight)
 {
-    return Combination(CGameLogic::GroupTypeBits(size, false), CGameLogic::GroupTypeBits(size, true),
-                       weight + 100u * size, size);
+    return Combination(CGameLogic::GroupTypeBits(size, false),
+                       CGameLogic::GroupTypeBits(size, true), weight + 100u * size, size);
 }
 CardCombination Jokers(int n, uint32_t value)
 {

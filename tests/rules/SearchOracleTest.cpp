@@ -127,7 +127,9 @@ bool RandomPart(std::mt19937& rng, const Cards& hand, int level, Cards& part)
             return true;
         }
         if (kind == 1) {
-            const Cards fives = OfValue(hand, 4), tens = OfValue(hand, 9), kings = OfValue(hand, 12);
+            const Cards fives = OfValue(hand, 4);
+            const Cards tens = OfValue(hand, 9);
+            const Cards kings = OfValue(hand, 12);
             if (fives.empty() || tens.empty() || kings.empty())
                 continue;
             part = {PickOne(rng, fives), PickOne(rng, tens), PickOne(rng, kings)};

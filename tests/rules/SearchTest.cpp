@@ -20,7 +20,10 @@ struct Expected {
 };
 
 CardCombination PairRunTable() { return Combination(kGamePairRun, 0x8, 2, 6); }
-CardCombination DoubleBombTable(uint32_t value) { return Combination(kGameDoubleBomb, 0x18, value, 6); }
+CardCombination DoubleBombTable(uint32_t value)
+{
+    return Combination(kGameDoubleBomb, 0x18, value, 6);
+}
 
 class Search : public testing::Test {
 protected:
@@ -496,8 +499,8 @@ TEST_F(Search, DoubleBombFinderOnAHand)
 TEST_F(Search, ListBombPartsByPass)
 {
     // Four 5s, a 10, a K and two jokers.
-    const std::vector<int32_t> hand = Join(SameRank(R5, 4),
-                                           {Card(R10, 2), Card(RK, 2), SmallJoker(0), SmallJoker(1)});
+    const std::vector<int32_t> hand =
+        Join(SameRank(R5, 4), {Card(R10, 2), Card(RK, 2), SmallJoker(0), SmallJoker(1)});
     uint32_t parts[CGameLogic::kMaxBombParts];
     const auto list = [&](int pass) {
         const int n = logic.ListBombParts(hand.data(), static_cast<int>(hand.size()), parts,

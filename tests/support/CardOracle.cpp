@@ -173,6 +173,21 @@ uint32_t PartValue(const Cards& cards, int level)
     return 0;
 }
 
+// The 5s, 10s and Ks of the cards, in their order.
+void SplitFiveTenKing(const Cards& cards, Cards& fives, Cards& tens, Cards& kings)
+{
+    for (int id : cards) {
+        if (IsJoker(id))
+            continue;
+        if (Value(id) == 4)
+            fives.push_back(id);
+        else if (Value(id) == 9)
+            tens.push_back(id);
+        else if (Value(id) == 12)
+            kings.push_back(id);
+    }
+}
+
 Cards Without(const Cards& cards, const Cards& taken)
 {
     Cards rest = cards;
@@ -284,16 +299,7 @@ std::vector<std::pair<uint32_t, uint32_t>> BombPartitions(const Cards& cards, in
             }
     // A 5-10-K as one part.
     Cards fives, tens, kings;
-    for (int id : cards) {
-        if (IsJoker(id))
-            continue;
-        if (Value(id) == 4)
-            fives.push_back(id);
-        else if (Value(id) == 9)
-            tens.push_back(id);
-        else if (Value(id) == 12)
-            kings.push_back(id);
-    }
+    SplitFiveTenKing(cards, fives, tens, kings);
     for (int five : fives)
         for (int ten : tens)
             for (int king : kings)
@@ -394,16 +400,7 @@ std::vector<uint32_t> FamilyValues(const Cards& hand, int level, uint32_t bit, i
         break;
     case type::k510K: {
         Cards fives, tens, kings;
-        for (int id : hand) {
-            if (IsJoker(id))
-                continue;
-            if (Value(id) == 4)
-                fives.push_back(id);
-            else if (Value(id) == 9)
-                tens.push_back(id);
-            else if (Value(id) == 12)
-                kings.push_back(id);
-        }
+        SplitFiveTenKing(hand, fives, tens, kings);
         for (int five : fives)
             for (int ten : tens)
                 for (int king : kings)
