@@ -23,6 +23,7 @@ struct Selection {
     LONG events = 0;
     DWORD owner = 0;             // thread that owns hwnd and polls the socket
     bool active = false;         // connected or listening: the socket may be polled
+    bool listening = false;      // readable means FD_ACCEPT
     bool connectPending = false; // FD_CONNECT is due when the connect ends
     bool readArmed = true;       // FD_READ / FD_ACCEPT / FD_CLOSE may be reported
     bool writeArmed = false;     // FD_WRITE is due once the socket is writable
@@ -115,7 +116,7 @@ void Judge(SOCKET s, Selection& sel, short revents, std::vector<Post>& out)
     }
     const bool broken = (revents & (POLLERR | POLLHUP)) != 0;
     if (sel.readArmed && (revents & (POLLIN | POLLERR | POLLHUP))) {
-        if (sel.events & FD_ACCEPT) {
+        if (sel.listening) {
             sel.readArmed = false;
             emit(FD_ACCEPT, 0);
         } else {
@@ -177,6 +178,7 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
         sel->writeArmed = true;  // FD_WRITE once on registration
     } else if (IsListening(s)) {
         sel->active = true;
+        sel->listening = true;
     }
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -184,6 +186,13 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
     }
     WakeOwner(*sel);
     return 0;
+}
+
+HWND GetAsyncSelectWindow(SOCKET s)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto it = Selections().find(s);
+    return it == Selections().end() ? 0 : it->second->hwnd;
 }
 
 // ---- polling -------------------------------------------------------------------------------
@@ -211,6 +220,7 @@ void PumpSocketEvents(DWORD timeoutMs)
                         sel->writeArmed = true;
                     } else if (IsListening(s)) {
                         sel->active = true;
+                        sel->listening = true;
                     } else {
                         continue;
                     }

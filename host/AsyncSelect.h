@@ -25,6 +25,10 @@ namespace host {
 // an invalid socket or WSAEINVAL for an invalid window.
 int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events);
 
+// The window a socket is selected for, 0 when it is not selected (never, cancelled, or closed).
+// An owner that finds another window there has handed the socket over.
+HWND GetAsyncSelectWindow(SOCKET s);
+
 // Polls the calling thread's selected sockets and its queue for at most timeoutMs (INFINITE
 // waits), posting the socket messages that became due. Returns once the queue has something
 // to retrieve, or on time-out.

@@ -369,10 +369,26 @@ void ShutdownCurrentQueue()
     }
     std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
+    std::vector<Window*> orphans;
     {
         WindowSystem& sys = System();
         std::lock_guard<std::mutex> sysLock(sys.mutex);
         sys.queues.erase(q->threadId);
+        // A window made by a destruction handler meanwhile dies with the queue, unannounced.
+        for (auto it = sys.windows.begin(); it != sys.windows.end();) {
+            if (it->second->threadId == q->threadId) {
+                if (Window* object = it->second->object) {
+                    object->m_hWnd = 0;
+                    if (it->second->internalObject) {
+                        orphans.push_back(object);
+                    }
+                }
+                it = sys.windows.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        q->windows.clear();
         std::lock_guard<std::mutex> lock(q->mutex);
         q->alive = false;
         posted.swap(q->posted);
@@ -386,6 +402,9 @@ void ShutdownCurrentQueue()
     }
     for (const auto& s : sent) {
         Complete(s, 0, false);
+    }
+    for (Window* object : orphans) {
+        delete object;
     }
     t_holder.queue.reset();
 }

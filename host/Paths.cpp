@@ -443,6 +443,11 @@ bool WriteWholeFile(std::string_view path, std::string_view data)
     return WriteWholeFile(path, data.data(), data.size());
 }
 
+bool WriteWholeFile(std::string_view path, const std::vector<std::uint8_t>& data)
+{
+    return WriteWholeFile(path, data.data(), data.size());
+}
+
 bool AppendToFile(std::string_view path, const void* data, std::size_t size)
 {
     const std::string target = NativeForWrite(path);

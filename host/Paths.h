@@ -76,6 +76,7 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out,
 // never a part). The folder must exist.
 bool WriteWholeFile(std::string_view path, const void* data, std::size_t size);
 bool WriteWholeFile(std::string_view path, std::string_view data);
+bool WriteWholeFile(std::string_view path, const std::vector<std::uint8_t>& data);
 // Appends, creating the file; one write call, opened and closed each time (the logs rely on it).
 bool AppendToFile(std::string_view path, const void* data, std::size_t size);
 // Creates the folder and any missing parents; true when it exists afterwards.

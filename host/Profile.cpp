@@ -273,9 +273,29 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue
     return negative ? 0u - result : result;
 }
 
+namespace {
+
+// Whether a name or value would be read back as written (and add no line of its own).
+bool Writable(const char* section, const char* key, const char* value)
+{
+    auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    if (hasBreak(section) || std::string_view(section).find(']') != std::string_view::npos) {
+        return false;
+    }
+    if (key) {
+        const std::string_view k = Trim(key);
+        if (k.empty() || hasBreak(key) || k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';') {
+            return false;
+        }
+    }
+    return !value || !hasBreak(value);
+}
+
+}  // namespace
+
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file)
 {
-    if (!section || !file || !*file) {
+    if (!section || !file || !*file || !Writable(section, key, value)) {
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(g_profileMutex);

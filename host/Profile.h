@@ -36,7 +36,9 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 // value gives the default. Values that overflow 32 bits wrap, as Windows' do.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 // value null deletes the key; key null deletes the whole section. FALSE when the file cannot be
-// written, or section is null.
+// written, or section is null. Names and values that could not be read back as written are
+// refused (FALSE, the file untouched): a line break anywhere, a section name with ']', a key
+// that is empty, holds '=' or starts with '[' or ';'. So text from outside never adds lines.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 

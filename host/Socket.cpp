@@ -202,8 +202,14 @@ BOOL ConnectWithTimeout(SOCKET s, const Ipv4SocketAddress& address, DWORD timeou
 
 int connect(SOCKET s, const Ipv4SocketAddress& address)
 {
-    if (::connect(s, reinterpret_cast<const sockaddr*>(address.bytes), sizeof(sockaddr_in)) == 0)
-        return 0;
+    if (::connect(s, reinterpret_cast<const sockaddr*>(address.bytes), sizeof(sockaddr_in)) == 0) {
+        if (!IsSocketNonBlocking(s))
+            return 0;
+        // Loopback connects may complete at once; a non-blocking connect still reports through
+        // FD_CONNECT, as on Windows.
+        detail::SocketConnectStarted(s);
+        return Fail(WSAEWOULDBLOCK);
+    }
     if (errno == EINPROGRESS)
         detail::SocketConnectStarted(s);
     return FailErrno();

@@ -22,11 +22,9 @@ DWORD ThreadHandle::Wait(DWORD timeoutMs) const { return state_->ended.Wait(time
 bool ThreadHandle::HasEnded() const { return state_->ended.IsSet(); }
 DWORD ThreadHandle::GetExitCode() const { return state_->exitCode.load(); }
 
-void ThreadHandle::Started(DWORD threadId)
-{
-    state_->threadId.store(threadId);
-    threadId_ = threadId;
-}
+DWORD ThreadHandle::GetThreadId() const { return state_->threadId.load(); }
+
+void ThreadHandle::Started(DWORD threadId) { state_->threadId.store(threadId); }
 
 void ThreadHandle::Ended(DWORD exitCode)
 {
@@ -79,23 +77,24 @@ BOOL Thread::CreateThread()
     started_ = true;
     // The new thread waits at the gate until thread_ is assigned, so that an auto-deleting
     // thread never detaches a std::thread that is still being constructed.
-    Event gate(true);
-    Event ready(true);
+    // Shared, so that neither side's last touch of an event can outlive it.
+    auto gate = std::make_shared<Event>(true);
+    auto ready = std::make_shared<Event>(true);
     try {
-        thread_ = std::thread([this, &gate, &ready] {
-            gate.Wait(INFINITE);
+        thread_ = std::thread([this, gate, ready] {
+            gate->Wait(INFINITE);
             EnsureMessageQueue();
             m_nThreadID = GetCurrentThreadId();
             handle_->Started(m_nThreadID);
-            ready.Set();
+            ready->Set();
             Entry();
         });
     } catch (const std::system_error&) {
         started_ = false;
         return FALSE;
     }
-    gate.Set();
-    ready.Wait(INFINITE);
+    gate->Set();
+    ready->Wait(INFINITE);
     return TRUE;
 }
 

@@ -25,7 +25,7 @@ constexpr DWORD STILL_ACTIVE = 259;
 // wait on a thread handle.
 class ThreadHandle {
 public:
-    DWORD GetThreadId() const { return threadId_; }
+    DWORD GetThreadId() const;
     // WAIT_OBJECT_0 once the thread's code has ended, else WAIT_TIMEOUT.
     DWORD Wait(DWORD timeoutMs) const;
     bool HasEnded() const;
@@ -41,7 +41,6 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
-    DWORD threadId_ = 0;
 };
 using ThreadHandlePtr = std::shared_ptr<ThreadHandle>;
 

@@ -20,6 +20,10 @@
 //
 // Thread safety: every function may be called from any thread unless it says otherwise;
 // Window objects and FromHandle results are used on the window's own thread only.
+//
+// Inside a class derived from Window, the members PostMessage, SendMessage, ShowWindow,
+// InvalidateRect, GetClientRect, GetWindowRect, DestroyWindow and DefWindowProc hide the free
+// functions of the same names: write host::SendMessage(other, ...) for another window.
 #pragma once
 
 #include <cstddef>

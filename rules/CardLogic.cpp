@@ -1,3 +1,6 @@
+// CCardLogic: construction, the base slots it overrides and its empty hooks. The rules of the
+// base set (counting, sets, classifiers and finders, the throw check, bidding) are in
+// CardLogicRules.cpp and CardLogicFinders.cpp.
 #include "rules/CardLogic.h"
 
 #include <algorithm>
@@ -40,6 +43,8 @@ CCardLogic::~CCardLogic()
     CCardLogic::ResetRound(1);
 }
 
+// ---- base slots ----------------------------------------------------------------------------
+
 void CCardLogic::ResetRound(int full)
 {
     CServerTableBase::ResetRound(full);
@@ -49,6 +54,128 @@ void CCardLogic::ResetRound(int full)
     m_currentBid = m_defaultBid;
 }
 
+int CCardLogic::GetTableInfoSize()
+{
+    return static_cast<int>(sizeof(TableInfo));
+}
+
+int CCardLogic::GetTableInfo(void* out, int size)
+{
+    return CServerTableBase::GetTableInfo(out, size);
+}
+
+int CCardLogic::BuildTableSnapshot(void* out, int size, int /*viewer*/, int /*lookerOn*/)
+{
+    if (!out || size <= 0)
+        return 0;
+    std::memset(out, 0, static_cast<size_t>(size));
+    FillRecordHead(out, size);
+    return 1;
+}
+
+int CCardLogic::BuildStartInfo(void* out, int size, int /*seat*/, int /*given*/)
+{
+    if (!out || size <= 0)
+        return 0;
+    std::memset(out, 0, static_cast<size_t>(size));
+    FillRecordHead(out, size);
+    return 1;
+}
+
+int CCardLogic::GetGameResultSize()
+{
+    return 456;
+}
+
+int CCardLogic::ChooseFirstSeat()
+{
+    return m_gamesPlayed == 1 ? RandomBelow(m_chairCount) : m_firstSeat;
+}
+
+int CCardLogic::ChooseFirstSeatFrom(const void* /*record*/, int /*length*/)
+{
+    return m_firstSeat;
+}
+
+uint32_t CCardLogic::SetPlaying()
+{
+    return AddStateBits(kTableStatePlaying | kTableStateAwaitThrow);
+}
+
+uint32_t CCardLogic::StampState()
+{
+    return SetStateBits(0);
+}
+
+// ---- hooks the game fills in ---------------------------------------------------------------
+
+void CCardLogic::FillRecordHead(void* /*record*/, int /*size*/) {}
+
+int CCardLogic::DealCardTo(int /*seat*/)
+{
+    return 0;
+}
+
+bool CCardLogic::MoveCard(int /*from*/, int /*to*/, int /*id*/)
+{
+    return true;
+}
+
+void CCardLogic::AddCardPoints(int /*id*/) {}
+
+int CCardLogic::AwardPot(int /*seat*/)
+{
+    return 0;
+}
+
+bool CCardLogic::SetCardState(int /*id*/, int /*holder*/, int /*state*/)
+{
+    return false;
+}
+
+void CCardLogic::MarkSeatCardsPlayed(int /*seat*/) {}
+
+void CCardLogic::MarkAllCardsPlayed() {}
+
+int CCardLogic::HighestCardOf(int /*seat*/)
+{
+    return 0;
+}
+
+CardEntry* CCardLogic::FindCardEntry(int /*id*/)
+{
+    return nullptr;
+}
+
+int CCardLogic::ListHand(int /*seat*/, int32_t* /*out*/, int /*max*/)
+{
+    return 0;
+}
+
+int CCardLogic::RestartSeatClock(int /*seat*/)
+{
+    return 0;
+}
+
+void CCardLogic::OnThrowBonus(const ThrowRequest* /*request*/) {}
+
+void CCardLogic::SpareHook() {}
+
+uint32_t CCardLogic::AwaitThrow()
+{
+    return SetStateBits(kTableStatePlaying | kTableStateAwaitThrow);
+}
+
+int CCardLogic::AfterThrow(ThrowRequest* /*record*/)
+{
+    return 1;
+}
+
+int CCardLogic::AfterPass(void* /*record*/, int /*length*/)
+{
+    return 1;
+}
+
 void CCardLogic::SetLevelValue(int /*level*/) {}
 
 int CCardLogic::GetLevelValue()
@@ -56,13 +183,19 @@ int CCardLogic::GetLevelValue()
     return 0;
 }
 
-int CCardLogic::CountCards(const int32_t* ids, int n)
+int CCardLogic::OnPlayStart()
 {
-    if (!ids)
-        return 0;
-    return static_cast<int>(
-        std::count_if(ids, ids + std::max(n, 0),
-                      [this](int32_t id) { return id >= 0 && id < m_cardIdCount; }));
+    return 1;
+}
+
+bool CCardLogic::IsWildcard(int /*id*/)
+{
+    return false;
+}
+
+bool CCardLogic::IsSpecialValue(int /*value*/)
+{
+    return false;
 }
 
 bool CCardLogic::BeatsCombination(const CardCombination& table, const CardCombination& candidate)
@@ -78,4 +211,16 @@ int CCardLogic::PickStrongestCandidate(CombinationList& list)
 int CCardLogic::PickBeatingCandidate(const CardCombination& target, CombinationList& list)
 {
     return PickBeatingReadingBase(target, list);
+}
+
+int CCardLogic::SeatWithPlace(int /*place*/)
+{
+    return -1;
+}
+
+int CCardLogic::SeatValueCount(int seat, int value) const
+{
+    if (seat < 0 || seat >= kSeatSlots || value < 0 || value >= kValueBuckets)
+        return 0;
+    return m_seatValueCounts[seat][value];
 }

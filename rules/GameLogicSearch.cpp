@@ -31,16 +31,6 @@ constexpr TypeBits kJokerBits[] = {
 };
 static_assert(std::size(kJokerBits) == kMaxJokerGroup - kMinJokerGroup + 1, "jokers 2..6");
 
-// The next free record of the list, or null when it is full (or its count is out of range).
-CardCombination* NextReading(CombinationList& list)
-{
-    if (list.count < 0 || list.count >= kMaxReadings)
-        return nullptr;
-    CardCombination* next = &list.records[list.count];
-    ClearCombination(*next);
-    return next;
-}
-
 }  // namespace
 
 uint32_t CGameLogic::GroupTypeBits(int size, bool wantMask)
@@ -106,7 +96,7 @@ namespace {
 template <typename Find>
 bool Classify(CGameLogic& logic, const int32_t* ids, int n, CombinationList& list, Find&& find)
 {
-    CardCombination* next = NextReading(list);
+    CardCombination* next = NextFreeReading(list);
     if (!next)
         return false;
     int32_t buckets[kWeightBuckets] = {};

@@ -151,12 +151,10 @@ int32_t CServerTableBase::CollectFeeFromSilverOne(int32_t silver, int32_t* after
     case 9: {
         int32_t m = silver;
         if (m_params.settleMode == 8) {
-            m = 0;
-            for (int i = 0; i < m_chairCount; ++i) {
-                const int32_t s = m_seatSnapshots[i].words.silver;
-                if (s > 0 && (m == 0 || s < m))
-                    m = s;
-            }
+            int32_t snapshotSilvers[kTableMaxChairs] = {};
+            for (int i = 0; i < m_chairCount; ++i)
+                snapshotSilvers[i] = m_seatSnapshots[i].words.silver;
+            m = SmallestPositive(snapshotSilvers);
         }
         if (m < m_params.feeThreshold)
             return *fee;

@@ -1,30 +1,18 @@
 #include "util/KvxRandom.h"
 
-#include <sys/random.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "host/NetInfo.h"
 #include "util/KvxText.h"
 
 int KvxRandomBytes(void* destination, int n)
 {
     if (n < 0 || (!destination && n > 0))
         return 0;
-    uint8_t* out = static_cast<uint8_t*>(destination);
-    size_t done = 0;
-    while (done < static_cast<size_t>(n)) {
-        const ssize_t got = getrandom(out + done, static_cast<size_t>(n) - done, 0);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return 0;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return 1;
+    return host::GetRandomBytes(destination, static_cast<size_t>(n)) ? 1 : 0;
 }
 
 int KvxMakeUniqueId(char* text)

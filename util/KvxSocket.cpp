@@ -21,6 +21,16 @@ namespace {
 
 std::atomic<int32_t> g_connectionCounter{0};
 
+// Reassembly grows geometrically: a buffer that grows by the kilobyte would copy a large
+// message once per segment.
+void ReserveFor(CKvxBuffer* buffer, unsigned more)
+{
+    const unsigned needed = buffer->GetSize() + more;
+    const unsigned capacity = static_cast<unsigned>(buffer->GetCapacity());
+    if (needed > capacity)
+        buffer->Reserve(needed > capacity * 2 ? needed : capacity * 2);
+}
+
 constexpr int kRecvChunk = 4096;
 constexpr int kReadyProbes = 50;
 constexpr host::DWORD kProbeIntervalMs = 100;
@@ -422,8 +432,10 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
             peer = FirstPeer(&key);
         if (!peer)
             continue;
-        if (!RawReceiveHook(peer.get(), chunk.data(), n))
+        if (!RawReceiveHook(peer.get(), chunk.data(), n)) {
+            ReserveFor(&peer->receiveBuffer, static_cast<unsigned>(n));
             peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
+        }
         (*touched)[key] = peer;
     }
     return total;
@@ -509,6 +521,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
             peer->messageBuffer.Clear();
             return 0;
         }
+        ReserveFor(&peer->messageBuffer, static_cast<unsigned>(n) + 4);
         AppendSegment(&peer->messageBuffer, frame, &header);
         if (header.lastFlag) {
             OnMessage(peer->messageBuffer.GetAt(0), peer->messageBuffer.GetSize(), peer);
@@ -548,6 +561,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
             return 0;
         }
         peer->responseSegment = header.segmentIndex;
+        ReserveFor(&peer->responseBuffer, static_cast<unsigned>(n) + 4);
         AppendSegment(&peer->responseBuffer, frame, &header);
         if (header.lastFlag)
             whole.Append(peer->responseBuffer.GetAt(0), peer->responseBuffer.GetSize());

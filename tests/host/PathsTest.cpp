@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/Paths.h"
 
@@ -127,7 +128,8 @@ TEST(PathsFolders, DataFolderIsSettableAndDefaultsToTheEnvironment)
     SetDataFolder("");
     EXPECT_EQ(GetDataFolder(), FromNativePath(env));
     EXPECT_FALSE(GetExecutableFolder().empty());
-    EXPECT_EQ(FileNameOf(GetExecutablePath()), "host_tests");
+    EXPECT_TRUE(FileExists(GetExecutablePath()));
+    EXPECT_EQ(JoinPath(GetExecutableFolder(), FileNameOf(GetExecutablePath())), GetExecutablePath());
     EXPECT_EQ(FolderOf("a\\b\\c.ini"), "a/b");
     EXPECT_EQ(FileNameOf("a\\b\\c.ini"), "c.ini");
     EXPECT_EQ(JoinPath("a/", "/b"), "a/b");
@@ -152,6 +154,23 @@ TEST(PathsWildcard, MatchesCharactersIgnoringAsciiCase)
     // A trail byte that is an ASCII letter is not folded: 0x81 0x41 and 0x81 0x61 differ.
     EXPECT_FALSE(EqualsIgnoreAsciiCase("\x81\x41", "\x81\x61"));
     EXPECT_TRUE(EqualsIgnoreAsciiCase("GameSet", "GAMESET"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PathsFiles, BinaryBlocksRoundTrip)
+{
+    std::vector<std::uint8_t> bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const std::string file = host::JoinPath(host::GetDataFolder(), "shot.jpg");
+    ASSERT_TRUE(host::WriteWholeFile(file, bytes));
+    std::vector<std::uint8_t> back;
+    ASSERT_TRUE(host::ReadWholeFile(file, &back));
+    EXPECT_EQ(back, bytes);
 }
 
 }  // namespace

@@ -132,3 +132,29 @@ TEST_F(ProfileTest, FileFoundInAnotherLetterCaseAndWithBackslashes)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace host;
+
+TEST_F(ProfileTest, TextThatWouldAddLinesIsRefused)
+{
+    Write("[S]\nk=v\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"S", "k", "v\r\n[Evil]\r\nx=1"}, {"S", "k\nx", "1"}, {"S\n", "k", "1"}, {"S]x", "k", "1"},
+        {"S", "a=b", "1"},                {"S", "[x", "1"},   {"S", ";c", "1"},  {"S", "  ", "1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path_.c_str())) << c.key;
+    }
+    EXPECT_EQ(Read(), "[S]\nk=v\n") << "the file is untouched";
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "a=b;c [d]", path_.c_str())) << "such text is fine in a value";
+    EXPECT_EQ(Get("S", "k"), "a=b;c [d]");
+}
+
+}  // namespace

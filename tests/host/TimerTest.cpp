@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "host/Clock.h"
+#include "host/Sync.h"
 #include "host/Timer.h"
 #include "host/Window.h"
 
@@ -153,6 +154,32 @@ TEST_F(TimerTest, ProcedureRunsThroughDispatchInsteadOfTheWindow)
     DispatchMessage(&msg);
     EXPECT_EQ(g_procCalls, 1);
     EXPECT_EQ(w.timers, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace host;
+
+TEST(TimerRealClock, BlockedThreadGetsOneTickPerTimer)
+{
+    Window w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "", 0, 0, 0, 10, 10, 0));
+    SetTimer(w, 1, 5, nullptr);
+    SetTimer(w, 2, 5, nullptr);
+    Sleep(200);  // the thread is busy: forty intervals pass
+    int ticks1 = 0, ticks2 = 0;
+    MSG msg;
+    while (PeekMessage(&msg, 0, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        (msg.wParam == 1 ? ticks1 : ticks2)++;
+    }
+    EXPECT_EQ(ticks1, 1);
+    EXPECT_EQ(ticks2, 1);
+    // And a waiting GetMessage wakes for the next one.
+    ASSERT_EQ(GetMessage(&msg, 0, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, WM_TIMER);
+    w.DestroyWindow();
 }
 
 }  // namespace

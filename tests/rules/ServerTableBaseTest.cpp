@@ -86,6 +86,29 @@ TEST(ServerTableBase, DestructionDeletesEveryUser)
     EXPECT_EQ(CountedUser::live, 0);
 }
 
+TEST(ServerTableBase, FullResetDeletesUsersInCMapOrder)
+{
+    static std::vector<uint32_t> deleted;
+    class LoggedUser : public TableUser {
+    public:
+        using TableUser::TableUser;
+        ~LoggedUser() override { deleted.push_back(words.userId); }
+    };
+    deleted.clear();
+    {
+        ClockedTable table;
+        // Buckets (id >> 4) % 17: 0x31 -> 3, 0x20 -> 2, 0x21 -> 2 (newer), 0x115 -> 0.
+        table.AddSeatedUser(new LoggedUser(0x31, 0));
+        table.AddSeatedUser(new LoggedUser(0x20, 1));
+        table.AddSeatedUser(new LoggedUser(0x21, 2));
+        table.AddSeatedUser(new LoggedUser(0x115, 3));
+        table.ResetRound(1);
+        EXPECT_EQ(deleted, (std::vector<uint32_t>{0x115, 0x21, 0x20, 0x31}));
+        EXPECT_EQ(table.Users().GetCount(), 0u);
+    }
+    EXPECT_EQ(deleted.size(), 4u) << "nothing deleted twice";
+}
+
 // ---- users ---------------------------------------------------------------------------------
 
 TEST(ServerTableBase, AddSeatedUserRefusesFullTableAndTakenSeat)
@@ -799,6 +822,40 @@ TEST(ServerTableBase, GameRecordRowsAndFlags)
     EXPECT_EQ(active.rowCount, 3);
     EXPECT_EQ(active.flags, kRecordFlagRightsNot4 | kRecordFlagMarked);
     EXPECT_EQ(rows[1].userId, 102u);
+}
+
+TEST(ServerTableBase, EscapeRecordIsALossRowWithTheEscapeFlag)
+{
+    ClockedTable table;
+    SeatUsers(table, 0xF);
+    table.SetRightsWord(3, 4);  // at or above the leaving chair: not counted
+    EscapeRecord escape{};
+    escape.userId = 102;
+    escape.seat = 2;
+    escape.scoreChange = -40;
+    escape.silverChange = -500;
+    escape.fee = 7;
+    escape.newLevel = 3;
+    std::strcpy(escape.levelTitle, "Three");
+    GameRecordHeader header{};
+    PlayerResultRow row{};
+    EXPECT_EQ(table.BuildEscapeRecord(&escape, 0, 0, 2, 55, &header, &row), 1);
+    EXPECT_EQ(header.rowCount, 1);
+    EXPECT_EQ(header.flags, kRecordFlagEscape);
+    EXPECT_EQ(row.userId, 102u);
+    EXPECT_EQ(row.seat, 2);
+    EXPECT_EQ(row.recordValue, 55);
+    EXPECT_EQ(row.loss, 1);
+    EXPECT_EQ(row.win, 0);
+    EXPECT_EQ(row.silverChange, -500);
+    EXPECT_EQ(row.fee, 7);
+    EXPECT_STREQ(row.levelTitle, "Three");
+
+    table.SetRightsWord(0, 4);
+    GameRecordHeader again{};
+    table.BuildEscapeRecord(&escape, 0, 0, 2, 55, &again, &row);
+    EXPECT_EQ(again.flags, kRecordFlagEscape | kRecordFlagRightsNot4);
+    EXPECT_EQ(table.BuildEscapeRecord(nullptr, 0, 0, 2, 55, &again, &row), 0);
 }
 
 TEST(ServerTableBase, PlayedMinutesGoToTheRowsUsers)

@@ -533,4 +533,23 @@ TEST(Settlement, OneUserFormsOfCapFeeAndBalance)
     EXPECT_EQ(after, 99);
 }
 
+TEST(Settlement, OneUserMode8RatesTheSmallestSnapshotSilver)
+{
+    SettleTable table;
+    SeatUsers(table, 0xF, 0, 3000);
+    table.SeatUser(2)->words.silver = 400;
+    table.SetOptionWord(0, 0x1000);
+    table.SnapshotSeats(1);
+    table.Deposit(10, 8);
+    table.Params().feeRate = 250;
+    table.Params().feeThreshold = 300;
+    int32_t after = 0, fee = 0;
+    EXPECT_EQ(table.CollectFeeFromSilverOne(3000, &after, 0, &fee), 10) << "ceil(250 * 400 / 10000)";
+    EXPECT_EQ(after, 2990);
+    table.Params().feeThreshold = 401;
+    fee = 0;
+    EXPECT_EQ(table.CollectFeeFromSilverOne(3000, &after, 0, &fee), 0);
+    EXPECT_EQ(after, 3000);
+}
+
 }  // namespace

@@ -16,12 +16,23 @@ std::string PeerProcess::ScriptPath()
     return here + "/../peers/game_server_peer.py";
 }
 
-bool PeerProcess::Start(const PeerOptions& options, std::string* why)
+bool PeerProcess::Start(const PeerOptions& options, std::string* why, bool* missing)
 {
+    if (missing)
+        *missing = false;
     const std::string python = FindTool("/usr/bin/python3").empty() ? FindTool("python3") : "/usr/bin/python3";
     if (python.empty()) {
         if (why)
             *why = "python3 is not installed";
+        if (missing)
+            *missing = true;
+        return false;
+    }
+    if (options.cipherFlags && RunTool({python, "-c", "import cryptography"}) != 0) {
+        if (why)
+            *why = "python3-cryptography is not installed";
+        if (missing)
+            *missing = true;
         return false;
     }
     const std::string script = ScriptPath();

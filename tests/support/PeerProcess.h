@@ -29,7 +29,9 @@ struct PeerOptions {
 class PeerProcess {
 public:
     // False (with a reason) when python3 or the script is missing or the peer did not come up.
-    bool Start(const PeerOptions& options = {}, std::string* why = nullptr);
+    // *missing is set when a Debian package is absent (python3, or python3-cryptography for a
+    // cipher): the only case in which a test skips.
+    bool Start(const PeerOptions& options = {}, std::string* why = nullptr, bool* missing = nullptr);
     void Stop() { process_.Stop(); }
     int Port() const { return port_; }
 

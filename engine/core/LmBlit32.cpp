@@ -1,0 +1,159 @@
+// The members for 32-bit sources: per-pixel alpha (unrotated, onto opaque, rotated), smooth
+// rotation, pictures without alpha (keyed, plain copy, rotated) and inverting.
+
+#include "engine/core/LmBlitMembers.h"
+#include "engine/core/LmBlitPixel.h"
+
+using namespace lmblit;
+
+namespace {
+
+// Weight of a source alpha under the global alpha: sa at full strength, else (sa x ga) >> 8.
+struct Strength {
+    bool full;
+    uint32_t ga;
+    uint32_t Weight(uint32_t sa) const { return full ? sa : (sa * ga) >> 8; }
+};
+
+// The model's pixel rules shared by BlitAlpha32 and BlitRotatedAlpha32.
+template <class Loop>
+void AlphaModel(const LmBlitJob& job, Strength st, Loop loop)
+{
+    if (job.colourKey == kNoKey) {
+        loop(job, [st](uint32_t& d, const uint8_t* s) {
+            const uint32_t p = Load32(s);
+            const uint32_t sa = p >> 24;
+            if (sa != 0)
+                PutOver(d, p, st.Weight(sa));
+        });
+        return;
+    }
+    const uint32_t matte = MatteOf(job.colourKey), t = ThresholdOf(job.colourKey);
+    loop(job, [st, matte, t](uint32_t& d, const uint8_t* s) {
+        const uint32_t p = Load32(s);
+        const uint32_t sa = p >> 24;
+        if (sa > t)
+            d = Blend(p, matte, st.Weight(sa)) | 0xFF000000u;
+    });
+}
+
+// Pictures without alpha: A >= 1 copies whole pixels (no key), 0 < A < 1 blends with ga over
+// the target or over the matte colour, alpha 255; A <= 0 draws nothing.
+template <class Loop>
+void KeyedModel(const LmBlitJob& job, Loop loop)
+{
+    const double a = job.alpha;
+    if (a <= 0.0)
+        return;
+    if (a >= 1.0) {
+        loop(job, [](uint32_t& d, const uint8_t* s) {
+            const uint32_t p = Load32(s);
+            if (p >> 24)
+                d = p;
+        });
+        return;
+    }
+    const uint32_t ga = GlobalAlphaByte(a);
+    if (job.colourKey == kNoKey) {
+        loop(job, [ga](uint32_t& d, const uint8_t* s) {
+            const uint32_t p = Load32(s);
+            if (p >> 24)
+                d = Blend(p, d, ga) | 0xFF000000u;
+        });
+        return;
+    }
+    const uint32_t matte = MatteOf(job.colourKey), t = ThresholdOf(job.colourKey);
+    loop(job, [ga, matte, t](uint32_t& d, const uint8_t* s) {
+        const uint32_t p = Load32(s);
+        if ((p >> 24) > t)
+            d = Blend(p, matte, ga) | 0xFF000000u;
+    });
+}
+
+struct UnrotatedLoop {
+    template <class Put>
+    void operator()(const LmBlitJob& job, Put put) const { ForEachUnrotated(job, put); }
+};
+struct RotatedLoop {
+    template <class Put>
+    void operator()(const LmBlitJob& job, Put put) const { ForEachRotated(job, put); }
+};
+
+}  // namespace
+
+void BlitAlpha32(const LmBlitJob& job)
+{
+    const double a = job.alpha;
+    if (a == 0.0 && job.colourKey == kNoKey)
+        return;
+    const bool full = a <= 0.0 || a >= 1.0;
+    if (full && job.colourKey == kNoKey) {
+        ForEachUnrotatedRow(job, [](uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOver(d, s, n); });
+        return;
+    }
+    AlphaModel(job, Strength{full, full ? 255u : GlobalAlphaByte(a)}, UnrotatedLoop{});
+}
+
+void BlitAlphaOntoOpaque32(const LmBlitJob& job)
+{
+    const double a = job.alpha;
+    if (a == 0.0 && job.colourKey == kNoKey)
+        return;
+    const bool full = a <= 0.0 || a >= 1.0;
+    const Strength st{full, full ? 255u : GlobalAlphaByte(a)};
+    if (job.colourKey == kNoKey) {
+        ForEachUnrotated(job, [st](uint32_t& d, const uint8_t* s) {
+            const uint32_t p = Load32(s);
+            const uint32_t sa = p >> 24;
+            if (sa != 0 && (d >> 24) == 255)
+                d = Blend(p, d, st.Weight(sa)) | 0xFF000000u;
+        });
+        return;
+    }
+    const uint32_t matte = MatteOf(job.colourKey), t = ThresholdOf(job.colourKey);
+    ForEachUnrotated(job, [st, matte, t](uint32_t& d, const uint8_t* s) {
+        const uint32_t p = Load32(s);
+        const uint32_t sa = p >> 24;
+        if (sa > t && (d >> 24) == 255)
+            d = Blend(p, matte, st.Weight(sa)) | 0xFF000000u;
+    });
+}
+
+void BlitRotatedAlpha32(const LmBlitJob& job)
+{
+    const double a = job.alpha;
+    const bool full = a < 0.0 || a >= 1.0;
+    AlphaModel(job, Strength{full, full ? 255u : GlobalAlphaByte(a)}, RotatedLoop{});
+}
+
+void BlitSmoothRotated32(const LmBlitJob& job)
+{
+    const uint32_t ga = WrappedAlphaByte(job.alpha);
+    const int64_t pitch = job.sourcePitch;
+    const uint8_t* base = job.source + int64_t(job.y) * pitch + int64_t(job.x) * 4;
+    ForEachSmooth(job, [=](uint32_t& d, int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, bool border) {
+        const uint8_t* p = base + iy * pitch + ix * 4;
+        const uint32_t sample =
+            border ? Load32(p) : SampleBilinear(Load32(p), Load32(p + 4), Load32(p + pitch), Load32(p + pitch + 4), fx, fy);
+        BlendCoverage(d, sample, ((sample >> 24) * ga) >> 8);
+    });
+}
+
+void BlitKeyed32(const LmBlitJob& job) { KeyedModel(job, UnrotatedLoop{}); }
+
+void BlitCopy32(const LmBlitJob& job)
+{
+    ForEachUnrotated(job, [](uint32_t& d, const uint8_t* s) { d = Load32(s); });
+}
+
+void BlitRotated32(const LmBlitJob& job) { KeyedModel(job, RotatedLoop{}); }
+
+void BlitInvert32(const LmBlitJob& job)
+{
+    if (job.alpha == 0.0)
+        return;
+    ForEachRotated(job, [](uint32_t& d, const uint8_t* s) {
+        if (s[3] != 0)
+            d = (~d & 0xFFFFFFu) | 0xFF000000u;
+    });
+}

@@ -1,0 +1,93 @@
+// Internal to host/: what a display backend does and the state every backend shares (shown
+// windows, frames, cursor, key state, the input router). Nothing outside host/ includes this.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Display.h"
+#include "host/InputRouter.h"
+
+namespace host {
+namespace detail {
+
+// A cursor made from a file: 32-bit B, G, R, A pixels and the hot spot.
+struct CursorImage {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual DisplayKind Kind() const = 0;
+    virtual bool Start() = 0;
+    virtual void Stop() = 0;
+    // A descriptor that is readable when the backend has events (-1: none) and the longest wait
+    // the loop may do without asking the backend again.
+    virtual int WaitDescriptor() const { return -1; }
+    virtual DWORD MaxWaitMs() const { return INFINITE; }
+    virtual bool HasPendingEvents() { return false; }
+    // Turns the pending events into input (through the router).
+    virtual void PumpEvents() {}
+    // Makes the screen follow the host state of the window: shown, position, size, title,
+    // minimised. Called for every visible top-level window of the display thread.
+    virtual void SyncWindow(HWND hwnd) = 0;
+    // The window is no longer shown (hidden, destroyed or no longer top-level).
+    virtual void DropWindow(HWND hwnd) = 0;
+    // Puts the window's stored frame on the screen.
+    virtual void ShowFrame(HWND hwnd, const PresentedFrame& frame) = 0;
+    virtual void SetCursorShape(HCURSOR cursor, const CursorImage* image) = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual POINT GetCursorPos() = 0;
+    virtual void SetCursorPos(POINT p) = 0;
+    virtual RECT GetScreenRect() = 0;
+    virtual RECT GetWorkArea() = 0;
+    virtual void SetCursorClip(const RECT* rect) = 0;
+    virtual void SetMouseCapture(bool on) = 0;
+    virtual void SetTextInputRect(HWND hwnd, const RECT& clientRect) = 0;
+    virtual bool Flash(HWND hwnd, DWORD flags) = 0;
+    virtual bool IsActive(HWND hwnd) = 0;
+};
+
+std::unique_ptr<DisplayBackend> MakeHeadlessBackend();
+std::unique_ptr<DisplayBackend> MakeSdlBackend();
+
+// The shared display state (display thread only).
+struct DisplayState {
+    std::unique_ptr<DisplayBackend> backend;
+    DWORD thread = 0;
+    InputRouter router;
+    std::map<HWND, PresentedFrame> frames;
+    std::vector<HWND> shown;  // windows the backend shows, in creation order
+    HCURSOR cursor = 0;
+    int cursorCount = 0;
+    bool haveClip = false;
+    RECT clip;
+    std::map<HCURSOR, CursorImage> fileCursors;
+    HCURSOR nextFileCursor = 0x10000;
+    std::uint32_t frameSerial = 0;
+};
+
+DisplayState& Display();
+bool DisplayRunning();
+// Whether the window is one the display shows (visible, top-level, of the display thread).
+bool IsShownWindow(HWND hwnd);
+// The topmost shown window that contains the screen point, or 0.
+HWND ShownWindowAt(POINT screen);
+// Re-reads which windows are shown and lets the backend follow them.
+void SyncShownWindows();
+
+// Reads a .cur file's bytes (ICONDIR type 2, first image, BMP form) into a cursor image.
+bool DecodeCursorFile(const std::vector<unsigned char>& bytes, CursorImage* out);
+// PNG bytes of a tightly packed B, G, R, A image.
+std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int height);
+
+}  // namespace detail
+}  // namespace host

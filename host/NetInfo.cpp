@@ -1,0 +1,115 @@
+#include "host/NetInfo.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+BOOL ResolveIpv4(const char* name, std::uint16_t port, sockaddr_in* out)
+{
+    if (!out)
+        return FALSE;
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof address);
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    if (!name || !*name) {
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (inet_pton(AF_INET, name, &address.sin_addr) != 1) {
+        addrinfo hints;
+        std::memset(&hints, 0, sizeof hints);
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
+            return FALSE;
+        address.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+        freeaddrinfo(found);
+    }
+    *out = address;
+    return TRUE;
+}
+
+BOOL GetSocketIdentity(SOCKET s, std::uint64_t* id)
+{
+    if (s < 0 || !id)
+        return FALSE;
+#ifdef SO_COOKIE
+    std::uint64_t cookie = 0;
+    socklen_t length = sizeof cookie;
+    if (getsockopt(s, SOL_SOCKET, SO_COOKIE, &cookie, &length) == 0 && length == sizeof cookie) {
+        *id = cookie;
+        return TRUE;
+    }
+#endif
+    struct stat info;
+    if (fstat(s, &info) != 0)
+        return FALSE;
+    *id = static_cast<std::uint64_t>(info.st_ino) | (std::uint64_t(1) << 63);
+    return TRUE;
+}
+
+BOOL IsTcpConnected(SOCKET s)
+{
+    if (s < 0)
+        return FALSE;
+    tcp_info info;
+    std::memset(&info, 0, sizeof info);
+    socklen_t length = sizeof info;
+    if (getsockopt(s, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return FALSE;
+    return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+int GetEthernetAddresses(std::uint8_t* destination, int capacity)
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return -1;
+    int count = 0;
+    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const sockaddr_ll* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_hatype != ARPHRD_ETHER || link->sll_halen != 6)
+            continue;
+        if (!destination || (count + 1) * 6 > capacity)
+            break;
+        std::memcpy(destination + count * 6, link->sll_addr, 6);
+        ++count;
+    }
+    freeifaddrs(list);
+    return count;
+}
+
+BOOL GetRandomBytes(void* destination, std::size_t size)
+{
+    if (!destination && size > 0)
+        return FALSE;
+    auto* out = static_cast<std::uint8_t*>(destination);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = getrandom(out + done, size - done, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return FALSE;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return TRUE;
+}
+
+}  // namespace host

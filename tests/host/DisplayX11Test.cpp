@@ -1,0 +1,120 @@
+// The SDL backend on a private X server: a real window placed and titled as the host says,
+// input made by the X test extension (xdotool) arriving as window messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/Clock.h"
+#include "host/Display.h"
+#include "host/Window.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/XvfbServer.h"
+
+namespace {
+
+using namespace host;
+
+class RealWindow : public Window {
+public:
+    std::vector<MSG> log;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (IsMouseMessage(message) || IsKeyMessage(message) || message == WM_SETFOCUS) {
+            MSG m;
+            m.hwnd = m_hWnd;
+            m.message = message;
+            m.wParam = wParam;
+            m.lParam = lParam;
+            log.push_back(m);
+        }
+        return Window::WindowProc(message, wParam, lParam);
+    }
+    const MSG* Find(UINT message) const
+    {
+        for (const MSG& m : log) {
+            if (m.message == message) return &m;
+        }
+        return nullptr;
+    }
+};
+
+// Pumps until the window has received the message or the time is up.
+bool PumpUntil(const RealWindow& w, UINT message, DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        PumpDisplay(20);
+        if (w.Find(message)) return true;
+    }
+    return false;
+}
+
+void PumpFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) PumpDisplay(10);
+}
+
+TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
+{
+    lmtest::XvfbServer x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string xdotool = lmtest::FindTool("xdotool");
+    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
+
+    RealWindow w;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "沐溪牌局", WS_POPUP | WS_VISIBLE, 50, 60, 320, 240, 0));
+    std::vector<std::uint32_t> red(320 * 240, 0xFFFF0000u);
+    ASSERT_TRUE(PresentWindow(w, red.data(), 320, 240, 320 * 4));
+    PumpFor(300);
+
+    const std::string out = lmtest::TestDataFolder() + "xdotool.txt";
+    ASSERT_EQ(lmtest::RunTool({xdotool, "search", "--onlyvisible", "--name", "."}, "", out), 0);
+    std::string id = lmtest::ReadTextFile(out);
+    id = id.substr(0, id.find('\n'));
+    const std::string name = lmtest::TestDataFolder() + "name.txt";
+    ASSERT_EQ(lmtest::RunTool({xdotool, "getwindowname", id}, "", name), 0);
+    EXPECT_EQ(lmtest::ReadTextFile(name), std::string(u8"沐溪牌局") + "\n") << "the GBK title reaches X in UTF-8";
+
+    ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", "150", "160", "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil(w, WM_LBUTTONUP, 3000));
+    const MSG* down = w.Find(WM_LBUTTONDOWN);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(GET_X_LPARAM(down->lParam), 100) << "client coordinates: screen 150 minus the window's left 50";
+    EXPECT_EQ(GET_Y_LPARAM(down->lParam), 100);
+    EXPECT_EQ(down->wParam & MK_LBUTTON, MK_LBUTTON);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 150);
+
+    w.log.clear();
+    ASSERT_EQ(lmtest::RunTool({xdotool, "click", "1"}), 0);
+    ASSERT_TRUE(PumpUntil(w, WM_LBUTTONUP, 3000));
+    EXPECT_NE(w.Find(WM_LBUTTONDBLCLK), nullptr) << "a second click at once is a double click for CS_DBLCLKS";
+
+    w.log.clear();
+    SetFocus(w);
+    ASSERT_EQ(lmtest::RunTool({xdotool, "type", "a"}), 0);
+    ASSERT_TRUE(PumpUntil(w, WM_CHAR, 3000));
+    EXPECT_EQ(w.Find(WM_CHAR)->wParam, 'a');
+    const MSG* key = w.Find(WM_KEYDOWN);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->wParam, 'A');
+
+    // The window follows the host: a move shows at the new place.
+    MoveWindow(w, 70, 80, 300, 200, TRUE);
+    PumpFor(300);
+    w.log.clear();
+    ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", "75", "85"}), 0);
+    ASSERT_TRUE(PumpUntil(w, WM_MOUSEMOVE, 3000));
+    const MSG* move = w.Find(WM_MOUSEMOVE);
+    EXPECT_EQ(GET_X_LPARAM(move->lParam), 5);
+    EXPECT_EQ(GET_Y_LPARAM(move->lParam), 5);
+
+    w.DestroyWindow();
+    ShutdownDisplay();
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/ImageDecoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes the fixture pictures with Pillow (Debian python3-pil) into a folder of their own.
+const char kFixtureScript[] = R"PY(
+import sys, os
+from PIL import Image
+out = sys.argv[1]
+def p(name): return os.path.join(out, name)
+rgb = Image.new('RGB', (3, 2))
+rgb.putdata([(255,0,0),(0,255,0),(0,0,255),(255,255,255),(0,0,0),(10,20,30)])
+for ext in ('bmp', 'tga', 'pcx', 'tif', 'png'):
+    rgb.save(p('rgb.' + ext))
+rgb.save(p('rgb.jpg'), quality=100)
+rgb.save(p('key.png'), transparency=(0,0,255))
+rgba = Image.new('RGBA', (3, 2))
+rgba.putdata([(255,0,0,255),(0,255,0,128),(0,0,255,0),(255,255,255,255),(0,0,0,255),(10,20,30,7)])
+rgba.save(p('rgba.png'))
+pal = Image.new('P', (3, 2))
+pal.putpalette([255,0,0, 0,255,0, 0,0,255, 9,9,9])
+pal.putdata([0,1,2,3,2,1])
+pal.save(p('pal.png'), transparency=2)
+for ext in ('bmp', 'pcx', 'tga'):
+    pal.save(p('pal.' + ext))
+f2 = pal.copy(); f2.putdata([1,1,1,0,0,0])
+f3 = pal.copy(); f3.putdata([3,3,3,3,3,3])
+pal.save(p('anim.gif'), save_all=True, append_images=[f2, f3], duration=[50, 0, 120], transparency=2,
+         loop=0, disposal=1, optimize=False)
+pal.save(p('still.gif'), transparency=2, optimize=False)
+ico = Image.new('RGBA', (16, 16), (0, 0, 0, 0))
+ico.putpixel((0, 0), (255, 0, 0, 255)); ico.putpixel((15, 15), (0, 0, 255, 255))
+ico.save(p('icon.ico'), sizes=[(16, 16)])
+import struct
+# A 16 x 16 icon in bitmap form, written here with its AND mask (1 = transparent), which Pillow
+# leaves out; rows bottom-up, B, G, R, A.
+rows = []
+for y in range(15, -1, -1):
+    for x in range(16):
+        r, g, b, a = ico.getpixel((x, y))
+        rows.append(struct.pack('<BBBB', b, g, r, a))
+mask = b''
+for y in range(15, -1, -1):
+    v = 0
+    for x in range(16):
+        if ico.getpixel((x, y))[3] == 0:
+            v |= 1 << (15 - x)
+    mask += struct.pack('>HH', v, 0)
+bits = b''.join(rows) + mask
+header = struct.pack('<IiiHHIIiiII', 40, 16, 32, 1, 32, 0, len(bits), 0, 0, 0, 0)
+body = header + bits
+with open(p('iconbmp.ico'), 'wb') as f:
+    f.write(struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', 16, 16, 0, 0, 1, 32, len(body), 22) + body)
+)PY";
+
+std::string Python()
+{
+    return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+class ImageDecoderPil : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lmimg-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return;
+        folder_ = pattern;
+        const std::string script = folder_ + "/make.py";
+        std::ofstream(script) << kFixtureScript;
+        const std::string command = Python() + " '" + script + "' '" + folder_ + "' 2>/dev/null";
+        made_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        if (!folder_.empty())
+            fs::remove_all(folder_, ec);
+    }
+    void SetUp() override
+    {
+        if (!made_)
+            GTEST_SKIP() << "python3 with PIL (Debian python3-pil) is needed for the fixture pictures";
+    }
+    static std::vector<uint8_t> Read(const std::string& name)
+    {
+        std::ifstream in(folder_ + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static bool Decode(const std::string& name, int format, host::DecodedImage* out)
+    {
+        const std::vector<uint8_t> bytes = Read(name);
+        std::string error;
+        const bool ok = host::DecodeImage(bytes.data(), bytes.size(), format, out, &error);
+        EXPECT_TRUE(ok) << name << ": " << error;
+        return ok;
+    }
+    static std::string folder_;
+    static bool made_;
+};
+std::string ImageDecoderPil::folder_;
+bool ImageDecoderPil::made_ = false;
+
+// B, G, R, A of true-colour pixel i.
+uint32_t Px(const host::DecodedImage& d, size_t i, size_t frame = 0)
+{
+    const uint8_t* p = d.frames[frame].pixels.data() + 4 * i;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+const uint32_t kRgbRows[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF0A141E};
+
+TEST_F(ImageDecoderPil, TrueColourFormatsGiveTopDownRows)
+{
+    struct Case {
+        const char* name;
+        int format;
+    };
+    for (const Case& c : {Case{"rgb.bmp", host::kImageBmp}, Case{"rgb.tga", host::kImageTga},
+                          Case{"rgb.pcx", host::kImagePcx}, Case{"rgb.tif", host::kImageTiff},
+                          Case{"rgb.png", host::kImagePng}}) {
+        host::DecodedImage d;
+        if (!Decode(c.name, c.format, &d))
+            continue;
+        EXPECT_EQ(d.width, 3) << c.name;
+        EXPECT_EQ(d.height, 2) << c.name;
+        ASSERT_EQ(d.frames.size(), 1u) << c.name;
+        EXPECT_EQ(d.paletteCount, 0) << c.name;
+        EXPECT_FALSE(d.alpha) << c.name;
+        EXPECT_FALSE(d.transparent) << c.name;
+        for (size_t i = 0; i < 6; ++i)
+            EXPECT_EQ(Px(d, i), kRgbRows[i]) << c.name << " pixel " << i;
+    }
+}
+
+TEST_F(ImageDecoderPil, JpegIsCloseToItsColours)
+{
+    host::DecodedImage d;
+    ASSERT_TRUE(Decode("rgb.jpg", host::kImageJpeg, &d));
+    EXPECT_EQ(d.width, 3);
+    EXPECT_EQ(d.height, 2);
+    // Lossy: the top-left pixel is reddest, the bottom-middle darkest.
+    const uint32_t tl = Px(d, 0), bm = Px(d, 4);
+    EXPECT_GT((tl >> 16) & 255, tl & 255);
+    EXPECT_LT(((bm >> 16) & 255) + ((bm >> 8) & 255) + (bm & 255), 200u);
+}
+
+TEST_F(ImageDecoderPil, PngAlphaAndTransparentColour)
+{
+    host::DecodedImage a;
+    ASSERT_TRUE(Decode("rgba.png", host::kImagePng, &a));
+    EXPECT_TRUE(a.alpha);
+    EXPECT_EQ(Px(a, 1), 0x8000FF00u);
+    EXPECT_EQ(Px(a, 2) >> 24, 0u);
+    EXPECT_EQ(Px(a, 5), 0x070A141Eu);
+
+    host::DecodedImage k;
+    ASSERT_TRUE(Decode("key.png", host::kImagePng, &k));
+    EXPECT_TRUE(k.transparent);
+    EXPECT_EQ(k.transparentColour, 0xFF0000u);  // blue as 0x00BBGGRR
+    EXPECT_FALSE(k.alpha);
+    EXPECT_EQ(Px(k, 2) & 0xFFFFFF, 0x0000FFu);  // colours stay as they are
+}
+
+TEST_F(ImageDecoderPil, PalettedFormatsKeepIndexesAndPalette)
+{
+    struct Case {
+        const char* name;
+        int format;
+        bool transparent;
+    };
+    for (const Case& c : {Case{"pal.png", host::kImagePng, true}, Case{"pal.bmp", host::kImageBmp, false},
+                          Case{"pal.pcx", host::kImagePcx, false}, Case{"still.gif", host::kImageGif, true}}) {
+        host::DecodedImage d;
+        if (!Decode(c.name, c.format, &d))
+            continue;
+        ASSERT_GE(d.paletteCount, 4) << c.name;
+        ASSERT_EQ(d.frames.size(), 1u) << c.name;
+        const std::vector<uint8_t> want = {0, 1, 2, 3, 2, 1};
+        // (For the GIF, index 2 is transparent and its pixels are uncovered: they carry the
+        // transparent index, so the indexes read the same.)
+        EXPECT_EQ(d.frames[0].pixels, want) << c.name;
+        EXPECT_EQ(d.palette[0], 255) << c.name;  // entry 0: R 255
+        EXPECT_EQ(d.palette[3 * 2 + 2], 255) << c.name;  // entry 2: B 255
+        EXPECT_EQ(d.palette[3 * 3], 9) << c.name;
+        EXPECT_EQ(d.transparent, c.transparent) << c.name;
+        if (c.transparent) {
+            EXPECT_EQ(d.transparentIndex, 2) << c.name;
+        }
+    }
+}
+
+TEST_F(ImageDecoderPil, TgaPalettedComesOutWithItsColours)
+{
+    host::DecodedImage d;
+    ASSERT_TRUE(Decode("pal.tga", host::kImageTga, &d));
+    // Whether paletted or expanded, pixel 3 has the colour (9, 9, 9).
+    if (d.paletteCount) {
+        EXPECT_EQ(d.frames[0].pixels[3], 3);
+    } else {
+        EXPECT_EQ(Px(d, 3) & 0xFFFFFF, 0x090909u);
+    }
+}
+
+TEST_F(ImageDecoderPil, GifFramesAndDelays)
+{
+    host::DecodedImage d;
+    ASSERT_TRUE(Decode("anim.gif", host::kImageGif, &d));
+    ASSERT_EQ(d.frames.size(), 3u);
+    EXPECT_EQ(d.frames[0].delay, 5u);  // 50 ms in hundredths
+    EXPECT_EQ(d.frames[1].delay, 0u);
+    EXPECT_EQ(d.frames[2].delay, 12u);
+    ASSERT_GT(d.paletteCount, 0);
+    EXPECT_EQ(d.transparentIndex, 2);
+    // Frame 2 is composed over frame 1 (disposal "do not dispose").
+    EXPECT_EQ(d.frames[1].pixels, (std::vector<uint8_t>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(d.frames[2].pixels, (std::vector<uint8_t>{3, 3, 3, 3, 3, 3}));
+}
+
+TEST_F(ImageDecoderPil, IcoIsOneTrueColourFrameWithAlpha)
+{
+    // Pillow stores the 16 x 16 image as PNG, or with bitmap_format 'bmp' as a bitmap.
+    for (const char* name : {"icon.ico", "iconbmp.ico"}) {
+        host::DecodedImage d;
+        ASSERT_TRUE(Decode(name, host::kImageIco, &d));
+        EXPECT_EQ(d.width, 16) << name;
+        EXPECT_EQ(d.height, 16) << name;
+        ASSERT_EQ(d.frames.size(), 1u) << name;
+        ASSERT_EQ(d.paletteCount, 0) << name;
+        EXPECT_TRUE(d.alpha) << name;
+        EXPECT_EQ(Px(d, 0), 0xFFFF0000u) << name;    // top-left red
+        EXPECT_EQ(Px(d, 255), 0xFF0000FFu) << name;  // bottom-right blue
+        EXPECT_EQ(Px(d, 1) >> 24, 0u) << name;
+    }
+}
+
+TEST(ImageDecoder, WbmpRowsAndBits)
+{
+    // Type 0, fixed header 0, width 10, height 2; rows of 2 bytes, MSB first, 1 = white.
+    const std::vector<uint8_t> wbmp = {0, 0, 10, 2, 0xA0, 0x40, 0xFF, 0xC0};
+    host::DecodedImage d;
+    ASSERT_TRUE(host::DecodeImage(wbmp.data(), wbmp.size(), host::kImageWbmp, &d));
+    EXPECT_EQ(d.width, 10);
+    EXPECT_EQ(d.height, 2);
+    EXPECT_EQ(d.paletteCount, 2);
+    EXPECT_EQ(d.palette, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(d.frames[0].pixels, (std::vector<uint8_t>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    // Rows cut short, a non-zero type, and a size above 65535 are refused.
+    const std::vector<uint8_t> shortRows = {0, 0, 10, 2, 0xA0, 0x40, 0xFF};
+    EXPECT_FALSE(host::DecodeImage(shortRows.data(), shortRows.size(), host::kImageWbmp, &d));
+    const std::vector<uint8_t> type1 = {1, 0, 1, 1, 0};
+    EXPECT_FALSE(host::DecodeImage(type1.data(), type1.size(), host::kImageWbmp, &d));
+    const std::vector<uint8_t> wide = {0, 0, 0x84, 0x80, 0x00, 1, 0};  // width 65536
+    EXPECT_FALSE(host::DecodeImage(wide.data(), wide.size(), host::kImageWbmp, &d));
+}
+
+TEST(ImageDecoder, UnsupportedAndDamagedInputIsRefused)
+{
+    const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    host::DecodedImage d;
+    std::string why;
+    for (int format : {host::kImageWmf, host::kImageMng, 0, 99, host::kImagePng, host::kImageGif, host::kImageBmp,
+                       host::kImageJpeg, host::kImageTiff, host::kImagePcx}) {
+        EXPECT_FALSE(host::DecodeImage(junk.data(), junk.size(), format, &d, &why)) << format;
+        EXPECT_TRUE(d.frames.empty());
+    }
+    EXPECT_FALSE(host::DecodeImage(nullptr, 0, host::kImagePng, &d));
+}
+
+TEST(ImageDecoder, HeadersStatingHugeSizesAreRefusedBeforeDecoding)
+{
+    // A PNG signature and IHDR claiming 100000 x 100000, a GIF screen of 65535 x 65535 (above the
+    // byte limit), a BMP of 70000 x 1: none is handed to a library that would allocate for it.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0};
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 0x70, bmp[19] = 0x11, bmp[20] = 0x01, bmp[22] = 1;
+    host::DecodedImage d;
+    std::string why;
+    EXPECT_FALSE(host::DecodeImage(png.data(), png.size(), host::kImagePng, &d, &why));
+    EXPECT_EQ(why, "picture too large or empty");
+    EXPECT_FALSE(host::DecodeImage(gif.data(), gif.size(), host::kImageGif, &d, &why));
+    EXPECT_EQ(why, "picture too large or empty");
+    EXPECT_FALSE(host::DecodeImage(bmp.data(), bmp.size(), host::kImageBmp, &d, &why));
+    EXPECT_EQ(why, "picture too large or empty");
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(host::PeekImageSize(bmp.data(), bmp.size(), host::kImageBmp, &w, &h));
+    EXPECT_EQ(w, 70000u);
+    EXPECT_EQ(h, 1u);
+}
+
+}  // namespace
