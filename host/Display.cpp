@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/DisplayBackend.h"
+#include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Thread.h"
 #include "host/Window.h"
@@ -34,7 +35,8 @@ DisplayState& Display()
 bool DisplayRunning()
 {
     DisplayState& d = Display();
-    return d.backend != nullptr && d.thread == GetCurrentThreadId();
+    // The thread first: other threads (message boxes) must not read the backend pointer.
+    return d.thread == GetCurrentThreadId() && d.backend != nullptr;
 }
 
 bool IsShownWindow(HWND hwnd)
@@ -254,8 +256,12 @@ HCURSOR SetCursor(HCURSOR cursor)
     HCURSOR old = d.cursor;
     d.cursor = cursor;
     if (DisplayRunning() && old != cursor) {
-        auto it = d.fileCursors.find(cursor);
-        d.backend->SetCursorShape(cursor, it == d.fileCursors.end() ? nullptr : &it->second);
+        // A null cursor hides the pointer, as on Windows.
+        if (cursor != 0) {
+            auto it = d.fileCursors.find(cursor);
+            d.backend->SetCursorShape(cursor, it == d.fileCursors.end() ? nullptr : &it->second);
+        }
+        d.backend->SetCursorVisible(d.cursorCount >= 0 && cursor != 0);
     }
     return old;
 }
@@ -375,6 +381,23 @@ BOOL SetTextInputRect(HWND hwnd, const RECT& rect)
     if (!IsWindow(hwnd)) return FALSE;
     if (DisplayRunning()) Display().backend->SetTextInputRect(hwnd, rect);
     return TRUE;
+}
+
+// ---- clipboard ------------------------------------------------------------------------------
+BOOL SetClipboardText(const std::string& gbk)
+{
+    detail::DisplayState& d = Display();
+    if (DisplayRunning() && d.backend->SetClipboard(GbkToUtf8(gbk))) return TRUE;
+    d.clipboard = gbk;
+    return TRUE;
+}
+
+std::string GetClipboardText()
+{
+    detail::DisplayState& d = Display();
+    std::string utf8;
+    if (DisplayRunning() && d.backend->GetClipboard(&utf8)) return Utf8ToGbk(utf8);
+    return d.clipboard;
 }
 
 // ---- window flashing -----------------------------------------------------------------------

@@ -5,7 +5,8 @@
 // inject input and read the presented frames back).
 //
 // Index: backend selection - the UI thread's message loop - presentation - cursor - keyboard
-// state - screen and work area - input method - window flashing - headless injection.
+// state - screen and work area - input method - clipboard - window flashing - headless
+// injection.
 //
 // Input messages, as Windows delivers them to the window under the pointer (or the capture
 // window):
@@ -138,6 +139,13 @@ int GetScreenColourDepth();
 // Where the input method shows its candidates for typed text: a rectangle in the window's
 // client coordinates (the caret's).
 BOOL SetTextInputRect(HWND hwnd, const RECT& rect);
+
+// ---- clipboard ------------------------------------------------------------------------------
+// Text on the clipboard, GBK (converted to and from UTF-8 for the desktop; characters GBK lacks
+// become '?'). Without a display (and headless) the clipboard is the process's own.
+BOOL SetClipboardText(const std::string& gbk);
+// "" when the clipboard holds no text.
+std::string GetClipboardText();
 
 // ---- window flashing -----------------------------------------------------------------------
 constexpr DWORD FLASHW_STOP = 0;

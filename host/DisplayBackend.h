@@ -2,6 +2,7 @@
 // windows, frames, cursor, key state, the input router). Nothing outside host/ includes this.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,9 @@ public:
     virtual void SetMouseCapture(bool on) = 0;
     virtual void SetTextInputRect(HWND hwnd, const RECT& clientRect) = 0;
     virtual bool Flash(HWND hwnd, DWORD flags) = 0;
+    // UTF-8 text of the desktop's clipboard; false when the backend has none of its own.
+    virtual bool SetClipboard(const std::string&) { return false; }
+    virtual bool GetClipboard(std::string*) { return false; }
     virtual bool IsActive(HWND hwnd) = 0;
 };
 
@@ -62,7 +66,7 @@ std::unique_ptr<DisplayBackend> MakeSdlBackend();
 // The shared display state (display thread only).
 struct DisplayState {
     std::unique_ptr<DisplayBackend> backend;
-    DWORD thread = 0;
+    std::atomic<DWORD> thread{0};  // read by message boxes shown from other threads
     InputRouter router;
     std::map<HWND, PresentedFrame> frames;
     std::vector<HWND> shown;  // windows the backend shows, in creation order
@@ -73,6 +77,7 @@ struct DisplayState {
     std::map<HCURSOR, CursorImage> fileCursors;
     HCURSOR nextFileCursor = 0x10000;
     std::uint32_t frameSerial = 0;
+    std::string clipboard;  // GBK, when the backend has no clipboard of its own
 };
 
 DisplayState& Display();

@@ -254,6 +254,16 @@ public:
         return SDL_FlashWindow(it->second.window, flags == FLASHW_STOP ? SDL_FLASH_CANCEL : SDL_FLASH_UNTIL_FOCUSED) == 0;
     }
 
+    bool SetClipboard(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+    bool GetClipboard(std::string* utf8) override
+    {
+        char* text = SDL_GetClipboardText();
+        if (text == nullptr) return false;
+        *utf8 = text;
+        SDL_free(text);
+        return true;
+    }
+
     bool IsActive(HWND hwnd) override
     {
         auto it = views_.find(hwnd);
@@ -307,6 +317,13 @@ private:
     void Handle(const SDL_Event& e)
     {
         InputRouter& router = Display().router;
+        // Modifiers pressed or released while another application had the keyboard. (Only here:
+        // SDL's state is that of the last event pumped, not of the event being handled, so key
+        // messages in order keep the table right from then on.)
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            const SDL_Keymod mods = SDL_GetModState();
+            router.SyncModifiers((mods & KMOD_SHIFT) != 0, (mods & KMOD_CTRL) != 0, (mods & KMOD_ALT) != 0);
+        }
         switch (e.type) {
         case SDL_WINDOWEVENT: {
             HWND hwnd = HwndOf(e.window.windowID);
@@ -467,7 +484,7 @@ int MessageBoxWithSdl(HWND owner, const std::string& text, const std::string& ca
     box.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
                 : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
     box.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = g_sdl != nullptr && DisplayRunning() ? g_sdl->WindowOf(owner) : nullptr;
+    box.window = DisplayRunning() && g_sdl != nullptr ? g_sdl->WindowOf(owner) : nullptr;
     box.title = title.c_str();
     box.message = message.c_str();
     box.numbuttons = static_cast<int>(data.size());

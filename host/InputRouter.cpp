@@ -211,6 +211,22 @@ void InputRouter::Focus(HWND hwnd)
     if (GetFocus() != hwnd) SetFocus(hwnd);
 }
 
+void InputRouter::SyncModifiers(bool shift, bool control, bool alt)
+{
+    const UINT keys[3] = {VK_SHIFT, VK_CONTROL, VK_MENU};
+    const bool down[3] = {shift, control, alt};
+    for (int i = 0; i < 3; ++i) {
+        if (((keys_[keys[i]] & 0x80) != 0) == down[i]) continue;
+        SetDown(keys[i], down[i]);
+        if (!down[i]) {
+            // Released elsewhere: both sides are up now.
+            const UINT side = keys[i] == VK_SHIFT ? VK_LSHIFT : keys[i] == VK_CONTROL ? VK_LCONTROL : VK_LMENU;
+            SetDown(side, false);
+            SetDown(OtherSide(side), false);
+        }
+    }
+}
+
 void InputRouter::SetToggled(UINT virtualKey, bool on)
 {
     if (virtualKey > 0xFF) return;

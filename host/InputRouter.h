@@ -28,6 +28,9 @@ public:
     void Text(HWND hint, const std::string& utf8);
     // The application's keyboard focus goes to hwnd, or away from it (0).
     void Focus(HWND hwnd);
+    // Shift, Ctrl and Alt as the system reports them (they may have changed while another
+    // application had the keyboard).
+    void SyncModifiers(bool shift, bool control, bool alt);
     // Lock-key toggles as the system reports them.
     void SetToggled(UINT virtualKey, bool on);
 

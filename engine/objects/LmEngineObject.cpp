@@ -5,7 +5,7 @@
 
 #include "engine/core/LmGameCore.h"
 #include "engine/core/LmImage.h"
-#include "engine/core/LmInputModule.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmPaintModule.h"
@@ -169,9 +169,9 @@ int CLmEngineObject::SaveResFrame(const char* name, const char* path)
     LmFrameInfo info{};
     paint->GetResFrame(&info, name, 0);
     if (info.image == nullptr) return 0;
+    // A picture that cannot be encoded or written answers 0, not success.
     std::vector<uint8_t> file = EncodePps(*info.image, nullptr, 6);
-    if (!file.empty()) SavePps(file, path);
-    return 1;
+    return !file.empty() && SavePps(file, path) == 1 ? 1 : 0;
 }
 
 uint8_t* CLmEngineObject::IsResLoaded(const char* name)

@@ -66,6 +66,7 @@ public:
     // log (a missing name once per name, so that texts naming pictures cannot flood it).
     virtual void GetResFrame(LmFrameInfo* out, const char* name, int32_t frame);
     virtual int ReleaseResource(const char* name, int alsoData);
+    // 1 when the picture was written as a .pps file (codec 6); 0 without an image or on failure.
     virtual int SaveResFrame(const char* name, const char* path);
     virtual uint8_t* IsResLoaded(const char* name);
 

@@ -378,6 +378,13 @@ TEST_F(DisplayHeadless, ScreenWorkAreaAndCoordinateConversions)
     ClipCursor(nullptr);
 }
 
+TEST_F(DisplayHeadless, ClipboardKeepsGbkText)
+{
+    EXPECT_EQ(GetClipboardText(), "");
+    ASSERT_TRUE(SetClipboardText("复制的文字 abc"));
+    EXPECT_EQ(GetClipboardText(), "复制的文字 abc");
+}
+
 TEST(DisplayLoopTsan, PostFromAnotherThreadWakesTheLoop)
 {
     ASSERT_TRUE(InitDisplay(DisplayKind::kHeadless));

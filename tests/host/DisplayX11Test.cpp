@@ -103,6 +103,17 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->wParam, 'A');
 
+    // A Ctrl-click: the flags and GetKeyState(VK_CONTROL) say so.
+    w.log.clear();
+    ASSERT_EQ(lmtest::RunTool({xdotool, "keydown", "ctrl", "click", "1", "keyup", "ctrl"}), 0);
+    ASSERT_TRUE(PumpUntil(w, WM_LBUTTONUP, 3000));
+    const MSG* ctrlDown = w.Find(WM_LBUTTONDOWN);
+    if (ctrlDown == nullptr) ctrlDown = w.Find(WM_LBUTTONDBLCLK);
+    ASSERT_NE(ctrlDown, nullptr);
+    EXPECT_EQ(ctrlDown->wParam & MK_CONTROL, MK_CONTROL);
+    PumpFor(100);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0) << "released again";
+
     // The window follows the host: a move shows at the new place.
     MoveWindow(w, 70, 80, 300, 200, TRUE);
     PumpFor(300);
@@ -112,6 +123,10 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     const MSG* move = w.Find(WM_MOUSEMOVE);
     EXPECT_EQ(GET_X_LPARAM(move->lParam), 5);
     EXPECT_EQ(GET_Y_LPARAM(move->lParam), 5);
+
+    // The clipboard crosses to the desktop in UTF-8 and comes back as GBK.
+    ASSERT_TRUE(SetClipboardText("复制"));
+    EXPECT_EQ(GetClipboardText(), "复制");
 
     w.DestroyWindow();
     ShutdownDisplay();

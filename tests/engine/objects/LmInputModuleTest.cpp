@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/LmGameCore.h"
-#include "engine/core/LmInputModule.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"

@@ -1,4 +1,4 @@
-#include "engine/core/LmInputModule.h"
+#include "engine/objects/LmInputModule.h"
 
 #include <cstring>
 
