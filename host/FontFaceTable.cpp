@@ -6,6 +6,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "host/Gbk.h"
+
 namespace host {
 namespace {
 
@@ -43,7 +45,7 @@ bool SameFaceName(const std::string& a, const char* b)
     for (; i < a.size() && b[i] != '\0'; ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
         unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 0x81 && x <= 0xFE) {
+        if (IsGbkLead(x)) {
             if (x != y || i + 1 >= a.size() || a[i + 1] != b[i + 1])
                 return false;
             ++i;

@@ -3,27 +3,11 @@
 #include <cstring>
 
 #include "engine/core/LmResPack.h"
-
-namespace {
-
-// A-Z to a-z, leaving the second byte of a GBK character alone.
-std::string LowerAscii(std::string text)
-{
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t c = static_cast<uint8_t>(text[i]);
-        if (c >= 0x81 && c <= 0xFE)
-            ++i;
-        else if (c >= 'A' && c <= 'Z')
-            text[i] = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-}  // namespace
+#include "host/Paths.h"
 
 LmPackSource MakePackSource(const std::string& title, const std::string& extension, std::vector<uint8_t> bytes)
 {
-    const std::string lower = LowerAscii(extension);
+    const std::string lower = host::FoldAsciiCase(extension);
     std::string name = title;
     ResKindSuffix(&name, lower.c_str());
     return {MakeResKey(name), HashExtension(lower.c_str()), std::move(bytes)};

@@ -5,6 +5,7 @@
 #include "engine/core/LmGameCore.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
+#include "host/Gbk.h"
 #include "host/Window.h"
 
 namespace {
@@ -504,7 +505,7 @@ void CLmInputModule::OnChar(uint32_t character, uint32_t, uint32_t)
         state_.character[0] = pendingLead_;
         state_.character[1] = c;
         pendingLead_ = 0;
-    } else if (c >= 0x81 && c <= 0xFE) {
+    } else if (host::IsGbkLead(c)) {
         pendingLead_ = c;  // GBK lead byte: the trail follows in the next WM_CHAR
         return;
     } else if (c <= 31) {
