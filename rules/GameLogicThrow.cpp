@@ -237,6 +237,9 @@ int CGameLogic::AfterThrow(ThrowRequest* record)
             next = GetPrevSeat(next);
         MoveTurnTo(next);
         record->nextSeat = m_currentSeat;
+        // The record goes out as the thrown-cards notice: the thrower's own word here must not
+        // tell the table that the points are taken.
+        record->dealOver = 0;
         return 0;
     }
     // 3. The deal is over: the others take the remaining places in seat order, and the cards on

@@ -553,6 +553,10 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
     CKvxBuffer whole;
     {
         host::CriticalSectionLock hold(peer->reassemblyLock);
+        // The requester may have moved on to a newer serial since the check above: this
+        // segment is then a late answer and must not land in the new request's buffer.
+        if (peer->expectedSerial != header.requestSerial || peer->responseSegment != last)
+            return 1;
         if (header.segmentIndex > 1 &&
             peer->responseBuffer.GetSize() + static_cast<unsigned>(n) + 4 > kKvxReassemblyCap) {
             peer->responseBuffer.Clear();
@@ -608,7 +612,13 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
         KvxFreeMessage(&peer->storedResponse);
         KvxCopyMessage(&peer->storedResponse, message);
         peer->storedSerial = serial;
-        SetExpectedResponse(0, peer);
+        {
+            // Only the wait this answer belongs to ends: a requester that registered a newer
+            // serial meanwhile keeps it (the lock is recursive).
+            host::CriticalSectionLock reassembly(peer->reassemblyLock);
+            if (peer->expectedSerial == serial)
+                SetExpectedResponse(0, peer);
+        }
         peer->peerEvent->Set();  // under the lock: a requester that checks the serial never misses it
     }
     KvxFreePosted(nullptr, message);

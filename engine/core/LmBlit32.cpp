@@ -37,8 +37,9 @@ void AlphaModel(const LmBlitJob& job, Strength st, Loop loop)
     });
 }
 
-// Pictures without alpha: A >= 1 copies whole pixels (no key), 0 < A < 1 blends with ga over
-// the target or over the matte colour, alpha 255; A <= 0 draws nothing.
+// Pictures without alpha: skip alpha 0 (no key) or alpha up to the threshold (matte); A >= 1
+// copies whole pixels (the matte colour not used), 0 < A < 1 blends with ga over the target or
+// over the matte colour, alpha 255; A <= 0 draws nothing.
 template <class Loop>
 void KeyedModel(const LmBlitJob& job, Loop loop)
 {
@@ -46,9 +47,11 @@ void KeyedModel(const LmBlitJob& job, Loop loop)
     if (a <= 0.0)
         return;
     if (a >= 1.0) {
-        loop(job, [](uint32_t& d, const uint8_t* s) {
+        // Without a key the threshold 0 skips exactly the alpha-0 pixels.
+        const uint32_t t = job.colourKey == kNoKey ? 0 : ThresholdOf(job.colourKey);
+        loop(job, [t](uint32_t& d, const uint8_t* s) {
             const uint32_t p = Load32(s);
-            if (p >> 24)
+            if ((p >> 24) > t)
                 d = p;
         });
         return;

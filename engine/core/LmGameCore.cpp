@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/LmLog.h"
+#include "host/Flash.h"
 #include "host/MessageBox.h"
 
 // ---- dispatch scope --------------------------------------------------------------------------
@@ -333,7 +334,8 @@ void GameCore::ShowFaultBoxes()
     while (!faultBoxes_.empty()) {
         const std::string text = faultBoxes_.front();
         faultBoxes_.erase(faultBoxes_.begin());
-        host::MessageBox(window_, text.c_str(), GetEngineAppTitle().c_str(), host::MB_OK);
+        // Owned by the application's main window (none when there is none), not the engine's.
+        host::MessageBox(host::GetThreadMainWindow(), text.c_str(), GetEngineAppTitle().c_str(), host::MB_OK);
     }
 }
 

@@ -40,10 +40,8 @@ std::string FormatText(const char* format, va_list args)
     return text;
 }
 
-std::string MakeLine(const std::string& text, const char* gap)
+std::string MakeLine(const host::SYSTEMTIME& now, const std::string& text, const char* gap)
 {
-    host::SYSTEMTIME now;
-    host::GetLocalTime(&now);
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d     %02d:%02d:%02d%s", now.wYear, now.wMonth,
                   now.wDay, now.wHour, now.wMinute, now.wSecond, gap);
@@ -59,24 +57,31 @@ void AppendLine(const std::string& path, const std::string& line)
         host::AppendToFile(path, line.data(), line.size());
 }
 
-}  // namespace
-
-std::string GetRunLogPath() { return MakeExePath("GameRun.log"); }
-
-std::string GetGameLogPath()
+std::string GameLogPathFor(const host::SYSTEMTIME& now)
 {
-    host::SYSTEMTIME now;
-    host::GetLocalTime(&now);
     char name[32];
     std::snprintf(name, sizeof name, "Game%d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
     return MakeExePath(name);
 }
 
+host::SYSTEMTIME LocalTimeNow()
+{
+    host::SYSTEMTIME now;
+    host::GetLocalTime(&now);
+    return now;
+}
+
+}  // namespace
+
+std::string GetRunLogPath() { return MakeExePath("GameRun.log"); }
+
+std::string GetGameLogPath() { return GameLogPathFor(LocalTimeNow()); }
+
 void StartRunLog()
 {
     const std::string path = GetRunLogPath();
     if (!path.empty())
-        host::WriteWholeFile(path, MakeLine("GameCore Start", "     "));
+        host::WriteWholeFile(path, MakeLine(LocalTimeNow(), "GameCore Start", "     "));
 }
 
 void WriteRunLog(const char* format, ...)
@@ -85,7 +90,7 @@ void WriteRunLog(const char* format, ...)
     va_start(args, format);
     const std::string text = FormatText(format, args);
     va_end(args);
-    AppendLine(GetRunLogPath(), MakeLine(text, "     "));
+    AppendLine(GetRunLogPath(), MakeLine(LocalTimeNow(), text, "     "));
 }
 
 void WriteGameLog(const char* format, ...)
@@ -94,7 +99,9 @@ void WriteGameLog(const char* format, ...)
     va_start(args, format);
     const std::string text = FormatText(format, args);
     va_end(args);
-    AppendLine(GetGameLogPath(), MakeLine(text, "      "));
+    // One reading: the line's date is the date in the file's name, also at midnight.
+    const host::SYSTEMTIME now = LocalTimeNow();
+    AppendLine(GameLogPathFor(now), MakeLine(now, text, "      "));
 }
 
 void SetEngineAppTitle(const std::string& title)

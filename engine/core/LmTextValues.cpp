@@ -45,12 +45,16 @@ int32_t CLmTextValue::ToBool() const
 
 int SplitCommaList(const std::string& text, std::vector<std::string>& out)
 {
+    if (text.empty())
+        return 0;
     SplitAtCommas(text, [&](std::string piece) { out.push_back(std::move(piece)); });
     return static_cast<int>(out.size());
 }
 
 int SplitToValues(const std::string& text, std::vector<CLmTextValue>& out)
 {
+    if (text.empty())
+        return 0;
     SplitAtCommas(text, [&](std::string piece) { out.emplace_back(std::move(piece)); });
     return static_cast<int>(out.size());
 }

@@ -40,8 +40,8 @@ inline int32_t TextToInt(const std::string& text) { return TextToInt(text.c_str(
 
 // Splits text at every ',' and adds the pieces at the end of out: pieces between neighbouring
 // commas are empty texts and are added; the rest after the last comma only when it is not
-// empty; an empty text adds nothing. Answers the number of items now in out (those that were
-// there before included). "1,,2," adds "1", "" and "2".
+// empty. Answers the number of items now in out (those that were there before included); an
+// empty text adds nothing and answers 0, whatever out holds. "1,,2," adds "1", "" and "2".
 int SplitCommaList(const std::string& text, std::vector<std::string>& out);
 // The same, each piece becoming {piece, kind 5, flag 0}.
 int SplitToValues(const std::string& text, std::vector<CLmTextValue>& out);

@@ -511,6 +511,11 @@ uint64_t CreateResizeTo(GameCore* core, CLmObject* target, int width, int height
     CLmObjectModule* module = CLmObjectModule::Of(core);
     if (!module || !IsLiveTarget(module, target))
         return 0;
+    // Resize makes a negative size 0: tracked so, a negative size would never match the target.
+    for (int* size : {&width, &height, &toWidth, &toHeight}) {
+        if (*size < 0)
+            *size = 0;
+    }
     if ((width != toWidth && stepWidth == 0) || (height != toHeight && stepHeight == 0))
         return 0;
     LmAction* a = Take(module, target, &StepResizeTo, kLmMinActionInterval, done);

@@ -1,6 +1,8 @@
 #include "engine/objects/LmInputModule.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/LmGameCore.h"
 #include "engine/objects/LmObject.h"
@@ -18,11 +20,33 @@ bool IsInputTrigger(int32_t id) { return id >= kLmInMouseEnter && id <= kLmInLos
 }  // namespace
 
 // A posted record and the state copy it carries (null when the binding had its own p2), so the
-// hand-back releases exactly what was taken and never a binding's own data.
+// hand-back releases exactly what was taken and never a binding's own data; and the pools it
+// came from, which may belong to an earlier instance of the module.
 struct CLmInputModule::PooledRecord {
     LmEvent event;
     LmInputState* copy;
+    Pools* pools;
 };
+
+struct CLmInputModule::Pools {
+    CLmBlockPool states{sizeof(LmInputState), kPoolItems};
+    CLmBlockPool records{sizeof(PooledRecord), kPoolItems};
+    int32_t inFlight = 0;  // records posted and not yet handed back (1044)
+    bool retired = false;  // the module shut down while records were in flight
+};
+
+namespace {
+
+// Pools of shut-down input modules whose records were still posted to the object module: the
+// object module reads them when it delivers them, so they are freed only once the last one comes
+// back (to any input module of the process). Never destroyed: records may outlive main.
+std::vector<void*>& RetiredPools()
+{
+    static auto* pools = new std::vector<void*>;
+    return *pools;
+}
+
+}  // namespace
 
 CLmInputModule::CLmInputModule() : cursor_(host::LoadCursor(nullptr, host::IDC_ARROW)) {}
 
@@ -31,20 +55,25 @@ CLmInputModule::~CLmInputModule() { Shutdown(); }
 // ---- CLmModule ---------------------------------------------------------------------------------
 int CLmInputModule::Init()
 {
-    if (statePool_ == nullptr) statePool_ = new CLmBlockPool(sizeof(LmInputState), kPoolItems);
-    if (recordPool_ == nullptr) recordPool_ = new CLmBlockPool(sizeof(PooledRecord), kPoolItems);
+    if (pools_ == nullptr) pools_ = new Pools;
     SetInterval(100);
     return 1;
 }
 
 void CLmInputModule::Shutdown()
 {
-    delete statePool_;
-    statePool_ = nullptr;
-    delete recordPool_;
-    recordPool_ = nullptr;
-    pendingRecords_ = 0;
+    if (pools_ == nullptr) return;
+    if (pools_->inFlight == 0) {
+        delete pools_;
+    } else {
+        // Freeing them now would leave the object module delivering from freed memory.
+        pools_->retired = true;
+        RetiredPools().push_back(pools_);
+    }
+    pools_ = nullptr;
 }
+
+int32_t CLmInputModule::PendingRecords() const { return pools_ != nullptr ? pools_->inFlight : 0; }
 
 int CLmInputModule::OnMessage(int32_t message, intptr_t p1, intptr_t)
 {
@@ -143,13 +172,14 @@ bool CLmInputModule::HasBinding(int32_t objectId, int32_t eventId) const
 int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
 {
     CLmObject* o = Find(objectId);
-    if (o == nullptr || recordPool_ == nullptr || statePool_ == nullptr) return 0;
+    if (o == nullptr || pools_ == nullptr) return 0;
     if (!IsInputTrigger(eventId)) {
-        auto* r = static_cast<PooledRecord*>(recordPool_->Alloc(sizeof(PooledRecord)));
+        auto* r = static_cast<PooledRecord*>(pools_->records.Alloc(sizeof(PooledRecord)));
         if (r == nullptr) return 0;
         MakeEvent(r->event, objectId, eventId, 0, 0);
         r->copy = nullptr;
-        ++pendingRecords_;
+        r->pools = pools_;
+        ++pools_->inFlight;
         PostModuleMessage(kLmObjectModuleId, kLmMsgInputEvent, reinterpret_cast<intptr_t>(&r->event), 0);
         return 1;
     }
@@ -158,11 +188,11 @@ int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
     int fired = 0;
     for (size_t i = 0; i < bindings.size(); ++i) {
         if (bindings[i].trigger != eventId) continue;
-        auto* r = static_cast<PooledRecord*>(recordPool_->Alloc(sizeof(PooledRecord)));
-        auto* copy = static_cast<LmInputState*>(statePool_->Alloc(sizeof(LmInputState)));
+        auto* r = static_cast<PooledRecord*>(pools_->records.Alloc(sizeof(PooledRecord)));
+        auto* copy = static_cast<LmInputState*>(pools_->states.Alloc(sizeof(LmInputState)));
         if (r == nullptr || copy == nullptr) {
-            recordPool_->Free(r);
-            statePool_->Free(copy);
+            pools_->records.Free(r);
+            pools_->states.Free(copy);
             continue;
         }
         *copy = state_;
@@ -171,10 +201,11 @@ int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
             r->event.p2 = reinterpret_cast<intptr_t>(copy);
             r->copy = copy;
         } else {
-            statePool_->Free(copy);
+            pools_->states.Free(copy);
             r->copy = nullptr;
         }
-        ++pendingRecords_;
+        r->pools = pools_;
+        ++pools_->inFlight;
         ++fired;
         PostModuleMessage(kLmObjectModuleId, kLmMsgInputEvent, reinterpret_cast<intptr_t>(&r->event), 0);
     }
@@ -183,13 +214,21 @@ int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
 
 void CLmInputModule::FreeEventCopy(LmEvent* record)
 {
-    if (record == nullptr || recordPool_ == nullptr) return;
+    if (record == nullptr) return;
     auto* r = reinterpret_cast<PooledRecord*>(record);
+    Pools* pools = r->pools;
+    if (pools == nullptr) return;
     // Only the state copy this module attached goes back to the state pool.
-    if (r->copy != nullptr && statePool_ != nullptr) statePool_->Free(r->copy);
+    if (r->copy != nullptr) pools->states.Free(r->copy);
     r->copy = nullptr;
-    recordPool_->Free(r);
-    if (pendingRecords_ > 0) --pendingRecords_;
+    r->pools = nullptr;
+    pools->records.Free(r);
+    if (pools->inFlight > 0) --pools->inFlight;
+    if (pools->retired && pools->inFlight == 0) {
+        std::vector<void*>& retired = RetiredPools();
+        retired.erase(std::remove(retired.begin(), retired.end(), pools), retired.end());
+        delete pools;
+    }
 }
 
 // ---- hover and focus -------------------------------------------------------------------------

@@ -147,10 +147,11 @@ public:
     int32_t GetModalObject() const { return modal_; }
     bool IsInputEnabled() const { return inputEnabled_ != 0; }
     // Records handed out and not yet given back (tests: nothing leaks from the pools).
-    int32_t PendingRecords() const { return pendingRecords_; }
+    int32_t PendingRecords() const;
 
 private:
     struct PooledRecord;
+    struct Pools;
 
     CLmObjectModule* Objects() const;
     CLmObject* Find(int32_t id) const;
@@ -159,8 +160,9 @@ private:
     void ResetSystemCursorCount();
 
     uint8_t pendingLead_ = 0;
-    CLmBlockPool* statePool_ = nullptr;
-    CLmBlockPool* recordPool_ = nullptr;
+    // The state pool and the record pool. Records still in flight when the module shuts down
+    // keep them alive (the object module may deliver them later), see Shutdown.
+    Pools* pools_ = nullptr;
     LmInputState state_{};
     int32_t listener_ = 0;
     uint32_t hoverDelay_ = 500;
@@ -175,5 +177,4 @@ private:
     int firstPressSeen_ = 0;
     int inputEnabled_ = 1;
     int32_t modal_ = 0;
-    int32_t pendingRecords_ = 0;
 };

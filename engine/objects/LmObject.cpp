@@ -111,29 +111,36 @@ void CLmObject::BringToFront()
 void CLmObject::Show()
 {
     state_.shown = 1;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        LmChildEntry& entry = children_[i];
-        CLmObject* child = entry.child;
-        if (entry.mask & LM_CHILD_SHOW) {
+    // Through ForChildren: a child's Show may make children leave this list.
+    ForChildren(0, [this](CLmObject* child, uint32_t mask) {
+        if (mask & LM_CHILD_SHOW) {
             child->Show();
-        } else if ((entry.mask & LM_CHILD_FOLLOW_VISIBILITY) && (entry.mask & LM_CHILD_REMEMBERED)) {
-            entry.mask &= ~LM_CHILD_REMEMBERED;
+        } else if ((mask & LM_CHILD_FOLLOW_VISIBILITY) && (mask & LM_CHILD_REMEMBERED)) {
+            SetOwnChildMaskBits(child, 0, LM_CHILD_REMEMBERED);
             child->Show();
         }
-    }
+    });
 }
 
 void CLmObject::Hide()
 {
     state_.shown = 0;
-    for (size_t i = 0; i < children_.size(); ++i) {
-        LmChildEntry& entry = children_[i];
-        CLmObject* child = entry.child;
-        if (entry.mask & LM_CHILD_HIDE) {
+    ForChildren(0, [this](CLmObject* child, uint32_t mask) {
+        if (mask & LM_CHILD_HIDE) {
             child->Hide();
-        } else if ((entry.mask & LM_CHILD_FOLLOW_VISIBILITY) && child->IsShown() == 1) {
-            entry.mask |= LM_CHILD_REMEMBERED;
+        } else if ((mask & LM_CHILD_FOLLOW_VISIBILITY) && child->IsShown() == 1) {
+            SetOwnChildMaskBits(child, LM_CHILD_REMEMBERED, 0);
             child->Hide();
+        }
+    });
+}
+
+void CLmObject::SetOwnChildMaskBits(const CLmObject* child, uint32_t set, uint32_t clear)
+{
+    for (LmChildEntry& entry : children_) {
+        if (entry.child == child) {
+            entry.mask = (entry.mask | set) & ~clear;
+            return;
         }
     }
 }

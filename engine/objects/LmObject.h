@@ -217,6 +217,8 @@ protected:
     LmRenderState state_{};
 
 private:
+    // Sets and clears bits of the mask of child in this object's own list.
+    void SetOwnChildMaskBits(const CLmObject* child, uint32_t set, uint32_t clear);
     // Runs fn on every child whose mask has all of bits, in list order; a child that leaves
     // the list meanwhile is not visited.
     template <class Fn>

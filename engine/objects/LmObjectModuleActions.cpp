@@ -385,6 +385,8 @@ void CLmObjectModule::RunActions()
         if (actionsTail_ == a)
             actionsTail_ = prev;
         Finish(a, fired);
+        if (!actionPool_)
+            break;  // a done handler shut the module down: prev died with the pool
         // Anything added meanwhile went to the tail, after prev.
         a = prev ? prev->next : actionsHead_;
     }

@@ -24,7 +24,10 @@ Requests (the message id) the peer understands:
   9007 big reply: body int32 size: a response body of that many bytes, byte j = j * 7 & 0xFF.
   9009 close: the peer closes the connection.
   9011 notify echo: a notification 9300 carrying the request body.
-Responses to requests that want none are not sent. Command line:
+Responses to requests that want none are not sent. The client's segments are checked (type 1,
+n = L - 56, reserved words 0, segment and request serials +1 each, indexes from 1, the same
+response-wanted flag in every segment of a message): a client that breaks them is dropped.
+Command line:
   --port-file PATH   where the listening port is written (the peer binds 127.0.0.1:0)
   --key HEX          AES key (16 bytes); --cipher 0|256 and --zlib 0|1024 for what it sends
 """
@@ -139,6 +142,9 @@ class Connection:
         self.notify_serial = 0
         self.greeting = b""
         self.partial = {}
+        self.client_segment = 0   # last segment serial the client sent
+        self.client_request = 0   # last request serial the client sent
+        self.wanted = {}
 
     def next_segment(self):
         self.segment_serial += 1
@@ -184,8 +190,11 @@ class Connection:
                     continue
             piece_length = struct.unpack("<i", unit[56:60])[0]
             piece = unit[60:60 + piece_length]
-            if seg_type != 1:
-                continue
+            problem = self.check_segment(length, fields, piece_length)
+            if problem:
+                # A client that breaks the framing gets no answer: its test fails.
+                print("peer: bad segment from the client: %s" % problem, file=sys.stderr)
+                return
             parts = self.partial.setdefault(serial, [])
             parts.append(piece)
             if last:
@@ -200,6 +209,33 @@ class Connection:
                 body = message[28:28 + body_length]
                 if await self.handle(message_id, body, serial, wanted) == "close":
                     return
+
+    def check_segment(self, length, fields, piece_length):
+        seg_type, seg_serial, _, _, r0, r1, serial, index, last, r2, wanted, r3, r4 = fields
+        if seg_type != 1:
+            return "type %d (the client sends type 1 only)" % seg_type
+        if piece_length != length - 56 or piece_length < 1:
+            return "piece length %d in a frame of %d" % (piece_length, length)
+        if (r0, r1, r2, r3, r4) != (0, 0, 0, 0, 0):
+            return "reserved words not 0"
+        if seg_serial != self.client_segment + 1:
+            return "segment serial %d after %d" % (seg_serial, self.client_segment)
+        self.client_segment = seg_serial
+        parts = self.partial.get(serial)
+        if parts is None:
+            if self.partial:
+                return "serial %d starts before serial %d ended" % (serial, next(iter(self.partial)))
+            if serial != self.client_request + 1 or index != 1:
+                return "request serial %d index %d after serial %d" % (serial, index, self.client_request)
+            self.client_request = serial
+            self.wanted[serial] = wanted
+        elif index != len(parts) + 1 or wanted != self.wanted[serial]:
+            return "segment index %d (wanted %d) of serial %d" % (index, wanted, serial)
+        if last not in (0, 1):
+            return "last flag %d" % last
+        if last:
+            self.wanted.pop(serial, None)
+        return None
 
     async def handle(self, message_id, body, serial, wanted):
         def arg(k, default=0):

@@ -182,6 +182,39 @@ TEST(RulesEngine, WithoutSettingsTheBaseScoreIsTheComputedBaseSilver)
     EXPECT_EQ(result.baseScore, logic.ComputeBaseSilver(0));
 }
 
+TEST(RulesEngine, CardEntryOperationsKeepTheHandCounts)
+{
+    ArrangedLogic logic;
+    const int32_t big0 = cardtest::BigJoker(0), big1 = cardtest::BigJoker(1);
+    logic.Arrange({{Card(R3, 0), big1, Card(RK, 0), big0}, {Card(R4, 1)}, {}, {}}, 0);
+    // The greatest weight, the first entry on ties; none for an empty hand.
+    EXPECT_EQ(logic.HighestCardOf(0), big0);
+    EXPECT_EQ(logic.HighestCardOf(2), -1);
+    // A card moves only from its holder, and the counts move with it.
+    EXPECT_FALSE(logic.MoveCard(1, 2, Card(RK, 0)));
+    EXPECT_FALSE(logic.MoveCard(0, 9, Card(RK, 0)));
+    ASSERT_TRUE(logic.MoveCard(0, 2, Card(RK, 0)));
+    EXPECT_EQ(logic.HandSize(0), 3);
+    EXPECT_EQ(logic.HandSize(2), 1);
+    EXPECT_EQ(logic.SeatValueCount(2, CallCardValue(Card(RK, 0))), 1);
+    EXPECT_EQ(HandOf(logic, 2), std::vector<int32_t>{Card(RK, 0)});
+    // States: one seat's table cards, then all of them, become played.
+    ASSERT_TRUE(logic.SetCardState(Card(R3, 0), 0, kCardOnTable));
+    ASSERT_TRUE(logic.SetCardState(Card(R4, 1), 1, kCardOnTable));
+    EXPECT_FALSE(logic.SetCardState(kNoCard, 0, kCardOnTable));
+    logic.MarkSeatCardsPlayed(0);
+    EXPECT_EQ(logic.FindCardEntry(Card(R3, 0))->state, kCardPlayed);
+    EXPECT_EQ(logic.FindCardEntry(Card(R4, 1))->state, kCardOnTable);
+    logic.MarkAllCardsPlayed();
+    EXPECT_EQ(logic.FindCardEntry(Card(R4, 1))->state, kCardPlayed);
+    // Every card dealt: no further draw.
+    EXPECT_EQ(logic.DealCardTo(0), -1);
+    // The deck check sees a card twice.
+    EXPECT_TRUE(logic.CheckDeck());
+    logic.GetStatus()->cards[6].id = logic.GetStatus()->cards[5].id;
+    EXPECT_FALSE(logic.CheckDeck());
+}
+
 // ---- throw request and check -----------------------------------------------------------
 
 TEST(RulesEngine, PadThrowRequestChecksCountAndLengthBeforeIds)
@@ -331,6 +364,28 @@ TEST(RulesEngine, ADoubleBombClaimMustBeASplitTheCardsOffer)
     logic.ApplyThrow(&request);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(logic.FindCardEntry(sevens[i])->position, i < 4 ? i - 1 : i) << i;
+}
+
+TEST(RulesEngine, AThrowRecordFromTheWireCannotAnnounceTheEndOfTheDeal)
+{
+    // The head words after the seat come from the thrower; the record goes back out as the
+    // thrown-cards notice, so the engine's answer must stand in them whatever was sent.
+    ArrangedLogic logic;
+    logic.Arrange({{Card(R5, 0), Card(R6, 0)}, {Card(R4, 1)}, {Card(R7, 2)}, {Card(R8, 3)}}, 0);
+    ThrowRequest request = MakeThrow(0, logic.Reading({Card(R5, 0)}));
+    request.place = 3;
+    request.dealOver = 1;
+    std::vector<uint8_t> wire(ThrowRequestWireSize(request));
+    std::memcpy(wire.data(), &request, wire.size());
+    ThrowRequest padded;
+    ASSERT_TRUE(CGameLogic::PadThrowRequest(wire.data(), static_cast<int>(wire.size()), padded));
+    ASSERT_TRUE(logic.ValidateThrow(&padded));
+    logic.ApplyThrow(&padded);
+    ASSERT_EQ(logic.AfterThrow(&padded), 0);
+    EXPECT_EQ(padded.dealOver, 0);
+    EXPECT_EQ(padded.place, 0);
+    EXPECT_EQ(padded.nextSeat, 3);
+    EXPECT_EQ(logic.GetStatus()->seats[0].captured, 0);
 }
 
 // ---- tricks, places and points -------------------------------------------------------------
@@ -709,6 +764,85 @@ TEST(RulesEngine, SnapshotHidesOtherSeatsHandsFromAViewer)
         EXPECT_TRUE(IsValidCardId(entry.id));
 
     EXPECT_EQ(logic.BuildTableSnapshot(buffer.data(), 7447, viewer, 0), 0);
+}
+
+// The word at a byte offset of a record as the client reads it.
+int32_t WordAt(const std::vector<uint8_t>& record, size_t offset)
+{
+    int32_t v = 0;
+    std::memcpy(&v, record.data() + offset, sizeof(v));
+    return v;
+}
+
+TEST(RulesEngine, RecordHeadsCarryEachFieldAtItsByte)
+{
+    enginetest::SettingsFile file("[gameset]\nofftime=45\nthrowwait=20\n");
+    ArrangedLogic logic;
+    ASSERT_EQ(StartDeal(logic), kStartOk);
+    const int32_t block[] = {7, 8, 9};
+    logic.SetRoundBlock(block, 3);
+    TableSnapshot& status = *logic.GetStatus();
+    for (int seat = 0; seat < 4; ++seat)
+        status.seats[seat].carried = 100 + seat;
+    status.tablePoints = 25;
+    logic.SetSeatStatus(2, 0x20);
+
+    std::vector<uint8_t> snap(sizeof(TableSnapshot));
+    ASSERT_EQ(logic.BuildTableSnapshot(snap.data(), static_cast<int>(snap.size()), 1, 0), 7448);
+    std::vector<uint8_t> start(sizeof(StartInfo));
+    const int seat = logic.TurnedCardSeat();
+    ASSERT_EQ(logic.BuildStartInfo(start.data(), static_cast<int>(start.size()), seat, 0),
+              logic.HandSize(seat));
+    struct Field {
+        size_t offset;
+        int32_t snapshot;
+        int32_t startInfo;
+    };
+    const int32_t firstId = HandOf(logic, seat)[0];
+    const Field fields[] = {
+        {32, logic.GamesPlayed(), logic.GamesPlayed()},
+        {36, logic.Stake(), logic.Stake()},
+        {40, logic.BaseSilver(), logic.BaseSilver()},
+        {52, logic.FirstSeat(), logic.FirstSeat()},
+        {56, logic.GetCurrentSeat(), logic.GetCurrentSeat()},
+        {60, static_cast<int32_t>(logic.State()), static_cast<int32_t>(logic.State())},
+        {64, 20, 20},
+        {68, 90, 90},
+        {72, 3, 3},
+        {76, 0, 41},
+        {80, 1, 1},
+        {84, 1, 1},
+        {88, 0, firstId},
+        {252, 0, logic.TurnedCard()},
+        {256, 0, seat},
+        {260, 0, logic.DealFirstSeat()},
+        {264, 100, 100},
+        {276, 103, 103},
+        {280, 3, 3},
+        {284, 7, 7},
+        {292, 9, 9},
+        {524, 45, 45},
+        {528, 0, 0},
+    };
+    for (const Field& f : fields) {
+        EXPECT_EQ(WordAt(snap, f.offset), f.snapshot) << "snapshot byte " << f.offset;
+        EXPECT_EQ(WordAt(start, f.offset), f.startInfo) << "start information byte " << f.offset;
+    }
+    for (size_t offset = 532; offset < 544; offset += 4)
+        EXPECT_EQ(WordAt(start, offset), 0) << offset;
+    // The snapshot's own part: table, deal, seats.
+    EXPECT_EQ(WordAt(snap, 544), -1);         // nothing on the table
+    EXPECT_EQ(WordAt(snap, 548), 0);          // its type
+    EXPECT_EQ(WordAt(snap, 820), 162);        // cards dealt
+    EXPECT_EQ(WordAt(snap, 824), 1);          // level value
+    EXPECT_EQ(WordAt(snap, 828 + 8), 0x20);   // seat 2's status
+    EXPECT_EQ(WordAt(snap, 6224), 25);        // points on the table
+    for (int s = 0; s < 4; ++s) {
+        const size_t record = 7240 + 48 * static_cast<size_t>(s);
+        EXPECT_EQ(WordAt(snap, record + 4), 20) << s;                 // seconds to throw
+        EXPECT_EQ(WordAt(snap, record + 12), logic.HandSize(s)) << s;  // hand size
+        EXPECT_EQ(WordAt(snap, record + 28), 100 + s) << s;           // carried points
+    }
 }
 
 TEST(RulesEngine, AViewerWithAnEmptyHandSeesItsPartnersHand)

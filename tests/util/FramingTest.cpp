@@ -195,6 +195,95 @@ TEST(Framing, CopyAndFreeMessages)
     KvxFreePosted(nullptr, nullptr);
 }
 
+// ---- response matching, driven straight through the dispatcher -----------------------------
+namespace {
+
+// The units of a byte stream made by Units(), one vector each.
+std::vector<std::vector<uint8_t>> SplitUnits(const std::vector<uint8_t>& stream)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        const size_t unit = static_cast<size_t>(KvxReadInt32(stream.data() + at)) + 4;
+        out.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                         stream.begin() + static_cast<std::ptrdiff_t>(at + unit));
+        at += unit;
+    }
+    return out;
+}
+
+// Lets a test register a newer request at the two moments the network thread works without
+// the reassembly lock: after it read the expected serial, and before the answer is stored.
+class InterleavingSocket : public CKvxSocket {
+public:
+    InterleavingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    void GetExpectedResponse(int32_t* serial, int32_t* lastIndex, KvxPeerContext* peer) override
+    {
+        CKvxSocket::GetExpectedResponse(serial, lastIndex, peer);
+        if (registerAfterRead) {
+            SetExpectedResponse(registerAfterRead, peer);
+            registerAfterRead = 0;
+        }
+    }
+    int OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* peer) override
+    {
+        if (registerBeforeStore) {
+            SetExpectedResponse(registerBeforeStore, peer);
+            registerBeforeStore = 0;
+        }
+        return CKvxSocket::OnResponse(data, size, peer);
+    }
+    int Dispatch(const std::vector<uint8_t>& unit, KvxPeerContext* peer)
+    {
+        return DispatchSegment(unit.data() + 4, KvxReadInt32(unit.data()), peer);
+    }
+    int32_t registerAfterRead = 0;
+    int32_t registerBeforeStore = 0;
+};
+
+std::vector<uint8_t> StoredBody(KvxPeerContext* peer)
+{
+    const KvxMessage& m = peer->storedResponse;
+    return m.body ? std::vector<uint8_t>(m.body, m.body + m.bodyLength) : std::vector<uint8_t>{};
+}
+
+}  // namespace
+
+TEST(FramingDispatch, ALateAnswerNeverEndsOrCorruptsTheWaitOfANewerRequest)
+{
+    const std::vector<uint8_t> fresh = {'f', 'r', 'e', 's', 'h'};
+    for (int moment : {0, 1}) {
+        SCOPED_TRACE(moment == 0 ? "newer request registered before the answer is stored"
+                                 : "newer request registered while a late segment is handled");
+        InterleavingSocket socket;
+        ASSERT_EQ(1, socket.AddPeer(nullptr, 0));
+        KvxPeerPtr peer = socket.FirstPeer(nullptr);
+        ASSERT_TRUE(peer);
+        socket.SetExpectedResponse(5, peer.get());
+        // The late answer to request 5: one segment, or three of which the second comes late.
+        const auto late = SplitUnits(Units(2, 5, Encoded(10, Pattern(moment ? 9000 : 20, 1))));
+        if (moment == 0) {
+            socket.registerBeforeStore = 6;
+            EXPECT_EQ(1, socket.Dispatch(late[0], peer.get()));
+        } else {
+            ASSERT_EQ(3u, late.size());
+            EXPECT_EQ(1, socket.Dispatch(late[0], peer.get()));
+            socket.registerAfterRead = 6;
+            EXPECT_EQ(1, socket.Dispatch(late[1], peer.get())) << "ignored as a late answer";
+        }
+        int32_t expected = 0, last = 0;
+        socket.GetExpectedResponse(&expected, &last, peer.get());
+        EXPECT_EQ(6, expected) << "request 6 still waits";
+        EXPECT_EQ(0, last);
+        // Request 6's own answer is accepted and stored for it.
+        for (const auto& unit : SplitUnits(Units(2, 6, Encoded(10, fresh))))
+            EXPECT_EQ(1, socket.Dispatch(unit, peer.get()));
+        EXPECT_EQ(6, peer->storedSerial);
+        EXPECT_EQ(fresh, StoredBody(peer.get()));
+        socket.GetExpectedResponse(&expected, &last, peer.get());
+        EXPECT_EQ(0, expected);
+    }
+}
+
 // ---- the receive path, from a raw peer -----------------------------------------------------
 class FramingNetTsan : public ::testing::Test {
 protected:
@@ -303,6 +392,39 @@ TEST_F(FramingNetTsan, AReassemblyPast16MiBIsRefused)
     EXPECT_TRUE(error);
 }
 
+TEST_F(FramingNetTsan, AResetConnectionIsReportedAsAnErrorNotAClose)
+{
+    // Closing a socket with unread bytes sends a reset: FD_CLOSE carries an error code.
+    ASSERT_EQ(1, Send(socket_, 900, Pattern(100, 1), false).ok);
+    ASSERT_EQ(host::kSocketReadable, host::WaitSocket(peer_, host::kSocketReadable, 2000));
+    host::closesocket(peer_);
+    peer_ = host::INVALID_SOCKET;
+    const auto posts = CollectFor(500);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(kKvxEventError, posts[0].id);
+    EXPECT_EQ(socket_.GetSocket(), posts[0].envelope.socket);
+    EXPECT_EQ(0, posts[0].envelope.requestSerial);
+    EXPECT_EQ(0, posts[0].envelope.responseWanted);
+}
+
+TEST_F(FramingNetTsan, ARequestWithoutResponseLeavesTheAwaitedSerial)
+{
+    const Reply waited = Send(socket_, 900, {}, true, 100);  // serial 1, never answered
+    EXPECT_EQ(0, waited.ok);
+    EXPECT_EQ(1, waited.timedOut);
+    EXPECT_EQ(1, Send(socket_, 900, {}, false).ok);  // serial 2
+    KvxPeerPtr peer = socket_.FirstPeer(nullptr);
+    ASSERT_TRUE(peer);
+    int32_t expected = 0, last = 0;
+    socket_.GetExpectedResponse(&expected, &last, peer.get());
+    EXPECT_EQ(1, expected);
+    // The late answer to serial 1 is still taken, silently.
+    Write(Units(2, 1, Encoded(10, {})));
+    EXPECT_TRUE(CollectFor(200).empty());
+    socket_.GetExpectedResponse(&expected, &last, peer.get());
+    EXPECT_EQ(0, expected);
+}
+
 // ---- first-read mode -----------------------------------------------------------------------
 TEST(FirstReadNetTsan, TheFirstDataIsSignalledAndDiscardedInsteadOfAGreeting)
 {
@@ -342,6 +464,71 @@ TEST(FirstReadNetTsan, TheFirstDataIsSignalledAndDiscardedInsteadOfAGreeting)
         CollectFor(0);
     }
     host::closesocket(listener);
+}
+
+namespace {
+
+// One frame unit read whole from a raw socket (empty on failure).
+std::vector<uint8_t> ReadUnit(host::SOCKET s)
+{
+    std::vector<uint8_t> unit(4);
+    size_t want = 4;
+    for (size_t got = 0; got < want;) {
+        if (host::WaitSocket(s, host::kSocketReadable, 2000) != host::kSocketReadable)
+            return {};
+        const int n = host::recv(s, unit.data() + got, static_cast<int>(want - got));
+        if (n <= 0)
+            return {};
+        got += static_cast<size_t>(n);
+        if (got == 4 && want == 4) {
+            want = static_cast<size_t>(KvxReadInt32(unit.data())) + 4;
+            if (want < 60 || want > 4060)
+                return {};
+            unit.resize(want);
+        }
+    }
+    return unit;
+}
+
+}  // namespace
+
+TEST(FramingCrcNetTsan, TheCrcTravelsWhenForcedOrWhenTheSocketAsksForIt)
+{
+    int port = 0;
+    const host::SOCKET listener = ListenOnLoopback(&port);
+    ASSERT_NE(host::INVALID_SOCKET, listener);
+    struct Case {
+        int socketCrc;
+        int forceCrc;
+        int32_t flag;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "socket CRC " << c.socketCrc << ", forced " << c.forceCrc);
+        CKvxSocket socket(nullptr, 0, 0, 0, c.socketCrc, 4000);
+        ASSERT_EQ(1, ConnectToPeer(socket, port));
+        const host::SOCKET peer = host::accept(listener, nullptr);
+        ASSERT_NE(host::INVALID_SOCKET, peer);
+        uint8_t greeting[4 + sizeof kGreeting];
+        ASSERT_EQ(static_cast<int>(sizeof greeting), host::recv(peer, greeting, sizeof greeting));
+        OwnedMessage request(901, Pattern(30, 2));
+        KvxRequestInfo info{socket.GetSocket(), 0, 0};
+        int timedOut = -1;
+        EXPECT_EQ(1, socket.Request(&info, &request.message, nullptr, &timedOut, 1000, 0, 0,
+                                    c.forceCrc, nullptr, 0));
+        EXPECT_EQ(0, timedOut);
+        const std::vector<uint8_t> unit = ReadUnit(peer);
+        ASSERT_EQ(30u + 28u + 40u + 60u, unit.size());
+        EXPECT_EQ(c.flag, KvxReadInt32(unit.data() + 12));
+        if (c.flag)
+            EXPECT_EQ(KvxFrameCrc(unit.data(), KvxReadInt32(unit.data())),
+                      static_cast<uint32_t>(KvxReadInt32(unit.data() + 16)));
+        else
+            EXPECT_EQ(0, KvxReadInt32(unit.data() + 16));
+        socket.Close();
+        host::closesocket(peer);
+    }
+    host::closesocket(listener);
+    CollectFor(0);
 }
 
 TEST_F(FramingNetTsan, AMessageOf4001EncodedBytesLeavesAsTwoSegments)

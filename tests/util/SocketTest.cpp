@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "host/Clock.h"
@@ -244,6 +245,20 @@ TEST_F(SocketNetTsan, CloseWhileARequestWaitsEndsItAtOnce)
     EXPECT_EQ(0, after.timedOut);
 }
 
+TEST_F(SocketNetTsan, DestroyingAnOpenSocketEndsItsThreadFirst)
+{
+    START_PEER();
+    for (int round = 0; round < 3; ++round) {
+        auto socket = std::make_unique<CKvxSocket>(nullptr, 0, 0, 0, 1, 4000);
+        ASSERT_EQ(1, ConnectToPeer(*socket, peer_.Port()));
+        // Notifications still arriving while the object goes away without Close.
+        ASSERT_EQ(1, Send(*socket, lmtest::kPeerPush, Int32Body({200, 3000, 5000}), false).ok);
+        host::Sleep(static_cast<host::DWORD>(round * 5));
+        socket.reset();
+    }
+    CollectFor(100);
+}
+
 // ---- notifications -------------------------------------------------------------------------
 TEST_F(SocketNetTsan, NotificationsArriveInOrderWithTheirEnvelope)
 {
@@ -261,6 +276,11 @@ TEST_F(SocketNetTsan, NotificationsArriveInOrderWithTheirEnvelope)
         EXPECT_EQ(socket.GetSocket(), posts[i].envelope.socket);
         EXPECT_EQ(socket.GetConnectionId(), posts[i].envelope.connectionId);
         EXPECT_GT(posts[i].envelope.requestSerial, 0);
+        // Six words: socket, serial, response-wanted, connection id, 0, 0.
+        EXPECT_EQ(posts[0].envelope.requestSerial + i, posts[i].envelope.requestSerial);
+        EXPECT_EQ(0, posts[i].envelope.responseWanted);
+        EXPECT_EQ(0, posts[i].envelope.reserved0);
+        EXPECT_EQ(0, posts[i].envelope.reserved1);
     }
     // A 100 KB notification travels in 26 segments.
     const std::vector<uint8_t> big = Pattern(100000, 5);

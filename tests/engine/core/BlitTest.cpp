@@ -159,6 +159,12 @@ TEST(Blit, MembersFor32BitSourcesOnOnePixel)
         {"keyed A=0 nothing", 0xFFC86432, LM_IMG_TRANSPARENT, d, 0, 0, 0.0, kNoKey, d},
         {"keyed matte partial", 0xFFC86432, LM_IMG_TRANSPARENT, d, 0, 0, 0.5, matteKey,
          mix(0xFFC86432, matte, ga, 255)},
+        {"keyed full matte skips alpha at threshold", 0x80C86432, LM_IMG_TRANSPARENT, d, 0, 0, 1.0,
+         matteKey | 0x80000000u, d},
+        {"keyed full matte copies alpha above threshold", 0x81C86432, LM_IMG_TRANSPARENT, d, 0, 0, 1.0,
+         matteKey | 0x80000000u, 0x81C86432},
+        {"keyed full matte T 255 skips opaque", 0xFFC86432, LM_IMG_TRANSPARENT, d, 0, 0, 1.0,
+         matteKey | 0xFF000000u, d},
         {"plain copy takes alpha 0 too", 0x00C86432, 0, d, 0, 0, 1.0, kNoKey, 0x00C86432},
         {"invert at angle 0", 0xFF000000, LM_IMG_TRANSPARENT, 0x40102030, 0, 0x800, 1.0, kNoKey, 0xFFEFDFCF},
         {"invert skips alpha 0", 0x00000000, LM_IMG_TRANSPARENT, d, 0, 0x800, 1.0, kNoKey, d},
@@ -221,6 +227,24 @@ TEST(Blit, QuarterTurnUsesExactFactors)
     // Hand check of two pixels: (i 0, j 2) shows column 2 row 0; (i 2, j 3) column 1 row 2.
     EXPECT_EQ(c.At(2, 4), 0xFF000002u);
     EXPECT_EQ(c.At(4, 5), 0xFF000015u);
+}
+
+TEST(Blit, RotatedWithoutAlphaAtFullStrengthSkipsUpToTheMatteThreshold)
+{
+    // BlitRotated32 at A 1 copies whole pixels, skipping sa <= T in matte mode like BlitKeyed32.
+    Pic pic;
+    Make32(pic, 2, 2, std::vector<uint32_t>(4, 0x80C86432), LM_IMG_TRANSPARENT);
+    for (uint32_t t : {0x7Fu, 0x80u}) {
+        Canvas c(4, 4, 0x12345678);
+        Draw(c, Params(2, 2, 2, 2, 90), pic, 1.0, 0x1E140Au | t << 24);
+        int drawn = 0;
+        for (uint32_t v : c.px)
+            if (v != 0x12345678u) {
+                EXPECT_EQ(v, 0x80C86432u);
+                ++drawn;
+            }
+        EXPECT_EQ(drawn > 0, t < 0x80) << t;
+    }
 }
 
 TEST(Blit, HalfTurnMirrorsBothAxes)
@@ -626,8 +650,10 @@ TEST(Blit, RandomBlitsStayInsideTheTarget)
             sum = sum * 1000003u + v;
     }
     // The checksum of the plain members before any fast path was added (libstdc++'s
-    // distributions): a fast path that changes one byte of one composite changes it.
-    EXPECT_EQ(sum, 0x09d03c81771a3229ull);
+    // distributions): a fast path that changes one byte of one composite changes it. (Taken
+    // again when the keyed members at full strength began to skip alpha up to the matte
+    // threshold.)
+    EXPECT_EQ(sum, 0x009a2f3497b9854dull);
 }
 
 }  // namespace

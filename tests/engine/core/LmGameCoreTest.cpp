@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/LmLog.h"
+#include "host/Flash.h"
 #include "host/MessageBox.h"
 #include "host/Paths.h"
 #include "tests/engine/core/FakeModule.h"
@@ -334,7 +335,8 @@ TEST_F(LmGameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoes
 {
     BoxCatcher boxes;
     GameCore core;
-    core.SetWindow(77);
+    core.SetWindow(78);
+    host::SetThreadMainWindow(77);
     SetEngineAppTitle("沐溪牌局");
     FakeModule* paint = Make(1003, "PaintModule");
     FakeModule* input = Make(1005, "InputModule");
@@ -353,13 +355,14 @@ TEST_F(LmGameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoes
     clock.AdvanceMs(11);
     core.Tick();
     SetEngineAppTitle("");
+    host::SetThreadMainWindow(0);
     EXPECT_FALSE(paint->IsEnabled());
     EXPECT_EQ(core.GetModule(1003), paint) << "it stays loaded";
     EXPECT_EQ(input->runs, 1);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "模块:<PaintModule>因故障关闭!");
     EXPECT_EQ(boxes.boxes[0].caption, "沐溪牌局");
-    EXPECT_EQ(boxes.boxes[0].owner, 77u);
+    EXPECT_EQ(boxes.boxes[0].owner, 77u) << "the application's main window, not the engine window";
     EXPECT_EQ(boxes.boxes[0].type & host::MB_TYPEMASK, host::MB_OK);
     EXPECT_NE(ErrorLog().find("      模块:<PaintModule>因故障关闭!\r\n"), std::string::npos);
 
@@ -367,6 +370,20 @@ TEST_F(LmGameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoes
     core.Tick();
     EXPECT_EQ(paint->runs, 1) << "disabled: it does not run again";
     EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(LmGameCoreTest, FaultBoxHasNoOwnerWithoutAMainWindow)
+{
+    BoxCatcher boxes;
+    GameCore core;
+    core.SetWindow(78);
+    FakeModule* input = Make(1005, "InputModule");
+    input->throwInRun = true;
+    core.LoadModule(input, true, true);
+    clock.AdvanceMs(11);
+    core.Tick();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].owner, host::HWND_NONE);
 }
 
 TEST_F(LmGameCoreTest, FaultNoticeAnsweredBySinkShowsNoBox)

@@ -27,6 +27,9 @@ TEST(LmGeometry, RotatePointAboutTurnsBothWaysAndRoundsToNearest)
         {10, 0, 0, 0, 30, 0, 9, 5},            // 8.66 and 4.99998: rounded, not truncated
         {-10, 0, 0, 0, 30, 0, -9, -5},         // the same below zero
         {10, 0, 0, 0, 30, 1, 9, -5},
+        // The factor is 3.14159 / 180: far from the centre it shows (exact pi gives 0 and 707107).
+        {1000000, 0, 0, 0, 90, 0, 1, 1000000},
+        {1000000, 0, 0, 0, 45, 0, 707107, 707106},
     };
     for (const Case& c : cases) {
         host::POINT p = RotatePointAbout(c.x, c.y, c.cx, c.cy, c.degrees, c.direction);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <thread>
 
 namespace {
@@ -35,6 +36,29 @@ TEST(LmLock, UnlockByAThreadThatDoesNotHoldItDoesNothing)
     EXPECT_EQ(lock.GetCount(), 1);
     lock.Unlock();
     EXPECT_FALSE(lock.IsHeldByCaller());
+}
+
+// A lock destroyed while held must leave every entry first: a new lock in the same place is
+// then free for another thread, and ThreadSanitizer, which tracks mutexes by address, sees no
+// mutex still held.
+TEST(LmLockTsan, DestroyedWhileHeldLeavesEveryEntryFirst)
+{
+    alignas(CLmLock) unsigned char storage[sizeof(CLmLock)];
+    auto* lock = new (storage) CLmLock;
+    lock->Lock();
+    lock->Lock();
+    lock->Lock();
+    lock->~CLmLock();
+
+    lock = new (storage) CLmLock;
+    std::thread([lock] {
+        lock->Lock();
+        EXPECT_TRUE(lock->IsHeldByCaller());
+        lock->Unlock();
+    }).join();
+    lock->Lock();
+    lock->Unlock();
+    lock->~CLmLock();
 }
 
 }  // namespace

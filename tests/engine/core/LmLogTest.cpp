@@ -69,6 +69,33 @@ TEST_F(LmLogTest, ErrorLogGoesToTheDailyFileWithSixSpaces)
     EXPECT_EQ(ReadText(Data("Game20160306.log")), "2016/03/06     00:00:01      next day\r\n");
 }
 
+// The clock passes midnight between two readings: the first answers 23:59:59, every later one
+// the next day.
+int g_readings = 0;
+void MidnightLocalTime(host::SYSTEMTIME* out)
+{
+    *out = host::SYSTEMTIME();
+    out->wYear = 2016;
+    out->wMonth = 3;
+    out->wDay = g_readings == 0 ? 5 : 6;
+    out->wHour = g_readings == 0 ? 23 : 0;
+    out->wMinute = g_readings == 0 ? 59 : 0;
+    out->wSecond = g_readings == 0 ? 59 : 0;
+    ++g_readings;
+}
+
+TEST_F(LmLogTest, ErrorLineAtMidnightGoesToTheFileOfItsOwnDate)
+{
+    g_readings = 0;
+    host::SetLocalTimeSource(&MidnightLocalTime);
+    WriteGameLog("midnight");
+    const std::string day5 = ReadText(Data("Game20160305.log"));
+    const std::string day6 = ReadText(Data("Game20160306.log"));
+    EXPECT_TRUE(day5.empty() || day5 == "2016/03/05     23:59:59      midnight\r\n") << day5;
+    EXPECT_TRUE(day6.empty() || day6 == "2016/03/06     00:00:00      midnight\r\n") << day6;
+    EXPECT_EQ(day5.size() + day6.size(), std::string("2016/03/05     23:59:59      midnight\r\n").size());
+}
+
 TEST_F(LmLogTest, LongTextsAreCutAt1023BytesBeforeASplitCharacter)
 {
     const std::string prefix = "2016/03/05     09:04:07      ";

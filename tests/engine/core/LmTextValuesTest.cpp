@@ -31,6 +31,13 @@ TEST(LmTextValues, SplitCommaListKeepsInnerEmptyPiecesAndDropsAnEmptyTail)
     std::vector<std::string> list = {"old"};
     EXPECT_EQ(SplitCommaList("a,b", list), 3) << "the answer counts items already there";
     EXPECT_EQ(list.back(), "b");
+    EXPECT_EQ(SplitCommaList("", list), 0) << "an empty text answers 0, whatever the list holds";
+    EXPECT_EQ(list.size(), 3u);
+
+    std::vector<CLmTextValue> values(2);
+    EXPECT_EQ(SplitToValues("", values), 0);
+    EXPECT_EQ(values.size(), 2u);
+    EXPECT_EQ(SplitToValues(",", values), 3);
 }
 
 TEST(LmTextValues, SplitToValuesMakesTextValues)

@@ -620,4 +620,51 @@ TEST_F(LmActionTest, ShutdownDropsPendingActionsAndCreatorsAnswerZeroAfterwards)
     EXPECT_EQ(module->ObjectCount(), 0);
 }
 
+// A done handler that shuts the module down ends the run there; the action in front of the
+// finished one died with the pool and is not read again (clean under ASan).
+TEST_F(LmActionTest, DoneHandlerShuttingTheModuleDownEndsTheRun)
+{
+    CreateDelayEvent(&core, 100000, nullptr);  // stays pending in front
+    CreateDelayEvent(&core, 0, Done(1));
+    CreateDelayEvent(&core, 0, Done(2));
+    CLmObjectModule* m = module;
+    std::vector<intptr_t> delivered;  // the sink itself goes with the shutdown
+    sink->onEvent = [m, &delivered](const LmEvent& e) {
+        delivered.push_back(e.p1);
+        m->Shutdown();
+    };
+    Tick();
+    EXPECT_EQ(delivered, std::vector<intptr_t>{1});
+    EXPECT_EQ(module->ObjectCount(), 0);
+    EXPECT_EQ(module->NewAction(), nullptr);
+}
+
+// Resize makes a negative size 0: starting or goal sizes below 0 are taken as 0, so the action
+// still reaches its goal instead of resizing to its start forever.
+TEST_F(LmActionTest, ResizeToTakesNegativeSizesAsZero)
+{
+    struct Case {
+        int width, height, toWidth, toHeight, stepWidth, stepHeight;
+        double endWidth, endHeight;
+    };
+    const Case cases[] = {
+        {-5, 10, 10, 10, 5, 0, 10, 10},
+        {10, -3, 10, 6, 0, 2, 10, 6},
+        {10, 10, -5, 10, 5, 0, 0, 10},
+        {-5, -5, -1, -1, 0, 0, 0, 0},
+    };
+    intptr_t tag = 1;
+    for (const Case& c : cases) {
+        CLmObject* t = Target();
+        ASSERT_NE(CreateResizeTo(&core, t, c.width, c.height, c.toWidth, c.toHeight, c.stepWidth, c.stepHeight,
+                                 Done(tag)),
+                  0u)
+            << tag;
+        EXPECT_GT(TicksUntilDone(tag, 50), 0) << tag;
+        EXPECT_EQ(t->GetWidth(), c.endWidth) << tag;
+        EXPECT_EQ(t->GetHeight(), c.endHeight) << tag;
+        ++tag;
+    }
+}
+
 }  // namespace

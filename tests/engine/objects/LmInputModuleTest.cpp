@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -329,6 +330,145 @@ TEST_F(InputModuleTest, CursorObjectDrawsTheCursorWhileItIsShown)
     EXPECT_EQ(input->UpdateCursor(), 0);
     EXPECT_EQ(cursor->received.size(), 1u) << "a hidden cursor is not refreshed";
     input->ShowCursor(1);
+}
+
+TEST_F(InputModuleTest, RightMiddleAndWindowDoubleClickReachListenerAndHover)
+{
+    EventRecorder* a = Make(100, 100);
+    EventRecorder* listener = Make(600, 500);
+    input->SetListener(listener->GetId());
+    input->OnMouseMove(100, 100, 0);
+    input->OnLButtonDown(100, 100, 0);
+    input->OnLButtonUp(100, 100, 0);
+    Run();
+    struct Case {
+        const char* name;
+        std::function<void()> input;
+        std::vector<int32_t> hover;
+        std::vector<int32_t> listener;
+    };
+    const Case cases[] = {
+        {"right press, drag away and back, release over the object",
+         [this] {
+             input->OnRButtonDown(100, 100, host::MK_RBUTTON);
+             input->OnMouseMove(300, 300, host::MK_RBUTTON);
+             input->OnMouseMove(100, 100, host::MK_RBUTTON);
+             input->OnRButtonUp(100, 100, 0);
+         },
+         {kLmInRightDown, kLmInRightDrag, kLmInRightDrag, kLmInRightUp, kLmInRightClick, kLmInButtonUp},
+         {kLmInRightDown, kLmInRightDrag, kLmInRightDrag, kLmInRightUp, kLmInButtonUp}},
+        {"right press, release elsewhere",
+         [this] {
+             input->OnRButtonDown(100, 100, host::MK_RBUTTON);
+             input->OnRButtonUp(300, 300, 0);
+             input->OnMouseMove(100, 100, 0);
+         },
+         {kLmInRightDown, kLmInRightUp, kLmInMouseMove},
+         {kLmInRightDown, kLmInRightUp, kLmInButtonUp, kLmInMouseMove}},
+        {"middle press and release",
+         [this] {
+             input->OnMButtonDown(100, 100, host::MK_MBUTTON);
+             input->OnMButtonUp(100, 100, 0);
+         },
+         {kLmInMiddle, kLmInMiddle},
+         {kLmInMiddle, kLmInMiddle}},
+        {"the window's own double click",
+         [this] { input->OnLButtonDblClk(100, 100, host::MK_LBUTTON); },
+         {kLmInDoubleClick, kLmInLeftDown},
+         {kLmInDoubleClick, kLmInLeftDown}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear({a, listener});
+        c.input();
+        Run();
+        EXPECT_EQ(Ids(a), c.hover);
+        EXPECT_EQ(Ids(listener), c.listener);
+        EXPECT_EQ(input->GetState().bits & (kLmInputRightDown | kLmInputMiddleDown | kLmInputLeftDown), 0u);
+        EXPECT_EQ(input->GetState().hover, a->GetId());
+    }
+}
+
+TEST_F(InputModuleTest, RunRefreshesTheHoverAndDropsAHiddenFocusObject)
+{
+    EventRecorder* a = Make(100, 100);
+    a->SetInputTarget(1);
+    input->OnMouseMove(100, 100, 0);
+    input->OnLButtonDown(100, 100, 0);
+    input->OnLButtonUp(100, 100, 0);
+    Run();
+    ASSERT_EQ(input->GetState().focus, a->GetId());
+    a->received.clear();
+    a->Hide();
+    a->Update();
+    Run();  // the input module's run sees the hidden hover and focus objects
+    Run();  // the object module delivers what it posted
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseLeave, kLmInLostFocus}));
+    EXPECT_EQ(input->GetState().hover, 0);
+    EXPECT_EQ(input->GetState().focus, 0);
+    EXPECT_FALSE(a->GetFlags() & LM_OBJ_FOCUS);
+
+    // An object that appears under a resting pointer becomes the hover without a move.
+    EventRecorder* b = Make(100, 100);
+    Run();
+    Run();
+    EXPECT_EQ(Ids(b), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove}));
+    EXPECT_EQ(input->GetState().hover, b->GetId());
+}
+
+TEST_F(InputModuleTest, OtherEventIdsArePostedAsPlainRecords)
+{
+    EventRecorder* a = Make(100, 100, {kNoBinding});
+    EXPECT_EQ(input->FireInputEvent(80000001, a->GetId()), 1) << "no binding is needed";
+    EXPECT_EQ(input->FireInputEvent(kLmInLeftDown, a->GetId()), 0) << "an input trigger without a binding";
+    EXPECT_EQ(input->FireInputEvent(80000001, 0), 0);
+    Run();
+    ASSERT_EQ(a->received.size(), 1u);
+    EXPECT_EQ(a->received[0].targetId, a->GetId());
+    EXPECT_EQ(a->received[0].eventId, 80000001);
+    EXPECT_EQ(a->received[0].p1, 0);
+    EXPECT_EQ(a->received[0].p2, 0);
+    Run();
+    EXPECT_EQ(input->PendingRecords(), 0);
+}
+
+TEST_F(InputModuleTest, PointerIsKeptRelativeToTheViewsTopLeft)
+{
+    objects->SetViewCentre(500, 350);  // the view's left and top are now 100 and 50
+    EventRecorder* a = Make(150, 100);
+    input->OnMouseMove(150, 100, 0);
+    EXPECT_EQ(input->GetState().x, 50);
+    EXPECT_EQ(input->GetState().y, 50);
+    EXPECT_EQ(input->GetState().hover, a->GetId()) << "the hit test adds the view's corner back";
+    input->OnMouseMove(152, 101, 0);
+    EXPECT_EQ(input->GetState().dx, 2);
+    EXPECT_EQ(input->GetState().dy, 1);
+}
+
+TEST_F(InputModuleTest, UnloadWithRecordsInFlightKeepsThemReadableUntilTheyComeBack)
+{
+    EventRecorder* a = Make(100, 100);
+    input->OnMouseMove(100, 100, 0);
+    input->OnLButtonDown(100, 100, 0);
+    ASSERT_GT(input->PendingRecords(), 0);
+    core.UnloadModule(kLmInputModuleId);  // the object module has not delivered them yet
+    input = nullptr;
+    Run();
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove, kLmInFirstPress, kLmInLeftDown}))
+        << "delivered from the old module's pools, which outlive it";
+    ASSERT_FALSE(states[a].empty());
+    EXPECT_EQ(states[a].back().x, 100);
+
+    // A module loaded later takes the old records back (1044 waited for id 1005) and works.
+    input = new CLmInputModule;
+    core.LoadModule(input, true, true);
+    Run();
+    a->received.clear();
+    input->OnMouseMove(100, 100, 0);
+    Run();
+    Run();
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove}));
+    EXPECT_EQ(input->PendingRecords(), 0);
 }
 
 TEST_F(InputModuleTest, WithoutTheObjectModuleNothingFires)

@@ -108,6 +108,52 @@ TEST(LmObjectTree, FollowVisibilityRemembersOnlyShownChildren)
     EXPECT_FALSE(parent.GetOwnChildMask(&shown) & LM_CHILD_REMEMBERED);
 }
 
+// A child that leaves its parent when it is shown or hidden (a pop-up that re-parents itself).
+class LeavesOnShowHide : public CLmObject {
+public:
+    void Show() override
+    {
+        CLmObject::Show();
+        SetParent(nullptr);
+    }
+    void Hide() override
+    {
+        CLmObject::Hide();
+        SetParent(nullptr);
+    }
+};
+
+// The walk of Show and Hide goes on after a child that left the list: no sibling is skipped.
+TEST(LmObjectTree, ShowAndHideReachEveryChildWhenOneLeavesDuringTheWalk)
+{
+    for (uint32_t mask : {LM_CHILD_SHOW | LM_CHILD_HIDE, LM_CHILD_FOLLOW_VISIBILITY}) {
+        {
+            CLmObject parent, after;
+            LeavesOnShowHide leaving;
+            leaving.Show();
+            after.Show();
+            parent.AttachChild(&leaving, mask);
+            parent.AttachChild(&after, mask);
+            parent.Hide();
+            EXPECT_EQ(leaving.GetParent(), nullptr);
+            EXPECT_EQ(leaving.IsShown(), 0) << std::hex << mask;
+            EXPECT_EQ(after.IsShown(), 0) << std::hex << mask;
+        }
+        {
+            CLmObject parent, after;
+            LeavesOnShowHide leaving;
+            const uint32_t marked = (mask & LM_CHILD_FOLLOW_VISIBILITY) ? mask | LM_CHILD_REMEMBERED : mask;
+            parent.AttachChild(&leaving, marked);
+            parent.AttachChild(&after, marked);
+            parent.Show();
+            EXPECT_EQ(leaving.GetParent(), nullptr);
+            EXPECT_EQ(leaving.IsShown(), 1) << std::hex << mask;
+            EXPECT_EQ(after.IsShown(), 1) << std::hex << mask;
+            EXPECT_EQ(parent.GetOwnChildMask(&after), mask) << "the mark is cleared on the right child";
+        }
+    }
+}
+
 TEST(LmObjectTree, DetachAndDescendants)
 {
     CLmObject a, b, c;

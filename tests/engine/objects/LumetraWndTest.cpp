@@ -3,14 +3,18 @@
 // module, and scripted input reaching the scene's objects through the real message loop.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/LmGameCore.h"
+#include "engine/core/LmLog.h"
 #include "engine/core/LmPaintModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LumetraWnd.h"
 #include "host/Clock.h"
 #include "host/Display.h"
+#include "host/Paths.h"
+#include "tests/engine/core/FakeModule.h"
 #include "tests/engine/objects/LumetraWndTestScene.h"
 
 namespace {
@@ -172,6 +176,43 @@ TEST_F(EngineWindow, DestroyUnloadsTheModulesInLoadOrderAndKillsTheTimer)
     EXPECT_FALSE(KillTimer(wnd.m_hWnd, wnd.GetTimerId()));
 }
 
+TEST_F(EngineWindow, TimerDispatchLogsAnUnprotectedModulesExceptionAndTheTicksGoOn)
+{
+    Open();
+    Start();
+    auto* faulty = new lmtest::FakeModule(1007, "FaultyModule", nullptr);
+    faulty->throwInRun = true;
+    ASSERT_EQ(wnd.GetCore().LoadModule(faulty, true, false), LUMETRA_RETURN_OK);
+    Loop(120);
+    EXPECT_GT(faulty->runs, 1) << "the loop kept dispatching the engine timer";
+    EXPECT_NE(wnd.GetCore().GetModule(1007), nullptr) << "an unprotected module is not disabled or dropped";
+    std::string runLog;
+    ASSERT_TRUE(ReadWholeFile(GetRunLogPath(), &runLog));
+    EXPECT_NE(runLog.find("engine tick: fault"), std::string::npos);
+}
+
+TEST_F(EngineWindow, SystemCursorEnteringAndLeavingTheWindowIsReportedToTheListener)
+{
+    InjectMouseMove(5, 5);  // outside the window at (50, 40)
+    Open(50, 40);
+    Start();
+    auto* input = static_cast<CLmInputModule*>(wnd.GetCore().GetModule(kLmInputModuleId));
+    ASSERT_NE(input, nullptr);
+    input->SetListener(scene->target->GetId());
+    scene->target->BindEventToSelf(kLmInCursorEnter);
+    scene->target->BindEventToSelf(kLmInCursorLeave);
+    Loop(250);
+    EXPECT_EQ(Count(kLmInCursorEnter), 0) << "the cursor starts outside";
+    InjectMouseMove(60, 50);  // inside, away from the target
+    Loop(250);
+    EXPECT_EQ(Count(kLmInCursorEnter), 1);
+    EXPECT_EQ(Count(kLmInCursorLeave), 0);
+    InjectMouseMove(5, 5);
+    Loop(250);
+    EXPECT_EQ(Count(kLmInCursorEnter), 1);
+    EXPECT_EQ(Count(kLmInCursorLeave), 1);
+}
+
 TEST_F(EngineWindow, WithoutTheInputModuleInputIsDroppedWhole)
 {
     Open();
@@ -186,6 +227,37 @@ TEST_F(EngineWindow, WithoutTheInputModuleInputIsDroppedWhole)
     wnd.SendMessage(WM_CHAR, 'a', 1);
     Loop(150);
     EXPECT_TRUE(log.targetEvents.empty());
+}
+
+TEST_F(EngineWindow, ButtonRowsCaptureAndReleaseOnlyWithTheInputModule)
+{
+    Open();
+    Start();
+    struct Case {
+        UINT message;
+        bool capturedBefore;
+        bool capturedWithInput;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, false, true},
+        {WM_LBUTTONUP, true, false},
+        {WM_RBUTTONDOWN, false, true},
+        {WM_RBUTTONUP, true, false},
+        {WM_MBUTTONDOWN, false, false},
+    };
+    for (bool withInput : {true, false}) {
+        if (!withInput) wnd.GetCore().UnloadModule(kLmInputModuleId);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.message) + (withInput ? " with" : " without") + " the input module");
+            ReleaseCapture();
+            if (c.capturedBefore) SetCapture(wnd.m_hWnd);
+            wnd.SendMessage(c.message, 0, MAKELPARAM(10, 10));
+            const bool expected = withInput ? c.capturedWithInput : c.capturedBefore;
+            EXPECT_EQ(GetCapture(), expected ? wnd.m_hWnd : HWND(0));
+        }
+        EXPECT_EQ(wnd.SendMessage(WM_SETCURSOR, static_cast<WPARAM>(wnd.m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE)), 0);
+    }
+    ReleaseCapture();
 }
 
 TEST_F(EngineWindow, ScriptedInputReachesTheSceneThroughTheMessageLoop)
