@@ -8,6 +8,7 @@
 
 #include "host/Clock.h"
 #include "host/NetInfo.h"
+#include "host/Socket.h"
 #include "util/KvxSystem.h"
 
 // Index: resolution / connect-time registry / probe / adapters.
@@ -69,19 +70,19 @@ uint64_t ConnectedSince(host::SOCKET socket, uint64_t id, bool reset)
 // ---- resolution --------------------------------------------------------------------------------
 int KvxResolveAddress(const char* host, int port, sockaddr_in* out)
 {
-    if (!out || port < 0 || port > 65535) {
+    // Callers read the sockets' error (WSAGetLastError) after a failure.
+    auto fail = [] {
         errno = EINVAL;
+        host::WSASetLastError(host::WSAEINVAL);
         return 0;
-    }
+    };
+    if (!out || port < 0 || port > 65535)
+        return fail();
     const std::string name = host ? host : "";
-    if (name.size() > kMaxHostName) {
-        errno = EINVAL;
-        return 0;
-    }
-    if (!host::ResolveIpv4(name.c_str(), static_cast<uint16_t>(port), out)) {
-        errno = EINVAL;
-        return 0;
-    }
+    if (name.size() > kMaxHostName)
+        return fail();
+    if (!host::ResolveIpv4(name.c_str(), static_cast<uint16_t>(port), out))
+        return fail();
     return 1;
 }
 

@@ -10,8 +10,8 @@ struct sockaddr_in;
 
 // Fills *out with family AF_INET, the port in network order and the address: "" (or null) is
 // INADDR_ANY, else a dotted IPv4 address, else the first IPv4 address of a host-name lookup.
-// A failed lookup, a port outside 0..65535 or a name longer than a DNS name sets errno to
-// EINVAL and returns 0.
+// A failed lookup, a port outside 0..65535 or a name longer than a DNS name sets the sockets'
+// error to WSAEINVAL (and errno to EINVAL) and returns 0.
 int KvxResolveAddress(const char* host, int port, sockaddr_in* out);
 
 // Seconds the TCP socket has been connected; -1 for descriptor -1 and for a socket that is not

@@ -10,7 +10,7 @@
 enum KvxStreamResult : int32_t {
     kKvxStreamOk = 0,                                       // S_OK
     kKvxStreamFalse = 1,                                    // S_FALSE
-    kKvxStreamAccessDenied = static_cast<int32_t>(0x80030005),  // STG_E_ACCESSDENIED
+    kKvxStreamAccessDenied = static_cast<int32_t>(0x80070005),  // E_ACCESSDENIED
 };
 
 class CKvxSequentialStream {

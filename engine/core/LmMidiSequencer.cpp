@@ -232,6 +232,10 @@ void CLmMidiSequencer::RewindTracks()
             t.flags = kTrackEnded;
     }
     lastTick_ = 0;
+    passEvents_ = 0;
+    // The music starts again at the tempo it started at.
+    tempo_ = host::kMidiDefaultTempo;
+    ticksPerBuffer_ = static_cast<uint32_t>(timeDivision_) * 60000u / tempo_;
 }
 
 // ---- conversion into buffers ---------------------------------------------------------------------
@@ -241,12 +245,17 @@ int CLmMidiSequencer::ConvertToBuffer(bool first, MidiStreamBuffer& buffer)
     if (first) {
         convFlags_ = 0;
         pending_ = MidiTrackEvent();
+        passEvents_ = 0;
     }
     if (convFlags_ & kConvEnd) {
-        if (!loop_.load())
+        // A pass that wrote nothing has nothing to repeat either.
+        if (!loop_.load() || passEvents_ == 0)
             return kEndOfFile;
+        const uint32_t lastTempo = tempo_;
         RewindTracks();
         convFlags_ = 0;
+        if (lastTempo != tempo_)
+            insertTempo_.store(1);  // the stream still runs at the last pass's final tempo
     }
     if (convFlags_ & kConvError)
         return kConversionFailed;
@@ -288,6 +297,7 @@ void CLmMidiSequencer::WriteStreamEvent(MidiStreamBuffer& buffer, uint32_t delta
     const host::MIDIEVENT e{delta, 0, word};
     std::memcpy(buffer.data.get() + buffer.startOffset + buffer.used, &e, kStreamEventSize);
     buffer.used += kStreamEventSize;
+    ++passEvents_;
 }
 
 int CLmMidiSequencer::AddEventToBuffer(const MidiTrackEvent& event, MidiStreamBuffer& buffer)
@@ -364,20 +374,20 @@ int CLmMidiSequencer::SetupBuffers()
         b.firstTick = 0;
         b.spanFlag = 0;
         b.header = host::MIDIHDR();
+        b.header.lpData = reinterpret_cast<char*>(b.data.get());
+        b.header.dwBufferLength = kBufferSize;
+        // Prepared even when the music ends before it: a looping play sends it later.
+        if (const host::MMRESULT p = host::midiOutPrepareHeader(stream_, &b.header, sizeof(b.header))) {
+            b.header.lpData = nullptr;
+            OnError(p);
+            return 0;
+        }
         const int r = ConvertToBuffer(i == 0, b);
         if (r == kEndOfFile)
             break;
         if (r != 0)
             return 0;
-        b.header.lpData = reinterpret_cast<char*>(b.data.get());
-        b.header.dwBufferLength = kBufferSize;
         b.header.dwBytesRecorded = b.used;
-        if (!buffersPrepared_) {
-            if (const host::MMRESULT p = host::midiOutPrepareHeader(stream_, &b.header, sizeof(b.header))) {
-                OnError(p);
-                return 0;
-            }
-        }
         if (const host::MMRESULT s = host::midiStreamOut(stream_, &b.header, sizeof(b.header))) {
             OnError(s);
             break;
@@ -450,6 +460,11 @@ int CLmMidiSequencer::Play(int loop)
             insertTempo_.store(1);
         loop_.store(loop);
         playing_.store(1);
+        // A file that ended within the first buffer left the second idle; a loop fills it now.
+        if (loop && buffersPrepared_ && returnedBuffers_ > 0 && returnedBuffers_ < 2) {
+            currentBuffer_ = 1;
+            QueueIdleBuffers();
+        }
     }
     if (const host::MMRESULT r = host::midiStreamRestart(stream_)) {
         playing_.store(0);
@@ -556,7 +571,7 @@ void CLmMidiSequencer::MidiStreamCallback(host::HMIDIOUT, host::UINT message, ho
     }
 }
 
-void CLmMidiSequencer::OnBufferDone(host::MIDIHDR*)
+void CLmMidiSequencer::OnBufferDone(host::MIDIHDR* header)
 {
     host::CriticalSectionLock guard(lock_);
     const int32_t state = stopState_.load();
@@ -577,30 +592,44 @@ void CLmMidiSequencer::OnBufferDone(host::MIDIHDR*)
     }
     if (!playing_.load())
         return;
-    MidiStreamBuffer& b = buffers_[currentBuffer_];
-    b.startOffset = 0;
-    b.capacity = kBufferSize;
-    b.firstTick = 0;
-    b.used = 0;
-    b.spanFlag = 0;
-    const int r = ConvertToBuffer(false, b);
-    host::MMRESULT sent = host::MMSYSERR_ERROR;
-    if (r == 0) {
-        b.header.dwBytesRecorded = b.used;
-        sent = host::midiStreamOut(stream_, &b.header, sizeof(b.header));
-        if (sent != host::MMSYSERR_NOERROR)
-            OnError(sent);
+    // The buffer that came back is the one to refill: when Load queued only one, the current
+    // index alone could pick the other.
+    if (header == &buffers_[0].header || header == &buffers_[1].header)
+        currentBuffer_ = header == &buffers_[0].header ? 0 : 1;
+    QueueIdleBuffers();
+}
+
+// Under the lock: refills and sends the buffers that are back, starting at the current one. A
+// buffer Load never queued (the music ended within the first) goes out too once a loop carries
+// the music on, so two stay in flight and the passes join without a gap.
+void CLmMidiSequencer::QueueIdleBuffers()
+{
+    while (returnedBuffers_ > 0) {
+        MidiStreamBuffer& b = buffers_[currentBuffer_];
+        b.startOffset = 0;
+        b.capacity = kBufferSize;
+        b.firstTick = 0;
+        b.used = 0;
+        b.spanFlag = 0;
+        const int r = ConvertToBuffer(false, b);
+        host::MMRESULT sent = host::MMSYSERR_ERROR;
+        if (r == 0 && b.header.lpData) {
+            b.header.dwBytesRecorded = b.used;
+            sent = host::midiStreamOut(stream_, &b.header, sizeof(b.header));
+            if (sent != host::MMSYSERR_NOERROR)
+                OnError(sent);
+        }
+        if (sent != host::MMSYSERR_NOERROR) {
+            // The end of the data (or a buffer that cannot go out) ends the music once every
+            // queued buffer is back; a player that only ever had one buffer queued ends at once.
+            stopState_.store(kEndOfData);
+            if (returnedBuffers_ >= 2)
+                MarkEndReached();
+            return;
+        }
+        currentBuffer_ ^= 1;
+        --returnedBuffers_;
     }
-    if (sent != host::MMSYSERR_NOERROR) {
-        // The end of the data (or a buffer that cannot go out) ends the music once every queued
-        // buffer is back; a player that only ever had one buffer queued ends at once.
-        stopState_.store(kEndOfData);
-        if (returnedBuffers_ >= 2)
-            MarkEndReached();
-        return;
-    }
-    currentBuffer_ ^= 1;
-    --returnedBuffers_;
 }
 
 void CLmMidiSequencer::OnPositionEvent(host::MIDIHDR*, host::MIDIEVENT* event)

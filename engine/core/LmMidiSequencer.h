@@ -144,6 +144,7 @@ private:
     void FreeBufferData();
     void CloseStream();
     void MarkEndReached();
+    void QueueIdleBuffers();
     void ServiceEnd();
     void WriteStreamEvent(MidiStreamBuffer& buffer, uint32_t delta, uint32_t word);
 
@@ -176,6 +177,7 @@ private:
     // Conversion state.
     uint32_t convFlags_ = 0;  // kConvEnd, kConvError, kConvPending
     MidiTrackEvent pending_;
+    uint32_t passEvents_ = 0;  // stream events written since the tracks last started
 
     host::CriticalSection lock_;  // a refill against a stop, and the conversion state
 };

@@ -24,8 +24,8 @@ constexpr uint64_t kPpsMaxDecodedBytes = 256u << 20;
 std::vector<uint8_t> EncodePps(const LmImage& image, const uint8_t* block, int codec);
 
 // Writes the first (u32 at offset 24) bytes of a .pps file to path (created or replaced): 1
-// when written; 0 without writing when the bytes do not start with "pps" or are shorter than
-// the length they state.
+// when written; 0 without writing when the bytes do not start with "pps", are shorter than
+// the length they state, or state a length shorter than the 32-byte header.
 int SavePps(const uint8_t* file, size_t length, const std::string& path);
 inline int SavePps(const std::vector<uint8_t>& file, const std::string& path)
 {

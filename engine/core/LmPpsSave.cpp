@@ -9,7 +9,8 @@ int SavePps(const uint8_t* file, size_t length, const std::string& path)
         return 0;
     uint32_t stated = 0;
     std::memcpy(&stated, file + offsetof(LmPpsHeader, fileLength), sizeof(stated));
-    if (stated > length)
+    // Shorter than its own header, the stated length names no picture.
+    if (stated > length || stated < sizeof(LmPpsHeader))
         return 0;
     return WriteWholeFile(path, file, stated) ? 1 : 0;
 }

@@ -157,15 +157,14 @@ void CLmResourceModule::AddMemoryFile(LmResKey* outKey, const std::string& name,
 
 int CLmResourceModule::AddDirectory(const std::string& path)
 {
-    std::string folder = path;
-    if (folder.empty() || (folder.back() != '\\' && folder.back() != '/'))
-        folder += '\\';
     int added = 0;
     for (const host::FolderEntry& entry : host::ListFolder(path, "*.*")) {
         if (entry.isFolder || entry.name == "." || entry.name == "..")
             continue;
         LmResKey key;
-        AddFile(&key, folder + entry.name, nullptr);
+        // Joined by the host, which walks GBK characters: a folder name may end in a trail
+        // byte 0x5C that is no separator.
+        AddFile(&key, host::JoinPath(path, entry.name), nullptr);
         ++added;
     }
     return added;

@@ -202,6 +202,8 @@ void CLmTextRenderer::DrawStyledText(uint32_t* pixels, int32_t width, int32_t he
     }
     // A measurement that stopped early still counts the lines laid out so far.
     textHeight_ = lineBottom_;
+    // Tags applied outside a drawing (ApplyStyleTag) must not look like a line's second pass.
+    drawPass_ = 0;
     if (stopped)
         SetStyle(&savedStyle_);
 }

@@ -18,17 +18,16 @@ std::size_t CharLengthAt(const std::string& text, std::size_t pos)
                                                                                            : 1;
 }
 
-// The ".." cut: the last three or four bytes give way to "..", cut at the character boundary
-// found from the start of the text, so that no character loses its trail byte.
+// The ".." cut (len > 4): the last four bytes give way to "..", or the last three when the
+// fourth last is a trail byte. Boundaries are found from the start of the text, so that no
+// character loses its trail byte, whatever its value.
 void CutWithDots(std::string& text)
 {
     const std::size_t len = text.size();
-    std::size_t keep = 0;
-    for (std::size_t pos = 0; pos <= len - 3;) {
-        keep = pos;
+    std::size_t pos = 0;
+    while (pos < len - 4)
         pos += CharLengthAt(text, pos);
-    }
-    text.resize(keep);
+    text.resize(pos == len - 4 ? len - 4 : len - 3);
     text += "..";
 }
 

@@ -346,6 +346,38 @@ TEST_F(Search, DoubleBombWith510KParts)
               Readings{});
 }
 
+TEST_F(Search, DoubleBomb510KBorrowsFromAGroupOfItsFaces)
+{
+    // A group of Ks, or of the level cards when the 5s, 10s or Ks are the level, lends the
+    // 510K the card its best triple takes; the group keeps the rest.
+    struct Case {
+        int level;
+        std::vector<int32_t> cards;
+        uint32_t value;
+        std::vector<int32_t> triple;
+    };
+    const Case cases[] = {
+        {1, Join(SameRank(RK, 4), {Card(R5, 1), Card(R10, 1)}), 431 * 10000 + 312,
+         {Card(R5, 1), Card(R10, 1), Card(RK, 1)}},
+        {4, Join(SameRank(R5, 4), {Card(R10, 0), Card(RK, 0)}), 433 * 10000 + 320,
+         {Card(R5, 0), Card(R10, 0), Card(RK, 0)}},
+        {12, Join(SameRank(RK, 4), {Card(R5, 2), Card(R10, 2)}), 434 * 10000 + 320,
+         {Card(R5, 2), Card(R10, 2), Card(RK, 2)}},
+        {9, Join(SameRank(R10, 5), {Card(R5, 3), Card(RK, 3)}), 432 * 10000 + 420,
+         {Card(R5, 3), Card(R10, 3), Card(RK, 3)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        logic.SetLevelValue(c.level);
+        ASSERT_EQ(Read(c.cards, PairRunTable()), (Readings{{kGameDoubleBomb, c.value}}));
+        // The group part is read back first, then the 510K.
+        const CardCombination& bomb = list.records[0];
+        const int group = static_cast<int>(c.cards.size()) - 3;
+        EXPECT_EQ(Sorted({bomb.ids[group], bomb.ids[group + 1], bomb.ids[group + 2]}),
+                  Sorted(c.triple));
+    }
+}
+
 TEST_F(Search, DoubleBombNeedsEveryCardInOneOfTheParts)
 {
     EXPECT_EQ(Read(Join(Join(SameRank(R7, 3), SameRank(R8, 3)), {Card(R9, 0)}), PairRunTable()),

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "host/Socket.h"
+
 namespace {
 
 std::string Dotted(const sockaddr_in& a)
@@ -45,6 +47,18 @@ TEST(KvxNetUtil, ResolveAddressForms)
     EXPECT_EQ(KvxResolveAddress("127.0.0.1", 70000, &a), 0);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(KvxResolveAddress("127.0.0.1", -1, &a), 0);
+}
+
+// A failure sets the sockets' error, so a stale WSAEWOULDBLOCK never reads as "in progress".
+TEST(KvxNetUtil, ResolveFailureSetsTheSocketError)
+{
+    sockaddr_in a;
+    const std::string tooLong(300, 'a');
+    for (const std::pair<const char*, int>& c : {std::pair<const char*, int>{tooLong.c_str(), 80}, {"127.0.0.1", 70000}}) {
+        host::WSASetLastError(host::WSAEWOULDBLOCK);
+        EXPECT_EQ(KvxResolveAddress(c.first, c.second, &a), 0);
+        EXPECT_EQ(host::WSAGetLastError(), host::WSAEINVAL);
+    }
 }
 
 // The kernel's own list: Ethernet interfaces (type 1) that are not loopback, by index.

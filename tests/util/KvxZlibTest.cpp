@@ -160,6 +160,7 @@ TEST(KvxZlib, StreamAdaptersFollowTheStreamRules)
     EXPECT_EQ(got, 0u);
     unsigned written = 0;
     EXPECT_EQ(reader.Write(text, 1, &written), kKvxStreamAccessDenied);
+    EXPECT_EQ(static_cast<uint32_t>(reader.Write(text, 1, &written)), 0x80070005u);  // E_ACCESSDENIED
 
     std::vector<uint8_t> array;
     CKvxByteArrayWriter writer(&array);

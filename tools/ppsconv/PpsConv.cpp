@@ -12,15 +12,24 @@
 // PALETTE holds R, G, B triples. DELAYS is a comma list in ms (one per frame; frames > 1 get
 // 100 ms each by default). CODEC is 1, 3, 4, 5 or 6 (default 6). TRANSPARENT is a colour
 // 0x00BBGGRR or an index, and sets the transparent flag.
+//
+//   ppsconv [-c CODEC] [--slices X,Y] IN.png OUT.pps
+//
+// An input that is a picture file (.png, .bmp, .gif, .jpg, .tga ...; any other name is raw
+// pixels) is decoded as the paint module decodes it (size, kind, frames and delays from the
+// file); -s, -f, -k, -p, -b, -t and -d belong to raw input only.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/LmFiles.h"
 #include "engine/core/LmImage.h"
+#include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmPps.h"
 #include "engine/core/LmPpsFile.h"
+#include "engine/core/LmResKey.h"
 #include "host/Paths.h"
 
 namespace {
@@ -31,6 +40,7 @@ int Usage()
                  "usage: ppsconv -s WxH [-f FRAMES] [-k rgba|rgb|indexed|indexed-alpha|block] [-c CODEC]\n"
                  "               [-p PALETTE] [-b BLOCK] [-t TRANSPARENT] [-d DELAYS] [--slices X,Y]\n"
                  "               IN.raw OUT.pps\n"
+                 "       ppsconv [-c CODEC] [--slices X,Y] IN.png OUT.pps\n"
                  "       ppsconv -i FILE.pps\n"
                  "       ppsconv -x FILE.pps OUT.raw\n");
     return 2;
@@ -122,6 +132,30 @@ int Extract(const char* nativePath, const char* outPath)
     return 0;
 }
 
+// Whether the input is a picture file (an extension of the picture kind, .pps aside) rather
+// than raw pixels.
+bool IsPictureInput(const char* nativePath)
+{
+    const std::string ext = GetFileExtLower(host::FromNativePath(nativePath));
+    return ext != ".pps" && LookupExtKind(HashExtension(ext.c_str())) == HashExtension(".imge");
+}
+
+// Decodes a picture file into image through the paint module's decoder.
+bool DecodePictureInput(const char* nativePath, LmImage* image)
+{
+    std::vector<uint8_t> file;
+    if (!ReadFile(nativePath, &file))
+        return false;
+    const std::string ext = GetFileExtLower(host::FromNativePath(nativePath));
+    CLmGdiPaintModule decoder;
+    if (file.size() > UINT32_MAX ||
+        !decoder.DecodeImageFile(file.data(), static_cast<uint32_t>(file.size()), HashExtension(ext.c_str()), image)) {
+        std::fprintf(stderr, "ppsconv: %s is not a picture this engine decodes\n", nativePath);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -166,75 +200,83 @@ int main(int argc, char** argv)
             files.push_back(argv[i]);
         }
     }
-    if (files.size() != 2 || width == 0 || height == 0)
+    if (files.size() != 2)
+        return Usage();
+    const bool picture = IsPictureInput(files[0]);
+    if (!picture && (width == 0 || height == 0))
         return Usage();
 
     LmImage image{};
-    image.width = static_cast<uint16_t>(width);
-    image.height = static_cast<uint16_t>(height);
-    image.frameCount = static_cast<uint16_t>(frames);
-    image.transparent = kind == "rgba" || kind == "rgb" ? 0 : kLmNoTransparentIndex;
-    if (kind == "rgba")
-        image.flags = LM_IMG_ALPHA;
-    else if (kind == "rgb")
-        image.flags = 0;
-    else if (kind == "indexed")
-        image.flags = LM_IMG_PALETTED;
-    else if (kind == "indexed-alpha")
-        image.flags = LM_IMG_PALETTED | LM_IMG_ALPHA;
-    else if (kind == "block")
-        image.flags = LM_IMG_BLOCK;
-    else
-        return Usage();
-    if (transparent >= 0) {
-        image.flags |= LM_IMG_TRANSPARENT;
-        image.transparent = static_cast<uint32_t>(transparent);
-    }
-
-    std::vector<uint8_t> raw;
-    if (!ReadFile(files[0], &raw))
-        return 1;
-    const uint64_t needed = ImageFrameBytes(image) * image.frameCount;
-    if (raw.size() != needed) {
-        std::fprintf(stderr, "ppsconv: %s holds %zu bytes, a %s picture of %lldx%lld x %lld frames needs %llu\n",
-                     files[0], raw.size(), kind.c_str(), width, height, frames, (unsigned long long)needed);
-        return 1;
-    }
-    if (needed > UINT32_MAX || !AllocImagePixels(&image, static_cast<uint32_t>(needed)))
-        return 1;
-    std::memcpy(image.pixels, raw.data(), raw.size());
-
     std::vector<uint8_t> block(kPpsBlockBytes, 0);
-    if (image.flags & LM_IMG_PALETTED) {
-        std::vector<uint8_t> palette;
-        if (palettePath.empty() || !ReadFile(palettePath.c_str(), &palette) || palette.size() % 3 != 0 ||
-            palette.size() / 3 > 65535) {
-            std::fprintf(stderr, "ppsconv: %s pictures need a palette file of R, G, B triples (-p)\n", kind.c_str());
+    if (picture) {
+        if (!DecodePictureInput(files[0], &image))
+            return 1;
+    } else {
+        image.width = static_cast<uint16_t>(width);
+        image.height = static_cast<uint16_t>(height);
+        image.frameCount = static_cast<uint16_t>(frames);
+        image.transparent = kind == "rgba" || kind == "rgb" ? 0 : kLmNoTransparentIndex;
+        if (kind == "rgba")
+            image.flags = LM_IMG_ALPHA;
+        else if (kind == "rgb")
+            image.flags = 0;
+        else if (kind == "indexed")
+            image.flags = LM_IMG_PALETTED;
+        else if (kind == "indexed-alpha")
+            image.flags = LM_IMG_PALETTED | LM_IMG_ALPHA;
+        else if (kind == "block")
+            image.flags = LM_IMG_BLOCK;
+        else
+            return Usage();
+        if (transparent >= 0) {
+            image.flags |= LM_IMG_TRANSPARENT;
+            image.transparent = static_cast<uint32_t>(transparent);
+        }
+
+        std::vector<uint8_t> raw;
+        if (!ReadFile(files[0], &raw))
+            return 1;
+        const uint64_t needed = ImageFrameBytes(image) * image.frameCount;
+        if (raw.size() != needed) {
+            std::fprintf(stderr, "ppsconv: %s holds %zu bytes, a %s picture of %lldx%lld x %lld frames needs %llu\n",
+                         files[0], raw.size(), kind.c_str(), width, height, frames, (unsigned long long)needed);
             return 1;
         }
-        if (!AllocImagePalette(&image, static_cast<uint16_t>(palette.size() / 3)))
+        if (needed > UINT32_MAX || !AllocImagePixels(&image, static_cast<uint32_t>(needed)))
             return 1;
-        if (!palette.empty())
-            std::memcpy(image.palette, palette.data(), palette.size());
-    }
-    if (!blockPath.empty() && (!ReadFile(blockPath.c_str(), &block) || block.size() != kPpsBlockBytes)) {
-        std::fprintf(stderr, "ppsconv: a block file holds exactly 32 bytes\n");
-        return 1;
-    }
-    if (frames > 1) {
-        image.flags |= LM_IMG_ANIMATED;
-        if (!AllocImageDelays(&image, image.frameCount))
-            return 1;
-        const std::vector<std::string> list = delays.empty() ? std::vector<std::string>() : Split(delays, ',');
-        if (!list.empty() && list.size() != size_t(frames)) {
-            std::fprintf(stderr, "ppsconv: %zu delays for %lld frames\n", list.size(), frames);
+        std::memcpy(image.pixels, raw.data(), raw.size());
+
+        if (image.flags & LM_IMG_PALETTED) {
+            std::vector<uint8_t> palette;
+            if (palettePath.empty() || !ReadFile(palettePath.c_str(), &palette) || palette.size() % 3 != 0 ||
+                palette.size() / 3 > 65535) {
+                std::fprintf(stderr, "ppsconv: %s pictures need a palette file of R, G, B triples (-p)\n", kind.c_str());
+                return 1;
+            }
+            if (!AllocImagePalette(&image, static_cast<uint16_t>(palette.size() / 3)))
+                return 1;
+            if (!palette.empty())
+                std::memcpy(image.palette, palette.data(), palette.size());
+        }
+        if (!blockPath.empty() && (!ReadFile(blockPath.c_str(), &block) || block.size() != kPpsBlockBytes)) {
+            std::fprintf(stderr, "ppsconv: a block file holds exactly 32 bytes\n");
             return 1;
         }
-        for (long long f = 0; f < frames; ++f) {
-            long long d = 100;
-            if (!list.empty() && !ParseNumber(list[f], 0, 0xFFFFFFFFll, &d))
-                return Usage();
-            image.frameDelays[f] = static_cast<uint32_t>(d);
+        if (frames > 1) {
+            image.flags |= LM_IMG_ANIMATED;
+            if (!AllocImageDelays(&image, image.frameCount))
+                return 1;
+            const std::vector<std::string> list = delays.empty() ? std::vector<std::string>() : Split(delays, ',');
+            if (!list.empty() && list.size() != size_t(frames)) {
+                std::fprintf(stderr, "ppsconv: %zu delays for %lld frames\n", list.size(), frames);
+                return 1;
+            }
+            for (long long f = 0; f < frames; ++f) {
+                long long d = 100;
+                if (!list.empty() && !ParseNumber(list[f], 0, 0xFFFFFFFFll, &d))
+                    return Usage();
+                image.frameDelays[f] = static_cast<uint32_t>(d);
+            }
         }
     }
     if (!slices.empty()) {

@@ -3,6 +3,7 @@
 // quarter and 500000 us a tick is 229.6875 samples, at 320000 us exactly 147.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -136,6 +137,88 @@ TEST_F(MidiSequencer, LoopingRunsThreePassesWithoutAGap)
     EXPECT_EQ(seq.IsPlaying(), 1) << "a looping player never ends by itself";
     ASSERT_EQ(seq.Stop(1), 1);
     EXPECT_EQ(seq.IsPlaying(), 0);
+}
+
+// A file that fits in the first buffer leaves the second unqueued at Load; looping it must
+// still go on pass after pass through the one buffer in flight.
+TEST_F(MidiSequencer, LoopingAOneBufferFileKeepsPlaying)
+{
+    MidiFileBuilder f(96);
+    f.AddTrack().Event(0, {0x90, 0x3C, 0x64}).Event(4, {0x80, 0x3C, 0x00}).End(4);
+    TestSequencer seq;
+    ASSERT_TRUE(LoadFile(seq, f.Build()));
+    ASSERT_EQ(seq.Play(1), 1);
+    Advance(44100);
+    // A pass is 4 ticks of 229.6875 samples: every pass starts where the last one ended.
+    const std::vector<TimedMidi> got = sink.Messages();
+    ASSERT_GE(got.size(), 8u) << "at least four passes in a second";
+    for (size_t i = 0; i < 8; ++i) {
+        const double expected = double((i + 1) / 2 * 4) * 229.6875;
+        EXPECT_NEAR(double(got[i].sample), expected, 2.0) << "event " << i;  // Play's tempo event rounds once
+        EXPECT_EQ(got[i].message, i % 2 ? 0x3C80u : 0x643C90u) << "event " << i;
+    }
+    EXPECT_EQ(seq.IsPlaying(), 1);
+    EXPECT_TRUE(seq.errors.empty());
+    ASSERT_EQ(seq.Stop(1), 1);
+}
+
+// A looping file without a single playable event has nothing to repeat: it ends as it would
+// without the loop instead of cycling empty buffers through the stream for ever.
+TEST_F(MidiSequencer, LoopingAFileWithoutEventsEnds)
+{
+    MidiFileBuilder f(96);
+    f.AddTrack().Text(0, "title").End(10);
+    TestSequencer seq;
+    ASSERT_TRUE(LoadFile(seq, f.Build()));
+    ASSERT_EQ(seq.Play(1), 1);
+    Advance(4096);
+    EXPECT_EQ(seq.IsPlaying(), 0);
+    EXPECT_TRUE(sink.Messages().empty());
+    ASSERT_EQ(seq.Stop(0), 1);
+}
+
+// A file that starts at the default tempo and changes it later: every new pass starts at the
+// default again, whether it follows a rewind on the playing stream (loop) or a re-armed one.
+// 75 ticks a quarter: 294 samples a tick at 500000 us, 147 at 250000.
+TEST_F(MidiSequencer, EveryPassStartsAtTheDefaultTempo)
+{
+    MidiFileBuilder f(75);
+    auto& track = f.AddTrack();
+    std::vector<uint64_t> pass;
+    for (int i = 0; i < 12; ++i) {
+        track.Event(i ? 10 : 0, {uint8_t(i % 2 ? 0x80 : 0x90), 0x3C, uint8_t(i % 2 ? 0 : 0x64)});
+        pass.push_back(uint64_t(i) * 2940);
+    }
+    track.Tempo(10, 250000).Event(10, {0x90, 0x40, 0x64}).End();
+    pass.push_back(120 * 294 + 10 * 147);
+    for (int loop = 0; loop < 2; ++loop) {
+        SCOPED_TRACE(loop ? "looping" : "played twice");
+        sink.Clear();
+        TestSequencer seq;
+        ASSERT_TRUE(LoadFile(seq, f.Build()));
+        ASSERT_EQ(seq.Play(loop), 1);
+        Advance(80000);
+        uint64_t offset = 0;
+        if (!loop) {
+            ASSERT_EQ(seq.IsPlaying(), 0);
+            sink.Clear();
+            ASSERT_EQ(seq.Play(0), 1);  // a new stream: times start at 0 again
+            Advance(80000);
+        } else {
+            offset = pass.back();  // the second pass follows the first's last event at once
+        }
+        std::vector<uint64_t> got;
+        for (const TimedMidi& m : sink.Messages())
+            got.push_back(m.sample);
+        std::vector<uint64_t> expected;
+        for (uint64_t t : pass)
+            expected.push_back(t + offset);
+        if (loop)
+            got.erase(got.begin(), got.begin() + std::min<size_t>(got.size(), pass.size()));
+        got.resize(std::min(got.size(), expected.size()));
+        EXPECT_EQ(got, expected);
+        seq.Stop(0);
+    }
 }
 
 TEST_F(MidiSequencer, PauseFreezesTheTimelineAndSilences)

@@ -43,6 +43,14 @@ TEST(PpsSave, WritesTheStatedLengthAndRefusesOtherBytes)
     EXPECT_EQ(SavePps(cut, folder + "/cut.pps"), 0);
     EXPECT_FALSE(host::FileExists(host::JoinPath(folder, "cut.pps")));
     EXPECT_EQ(SavePps(file, folder + "/no/such/folder/x.pps"), 0);
+    // A stated length shorter than the header names no picture: nothing is written (an empty
+    // or cut file would stand in for the picture at that path).
+    for (uint32_t stated : {0u, 1u, 31u}) {
+        std::vector<uint8_t> small = file;
+        std::memcpy(small.data() + 24, &stated, 4);
+        EXPECT_EQ(SavePps(small, folder + "/small.pps"), 0) << stated;
+        EXPECT_FALSE(host::FileExists(host::JoinPath(folder, "small.pps"))) << stated;
+    }
     FreeImageRecord(&image);
 }
 

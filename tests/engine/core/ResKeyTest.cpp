@@ -60,6 +60,27 @@ TEST(ResKey, GbkNameBytesAreSignedInRsAndJsUnsignedIn31)
     EXPECT_EQ(MakeResKey("牌局.imge"), MakeResKey(name));
 }
 
+TEST(ResKey, FixedVectorsOfGbkNames)
+{
+    // Worked out from the rules outside this code (python3, bytes >= 0x80 as c - 256 in the
+    // RS and JS hashes): a sign slip in either shows here, not only against a twin reference.
+    struct Case {
+        const char* name;
+        uint32_t rs, js, h31;
+    };
+    const Case cases[] = {
+        {"\xB1\xB3\xBE\xB0.imge", 0x060D88A4u, 0x3AC04C72u, 0x97B1A15Cu},  // 背景.imge
+        {"\xB0\xB4\xC5\xA5.imge", 0x431BDE90u, 0x5AE31A6Eu, 0xCAD4AF2Cu},  // 按钮.imge
+        {"Btn.imge", 0x5E149528u, 0x4DD3BA13u, 0x7ECF1974u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RsHash(c.name), c.rs) << c.name;
+        EXPECT_EQ(JsHash(c.name), c.js) << c.name;
+        EXPECT_EQ(Hash31(c.name), c.h31) << c.name;
+    }
+    EXPECT_EQ(MakeResKey("背景.imge"), (LmResKey{0x060D88A4u, 0x3AC04C72u, 0x97B1A15Cu}));
+}
+
 TEST(ResKey, KeyOrderIsRsThenJsThen31)
 {
     const LmResKey a{1, 9, 9}, b{2, 0, 0}, c{2, 1, 0}, d{2, 1, 1}, e{0x80000000u, 0, 0};

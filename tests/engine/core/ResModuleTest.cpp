@@ -213,6 +213,26 @@ TEST(ResModule, DirectoryReadConvertsNamesToGbk)
     EXPECT_EQ(module.AddDirectory(host::JoinPath(Folder(), "none")), 0);
 }
 
+TEST(ResModule, DirectoryWhoseNameEndsInATrailBackslashIsJoinedWhole)
+{
+    // "乗" is 0x81 0x5C in GBK: its trail byte is '\', yet the folder still needs a separator.
+    WriteFile("乗/Chip.png", "chip");
+    WriteFile("乗/README", "no extension");
+    CLmResourceModule module;
+    const std::string folder = host::JoinPath(Folder(), "乗");
+    ASSERT_EQ(folder.substr(folder.size() - 2), "\x81\x5C");
+    EXPECT_EQ(module.AddDirectory(folder), 2);
+    EXPECT_EQ(DataOf(module, "Chip.imge"), "chip");
+    EXPECT_EQ(DataOf(module, "README"), "no extension") << "*.* takes names without a dot too";
+    // Titles walk GBK characters too: the trail byte is not a separator, a dotted folder gives no extension.
+    LmResKey key;
+    module.AddFile(&key, WriteFile("乗/乗.PNG", "title"), nullptr);
+    EXPECT_EQ(key, MakeResKey("乗.imge"));
+    module.AddFile(&key, WriteFile("v1.2/NoExt", "plain"), nullptr);
+    EXPECT_EQ(key, MakeResKey("NoExt"));
+    EXPECT_EQ(DataOf(module, "NoExt"), "plain");
+}
+
 TEST(ResModule, MalformedPackageIsRefusedWithLogAndNotice)
 {
     Bytes image = BuildResPackage({MakePackSource("A", ".png", Text("a"))});

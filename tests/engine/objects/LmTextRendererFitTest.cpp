@@ -71,6 +71,32 @@ TEST(LmTextRendererFit, ChoicesTable)
     }
 }
 
+TEST(LmTextRendererFit, DotsCutDropsFourBytesWhenTheFourthLastStartsACharacter)
+{
+    // The cut keeps len - 4 bytes when byte len - 4 starts a character, else len - 3: one-byte
+    // endings lose four bytes per cut, so that rounds of cutting land on other lengths.
+    struct Case {
+        const char* name;
+        int W, H;
+        std::string text;
+        int e;
+        std::string fitted;
+    };
+    const Case cases[] = {
+        {"nine letters shrink by two per round", 100, 15, "abcdefghi", 0, "a.."},
+        {"fixed size, letters", 40, 30, "abcdefgh", 12, "ab.."},
+        {"fourth last is a trail byte: three bytes go", 46, 30, "中文abc", 12, "中文.."},
+        {"fourth last starts a double-byte character", 30, 30, "ab中文", 12, "ab.."},
+    };
+    for (const Case& c : cases) {
+        CLmTextRenderer renderer;
+        LmTextDrawRecord record = Record();
+        std::string text = c.text;
+        renderer.FitTextInBox(c.W, c.H, text, &record, 0, 0, c.e);
+        EXPECT_EQ(text, c.fitted) << c.name;
+    }
+}
+
 TEST(LmTextRendererFit, EmptyOrVanishingTextAnswersTheOrigin)
 {
     CLmTextRenderer renderer;

@@ -588,6 +588,10 @@ TEST_F(LmTextRendererTest, ScriptLinesAreCollectedOncePerDrawing)
     renderer_.ClearScript();
     EXPECT_TRUE(renderer_.GetScriptLines().empty());
     EXPECT_EQ(renderer_.GetScriptIndex(), -1);
+    // A tag applied on its own after a drawing that ended in a line's drawing pass is collected.
+    EXPECT_EQ(renderer_.ApplyStyleTag("script:three", 12), 1);
+    ASSERT_EQ(renderer_.GetScriptLines().size(), 1u);
+    EXPECT_EQ(renderer_.GetScriptLines()[0], "script:three");
 }
 
 TEST_F(LmTextRendererTest, IsStyleTagChangesNothing)
