@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/core/LmGameCore.h"
+#include "engine/core/LmGeometry.h"
 #include "engine/core/LmGdiPaintConvert.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmPaintJob.h"
@@ -15,18 +16,6 @@
 #include "host/Window.h"
 
 namespace {
-
-// Truncation toward zero, held inside the int32 range (NaN gives 0).
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 int32_t Clamp32(int64_t v)
 {
@@ -169,14 +158,14 @@ void CLmGdiPaintModule::DrawObject(LmDrawItem* item, CLmPictureFrames* source)
     LmBlitTarget target{composition_.data(), w, h, Depth() / 8, kLmNoColourKey};
     LmBlitParams p{};
     p.angle = s.angle;
-    p.centreX = Trunc(s.x - GetViewCentreX() + w / 2);
-    p.centreY = Trunc(s.y - GetViewCentreY() + h / 2);
-    p.posX = Trunc(s.x);
-    p.posY = Trunc(s.y);
-    p.width = Trunc(s.width);
-    p.height = Trunc(s.height);
+    p.centreX = LmTruncToInt32(s.x - GetViewCentreX() + w / 2);
+    p.centreY = LmTruncToInt32(s.y - GetViewCentreY() + h / 2);
+    p.posX = LmTruncToInt32(s.x);
+    p.posY = LmTruncToInt32(s.y);
+    p.width = LmTruncToInt32(s.width);
+    p.height = LmTruncToInt32(s.height);
     p.radius = (s.width > 0 && s.height > 0)
-                   ? Trunc(std::sqrt((s.width / 2) * (s.width / 2) + (s.height / 2) * (s.height / 2)))
+                   ? LmTruncToInt32(std::sqrt((s.width / 2) * (s.width / 2) + (s.height / 2) * (s.height / 2)))
                    : 0;
     p.flags = s.flags;
     p.clipLeft = s.clip.left;

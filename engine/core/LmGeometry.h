@@ -9,6 +9,19 @@
 // factor, so shapes and pictures turn alike.
 constexpr double kLmDegreesToRadians = 0.01745327777777778;
 
+// A double truncated toward zero into the int32 range (NaN gives 0): the engine's (int) cast,
+// without the undefined behaviour of values out of range.
+inline int32_t LmTruncToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 // (x2 - x1)(y3 - y1) - (x3 - x1)(y2 - y1): 0 for three points on one line.
 double CrossProduct(double x1, double y1, double x2, double y2, double x3, double y3);
 // (x2 - x1)(x3 - x1) + (y2 - y1)(y3 - y1): 0 when the legs from (x1, y1) are perpendicular.

@@ -9,18 +9,6 @@ namespace {
 
 constexpr double kEpsilon = 1e-7;
 
-// Truncation toward zero into the int32 range (NaN gives 0).
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 int Sign(double v)
 {
     if (std::fabs(v) < kEpsilon)
@@ -68,21 +56,21 @@ host::RECT GetShapeBounds(const LmShapeState& s)
 {
     host::RECT r;
     if (s.angle == 0) {
-        const int64_t hw = (int64_t(Trunc(s.width)) + 1) / 2;
-        const int64_t hh = (int64_t(Trunc(s.height)) + 1) / 2;
-        r.left = Trunc(s.x - double(hw));
-        r.top = Trunc(s.y - double(hh));
-        r.right = Trunc(double(r.left) + s.width);
-        r.bottom = Trunc(double(r.top) + s.height);
+        const int64_t hw = (int64_t(LmTruncToInt32(s.width)) + 1) / 2;
+        const int64_t hh = (int64_t(LmTruncToInt32(s.height)) + 1) / 2;
+        r.left = LmTruncToInt32(s.x - double(hw));
+        r.top = LmTruncToInt32(s.y - double(hh));
+        r.right = LmTruncToInt32(double(r.left) + s.width);
+        r.bottom = LmTruncToInt32(double(r.top) + s.height);
         return r;
     }
     const double radius = (s.width > 0 && s.height > 0)
                               ? std::sqrt((s.width / 2) * (s.width / 2) + (s.height / 2) * (s.height / 2))
                               : 0.0;
-    r.left = Trunc(s.x - radius);
-    r.top = Trunc(s.y - radius);
-    r.right = Trunc(s.x + radius);
-    r.bottom = Trunc(s.y + radius);
+    r.left = LmTruncToInt32(s.x - radius);
+    r.top = LmTruncToInt32(s.y - radius);
+    r.right = LmTruncToInt32(s.x + radius);
+    r.bottom = LmTruncToInt32(s.y + radius);
     return r;
 }
 
@@ -101,7 +89,7 @@ bool IntersectRotatedRect(const host::RECT& rect, const LmShapeState& s)
         const int64_t bottom = b.bottom < rect.bottom ? b.bottom : rect.bottom;
         return left < right && top < bottom;
     }
-    const int32_t cx = Trunc(s.x), cy = Trunc(s.y);
+    const int32_t cx = LmTruncToInt32(s.x), cy = LmTruncToInt32(s.y);
     const host::POINT corners[4] = {Point(b.left, b.top), Point(b.left, b.bottom), Point(b.right, b.bottom),
                                     Point(b.right, b.top)};
     host::POINT turned[4];

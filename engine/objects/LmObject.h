@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/LmEvent.h"
+#include "engine/core/LmGeometry.h"
 #include "engine/core/LmPictureFrames.h"
 #include "engine/core/LmRenderState.h"
 #include "host/Win32Types.h"
@@ -68,19 +69,6 @@ void* LmAllocEventBlock(std::size_t bytes);
 void LmFreeEventBlock(void* block);
 
 constexpr double kLmMaxDepth = 999989.0;
-
-// A double truncated toward zero into the int32 range (NaN gives 0): the engine's (int) cast,
-// without the undefined behaviour of values out of range.
-inline int32_t LmTruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 struct LmChildEntry {
     CLmObject* child = nullptr;  // not owned unless the mask has LM_CHILD_OWNED
