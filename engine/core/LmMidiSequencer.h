@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/LmIds.h"
 #include "host/MidiStream.h"
 #include "host/Sync.h"
 #include "host/Win32Types.h"
@@ -30,7 +31,6 @@ class Window;
 
 // The window message of a channel volume change: wParam the sequencer, lParam the channel in the
 // low word and the volume (0-100) in the high word.
-constexpr host::UINT kLmMidiVolumeMessage = 1047;
 
 // ---- records -------------------------------------------------------------------------------------
 struct MidiTrack {

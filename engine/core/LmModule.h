@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmLock.h"
 #include "engine/core/LmMessageRing.h"
 #include "engine/core/LmModuleMessage.h"
@@ -20,30 +21,6 @@ constexpr int LUMETRA_RETURN_OK = 10000;                    // also: OnMessage h
 constexpr int LUMETRA_RETURN_MODULE_INITIAL_FAILD = -99997;  // the module's Init returned 0
 constexpr int LUMETRA_RETURN_MODULE_NOT_FOUND = -99998;      // no loaded module has the id
 constexpr int LUMETRA_RETURN_MODULE_CRASH = -99999;          // the id is already loaded
-
-// ---- module ids --------------------------------------------------------------------------
-constexpr int32_t kLmCoreId = 0;  // messages to the core itself (core commands)
-constexpr int32_t kLmResourceModuleId = 1001;
-constexpr int32_t kLmObjectModuleId = 1002;
-constexpr int32_t kLmPaintModuleId = 1003;
-constexpr int32_t kLmMusicModuleId = 1004;
-constexpr int32_t kLmInputModuleId = 1005;
-// The error sink. No module has this id in this system, so every notice sent to it comes back
-// unanswered and the sender falls back to its own log line or box.
-constexpr int32_t kLmErrorSinkId = 1010;
-
-// ---- core commands (messages to kLmCoreId) -------------------------------------------------
-constexpr int32_t kLmCoreEnableModule = 1008;   // p1 points to the int32 module id
-constexpr int32_t kLmCoreDisableModule = 1009;  // p1 points to the int32 module id
-constexpr int32_t kLmCoreLoadModule = 1010;     // p1 is the CLmModule*: loaded disabled, protected
-constexpr int32_t kLmCoreUnloadModule = 1011;   // p1 points to the int32 module id
-
-// ---- error notices (messages to kLmErrorSinkId, p2 = 0) ------------------------------------
-constexpr int32_t kLmNoticeModuleFault = 1002;    // p1 -> int32 id (sent), or a text (posted)
-constexpr int32_t kLmNoticeDuplicateModule = 1003;  // p1 -> int32 id
-constexpr int32_t kLmNoticeInitFailed = 1004;     // p1 -> int32 id
-constexpr int32_t kLmNoticeQueueLimit = 1005;     // p1 = the module id itself
-constexpr int32_t kLmNoticeColourDepth = 1006;    // p1 = 0
 
 // ---- module flags ------------------------------------------------------------------------
 constexpr uint32_t kLmModuleEnabled = 0x1;      // Run is called only while set

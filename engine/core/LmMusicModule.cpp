@@ -290,7 +290,7 @@ void CLmMusicModule::OnChannelDone(const LmEvent* event)
         return;
     auto* copy = new (std::nothrow) LmEvent(*event);
     if (copy)
-        PostModuleMessage(kLmObjectModuleId, kLmMsgChannelDone, reinterpret_cast<intptr_t>(copy), 0);
+        PostModuleMessage(kLmObjectModuleId, kLmMsgHeapEvent, reinterpret_cast<intptr_t>(copy), 0);
 }
 
 size_t CLmMusicModule::GetChannelCount() const

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmModule.h"
@@ -27,7 +28,6 @@ class CLmMidiSequencer;
 class CLmResourceModule;
 
 // The object module's message that delivers a heap event and frees it (made with new LmEvent).
-constexpr int32_t kLmMsgChannelDone = 1019;
 
 // ---- records -------------------------------------------------------------------------------------
 // One playing sound. Channel 0 stands for the MIDI player.

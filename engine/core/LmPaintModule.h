@@ -18,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmFrameInfo.h"
@@ -31,9 +32,6 @@ struct LmDrawItem;
 struct LmPaintJob;
 
 // Messages (SendModuleMessage to 1003; OnMessage answers 0 to all, so the send reports 0).
-constexpr int32_t kLmPaintRenderJob = 1033;  // p1: LmPaintJob*, consumed by the module
-constexpr int32_t kLmPaintPresent = 1034;    // p1: the window (host::HWND) to present to, 0: the engine's
-constexpr int32_t kLmPaintFreeImage = 1035;  // p1: an LmImage made with new; freed, then deleted
 
 // The int property the GDI paint module sets to 1 when it initialises.
 constexpr int32_t kLmPropPaintLoaded = 18;

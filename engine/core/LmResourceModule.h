@@ -18,16 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmModule.h"
 #include "engine/core/LmResKey.h"
 
 class CLmResFile;
 
 // Messages (SendModuleMessage to 1001; p1 is a GBK path, or an LmMemoryPackage for 1041).
-constexpr int32_t kLmResAddFile = 1038;            // answer 0
-constexpr int32_t kLmResAddDirectory = 1039;       // answer: files added
-constexpr int32_t kLmResLoadPackageFile = 1040;    // answer: entries
-constexpr int32_t kLmResLoadPackageMemory = 1041;  // answer: entries
 
 // Resource flags.
 constexpr uint32_t kLmResLoose = 0x11;    // a loose file or a memory block

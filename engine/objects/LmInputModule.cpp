@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kPoolItems = 64;
 constexpr const char* kCursorObjectName = "object_cursor";
 
-bool IsInputTrigger(int32_t id) { return id >= kLmInMouseEnter && id <= kLmInLostFocus; }
+bool IsInputTrigger(int32_t id) { return id >= kLmEvMouseEnter && id <= kLmEvLostFocus; }
 
 }  // namespace
 
@@ -78,13 +78,13 @@ int32_t CLmInputModule::PendingRecords() const { return pools_ != nullptr ? pool
 int CLmInputModule::OnMessage(int32_t message, intptr_t p1, intptr_t)
 {
     switch (message) {
-    case kLmInputMsgFreeEvent:
+    case kLmMsgFreeInputEvent:
         FreeEventCopy(reinterpret_cast<LmEvent*>(p1));
         break;
-    case kLmInputMsgEnable:
+    case kLmMsgInputEnable:
         inputEnabled_ = 1;
         break;
-    case kLmInputMsgDisable:
+    case kLmMsgInputDisable:
         inputEnabled_ = 0;
         break;
     default:
@@ -100,7 +100,7 @@ void CLmInputModule::Run()
     if (runStamp_ != 0) {
         restMs_ += now - runStamp_;
         if (restMs_ >= hoverDelay_ && (state_.bits & kLmInputRested) == 0) {
-            FireBoth(kLmInRest, listener_, state_.hover);
+            FireBoth(kLmEvRest, listener_, state_.hover);
             state_.bits |= kLmInputRested;
         }
     }
@@ -132,10 +132,10 @@ void CLmInputModule::Run()
     const bool inside = host::PtInRect(window, cursor);
     if (inside && pointerInside_ == 0) {
         if (cursorShown_) UpdateCursor();
-        FireInputEvent(kLmInCursorEnter, listener_);
+        FireInputEvent(kLmEvCursorEnter, listener_);
         pointerInside_ = 1;
     } else if (!inside && pointerInside_ == 1) {
-        FireBoth(kLmInCursorLeave, listener_, state_.hover);
+        FireBoth(kLmEvCursorLeave, listener_, state_.hover);
         pointerInside_ = 0;
     }
 }
@@ -256,24 +256,24 @@ void CLmInputModule::UpdateHover(int x, int y)
     CLmObject* o = objects->HitTest(x, y);
     if (o == nullptr) {
         if (state_.hover != 0) {
-            FireInputEvent(kLmInMouseLeave, state_.hover);
+            FireInputEvent(kLmEvMouseLeave, state_.hover);
             state_.hover = 0;
         }
         return;
     }
     const int32_t id = o->GetId();
     if (id == state_.hover) {
-        FireInputEvent(kLmInMouseMove, state_.hover);
+        FireInputEvent(kLmEvMouseMove, state_.hover);
         return;
     }
     if (state_.bits & (kLmInputLeftDown | kLmInputRightDown)) return;
     havePress_ = false;
     lastPressTime_ = 0;
-    FireInputEvent(kLmInMouseLeave, state_.hover);
+    FireInputEvent(kLmEvMouseLeave, state_.hover);
     if (AllowsHover(id)) {
         state_.hover = id;
-        FireInputEvent(kLmInMouseEnter, id);
-        FireInputEvent(kLmInMouseMove, id);
+        FireInputEvent(kLmEvMouseEnter, id);
+        FireInputEvent(kLmEvMouseMove, id);
     }
 }
 
@@ -290,7 +290,7 @@ void CLmInputModule::SetMousePos(host::POINT* point)
     state_.x = point->x;
     state_.y = point->y;
     if ((state_.dx != 0 || state_.dy != 0) && (state_.bits & kLmInputRested)) {
-        FireBoth(kLmInRestEnd, listener_, state_.hover);
+        FireBoth(kLmEvRestEnd, listener_, state_.hover);
         state_.bits &= ~kLmInputRested;
     }
 }
@@ -299,7 +299,7 @@ void CLmInputModule::RefreshHover() { OnMouseMove(state_.x, state_.y, 0); }
 
 void CLmInputModule::ClearHover()
 {
-    FireInputEvent(kLmInMouseLeave, state_.hover);
+    FireInputEvent(kLmEvMouseLeave, state_.hover);
     state_.hover = 0;
 }
 
@@ -319,11 +319,11 @@ int32_t CLmInputModule::SetFocusObject(int32_t id)
     const int32_t old = state_.focus;
     if (CLmObject* o = objects->FindById(old)) {
         o->RemoveFlags(LM_OBJ_FOCUS);
-        FireInputEvent(kLmInLostFocus, old);
+        FireInputEvent(kLmEvLostFocus, old);
     }
     if (CLmObject* n = objects->FindById(next)) {
         n->AddFlags(LM_OBJ_FOCUS);
-        FireInputEvent(kLmInGotFocus, next);
+        FireInputEvent(kLmEvGotFocus, next);
     }
     state_.focus = next;
     return old;
@@ -336,7 +336,7 @@ int CLmInputModule::UpdateCursor()
     if (CLmObjectModule* objects = Objects()) {
         if (CLmObject* c = objects->FindByName(kCursorObjectName)) {
             LmEvent e;
-            MakeEvent(e, c->GetId(), kLmInCursorRefresh, 0, 0);
+            MakeEvent(e, c->GetId(), kLmEvCursorRefresh, 0, 0);
             return c->OnEvent(&e);
         }
     }
@@ -390,14 +390,14 @@ void CLmInputModule::OnMouseMove(int x, int y, uint32_t)
     host::POINT p{x, y};
     SetMousePos(&p);
     if (state_.bits & kLmInputLeftDown) {
-        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmInLeftDrag, listener_, state_.hover);
+        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmEvLeftDrag, listener_, state_.hover);
         return;
     }
     if (state_.bits & kLmInputRightDown) {
-        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmInRightDrag, listener_, state_.hover);
+        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmEvRightDrag, listener_, state_.hover);
         return;
     }
-    FireInputEvent(kLmInMouseMove, listener_);
+    FireInputEvent(kLmEvMouseMove, listener_);
     UpdateHover(p.x, p.y);
 }
 
@@ -408,15 +408,15 @@ int CLmInputModule::OnMouseWheel(int x, int y, int delta, uint32_t)
     if (GameCore* core = GetCore()) host::ScreenToClient(core->GetWindowHandle(), &p);
     SetMousePos(&p);
     const int16_t d = static_cast<int16_t>(delta & 0xFFFF);
-    if (d < 0) FireBoth(kLmInWheelTowards, listener_, state_.focus);
-    else if (d > 0) FireBoth(kLmInWheelAway, listener_, state_.focus);
+    if (d < 0) FireBoth(kLmEvWheelTowards, listener_, state_.focus);
+    else if (d > 0) FireBoth(kLmEvWheelAway, listener_, state_.focus);
     return 1;
 }
 
 void CLmInputModule::OnLButtonDown(int x, int y, uint32_t)
 {
     if (!firstPressSeen_) {
-        FireBoth(kLmInFirstPress, listener_, state_.hover);
+        FireBoth(kLmEvFirstPress, listener_, state_.hover);
         firstPressSeen_ = 1;
     }
     if (!inputEnabled_) return;
@@ -430,14 +430,14 @@ void CLmInputModule::OnLButtonDown(int x, int y, uint32_t)
         lastPressTime_ = 0;
         const int32_t receivers[2] = {listener_, state_.hover};
         for (int32_t r : receivers) {
-            FireInputEvent(kLmInDoubleClick, r);
-            if (!HasBinding(r, kLmInDoubleClick)) FireInputEvent(kLmInLeftDown, r);
+            FireInputEvent(kLmEvDoubleClick, r);
+            if (!HasBinding(r, kLmEvDoubleClick)) FireInputEvent(kLmEvLeftDown, r);
         }
     } else {
         havePress_ = true;
         lastPressTime_ = now;
         lastPress_ = p;
-        FireBoth(kLmInLeftDown, listener_, state_.hover);
+        FireBoth(kLmEvLeftDown, listener_, state_.hover);
     }
     SetFocusObject(state_.hover);
 }
@@ -448,12 +448,12 @@ void CLmInputModule::OnLButtonUp(int x, int y, uint32_t)
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputLeftDown | kLmInputRested);
-    FireInputEvent(kLmInLeftUp, listener_);
-    FireInputEvent(kLmInButtonUp, listener_);
-    FireInputEvent(kLmInLeftUp, state_.hover);
+    FireInputEvent(kLmEvLeftUp, listener_);
+    FireInputEvent(kLmEvButtonUp, listener_);
+    FireInputEvent(kLmEvLeftUp, state_.hover);
     if (IsPointInObject(state_.x, state_.y, state_.hover)) {
-        FireInputEvent(kLmInLeftClick, state_.hover);
-        FireInputEvent(kLmInButtonUp, state_.hover);
+        FireInputEvent(kLmEvClick, state_.hover);
+        FireInputEvent(kLmEvButtonUp, state_.hover);
     }
     UpdateHover(p.x, p.y);
 }
@@ -464,10 +464,10 @@ void CLmInputModule::OnLButtonDblClk(int x, int y, uint32_t)
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputLeftDown | kLmInputRested);
-    FireInputEvent(kLmInDoubleClick, listener_);
-    FireInputEvent(kLmInLeftDown, listener_);
-    FireInputEvent(kLmInDoubleClick, state_.hover);
-    FireInputEvent(kLmInLeftDown, state_.hover);
+    FireInputEvent(kLmEvDoubleClick, listener_);
+    FireInputEvent(kLmEvLeftDown, listener_);
+    FireInputEvent(kLmEvDoubleClick, state_.hover);
+    FireInputEvent(kLmEvLeftDown, state_.hover);
 }
 
 void CLmInputModule::OnRButtonDown(int x, int y, uint32_t)
@@ -477,7 +477,7 @@ void CLmInputModule::OnRButtonDown(int x, int y, uint32_t)
     SetMousePos(&p);
     state_.bits &= ~kLmInputRested;
     state_.bits |= kLmInputRightDown;
-    FireBoth(kLmInRightDown, listener_, state_.hover);
+    FireBoth(kLmEvRightDown, listener_, state_.hover);
 }
 
 void CLmInputModule::OnRButtonUp(int x, int y, uint32_t)
@@ -486,12 +486,12 @@ void CLmInputModule::OnRButtonUp(int x, int y, uint32_t)
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputRightDown | kLmInputRested);
-    FireInputEvent(kLmInRightUp, listener_);
-    FireInputEvent(kLmInButtonUp, listener_);
-    FireInputEvent(kLmInRightUp, state_.hover);
+    FireInputEvent(kLmEvRightUp, listener_);
+    FireInputEvent(kLmEvButtonUp, listener_);
+    FireInputEvent(kLmEvRightUp, state_.hover);
     if (IsPointInObject(state_.x, state_.y, state_.hover)) {
-        FireInputEvent(kLmInRightClick, state_.hover);
-        FireInputEvent(kLmInButtonUp, state_.hover);
+        FireInputEvent(kLmEvRightClick, state_.hover);
+        FireInputEvent(kLmEvButtonUp, state_.hover);
     }
 }
 
@@ -502,7 +502,7 @@ void CLmInputModule::OnMButtonDown(int x, int y, uint32_t)
     SetMousePos(&p);
     state_.bits &= ~kLmInputRested;
     state_.bits |= kLmInputMiddleDown;
-    FireBoth(kLmInMiddle, listener_, state_.hover);
+    FireBoth(kLmEvMiddle, listener_, state_.hover);
 }
 
 void CLmInputModule::OnMButtonUp(int x, int y, uint32_t)
@@ -511,7 +511,7 @@ void CLmInputModule::OnMButtonUp(int x, int y, uint32_t)
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputMiddleDown | kLmInputRested);
-    FireBoth(kLmInMiddle, listener_, state_.hover);
+    FireBoth(kLmEvMiddle, listener_, state_.hover);
 }
 
 void CLmInputModule::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
@@ -522,7 +522,7 @@ void CLmInputModule::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
     state_.keyDown = key;
     if (state_.keyUp == key) state_.keyUp = 0;
     state_.repeat = repeat;
-    FireBoth(kLmInKeyDown, listener_, state_.focus);
+    FireBoth(kLmEvKeyDown, listener_, state_.focus);
 }
 
 void CLmInputModule::OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags)
@@ -533,7 +533,7 @@ void CLmInputModule::OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags)
     state_.keyUp = key;
     if (state_.keyDown == key) state_.keyDown = 0;
     state_.repeat = repeat;
-    FireBoth(kLmInKeyUp, listener_, state_.focus);
+    FireBoth(kLmEvKeyUp, listener_, state_.focus);
 }
 
 void CLmInputModule::OnChar(uint32_t character, uint32_t, uint32_t)
@@ -553,15 +553,15 @@ void CLmInputModule::OnChar(uint32_t character, uint32_t, uint32_t)
         state_.character[0] = c;
         state_.character[1] = 0;
     }
-    FireBoth(kLmInChar, listener_, state_.focus);
+    FireBoth(kLmEvChar, listener_, state_.focus);
 }
 
 void CLmInputModule::OnKillFocus()
 {
-    FireBoth(kLmInFocusLost, listener_, state_.hover);
-    if (state_.bits & kLmInputLeftDown) FireInputEvent(kLmInLeftUp, state_.hover);
-    if (state_.bits & kLmInputRightDown) FireInputEvent(kLmInRightUp, state_.hover);
-    FireInputEvent(kLmInMouseLeave, state_.hover);
+    FireBoth(kLmEvFocusLost, listener_, state_.hover);
+    if (state_.bits & kLmInputLeftDown) FireInputEvent(kLmEvLeftUp, state_.hover);
+    if (state_.bits & kLmInputRightDown) FireInputEvent(kLmEvRightUp, state_.hover);
+    FireInputEvent(kLmEvMouseLeave, state_.hover);
     ClearHover();
     SetFocusObject(0);
     ResetSystemCursorCount();

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmModule.h"
@@ -49,41 +50,6 @@ constexpr uint32_t kLmInputRightDown = 0x20;
 constexpr uint32_t kLmInputRested = 0x10000;
 constexpr uint32_t kLmInputMiddleDown = 0x80000;
 constexpr uint32_t kLmInputKeyDown = 0x100000;
-
-// ---- events this module fires ----------------------------------------------------------------
-constexpr int32_t kLmInMouseEnter = 19840325;
-constexpr int32_t kLmInMouseLeave = 19840326;
-constexpr int32_t kLmInMouseMove = 19840327;
-constexpr int32_t kLmInLeftDown = 19840328;
-constexpr int32_t kLmInLeftUp = 19840329;
-constexpr int32_t kLmInLeftClick = 19840330;
-constexpr int32_t kLmInLeftDrag = 19840331;
-constexpr int32_t kLmInRightDown = 19840332;
-constexpr int32_t kLmInRightUp = 19840333;
-constexpr int32_t kLmInRightClick = 19840334;
-constexpr int32_t kLmInRightDrag = 19840335;
-constexpr int32_t kLmInButtonUp = 19840336;
-constexpr int32_t kLmInDoubleClick = 19840337;
-constexpr int32_t kLmInRest = 19840338;
-constexpr int32_t kLmInRestEnd = 19840339;
-constexpr int32_t kLmInMiddle = 19840340;
-constexpr int32_t kLmInWheelAway = 19840342;
-constexpr int32_t kLmInWheelTowards = 19840343;
-constexpr int32_t kLmInKeyDown = 19840345;
-constexpr int32_t kLmInKeyUp = 19840346;
-constexpr int32_t kLmInChar = 19840347;
-constexpr int32_t kLmInFirstPress = 19840348;
-constexpr int32_t kLmInFocusLost = 19840349;
-constexpr int32_t kLmInCursorEnter = 19840350;
-constexpr int32_t kLmInCursorLeave = 19840351;
-constexpr int32_t kLmInGotFocus = 19840352;
-constexpr int32_t kLmInLostFocus = 19840353;
-constexpr int32_t kLmInCursorRefresh = 19840360;
-
-// ---- module messages -------------------------------------------------------------------------
-constexpr int32_t kLmInputMsgFreeEvent = 1044;  // p1: a record this module posted (1020)
-constexpr int32_t kLmInputMsgEnable = 1045;
-constexpr int32_t kLmInputMsgDisable = 1046;
 
 class CLmInputModule : public CLmModule {
 public:

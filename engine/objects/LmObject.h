@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmGeometry.h"
 #include "engine/core/LmPictureFrames.h"
@@ -50,18 +51,6 @@ constexpr uint32_t LM_CHILD_BINDINGS = 0x40000;         // input-trigger binding
 constexpr uint32_t LM_CHILD_SHOW = 0x80000;             // Show
 constexpr uint32_t LM_CHILD_HIDE = 0x100000;            // Hide
 
-// ---- engine event ids the object handles or produces -------------------------------------------
-constexpr int32_t kLmEvMouseEnter = 19840325;
-constexpr int32_t kLmEvLeftDown = 19840328;
-constexpr int32_t kLmEvLeftUp = 19840329;
-constexpr int32_t kLmEvClick = 19840330;
-constexpr int32_t kLmEvLeftDrag = 19840331;
-constexpr int32_t kLmEvLastInput = 19840353;  // input triggers run from kLmEvMouseEnter to here
-constexpr int32_t kLmEvDragStep = 19840372;
-constexpr int32_t kLmEvShow = 19840375;
-constexpr int32_t kLmEvHide = 19840376;
-constexpr int32_t kLmEvFreeBlock = 19840388;   // p1: a block from LmAllocEventBlock, freed
-constexpr int32_t kLmEvFreeBlock2 = 19840389;  // the same
 
 // The one allocator of the heap blocks that events 19840388 and 19840389 give away in p1 (and
 // of any other event block that a receiver frees): the receiver calls LmFreeEventBlock.

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmFrameInfo.h"
@@ -38,25 +39,6 @@
 
 class CLmObject;
 class CLmAnimation;
-
-// ---- messages of module 1002 ------------------------------------------------------------------
-constexpr int32_t kLmMsgDeleteObject = 1015;  // p1 = object id
-constexpr int32_t kLmMsgQueuedEvent = 1016;   // p1 = serial of a copy made by QueueEvent
-constexpr int32_t kLmMsgDeliverEvent = 1017;  // p1 = LmEvent*; answers the target's OnEvent
-constexpr int32_t kLmMsgQueueEvent = 1018;    // p1 = LmEvent*; answers QueueEvent
-constexpr int32_t kLmMsgHeapEvent = 1019;     // p1 = NewHeapEvent block, p2 = LmHeapEventRelease or 0
-constexpr int32_t kLmMsgInputEvent = 1020;    // p1 = the input module's record, handed back (1044)
-constexpr int32_t kLmMsgObjectChanged = 1021;  // p1 = CLmObject* (sent by the object itself)
-constexpr int32_t kLmMsgAddAction = 1023;     // p1 = action handle from NewAction
-constexpr int32_t kLmMsgBeginGroup = 1024;    // p1 = group handle from NewGroup
-constexpr int32_t kLmMsgNextGroup = 1025;     // p1 = group handle from NewGroup
-constexpr int32_t kLmMsgEndGroup = 1026;
-constexpr int32_t kLmMsgStopAction = 1027;    // p1 = action handle
-constexpr int32_t kLmMsgStopGroupTree = 1028;  // p1 = group handle
-constexpr int32_t kLmMsgStopObjectActions = 1029;  // p1 = object id
-constexpr int32_t kLmMsgRedrawAll = 1030;
-constexpr int32_t kLmMsgFreeInputEvent = 1044;  // posted to the input module (1005)
-constexpr int32_t kLmErrorText = 1002;          // the error sink's text notice
 
 // Heap events of message 1019: made by NewHeapEvent; the module calls the release function
 // with (0, event, 0) after delivering, or FreeHeapEvent without one.

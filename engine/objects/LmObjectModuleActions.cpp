@@ -172,7 +172,7 @@ void CLmObjectModule::NextGroup(uint64_t handle)
 {
     LmActionGroup* group = TakeNewGroup(handle);
     if (!currentGroup_) {
-        PostErrorNotice(kLmErrorText, "can't NextGroup without BeginGroup!");
+        PostErrorNotice(kLmNoticeModuleFault, "can't NextGroup without BeginGroup!");
         if (group)
             FreeGroup(group);
         return;
@@ -213,7 +213,7 @@ void CLmObjectModule::EndGroup()
 {
     LmActionGroup* current = currentGroup_;
     if (!current) {
-        PostErrorNotice(kLmErrorText, "can't EndGroup without BeginGroup!");
+        PostErrorNotice(kLmNoticeModuleFault, "can't EndGroup without BeginGroup!");
         return;
     }
     LmActionGroup* parent = current->parent;

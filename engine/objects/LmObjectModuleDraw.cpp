@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "engine/core/LmIds.h"
 #include "engine/core/LmGameCore.h"
 #include "engine/core/LmShapeGeometry.h"
 #include "engine/objects/LmObject.h"
@@ -15,8 +16,6 @@
 #include "host/Window.h"
 
 namespace {
-
-constexpr int32_t kPaintJobMessage = 1033;  // the paint module's: p1 = LmPaintJob*, sent
 
 double SortDepth(double d) { return d == d ? d : std::numeric_limits<double>::infinity(); }
 
@@ -217,7 +216,7 @@ void CLmObjectModule::BuildPaintJob()
         }
         dirtyRects_.clear();
     }
-    core->SendModuleMessage(kLmPaintModuleId, kPaintJobMessage, reinterpret_cast<intptr_t>(job), 0);
+    core->SendModuleMessage(kLmPaintModuleId, kLmPaintRenderJob, reinterpret_cast<intptr_t>(job), 0);
 }
 
 void CLmObjectModule::RedrawAll()

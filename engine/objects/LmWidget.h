@@ -10,10 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmEngineObject.h"
-
-constexpr int32_t kLmEvEnabled = 19840355;
-constexpr int32_t kLmEvDisabled = 19840356;
 
 class CLmWidget : public CLmEngineObject {
 public:

@@ -56,10 +56,10 @@ class Card : public CLmAnimation {
 public:
     int OnEvent(LmEvent* e) override
     {
-        if (e->eventId == kLmInLeftClick) {
+        if (e->eventId == kLmEvClick) {
             if (auto* api = dynamic_cast<CLmEngineObject*>(GetHost())) api->PulseAlpha(this, 0.1, 1, 40, 1.0, 0.4, nullptr);
-        } else if (e->eventId == kLmInWheelAway || e->eventId == kLmInWheelTowards) {
-            SetAngle(GetAngle() + (e->eventId == kLmInWheelAway ? 10 : -10));
+        } else if (e->eventId == kLmEvWheelAway || e->eventId == kLmEvWheelTowards) {
+            SetAngle(GetAngle() + (e->eventId == kLmEvWheelAway ? 10 : -10));
             Update();
         }
         return CLmAnimation::OnEvent(e);
@@ -93,7 +93,7 @@ public:
             AddObject(cards_[i]);
             cards_[i]->SetInputTarget(1);
             cards_[i]->EnableDrag(1);
-            for (int32_t id : {kLmInLeftClick, kLmInWheelAway, kLmInWheelTowards}) cards_[i]->BindEventToSelf(id);
+            for (int32_t id : {kLmEvClick, kLmEvWheelAway, kLmEvWheelTowards}) cards_[i]->BindEventToSelf(id);
             cards_[i]->Show();
         }
     }

@@ -84,7 +84,7 @@ protected:
     void CollectDone()
     {
         for (const LmModuleMessage& m : objects->received) {
-            if (m.messageId == kLmMsgChannelDone) {
+            if (m.messageId == kLmMsgHeapEvent) {
                 auto* event = reinterpret_cast<LmEvent*>(m.p1);
                 EXPECT_EQ(m.p2, 0);
                 done.push_back(*event);

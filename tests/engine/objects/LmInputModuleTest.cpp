@@ -24,11 +24,11 @@ using lmtest::FakeSteadyClock;
 
 // Every input trigger an object can bind to itself.
 const int32_t kAllInputs[] = {
-    kLmInMouseEnter, kLmInMouseLeave, kLmInMouseMove, kLmInLeftDown,    kLmInLeftUp,     kLmInLeftClick,
-    kLmInLeftDrag,   kLmInRightDown,  kLmInRightUp,   kLmInRightClick,  kLmInRightDrag,  kLmInButtonUp,
-    kLmInDoubleClick, kLmInRest,      kLmInRestEnd,   kLmInMiddle,      kLmInWheelAway,  kLmInWheelTowards,
-    kLmInKeyDown,    kLmInKeyUp,      kLmInChar,      kLmInFirstPress,  kLmInFocusLost,  kLmInCursorEnter,
-    kLmInCursorLeave, kLmInGotFocus,  kLmInLostFocus,
+    kLmEvMouseEnter, kLmEvMouseLeave, kLmEvMouseMove, kLmEvLeftDown,    kLmEvLeftUp,     kLmEvClick,
+    kLmEvLeftDrag,   kLmEvRightDown,  kLmEvRightUp,   kLmEvRightClick,  kLmEvRightDrag,  kLmEvButtonUp,
+    kLmEvDoubleClick, kLmEvRest,      kLmEvRestEnd,   kLmEvMiddle,      kLmEvWheelAway,  kLmEvWheelTowards,
+    kLmEvKeyDown,    kLmEvKeyUp,      kLmEvChar,      kLmEvFirstPress,  kLmEvFocusLost,  kLmEvCursorEnter,
+    kLmEvCursorLeave, kLmEvGotFocus,  kLmEvLostFocus,
 };
 
 class InputModuleTest : public testing::Test {
@@ -106,8 +106,8 @@ TEST_F(InputModuleTest, ClickEntersPressesReleasesAndClicksTheHoverObject)
     input->OnLButtonDown(100, 100, 0);
     input->OnLButtonUp(100, 100, 0);
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove, kLmInFirstPress, kLmInLeftDown,
-                                            kLmInLeftUp, kLmInLeftClick, kLmInButtonUp, kLmInMouseMove}))
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvMouseEnter, kLmEvMouseMove, kLmEvFirstPress, kLmEvLeftDown,
+                                            kLmEvLeftUp, kLmEvClick, kLmEvButtonUp, kLmEvMouseMove}))
         << "enter and move from the hover change, the first press, then press, release, click (no focus: "
            "not an input target)";
     ASSERT_FALSE(states[a].empty());
@@ -131,12 +131,12 @@ TEST_F(InputModuleTest, DragOutsideAndReleaseGivesNoClickAndKeepsTheHover)
     input->OnMouseMove(300, 300, host::MK_LBUTTON);
     input->OnLButtonUp(300, 300, 0);
     Run();
-    EXPECT_EQ(Ids(b), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove}))
+    EXPECT_EQ(Ids(b), std::vector<int32_t>({kLmEvMouseEnter, kLmEvMouseMove}))
         << "b becomes the hover only once the button is up";
     std::vector<int32_t> aIds = Ids(a);
-    EXPECT_EQ(aIds, std::vector<int32_t>({kLmInLeftDrag, kLmInLeftUp, kLmInMouseLeave}))
+    EXPECT_EQ(aIds, std::vector<int32_t>({kLmEvLeftDrag, kLmEvLeftUp, kLmEvMouseLeave}))
         << "drag to the pressed object, its release, no click";
-    EXPECT_EQ(Ids(listener), std::vector<int32_t>({kLmInLeftDrag, kLmInLeftUp, kLmInButtonUp}));
+    EXPECT_EQ(Ids(listener), std::vector<int32_t>({kLmEvLeftDrag, kLmEvLeftUp, kLmEvButtonUp}));
     ASSERT_FALSE(states[a].empty());
     EXPECT_EQ(states[a][0].dx, 200);
     EXPECT_EQ(states[a][0].dy, 200);
@@ -151,14 +151,14 @@ TEST_F(InputModuleTest, DoubleClickNeedsTheSamePointWithinTheTimeOfTheModulesRun
         int32_t second;
     };
     const Case cases[] = {
-        {"same point, 101 ms", 100, 1, kLmInDoubleClick},
-        {"same point, 404 ms", 100, 4, kLmInDoubleClick},
-        {"same point, 505 ms", 100, 5, kLmInLeftDown},
-        {"another point", 101, 1, kLmInLeftDown},
+        {"same point, 101 ms", 100, 1, kLmEvDoubleClick},
+        {"same point, 404 ms", 100, 4, kLmEvDoubleClick},
+        {"same point, 505 ms", 100, 5, kLmEvLeftDown},
+        {"another point", 101, 1, kLmEvLeftDown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EventRecorder* a = Make(100, 100, {kLmInLeftDown, kLmInDoubleClick});
+        EventRecorder* a = Make(100, 100, {kLmEvLeftDown, kLmEvDoubleClick});
         input->OnMouseMove(100, 100, 0);
         Run();
         input->OnLButtonDown(100, 100, 0);
@@ -178,8 +178,8 @@ TEST_F(InputModuleTest, DoubleClickNeedsTheSamePointWithinTheTimeOfTheModulesRun
 
 TEST_F(InputModuleTest, HoverChangeBetweenPressesCancelsTheDoubleClick)
 {
-    EventRecorder* a = Make(100, 100, {kLmInLeftDown, kLmInDoubleClick});
-    Make(200, 100, {kLmInLeftDown});
+    EventRecorder* a = Make(100, 100, {kLmEvLeftDown, kLmEvDoubleClick});
+    Make(200, 100, {kLmEvLeftDown});
     input->OnMouseMove(100, 100, 0);
     input->OnLButtonDown(100, 100, 0);
     input->OnLButtonUp(100, 100, 0);
@@ -189,7 +189,7 @@ TEST_F(InputModuleTest, HoverChangeBetweenPressesCancelsTheDoubleClick)
     a->received.clear();
     input->OnLButtonDown(100, 100, 0);
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInLeftDown}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvLeftDown}));
 }
 
 TEST_F(InputModuleTest, WheelKeysAndCharactersGoToTheFocusObject)
@@ -217,9 +217,9 @@ TEST_F(InputModuleTest, WheelKeysAndCharactersGoToTheFocusObject)
     input->OnChar(0x80, 1, 0);  // the euro sign is one byte, not a lead
     input->OnChar('x', 1, 0);
     Run();
-    EXPECT_EQ(Ids(f), std::vector<int32_t>({kLmInWheelAway, kLmInWheelTowards, kLmInKeyDown, kLmInKeyUp, kLmInChar,
-                                            kLmInChar, kLmInChar}));
-    EXPECT_TRUE(Ids(other).empty() || Ids(other) == std::vector<int32_t>({kLmInMouseMove, kLmInMouseMove}))
+    EXPECT_EQ(Ids(f), std::vector<int32_t>({kLmEvWheelAway, kLmEvWheelTowards, kLmEvKeyDown, kLmEvKeyUp, kLmEvChar,
+                                            kLmEvChar, kLmEvChar}));
+    EXPECT_TRUE(Ids(other).empty() || Ids(other) == std::vector<int32_t>({kLmEvMouseMove, kLmEvMouseMove}))
         << "the hover object gets no wheel, key or character";
     const std::vector<LmInputState>& s = states[f];
     ASSERT_EQ(s.size(), 7u);
@@ -235,13 +235,13 @@ TEST_F(InputModuleTest, WheelKeysAndCharactersGoToTheFocusObject)
 
 TEST_F(InputModuleTest, RestFiresOnceAndTheNextMoveEndsIt)
 {
-    EventRecorder* a = Make(100, 100, {kLmInRest, kLmInRestEnd});
+    EventRecorder* a = Make(100, 100, {kLmEvRest, kLmEvRestEnd});
     input->OnMouseMove(100, 100, 0);
     for (int i = 0; i < 12; ++i) Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInRest}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvRest}));
     input->OnMouseMove(101, 100, 0);
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInRest, kLmInRestEnd}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvRest, kLmEvRestEnd}));
 }
 
 TEST_F(InputModuleTest, ModalObjectKeepsTheHoverFromObjectsOutsideIt)
@@ -255,7 +255,7 @@ TEST_F(InputModuleTest, ModalObjectKeepsTheHoverFromObjectsOutsideIt)
     EXPECT_EQ(input->GetState().hover, inside->GetId());
     EXPECT_EQ(Ids(outside), std::vector<int32_t>()) << "no enter for an object outside the modal one";
     std::vector<int32_t> ids = Ids(inside);
-    EXPECT_EQ(ids.back(), kLmInMouseLeave);
+    EXPECT_EQ(ids.back(), kLmEvMouseLeave);
     inside->Hide();
     inside->Update();
     input->OnMouseMove(301, 300, 0);
@@ -266,7 +266,7 @@ TEST_F(InputModuleTest, ModalObjectKeepsTheHoverFromObjectsOutsideIt)
 TEST_F(InputModuleTest, BindingWithItsOwnDataKeepsItAndTheStateCopyGoesBack)
 {
     EventRecorder* a = Make(100, 100, {kNoBinding});
-    a->BindEvent(kLmInLeftDown, a->GetId(), 777, 5, kOwnData);
+    a->BindEvent(kLmEvLeftDown, a->GetId(), 777, 5, kOwnData);
     input->OnMouseMove(100, 100, 0);
     input->OnLButtonDown(100, 100, 0);
     Run();
@@ -287,8 +287,8 @@ TEST_F(InputModuleTest, FocusLossReleasesButtonsLeavesAndResetsTheState)
     a->received.clear();
     input->OnKillFocus();
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInFocusLost, kLmInLeftUp, kLmInMouseLeave, kLmInMouseLeave,
-                                            kLmInLostFocus}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvFocusLost, kLmEvLeftUp, kLmEvMouseLeave, kLmEvMouseLeave,
+                                            kLmEvLostFocus}));
     LmInputState s;
     input->GetInputState(&s);
     LmInputState zero{};
@@ -299,7 +299,7 @@ TEST_F(InputModuleTest, FocusLossReleasesButtonsLeavesAndResetsTheState)
     input->OnLButtonDown(101, 100, 0);
     Run();
     ASSERT_FALSE(a->received.empty());
-    EXPECT_EQ(Ids(a).front(), kLmInFirstPress) << "the first press after a focus loss is reported again";
+    EXPECT_EQ(Ids(a).front(), kLmEvFirstPress) << "the first press after a focus loss is reported again";
 }
 
 TEST_F(InputModuleTest, DisabledInputDropsEverythingButTheFirstPress)
@@ -308,13 +308,13 @@ TEST_F(InputModuleTest, DisabledInputDropsEverythingButTheFirstPress)
     input->OnMouseMove(100, 100, 0);
     Run();
     a->received.clear();
-    core.SendModuleMessage(kLmInputModuleId, kLmInputMsgDisable, 0, 0);
+    core.SendModuleMessage(kLmInputModuleId, kLmMsgInputDisable, 0, 0);
     input->OnLButtonDown(100, 100, 0);
     input->OnKeyDown('A', 1, 0);
     input->OnChar('a', 1, 0);
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInFirstPress}));
-    core.SendModuleMessage(kLmInputModuleId, kLmInputMsgEnable, 0, 0);
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvFirstPress}));
+    core.SendModuleMessage(kLmInputModuleId, kLmMsgInputEnable, 0, 0);
     EXPECT_TRUE(input->IsInputEnabled());
 }
 
@@ -325,7 +325,7 @@ TEST_F(InputModuleTest, CursorObjectDrawsTheCursorWhileItIsShown)
     cursor->answer = 7;
     EXPECT_EQ(input->UpdateCursor(), 7);
     ASSERT_EQ(cursor->received.size(), 1u);
-    EXPECT_EQ(cursor->received[0].eventId, kLmInCursorRefresh);
+    EXPECT_EQ(cursor->received[0].eventId, kLmEvCursorRefresh);
     input->ShowCursor(0);
     EXPECT_EQ(input->UpdateCursor(), 0);
     EXPECT_EQ(cursor->received.size(), 1u) << "a hidden cursor is not refreshed";
@@ -355,27 +355,27 @@ TEST_F(InputModuleTest, RightMiddleAndWindowDoubleClickReachListenerAndHover)
              input->OnMouseMove(100, 100, host::MK_RBUTTON);
              input->OnRButtonUp(100, 100, 0);
          },
-         {kLmInRightDown, kLmInRightDrag, kLmInRightDrag, kLmInRightUp, kLmInRightClick, kLmInButtonUp},
-         {kLmInRightDown, kLmInRightDrag, kLmInRightDrag, kLmInRightUp, kLmInButtonUp}},
+         {kLmEvRightDown, kLmEvRightDrag, kLmEvRightDrag, kLmEvRightUp, kLmEvRightClick, kLmEvButtonUp},
+         {kLmEvRightDown, kLmEvRightDrag, kLmEvRightDrag, kLmEvRightUp, kLmEvButtonUp}},
         {"right press, release elsewhere",
          [this] {
              input->OnRButtonDown(100, 100, host::MK_RBUTTON);
              input->OnRButtonUp(300, 300, 0);
              input->OnMouseMove(100, 100, 0);
          },
-         {kLmInRightDown, kLmInRightUp, kLmInMouseMove},
-         {kLmInRightDown, kLmInRightUp, kLmInButtonUp, kLmInMouseMove}},
+         {kLmEvRightDown, kLmEvRightUp, kLmEvMouseMove},
+         {kLmEvRightDown, kLmEvRightUp, kLmEvButtonUp, kLmEvMouseMove}},
         {"middle press and release",
          [this] {
              input->OnMButtonDown(100, 100, host::MK_MBUTTON);
              input->OnMButtonUp(100, 100, 0);
          },
-         {kLmInMiddle, kLmInMiddle},
-         {kLmInMiddle, kLmInMiddle}},
+         {kLmEvMiddle, kLmEvMiddle},
+         {kLmEvMiddle, kLmEvMiddle}},
         {"the window's own double click",
          [this] { input->OnLButtonDblClk(100, 100, host::MK_LBUTTON); },
-         {kLmInDoubleClick, kLmInLeftDown},
-         {kLmInDoubleClick, kLmInLeftDown}},
+         {kLmEvDoubleClick, kLmEvLeftDown},
+         {kLmEvDoubleClick, kLmEvLeftDown}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -403,7 +403,7 @@ TEST_F(InputModuleTest, RunRefreshesTheHoverAndDropsAHiddenFocusObject)
     a->Update();
     Run();  // the input module's run sees the hidden hover and focus objects
     Run();  // the object module delivers what it posted
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseLeave, kLmInLostFocus}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvMouseLeave, kLmEvLostFocus}));
     EXPECT_EQ(input->GetState().hover, 0);
     EXPECT_EQ(input->GetState().focus, 0);
     EXPECT_FALSE(a->GetFlags() & LM_OBJ_FOCUS);
@@ -412,7 +412,7 @@ TEST_F(InputModuleTest, RunRefreshesTheHoverAndDropsAHiddenFocusObject)
     EventRecorder* b = Make(100, 100);
     Run();
     Run();
-    EXPECT_EQ(Ids(b), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove}));
+    EXPECT_EQ(Ids(b), std::vector<int32_t>({kLmEvMouseEnter, kLmEvMouseMove}));
     EXPECT_EQ(input->GetState().hover, b->GetId());
 }
 
@@ -420,7 +420,7 @@ TEST_F(InputModuleTest, OtherEventIdsArePostedAsPlainRecords)
 {
     EventRecorder* a = Make(100, 100, {kNoBinding});
     EXPECT_EQ(input->FireInputEvent(80000001, a->GetId()), 1) << "no binding is needed";
-    EXPECT_EQ(input->FireInputEvent(kLmInLeftDown, a->GetId()), 0) << "an input trigger without a binding";
+    EXPECT_EQ(input->FireInputEvent(kLmEvLeftDown, a->GetId()), 0) << "an input trigger without a binding";
     EXPECT_EQ(input->FireInputEvent(80000001, 0), 0);
     Run();
     ASSERT_EQ(a->received.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(InputModuleTest, UnloadWithRecordsInFlightKeepsThemReadableUntilTheyComeB
     core.UnloadModule(kLmInputModuleId);  // the object module has not delivered them yet
     input = nullptr;
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove, kLmInFirstPress, kLmInLeftDown}))
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvMouseEnter, kLmEvMouseMove, kLmEvFirstPress, kLmEvLeftDown}))
         << "delivered from the old module's pools, which outlive it";
     ASSERT_FALSE(states[a].empty());
     EXPECT_EQ(states[a].back().x, 100);
@@ -467,7 +467,7 @@ TEST_F(InputModuleTest, UnloadWithRecordsInFlightKeepsThemReadableUntilTheyComeB
     input->OnMouseMove(100, 100, 0);
     Run();
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmInMouseEnter, kLmInMouseMove}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvMouseEnter, kLmEvMouseMove}));
     EXPECT_EQ(input->PendingRecords(), 0);
 }
 
@@ -475,7 +475,7 @@ TEST_F(InputModuleTest, WithoutTheObjectModuleNothingFires)
 {
     core.UnloadModule(kLmObjectModuleId);
     objects = nullptr;
-    EXPECT_EQ(input->FireInputEvent(kLmInLeftDown, 1), 0);
+    EXPECT_EQ(input->FireInputEvent(kLmEvLeftDown, 1), 0);
     EXPECT_EQ(input->SetFocusObject(1), 0);
     EXPECT_EQ(input->AllowsHover(1), 0);
     EXPECT_EQ(input->IsPointInObject(0, 0, 1), 0);

@@ -199,18 +199,18 @@ TEST_F(EngineWindow, SystemCursorEnteringAndLeavingTheWindowIsReportedToTheListe
     auto* input = static_cast<CLmInputModule*>(wnd.GetCore().GetModule(kLmInputModuleId));
     ASSERT_NE(input, nullptr);
     input->SetListener(scene->target->GetId());
-    scene->target->BindEventToSelf(kLmInCursorEnter);
-    scene->target->BindEventToSelf(kLmInCursorLeave);
+    scene->target->BindEventToSelf(kLmEvCursorEnter);
+    scene->target->BindEventToSelf(kLmEvCursorLeave);
     Loop(250);
-    EXPECT_EQ(Count(kLmInCursorEnter), 0) << "the cursor starts outside";
+    EXPECT_EQ(Count(kLmEvCursorEnter), 0) << "the cursor starts outside";
     InjectMouseMove(60, 50);  // inside, away from the target
     Loop(250);
-    EXPECT_EQ(Count(kLmInCursorEnter), 1);
-    EXPECT_EQ(Count(kLmInCursorLeave), 0);
+    EXPECT_EQ(Count(kLmEvCursorEnter), 1);
+    EXPECT_EQ(Count(kLmEvCursorLeave), 0);
     InjectMouseMove(5, 5);
     Loop(250);
-    EXPECT_EQ(Count(kLmInCursorEnter), 1);
-    EXPECT_EQ(Count(kLmInCursorLeave), 1);
+    EXPECT_EQ(Count(kLmEvCursorEnter), 1);
+    EXPECT_EQ(Count(kLmEvCursorLeave), 1);
 }
 
 TEST_F(EngineWindow, WithoutTheInputModuleInputIsDroppedWhole)
@@ -270,9 +270,9 @@ TEST_F(EngineWindow, ScriptedInputReachesTheSceneThroughTheMessageLoop)
     InjectMouseButton(MouseButton::kLeft, true);
     InjectMouseButton(MouseButton::kLeft, false);
     Loop(150);
-    EXPECT_EQ(Count(kLmInLeftDown), 1);
-    EXPECT_EQ(Count(kLmInLeftClick), 1);
-    EXPECT_EQ(Count(kLmInGotFocus), 1) << "the pressed input target took the focus";
+    EXPECT_EQ(Count(kLmEvLeftDown), 1);
+    EXPECT_EQ(Count(kLmEvClick), 1);
+    EXPECT_EQ(Count(kLmEvGotFocus), 1) << "the pressed input target took the focus";
     EXPECT_EQ(GetFocus(), wnd.m_hWnd);
     EXPECT_EQ(GetCapture(), 0u) << "captured on the press, released on the release";
 
@@ -281,22 +281,22 @@ TEST_F(EngineWindow, ScriptedInputReachesTheSceneThroughTheMessageLoop)
     InjectMouseButton(MouseButton::kLeft, true);
     InjectMouseButton(MouseButton::kLeft, false);
     Loop(150);
-    EXPECT_EQ(Count(kLmInDoubleClick), 1);
+    EXPECT_EQ(Count(kLmEvDoubleClick), 1);
 
     // A drag moves nothing here (no drag binding to the default handler) but is reported.
     InjectMouseButton(MouseButton::kLeft, true);
     InjectMouseMove(50 + TestScene::kTargetX + 30, 40 + TestScene::kTargetY);
     InjectMouseButton(MouseButton::kLeft, false);
     Loop(150);
-    EXPECT_EQ(Count(kLmInLeftDrag), 1);
+    EXPECT_EQ(Count(kLmEvLeftDrag), 1);
 
     InjectMouseWheel(1);
     InjectKey('A', true);
     InjectKey('A', false);
     InjectText(u8"牌a");
     Loop(150);
-    EXPECT_EQ(Count(kLmInWheelAway), 1) << "the wheel goes to the focus object";
-    EXPECT_EQ(Count(kLmInKeyDown), 1);
+    EXPECT_EQ(Count(kLmEvWheelAway), 1) << "the wheel goes to the focus object";
+    EXPECT_EQ(Count(kLmEvKeyDown), 1);
     EXPECT_EQ(log.characters, std::vector<std::string>({"牌", "a"})) << "a GBK character arrives whole";
 
     PresentedFrame frame;

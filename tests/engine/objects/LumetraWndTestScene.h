@@ -34,7 +34,7 @@ public:
     int OnEvent(LmEvent* e) override
     {
         log_->targetEvents.push_back(e->eventId);
-        if (e->eventId == kLmInChar && e->p2 != 0) {
+        if (e->eventId == kLmEvChar && e->p2 != 0) {
             const auto* s = reinterpret_cast<const LmInputState*>(e->p2);
             std::string c(1, static_cast<char>(s->character[0]));
             if (s->character[1] != 0) c += static_cast<char>(s->character[1]);
@@ -78,8 +78,8 @@ public:
         AddObject(target);
         target->SetPos(kTargetX, kTargetY);
         target->SetInputTarget(1);
-        for (int32_t id : {kLmInLeftDown, kLmInLeftUp, kLmInLeftClick, kLmInDoubleClick, kLmInLeftDrag, kLmInChar,
-                           kLmInKeyDown, kLmInWheelAway, kLmInGotFocus}) {
+        for (int32_t id : {kLmEvLeftDown, kLmEvLeftUp, kLmEvClick, kLmEvDoubleClick, kLmEvLeftDrag, kLmEvChar,
+                           kLmEvKeyDown, kLmEvWheelAway, kLmEvGotFocus}) {
             target->BindEventToSelf(id);
         }
         target->Show();

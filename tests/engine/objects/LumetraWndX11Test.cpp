@@ -65,7 +65,7 @@ TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
         ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", sx, sy, "click", "1"}), 0);
         auto clicked = [&log] {
             for (int32_t e : log.targetEvents) {
-                if (e == kLmInLeftClick) return true;
+                if (e == kLmEvClick) return true;
             }
             return false;
         };
