@@ -2,6 +2,7 @@
 // thread - sending to other processes - FindWindow across processes.
 #include "host/WindowBridge.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -180,6 +181,16 @@ bool ClassFileNameOk(const std::string& name)
 {
     return !name.empty() && name.size() <= 64 && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos && name != "." && name != "..";
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
 }
 
 // The handle a link or endpoint file name stands for ("1073741825.sock"), or 0.
@@ -869,7 +880,20 @@ HWND RemoteFindWindow(const char* className)
     }
     const std::string folder = FolderNow();
     char target[64];
-    const ssize_t n = readlink((folder + "/class." + className).c_str(), target, sizeof(target) - 1);
+    ssize_t n = readlink((folder + "/class." + className).c_str(), target, sizeof(target) - 1);
+    if (n <= 0) {
+        // Class names ignore ASCII case, as in this process.
+        const std::string wanted = LowerAscii(std::string("class.") + className);
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (dirent* entry = readdir(dir)) {
+                if (LowerAscii(entry->d_name) == wanted) {
+                    n = readlink((folder + "/" + entry->d_name).c_str(), target, sizeof(target) - 1);
+                    break;
+                }
+            }
+            closedir(dir);
+        }
+    }
     if (n <= 0) {
         return 0;
     }

@@ -548,11 +548,13 @@ TEST_F(HallLinkTransportTsan, FindWindowAcrossProcesses)
     EXPECT_EQ(FindWindow("GameHallFrame", nullptr), 0u);
     const HWND hall = PeerExport(peer, "GameHallFrame");
     EXPECT_EQ(FindWindow("GameHallFrame", nullptr), hall);
+    EXPECT_EQ(FindWindow("gamehallframe", nullptr), hall) << "class names ignore ASCII case";
     EXPECT_EQ(FindWindow("GameHallFrame", "a title"), 0u) << "titles of other processes are not known";
     ASSERT_TRUE(PostMessage(FindWindow("GameHallFrame", nullptr), 34543, 1, 2));
     EXPECT_EQ(JsonInt(peer.WaitEvent(), "message"), 34543);
     peer.Command("unexport " + std::to_string(hall));
     EXPECT_EQ(FindWindow("GameHallFrame", nullptr), 0u);
+    EXPECT_FALSE(IsWindow(hall)) << "a destroyed window of a live process";
 
     // Ours, found by the peer; the link goes with the window.
     Inbox inbox;
