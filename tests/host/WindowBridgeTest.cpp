@@ -174,6 +174,23 @@ struct Inbox {
     LRESULT answer = 0;
     int stallMs = 0;
 
+    // Snapshots for the test thread (the window's thread may still add).
+    std::vector<MSG> Posts()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return posts;
+    }
+    std::vector<std::string> Copies()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return copies;
+    }
+    std::vector<DWORD> CopyThreads()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return copyThreads;
+    }
+
     template <typename Pred>
     bool Wait(Pred pred, int timeoutMs = 5000)
     {
@@ -325,10 +342,11 @@ TEST_F(HallLinkTransportTsan, PostsArriveInOrderBothWays)
                                       " 9 1000 " + std::to_string(kCount)),
                          "ok"));
     ASSERT_TRUE(inbox.Wait([&] { return inbox.posts.size() == kCount; }));
+    const std::vector<MSG> posts = inbox.Posts();
     for (int i = 0; i < kCount; ++i) {
-        EXPECT_EQ(inbox.posts[i].message, kNote + 1);
-        EXPECT_EQ(inbox.posts[i].wParam, 9);
-        ASSERT_EQ(inbox.posts[i].lParam, 1000 + i);
+        EXPECT_EQ(posts[i].message, kNote + 1);
+        EXPECT_EQ(posts[i].wParam, 9);
+        ASSERT_EQ(posts[i].lParam, 1000 + i);
     }
     local.Stop();
 }
@@ -365,12 +383,12 @@ TEST_F(HallLinkTransportTsan, CopyDataCarriesTheReceiversAnswerBothWays)
     EXPECT_TRUE(JsonBool(line, "ok")) << line;
     EXPECT_EQ(JsonInt(line, "result"), 0x7654321);
     ASSERT_TRUE(inbox.Wait([&] { return inbox.copies.size() == 1; }));
-    EXPECT_EQ(inbox.copies[0], std::string("11:\x00\xff" "A", 6));
-    EXPECT_EQ(inbox.copyThreads[0], local.GetThreadId());
+    EXPECT_EQ(inbox.Copies()[0], std::string("11:\x00\xff" "A", 6));
+    EXPECT_EQ(inbox.CopyThreads()[0], local.GetThreadId());
     // An empty block arrives with its dwData.
     EXPECT_TRUE(JsonBool(peer.Command("copydata " + std::to_string(local.Handle()) + " 0 12 - 5000"), "ok"));
     ASSERT_TRUE(inbox.Wait([&] { return inbox.copies.size() == 2; }));
-    EXPECT_EQ(inbox.copies[1], "12:");
+    EXPECT_EQ(inbox.Copies()[1], "12:");
 
     // Other sent messages do not cross: their words could be addresses.
     EXPECT_EQ(SendMessageTimeout(remote, kNote, 1, 2, SMTO_NORMAL, 500, &answer), 0);
@@ -515,8 +533,8 @@ TEST_F(HallLinkTransportTsan, BadRecordsCloseTheirConnectionWithALogLine)
     // The endpoint still serves good records.
     EXPECT_TRUE(JsonBool(peer.Command("post " + to + " " + std::to_string(kNote) + " 3 4"), "ok"));
     ASSERT_TRUE(inbox.Wait([&] { return !inbox.posts.empty(); }));
-    EXPECT_EQ(inbox.posts.size(), 1u);
-    EXPECT_EQ(inbox.posts[0].message, kNote);
+    EXPECT_EQ(inbox.Posts().size(), 1u);
+    EXPECT_EQ(inbox.Posts()[0].message, kNote);
     local.Stop();
 }
 
