@@ -588,6 +588,93 @@ TEST_F(HallLinkTransportTsan, FindWindowAcrossProcesses)
     EXPECT_EQ(JsonInt(peer.Command("find GameHallFrame"), "handle"), 0);
 }
 
+// ---- two programs of ours -------------------------------------------------------------------
+#ifdef LM_BRIDGE_CHILD
+class ParentWindow : public Window {
+public:
+    std::string copied;
+    DWORD copyThread = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COPYDATA) {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            copied = std::to_string(cds->dwData) + ":" + std::string(static_cast<const char*>(cds->lpData), cds->cbData);
+            copyThread = GetCurrentThreadId();
+            return 40;
+        }
+        return Window::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(HallLinkTransportTsan, TwoProgramsSendToEachOtherAndFindEachOther)
+{
+    constexpr UINT kEcho = WM_USER + 7;
+    WNDCLASS wc;
+    wc.lpszClassName = "ParentHallFrame";
+    RegisterClass(wc);
+    ParentWindow parent;
+    ASSERT_TRUE(parent.CreateEx(WS_EX_EXPORTED, "ParentHallFrame", "", 0, 0, 0, 10, 10, 0));
+    const std::string ready = lmtest::TestDataFolder() + "child.ready";
+    lmtest::ChildProcess child;
+    ASSERT_TRUE(child.Start({LM_BRIDGE_CHILD, folder_, ready, std::to_string(parent.m_hWnd)},
+                            lmtest::TestDataFolder() + "child.log"));
+    HWND remote = 0;
+    for (int i = 0; i < 500 && remote == 0; ++i) {
+        remote = static_cast<HWND>(std::strtoul(lmtest::ReadTextFile(ready).c_str(), nullptr, 10));
+        if (remote == 0) {
+            Sleep(10);
+        }
+    }
+    ASSERT_TRUE(IsExportedHandle(remote)) << lmtest::ReadTextFile(lmtest::TestDataFolder() + "child.log");
+    EXPECT_NE(remote, parent.m_hWnd);
+    EXPECT_EQ(FindWindow("ChildHallFrame", nullptr), remote);
+
+    // Our send makes the child send back to us while we wait: handled here, inside the wait.
+    const std::string ping = "ping";
+    COPYDATASTRUCT cds;
+    cds.dwData = 2;
+    cds.cbData = static_cast<DWORD>(ping.size());
+    cds.lpData = const_cast<char*>(ping.data());
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &answer));
+    EXPECT_EQ(answer, 42u);
+    EXPECT_EQ(parent.copied, "15:pong");
+    EXPECT_EQ(parent.copyThread, GetCurrentThreadId());
+    // With SMTO_BLOCK we do not take the child's send meanwhile, so ours times out; the child's
+    // is answered once we pump again below.
+    EXPECT_EQ(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 300, &answer), 0);
+
+    ASSERT_TRUE(PostMessage(remote, kEcho, 5, 6));
+    MSG msg{};
+    bool echoed = false;
+    const std::uint64_t start = Ms();
+    while (!echoed && Ms() - start < 3000) {
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            echoed = msg.message == kEcho && msg.hwnd == parent.m_hWnd && msg.wParam == 5 && msg.lParam == 6;
+        } else {
+            Sleep(5);
+        }
+    }
+    EXPECT_TRUE(echoed);
+
+    // WM_CLOSE crosses (DefWindowProc destroys the window and the child ends).
+    ASSERT_TRUE(PostMessage(remote, WM_CLOSE, 0, 0));
+    const std::uint64_t closing = Ms();
+    while (IsWindow(remote) && Ms() - closing < 1000) {
+        Sleep(10);
+    }
+    EXPECT_FALSE(IsWindow(remote));
+    EXPECT_EQ(FindWindow("ChildHallFrame", nullptr), 0u);
+    for (int i = 0; i < 300 && child.Running(); ++i) {
+        Sleep(10);
+    }
+    EXPECT_FALSE(child.Running());
+    const std::string childLog = lmtest::ReadTextFile(lmtest::TestDataFolder() + "child.log");
+    EXPECT_EQ(childLog.find("Sanitizer"), std::string::npos) << childLog;
+    parent.DestroyWindow();
+}
+#endif
+
 // ---- the runtime folder --------------------------------------------------------------------
 TEST(HallLinkFolder, RefusesFoldersOthersCouldReach)
 {
