@@ -294,6 +294,10 @@ bool SendRecord(int fd, const std::vector<unsigned char>& bytes, int waitMs)
 }
 
 // ---- the bridge thread ---------------------------------------------------------------------
+// Set on the bridge thread: what it delivers goes to windows of this process only, so a record
+// for a window destroyed meanwhile is never relayed to a process that took its handle since.
+thread_local bool t_onBridgeThread = false;
+
 bool DeliverablePost(UINT message) { return message >= WM_USER || message == WM_NULL || message == WM_CLOSE; }
 
 // Handles one record from a connection; false closes the connection.
@@ -343,6 +347,7 @@ bool HandleRecord(int fd, HWND hwnd, const unsigned char* data, std::size_t size
 
 void BridgeThreadMain()
 {
+    t_onBridgeThread = true;
     Bridge& b = TheBridge();
     std::vector<Connection> connections;
     std::vector<unsigned char> buffer(kBridgeMaxRecord);
@@ -769,7 +774,7 @@ void ReleaseExportedWindow(HWND hwnd)
 
 BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!IsExportedHandle(hwnd)) {
+    if (!IsExportedHandle(hwnd) || t_onBridgeThread) {
         return FALSE;
     }
     BridgeRecordHeader h{};
@@ -808,7 +813,7 @@ BOOL RemoteIsWindow(HWND hwnd)
 LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                                  UINT timeoutMs, DWORD_PTR* result)
 {
-    if (!IsExportedHandle(hwnd) || message != WM_COPYDATA || lParam == 0) {
+    if (!IsExportedHandle(hwnd) || t_onBridgeThread || message != WM_COPYDATA || lParam == 0) {
         return 0;
     }
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

@@ -396,6 +396,29 @@ TEST_F(HallLinkTransportTsan, CopyDataCarriesTheReceiversAnswerBothWays)
     local.Stop();
 }
 
+TEST_F(HallLinkTransportTsan, PeerDeciphersRecordsWithTheKeyItWasGiven)
+{
+    // FIPS-197 appendix C.1: the peer reports the payload deciphered with AES-128-ECB.
+    HallPeer peer;
+    std::string why;
+    bool missing = false;
+    if (!peer.Start(folder_, &why, &missing, "000102030405060708090a0b0c0d0e0f")) {
+        if (missing) {
+            GTEST_SKIP() << why;
+        }
+        FAIL() << why;
+    }
+    const HWND remote = PeerExport(peer);
+    const unsigned char cipher[16] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                      0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    COPYDATASTRUCT cds;
+    cds.dwData = 11;
+    cds.cbData = sizeof(cipher);
+    cds.lpData = const_cast<unsigned char*>(cipher);
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, nullptr));
+    EXPECT_EQ(JsonText(peer.WaitEvent(), "plain"), "00112233445566778899aabbccddeeff");
+}
+
 TEST_F(HallLinkTransportTsan, StalledReceiverTimesOutAndItsLateAnswerIsDropped)
 {
     START_PEER(peer);
