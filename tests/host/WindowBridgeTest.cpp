@@ -561,6 +561,41 @@ TEST_F(HallLinkTransportTsan, BadRecordsCloseTheirConnectionWithALogLine)
     local.Stop();
 }
 
+TEST_F(HallLinkTransportTsan, PeersOfAnotherUserAreRefusedBothWays)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the peer as another user";
+    }
+    const std::string setpriv = lmtest::FindTool("setpriv");
+    if (setpriv.empty()) {
+        GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    }
+    // Another uid that may still open our 0700 folder, so that only the socket check stands.
+    HallPeer peer;
+    peer.SetLauncher({setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+dac_override",
+                      "--ambient-caps=+dac_override"},
+                     {"--any-uid"});
+    if (!StartPeer(peer)) {
+        if (!HasFailure()) GTEST_SKIP() << "python3 is not installed";
+        return;
+    }
+    LogCapture log;
+    Inbox inbox;
+    ExportedWindowThread local(&inbox, "LinkReceiver", WS_EX_EXPORTED);
+    ASSERT_TRUE(local.Start());
+    peer.Command("post " + std::to_string(local.Handle()) + " " + std::to_string(kNote) + " 1 2");
+    EXPECT_FALSE(log.WaitFor("another user").empty());
+    EXPECT_FALSE(inbox.Wait([&] { return !inbox.posts.empty(); }, 300));
+
+    const HWND foreign = PeerExport(peer);
+    ASSERT_TRUE(IsExportedHandle(foreign));
+    EXPECT_FALSE(IsWindow(foreign));
+    EXPECT_FALSE(PostMessage(foreign, kNote, 0, 0));
+    EXPECT_FALSE(log.WaitFor("endpoint of another user").empty());
+    EXPECT_EQ(peer.WaitEvent(300), "");
+    local.Stop();
+}
+
 TEST_F(HallLinkTransportTsan, ExportedHandlesOfTwoProcessesNeverEqual)
 {
     START_PEER(peer);

@@ -27,7 +27,8 @@ Commands, one a line on stdin; every answer and event is one JSON line on stdout
   exit                              removes its endpoints and ends
 Events: {"ev":"recv","kind":"post"|"copydata","to":H,"message":M,"wParam":W,"lParam":L,
 "dwData":D,"payload":HEX[,"plain":HEX]} and {"ev":"bad","to":H,"why":TEXT} (connection closed).
-With --key HEX, copydata payloads whose length is a multiple of 16 are also reported deciphered
+With --any-uid the peer skips its own SO_PEERCRED check when it connects (to test the other
+side's). With --key HEX, copydata payloads whose length is a multiple of 16 are also reported deciphered
 (AES-128-ECB, python3-cryptography) as "plain".
 """
 
@@ -71,8 +72,9 @@ def new_socket():
 
 
 class Peer:
-    def __init__(self, folder, key):
+    def __init__(self, folder, key, any_uid=False):
         self.folder = folder
+        self.any_uid = any_uid
         self.endpoints = {}   # handle -> (listening socket, link path or None)
         self.conns = {}       # socket -> handle
         self.out = {}         # handle -> kept connection for posts
@@ -94,7 +96,7 @@ class Peer:
         except OSError:
             s.close()
             return None
-        if not same_user(s):
+        if not self.any_uid and not same_user(s):
             s.close()
             return None
         return s
@@ -360,8 +362,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--folder", required=True)
     parser.add_argument("--key", default="")
+    parser.add_argument("--any-uid", action="store_true", help="connect to endpoints of any user (tests of the other side's check)")
     args = parser.parse_args()
-    Peer(args.folder, args.key).run()
+    Peer(args.folder, args.key, args.any_uid).run()
 
 
 if __name__ == "__main__":

@@ -56,11 +56,14 @@ bool HallPeer::Start(const std::string& folder, std::string* why, bool* missing,
         close(in[1]);
         return fail("no pipe");
     }
-    std::vector<std::string> argv = {python, ScriptPath(), "--folder", folder};
+    std::vector<std::string> argv = launcher_;
+    for (const std::string& a : {python, ScriptPath(), std::string("--folder"), folder})
+        argv.push_back(a);
     if (!keyHex.empty()) {
         argv.push_back("--key");
         argv.push_back(keyHex);
     }
+    argv.insert(argv.end(), extraArgs_.begin(), extraArgs_.end());
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(a.data());
@@ -70,7 +73,7 @@ bool HallPeer::Start(const std::string& folder, std::string* why, bool* missing,
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, python.c_str(), &actions, nullptr, args.data(), environ);
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace lmtest {
 
@@ -36,6 +37,13 @@ public:
     int Pid() const { return pid_; }
 
     static std::string ScriptPath();
+    // Runs the peer through a launcher (e.g. setpriv to another user) with extra peer arguments;
+    // set before Start.
+    void SetLauncher(std::vector<std::string> launcher, std::vector<std::string> extraArgs = {})
+    {
+        launcher_ = std::move(launcher);
+        extraArgs_ = std::move(extraArgs);
+    }
 
 private:
     void ReadLoop(int fd);
@@ -48,6 +56,8 @@ private:
     std::condition_variable cv_;
     std::deque<std::string> answers_;
     std::deque<std::string> events_;
+    std::vector<std::string> launcher_;
+    std::vector<std::string> extraArgs_;
 };
 
 // Minimal readers of the peer's flat JSON lines: the value of "key" as a number, a boolean or a
