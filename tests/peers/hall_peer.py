@@ -25,6 +25,7 @@ Commands, one a line on stdin; every answer and event is one JSON line on stdout
                                     bytes in all) -> {"ev":"raw","sent":B,"closed":B}
   ping                              -> {"ev":"pong"}
   exit                              removes its endpoints and ends
+Commands run one at a time: while a copydata waits for its ack, the peer serves nothing else.
 Events: {"ev":"recv","kind":"post"|"copydata","to":H,"message":M,"wParam":W,"lParam":L,
 "dwData":D,"payload":HEX[,"plain":HEX]} and {"ev":"bad","to":H,"why":TEXT} (connection closed).
 With --any-uid the peer skips its own SO_PEERCRED check when it connects (to test the other
