@@ -12,6 +12,7 @@
 #include "host/Clock.h"
 #include "host/Sync.h"
 #include "host/Thread.h"
+#include "host/WindowBridge.h"
 #include "host/WindowSystem.h"
 
 namespace host {
@@ -370,6 +371,7 @@ void ShutdownCurrentQueue()
     std::deque<PostedMessage> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Window*> orphans;
+    std::vector<HWND> unannounced;
     {
         WindowSystem& sys = System();
         std::lock_guard<std::mutex> sysLock(sys.mutex);
@@ -383,6 +385,7 @@ void ShutdownCurrentQueue()
                         orphans.push_back(object);
                     }
                 }
+                unannounced.push_back(it->first);
                 it = sys.windows.erase(it);
             } else {
                 ++it;
@@ -403,6 +406,9 @@ void ShutdownCurrentQueue()
     for (const auto& s : sent) {
         Complete(s, 0, false);
     }
+    for (HWND hwnd : unannounced) {
+        ReleaseExportedWindow(hwnd);
+    }
     for (Window* object : orphans) {
         delete object;
     }
@@ -418,6 +424,27 @@ bool IsLiveTimer(Queue& q, HWND hwnd, UINT_PTR id, TIMERPROC proc)
         }
     }
     return false;
+}
+
+int WaitForDescriptor(int fd, short events, int timeoutMs, bool handleSent)
+{
+    std::shared_ptr<Queue> self = CurrentQueue();
+    self->Drain();
+    if (handleSent) {
+        HandleSentMessages(*self);
+    }
+    pollfd fds[2] = {{fd, events, 0}, {self->fd, POLLIN, 0}};
+    int answer = poll(fds, 2, timeoutMs);
+    if (answer < 0) {
+        answer = errno == EINTR ? 0 : -1;
+    } else {
+        answer = fds[0].revents;
+    }
+    if (handleSent) {
+        HandleSentMessages(*self);
+    }
+    Rearm(*self);
+    return answer;
 }
 
 }  // namespace detail
@@ -460,7 +487,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDele
     {
         std::lock_guard<std::mutex> lock(sys.mutex);
         auto it = sys.windows.find(hwnd);
-        if (it == sys.windows.end() || it->second->destroying) {
+        if (it == sys.windows.end()) {
+            return IsExportedHandle(hwnd) ? RemotePostMessage(hwnd, message, wParam, lParam) : FALSE;
+        }
+        if (it->second->destroying) {
             return FALSE;
         }
         q = it->second->queue;
@@ -492,7 +522,8 @@ LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     }
     std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
     if (!record) {
-        return 0;
+        return IsExportedHandle(hwnd) ? RemoteSendMessageTimeout(hwnd, message, wParam, lParam, flags, timeoutMs, result)
+                                      : 0;
     }
     if (record->threadId == GetCurrentThreadId()) {
         const LRESULT answer = CallWindowProcedure(hwnd, message, wParam, lParam);

@@ -8,6 +8,7 @@
 #include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Thread.h"
+#include "host/WindowBridge.h"
 #include "host/WindowSystem.h"
 
 namespace host {
@@ -74,14 +75,20 @@ HWND CreateWindowFor(Window* object, bool internal, DWORD exStyle, const char* c
     std::shared_ptr<Queue> q = CurrentQueue();
     WindowSystem& sys = System();
     auto record = std::make_shared<WindowRecord>();
+    // Exported windows take their handle from the cross-process range (host/WindowBridge.h).
+    const HWND exported = (exStyle & WS_EX_EXPORTED) ? ClaimExportedHandle() : 0;
+    if ((exStyle & WS_EX_EXPORTED) && exported == 0) {
+        return refuse();
+    }
     {
         std::unique_lock<std::mutex> lock(sys.mutex);
         ClassRecord* cls = FindClassLocked(sys, className);
         if (!cls || (parent != 0 && sys.windows.find(parent) == sys.windows.end())) {
             lock.unlock();
+            ReleaseExportedWindow(exported);
             return refuse();
         }
-        record->hwnd = sys.nextHandle++;
+        record->hwnd = exported ? exported : sys.nextHandle++;
         record->threadId = q->threadId;
         record->queue = q;
         record->object = object;
@@ -105,6 +112,9 @@ HWND CreateWindowFor(Window* object, bool internal, DWORD exStyle, const char* c
     }
     const HWND hwnd = record->hwnd;
     WindowAccess::Bind(object, hwnd);
+    if (exported) {
+        ActivateExportedWindow(hwnd, record->className, (exStyle & WS_EX_EXPORTCLASS) != 0);
+    }
 
     CREATESTRUCT cs;
     cs.lpCreateParams = createParam;
@@ -396,6 +406,7 @@ BOOL DestroyWindow(HWND hwnd)
     }
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
 
+    ReleaseExportedWindow(hwnd);
     std::vector<PostedMessage> dropped;
     std::vector<std::shared_ptr<SentMessage>> orphaned;
     Window* object = nullptr;
@@ -441,7 +452,13 @@ BOOL DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return FindWindowRecord(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd)
+{
+    if (FindWindowRecord(hwnd)) {
+        return TRUE;
+    }
+    return IsExportedHandle(hwnd) ? RemoteIsWindow(hwnd) : FALSE;
+}
 
 DWORD GetWindowThreadId(HWND hwnd)
 {
@@ -452,7 +469,7 @@ DWORD GetWindowThreadId(HWND hwnd)
 HWND FindWindow(const char* className, const char* windowName)
 {
     WindowSystem& sys = System();
-    std::lock_guard<std::mutex> lock(sys.mutex);
+    std::unique_lock<std::mutex> lock(sys.mutex);
     HWND best = 0;
     for (const auto& [hwnd, record] : sys.windows) {
         if (record->destroying || (className && !EqualsIgnoreAsciiCase(record->className, className)) ||
@@ -462,6 +479,10 @@ HWND FindWindow(const char* className, const char* windowName)
         if (best == 0 || hwnd < best) {
             best = hwnd;  // the oldest one, so the answer does not depend on the table's order
         }
+    }
+    if (best == 0 && className && !windowName) {
+        lock.unlock();
+        return RemoteFindWindow(className);  // titles of other processes are not known
     }
     return best;
 }

@@ -161,7 +161,8 @@ BOOL IsWindow(HWND hwnd);
 // The thread that owns the window (0 for an invalid handle).
 DWORD GetWindowThreadId(HWND hwnd);
 // The first window in this process of the class (and title, when given), or 0. Names compare
-// case-insensitively for the class and exactly for the title.
+// case-insensitively for the class and exactly for the title. Without a title and with no local
+// match, a window of another process exported with its class (host/WindowBridge.h).
 HWND FindWindow(const char* className, const char* windowName);
 HWND GetParent(HWND hwnd);
 

@@ -129,6 +129,24 @@ void ShutdownCurrentQueue();
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Whether the timer (hwnd, id) is live on the queue with that procedure.
 bool IsLiveTimer(Queue& queue, HWND hwnd, UINT_PTR id, TIMERPROC proc);
+// Waits until fd reports one of events (its revents), the time-out passes (0; -1 ms = none) or
+// the calling thread's queue wakes it (0), handling messages sent to the thread meanwhile when
+// handleSent is set. -1 on a poll error.
+int WaitForDescriptor(int fd, short events, int timeoutMs, bool handleSent);
+
+// ---- windows of other processes (host/WindowBridge.cpp) -------------------------------------
+// Claims an exported handle with its endpoint for a window about to be made; 0 on failure.
+HWND ClaimExportedHandle();
+// Serves the endpoint of a window now in the table, with its class link when asked.
+void ActivateExportedWindow(HWND hwnd, const std::string& className, bool linkClass);
+// Removes the endpoint and class link of an exported handle (claimed or active); nothing else.
+void ReleaseExportedWindow(HWND hwnd);
+// Handles that are not in this process's table.
+BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                 UINT timeoutMs, DWORD_PTR* result);
+BOOL RemoteIsWindow(HWND hwnd);
+HWND RemoteFindWindow(const char* className);
 
 }  // namespace detail
 }  // namespace host
