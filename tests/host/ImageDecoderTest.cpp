@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,13 @@
 #include <vector>
 
 #include "host/ImageDecoder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#define LM_TRACK_ALLOCATIONS 1
+#endif
 
 namespace {
 
@@ -300,6 +308,77 @@ TEST(ImageDecoder, HeadersStatingHugeSizesAreRefusedBeforeDecoding)
     EXPECT_TRUE(host::PeekImageSize(bmp.data(), bmp.size(), host::kImageBmp, &w, &h));
     EXPECT_EQ(w, 70000u);
     EXPECT_EQ(h, 1u);
+}
+
+#if LM_TRACK_ALLOCATIONS
+// Hooks cannot be removed once installed: they record only while gTracking is set.
+std::atomic<bool> gTracking{false};
+std::atomic<size_t> gLargestAllocation{0};
+void RecordAllocation(const volatile void*, size_t size)
+{
+    if (!gTracking)
+        return;
+    size_t seen = gLargestAllocation.load();
+    while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+// Files of other formats (whose loaders would allocate what their own headers say) named as a
+// format with a size check: each is refused on the declared format's header, before any
+// library allocates. An icon is refused when any entry is too large, since the loader may pick
+// any of them.
+TEST(ImageDecoder, FilesOfAnotherFormatAreRefusedWithoutALargeAllocation)
+{
+    const std::string pnm = "P6\n20000 20000\n255\n";
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12000\" height=\"12000\">"
+                            "<rect width=\"12000\" height=\"12000\"/></svg>";
+    const char xcfBytes[] = "gimp xcf file\0\0\0\x4e\x20\0\0\x4e\x20\0\0\0\0";
+    const std::string xcf(xcfBytes, sizeof xcfBytes - 1);
+    std::string lbm = std::string("FORM\0\0\0\x40ILBMBMHD\0\0\0\x14\x4e\x20\x4e\x20", 24) + std::string(40, '\0');
+    // Icon: a 16 x 16 bitmap entry, then one whose bitmap header states 40000 x 40000.
+    std::string ico = std::string("\0\0\1\0\2\0", 6);
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    ico += std::string("\x10\x10\0\0\1\0\x20\0", 8) + le32(40) + le32(38);
+    ico += std::string("\0\0\0\0\1\0\x20\0", 8) + le32(40) + le32(78);
+    ico += le32(40) + le32(16) + le32(32) + std::string(28, '\0');
+    ico += le32(40) + le32(40000) + le32(80000) + std::string(28, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int format;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"PNM as BMP", pnm, host::kImageBmp, "not a picture of the declared format"},
+        {"PNM as TGA", pnm, host::kImageTga, "not a picture of the declared format"},
+        {"PNM as PCX", pnm, host::kImagePcx, "not a picture of the declared format"},
+        {"SVG as PNG", svg, host::kImagePng, "not a picture of the declared format"},
+        {"SVG as ICO", svg, host::kImageIco, "not a picture of the declared format"},
+        {"SVG as TIFF", svg, host::kImageTiff, "not a picture of the declared format"},
+        {"XCF as JPEG", xcf, host::kImageJpeg, "not a picture of the declared format"},
+        {"LBM as TGA", lbm, host::kImageTga, "not a picture of the declared format"},
+        {"huge icon entry", ico, host::kImageIco, "picture too large or empty"},
+    };
+    for (const Case& c : cases) {
+#if LM_TRACK_ALLOCATIONS
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree);
+        ASSERT_NE(installed, 0);
+        gLargestAllocation = 0;
+        gTracking = true;
+#endif
+        host::DecodedImage d;
+        std::string why;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_FALSE(host::DecodeImage(bytes, c.bytes.size(), c.format, &d, &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_TRUE(d.frames.empty()) << c.what;
+#if LM_TRACK_ALLOCATIONS
+        gTracking = false;
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20) << c.what;
+#endif
+    }
 }
 
 }  // namespace
