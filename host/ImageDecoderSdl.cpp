@@ -63,6 +63,12 @@ bool Paletted(SDL_Surface* s, DecodedImage* out, std::string* error)
         *error = "unsupported palette depth";
         return false;
     }
+    // A colour map of no entries (a TGA may say so) leaves the indexes nothing to name, and an
+    // empty palette would read as true colour to the engine.
+    if (pal->ncolors < 1) {
+        *error = "paletted picture without colours";
+        return false;
+    }
     const bool lsb = SDL_PIXELORDER(s->format->format) == SDL_BITMAPORDER_4321;
     Uint32 key = 0;
     const bool keyed = SDL_GetColorKey(s, &key) == 0 && key < Uint32(pal->ncolors);
@@ -164,6 +170,26 @@ bool FindIconPng(const uint8_t* d, size_t n, size_t* offset, size_t* length)
     return true;
 }
 
+// Whether every chunk of the PNG, up to IEND, lies inside the data. SDL2_image's PNG reader
+// ignores short reads, so a chunk running past the end makes libpng read stale bytes as
+// further chunks, which can go on without end.
+bool PngChunksComplete(const uint8_t* d, size_t n)
+{
+    if (n < 8 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    size_t at = 8;
+    while (n - at >= 12) {
+        const uint32_t length = uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+        if (length > 0x7FFFFFFFu || n - at - 12 < length)
+            return false;
+        const bool end = std::memcmp(d + at + 4, "IEND", 4) == 0;
+        at += 12 + size_t(length);
+        if (end)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedImage* out, std::string* error)
@@ -183,6 +209,10 @@ bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedIma
         data += pngOffset;
         size = pngLength;
         load = IMG_LoadPNG_RW;
+    }
+    if (load == IMG_LoadPNG_RW && !PngChunksComplete(data, size)) {
+        *error = "PNG cut short or damaged";
+        return false;
     }
     static std::once_flag once;
     std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF); });

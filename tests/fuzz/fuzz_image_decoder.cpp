@@ -40,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     const int format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
+    // Pictures that pass the size limit but hold over a million pixels only make runs slow; those
+    // past the limit still run, to reach the refusal.
+    uint32_t w = 0, h = 0;
+    if (host::PeekImageSize(data + 1, size - 1, format, &w, &h) && uint64_t(w) * h > (1u << 20) &&
+        host::detail::FitsDecodeLimit(w, h, 1))
+        return 0;
     host::DecodedImage image;
     const bool ok = host::DecodeImage(data + 1, size - 1, format, &image);
     Check(ok, image);
