@@ -202,11 +202,18 @@ bool PeekImageSize(const uint8_t* d, size_t n, int format, uint32_t* w, uint32_t
             return false;
         *w = Le16(d + 12), *h = Le16(d + 14);
         return true;
-    case kImagePcx:
+    case kImagePcx: {
         if (n < 128 || d[0] != 0x0A)
             return false;
         *w = Le16(d + 8) - Le16(d + 4) + 1, *h = Le16(d + 10) - Le16(d + 6) + 1;
+        // Bytes per line must hold a row of every plane: SDL2_image reads the field as signed
+        // and allocates that many bytes.
+        const uint32_t bits = d[3], planes = d[65], perLine = Le16(d + 66);
+        if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4 || perLine > 0x7FFF ||
+            uint64_t(perLine) * 8 < uint64_t(*w) * bits)
+            return false;
         return true;
+    }
     case kImageIco:
         return PeekIco(d, n, w, h);
     case kImageWbmp: {

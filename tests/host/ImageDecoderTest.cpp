@@ -384,7 +384,8 @@ TEST(ImageDecoder, FilesOfAnotherFormatAreRefusedWithoutALargeAllocation)
 // Damaged files that the libraries mishandle: a PNG whose tRNS chunk states 2.8 MB in a file of
 // 116 bytes (the PNG reader ignores short reads and went on reading stale bytes as chunks
 // without end), and a paletted TGA whose colour map has no entries (it came out as a paletted
-// picture with an empty palette, which reads as true colour).
+// picture with an empty palette, which reads as true colour), and a PCX line length that the
+// reader takes as negative.
 TEST(ImageDecoder, DamagedFilesThatMadeTheLibrariesHangOrLieAreRefused)
 {
     const std::vector<uint8_t> png = {
@@ -409,6 +410,15 @@ TEST(ImageDecoder, DamagedFilesThatMadeTheLibrariesHangOrLieAreRefused)
     EXPECT_EQ(why, "PNG cut short or damaged");
     EXPECT_FALSE(host::DecodeImage(tga.data(), tga.size(), host::kImageTga, &d, &why));
     EXPECT_TRUE(d.frames.empty());
+    // A PCX of 5 x 4 whose bytes per line, 65530, the PCX reader takes as -6 and allocates.
+    std::vector<uint8_t> pcx(160, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 4, pcx[10] = 3, pcx[65] = 1;
+    pcx[66] = 0xFA, pcx[67] = 0xFF;
+    EXPECT_FALSE(host::DecodeImage(pcx.data(), pcx.size(), host::kImagePcx, &d, &why));
+    EXPECT_EQ(why, "not a picture of the declared format");
+    pcx[66] = 6, pcx[67] = 0;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(host::PeekImageSize(pcx.data(), pcx.size(), host::kImagePcx, &w, &h)) << "a sound line length";
 }
 
 }  // namespace
