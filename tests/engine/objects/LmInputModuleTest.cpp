@@ -17,6 +17,7 @@
 #include "host/Paths.h"
 #include "tests/engine/core/FakeModule.h"
 #include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/CursorFixture.h"
 
 namespace {
 
@@ -338,13 +339,8 @@ TEST_F(InputModuleTest, CursorObjectDrawsTheCursorWhileItIsShown)
 // sets its cursor again and again does not keep every one; cursors it was only handed stay.
 TEST_F(InputModuleTest, CursorsLoadedFromFilesAreFreedWhenReplaced)
 {
-    // A 1 x 1 cursor, 32 bits, with its AND mask row.
-    std::string cur("\0\0\2\0\1\0\1\1\0\0\0\0\0\0\x30\0\0\0\x16\0\0\0", 22);
-    std::string dib(40, '\0');
-    dib[0] = 40, dib[4] = 1, dib[8] = 2, dib[12] = 1, dib[14] = 32;
-    cur += dib + std::string("\1\2\3\xFF", 4) + std::string(4, '\0');
     const std::string path = host::JoinPath(host::GetDataFolder(), "pointer.cur");
-    ASSERT_TRUE(host::WriteWholeFile(path, cur));
+    ASSERT_TRUE(host::WriteWholeFile(path, lmtest::MakeCursorFile(1)));
     const host::HCURSOR first = host::LoadCursorFromFile(path.c_str());
     const host::HCURSOR second = host::LoadCursorFromFile(path.c_str());
     const host::HCURSOR handed = host::LoadCursorFromFile(path.c_str());
