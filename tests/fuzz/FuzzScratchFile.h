@@ -11,9 +11,9 @@
 
 namespace fuzzsupport {
 
-class ScratchFile {
+class FuzzScratchFile {
 public:
-    ScratchFile()
+    FuzzScratchFile()
     {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-scratch-XXXXXX";
@@ -23,13 +23,13 @@ public:
             path_ = "/proc/self/fd/" + std::to_string(fd_);
         }
     }
-    ~ScratchFile()
+    ~FuzzScratchFile()
     {
         if (fd_ >= 0)
             close(fd_);
     }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
+    FuzzScratchFile(const FuzzScratchFile&) = delete;
+    FuzzScratchFile& operator=(const FuzzScratchFile&) = delete;
 
     // Replaces the content; false when the file could not be made or written.
     bool Write(const void* data, std::size_t size)

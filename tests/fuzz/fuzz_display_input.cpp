@@ -50,7 +50,7 @@ void CheckText(const std::string& utf8)
 
 void CheckCursor(const std::uint8_t* data, std::size_t size)
 {
-    static fuzzsupport::ScratchFile scratch;
+    static fuzzsupport::FuzzScratchFile scratch;
     if (!scratch.Write(data, size)) return;
     // Freed at once: a run loads many thousands of cursors.
     if (const host::HCURSOR cursor = host::LoadCursorFromFile(scratch.Path().c_str())) {

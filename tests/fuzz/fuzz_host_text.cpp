@@ -72,7 +72,7 @@ void CheckPaths(std::string_view text)
 
 void CheckProfile(std::string_view text)
 {
-    static fuzzsupport::ScratchFile scratch;
+    static fuzzsupport::FuzzScratchFile scratch;
     const std::string& path = scratch.Path();
     if (!scratch.Write(text.data(), text.size())) {
         return;
