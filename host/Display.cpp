@@ -250,6 +250,17 @@ HCURSOR LoadCursorFromFile(const char* path)
     return h;
 }
 
+BOOL DestroyCursor(HCURSOR cursor)
+{
+    detail::DisplayState& d = Display();
+    auto it = d.fileCursors.find(cursor);
+    if (it == d.fileCursors.end()) return FALSE;
+    if (d.cursor == cursor) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    d.fileCursors.erase(it);
+    if (d.backend) d.backend->DropCursor(cursor);
+    return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor)
 {
     detail::DisplayState& d = Display();

@@ -98,7 +98,11 @@ constexpr int IDC_APPSTARTING = 32650;
 // 0 for an unknown id.
 HCURSOR LoadCursor(const void* instance, int id);
 // A cursor from a .cur file (GBK path); 0 when the file cannot be read or is not a cursor.
+// Each call makes a new cursor, held until DestroyCursor.
 HCURSOR LoadCursorFromFile(const char* path);
+// Frees a cursor made by LoadCursorFromFile; FALSE for system cursors (shared, never freed) and
+// handles already destroyed. When it is the current cursor, the arrow becomes current.
+BOOL DestroyCursor(HCURSOR cursor);
 // Makes the cursor current for the pointer over the display's windows; returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

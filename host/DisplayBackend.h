@@ -45,6 +45,8 @@ public:
     // Puts the window's stored frame on the screen.
     virtual void ShowFrame(HWND hwnd, const PresentedFrame& frame) = 0;
     virtual void SetCursorShape(HCURSOR cursor, const CursorImage* image) = 0;
+    // The cursor is destroyed: free what the backend made of it.
+    virtual void DropCursor(HCURSOR) {}
     virtual void SetCursorVisible(bool visible) = 0;
     virtual POINT GetCursorPos() = 0;
     virtual void SetCursorPos(POINT p) = 0;

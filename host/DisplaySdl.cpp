@@ -192,6 +192,15 @@ public:
         if (c != nullptr) SDL_SetCursor(c);
     }
 
+    void DropCursor(HCURSOR cursor) override
+    {
+        auto it = cursors_.find(cursor);
+        if (it == cursors_.end()) return;
+        LibraryAllocations ignore;
+        SDL_FreeCursor(it->second);  // SDL puts its default back when this one is current
+        cursors_.erase(it);
+    }
+
     void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
     POINT GetCursorPos() override

@@ -1,5 +1,6 @@
-// DecodeImage: picks the decoder by format code and checks the size the header states before
-// any library allocates for it; PeekImageSize reads those headers.
+// DecodeImage: picks the decoder by format code, refuses data whose header is not that format's,
+// and checks the size the header states before any library allocates for it; PeekImageSize
+// reads those headers.
 
 #include "host/ImageDecoder.h"
 
@@ -73,6 +74,43 @@ bool PeekTiff(const uint8_t* d, size_t n, uint32_t* w, uint32_t* h)
         (tag == 256 ? haveW : haveH) = true;
     }
     return haveW && haveH;
+}
+
+// An icon's size: the largest of its entries, each a PNG or a BITMAPINFOHEADER (whose height
+// counts the colour rows and the mask together); false when any entry's header is not in the
+// data, since the loader may pick any of them.
+bool PeekIco(const uint8_t* d, size_t n, uint32_t* w, uint32_t* h)
+{
+    if (n < 6 || Le16(d) != 0 || (Le16(d + 2) != 1 && Le16(d + 2) != 2))
+        return false;
+    const size_t count = Le16(d + 4);
+    if (count == 0 || (n - 6) / 16 < count)
+        return false;
+    uint64_t bestArea = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* e = d + 6 + 16 * i;
+        const size_t off = Le32(e + 12);
+        if (off > n || n - off < 40)
+            return false;
+        uint32_t ew = 0, eh = 0;
+        if (std::memcmp(d + off, "\x89PNG\r\n\x1a\n", 8) == 0) {
+            ew = Be32(d + off + 16), eh = Be32(d + off + 20);
+        } else {
+            if (Le32(d + off) < 40)
+                return false;
+            const int32_t sw = int32_t(Le32(d + off + 4)), sh = int32_t(Le32(d + off + 8));
+            ew = sw < 0 ? 0u - uint32_t(sw) : uint32_t(sw);
+            eh = sh < 0 ? 0u - uint32_t(sh) : uint32_t(sh);
+        }
+        // Any entry too large refuses the file: report it rather than the largest fitting one.
+        if (!detail::FitsDecodeLimit(ew, eh, 1)) {
+            *w = ew, *h = eh;
+            return true;
+        }
+        if (uint64_t(ew) * eh > bestArea)
+            bestArea = uint64_t(ew) * eh, *w = ew, *h = eh;
+    }
+    return true;
 }
 
 // A WBMP multi-byte integer: 7 bits a byte, high bit set on all but the last.
@@ -159,15 +197,25 @@ bool PeekImageSize(const uint8_t* d, size_t n, int format, uint32_t* w, uint32_t
     case kImageTiff:
         return PeekTiff(d, n, w, h);
     case kImageTga:
-        if (n < 18)
+        // No magic: the colour-map type and an image type the loader knows stand for one.
+        if (n < 18 || d[1] > 1 || !(d[2] == 1 || d[2] == 2 || d[2] == 3 || d[2] == 9 || d[2] == 10 || d[2] == 11))
             return false;
         *w = Le16(d + 12), *h = Le16(d + 14);
         return true;
-    case kImagePcx:
+    case kImagePcx: {
         if (n < 128 || d[0] != 0x0A)
             return false;
         *w = Le16(d + 8) - Le16(d + 4) + 1, *h = Le16(d + 10) - Le16(d + 6) + 1;
+        // Bytes per line must hold a row of every plane: SDL2_image reads the field as signed
+        // and allocates that many bytes.
+        const uint32_t bits = d[3], planes = d[65], perLine = Le16(d + 66);
+        if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4 || perLine > 0x7FFF ||
+            uint64_t(perLine) * 8 < uint64_t(*w) * bits)
+            return false;
         return true;
+    }
+    case kImageIco:
+        return PeekIco(d, n, w, h);
     case kImageWbmp: {
         size_t start = 0;
         return detail::ParseWbmpHeader(d, n, w, h, &start);
@@ -187,7 +235,20 @@ bool DecodeImage(const uint8_t* data, size_t size, int format, DecodedImage* out
         return false;
     }
     uint32_t w = 0, h = 0;
-    if (PeekImageSize(data, size, format, &w, &h) && !detail::FitsDecodeLimit(w, h, 1)) {
+    const bool known = format == kImageGif || format == kImageWbmp || format == kImageBmp || format == kImageJpeg ||
+                       format == kImagePng || format == kImageIco || format == kImageTiff || format == kImageTga ||
+                       format == kImagePcx;
+    if (!known) {
+        why = "cannot decode this format";
+        return false;
+    }
+    // Only a file whose declared format's header parses reaches a decoder, so that the size
+    // below is the size the decoder will allocate for.
+    if (!PeekImageSize(data, size, format, &w, &h)) {
+        why = "not a picture of the declared format";
+        return false;
+    }
+    if (!detail::FitsDecodeLimit(w, h, 1)) {
         why = "picture too large or empty";
         return false;
     }

@@ -8,7 +8,8 @@
 // WMF and MNG answer "cannot decode". Rows are top-down (the library's own bottom-up order is
 // not kept: the engine wants top-down rows). A picture whose sides exceed 65535 or whose
 // width x height x frames x 4 bytes exceed kMaxDecodedImageBytes is refused, checked from the
-// file's header before the libraries allocate where the header tells the size.
+// file's header before the libraries allocate where the header tells the size. Data whose
+// header is not the declared format's is refused: only that format's decoder ever runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,8 +61,8 @@ struct DecodedImage {
 bool DecodeImage(const uint8_t* data, size_t size, int format, DecodedImage* out, std::string* error = nullptr);
 
 // The picture's size as its header states it, for the formats whose header is read before
-// decoding (PNG, BMP, GIF, JPEG, TIFF, TGA, PCX, WBMP); false when the header is cut short or
-// the format has no such check here.
+// decoding (PNG, BMP, GIF, JPEG, ICO, TIFF, TGA, PCX, WBMP); false when the header is cut
+// short, is not that format's, or the format has no such check here.
 bool PeekImageSize(const uint8_t* data, size_t size, int format, uint32_t* width, uint32_t* height);
 
 namespace detail {

@@ -1,5 +1,5 @@
-// BMP, PNG, JPEG, ICO, TIFF, TGA and PCX through SDL2_image, from memory, the type named by
-// the format code (TGA has no magic). Palette surfaces stay paletted (their colour key is the
+// BMP, PNG, JPEG, ICO, TIFF, TGA and PCX through SDL2_image, from memory, by the loader of the
+// format code only (never by what the content looks like). Palette surfaces stay paletted (their colour key is the
 // transparent index; palette alpha other than the key's becomes an alpha plane); other surfaces
 // become B, G, R, A, their colour key the transparent colour. An alpha channel counts as valid
 // only when some pixel is not opaque: SDL2_image gives TIFF and ICO an alpha channel always.
@@ -20,16 +20,20 @@ namespace detail {
 
 namespace {
 
-const char* TypeName(int format)
+// The declared format's own loader: SDL2_image's generic entry sniffs the content and would run
+// whichever loader matches (PNM, SVG, XCF ...), bypassing the size check made on the declared
+// format's header.
+using Loader = SDL_Surface* (*)(SDL_RWops*);
+Loader LoaderFor(int format)
 {
     switch (format) {
-    case kImageBmp: return "BMP";
-    case kImageJpeg: return "JPG";
-    case kImagePng: return "PNG";
-    case kImageIco: return "ICO";
-    case kImageTiff: return "TIF";
-    case kImageTga: return "TGA";
-    case kImagePcx: return "PCX";
+    case kImageBmp: return IMG_LoadBMP_RW;
+    case kImageJpeg: return IMG_LoadJPG_RW;
+    case kImagePng: return IMG_LoadPNG_RW;
+    case kImageIco: return IMG_LoadICO_RW;
+    case kImageTiff: return IMG_LoadTIF_RW;
+    case kImageTga: return IMG_LoadTGA_RW;
+    case kImagePcx: return IMG_LoadPCX_RW;
     default: return nullptr;
     }
 }
@@ -57,6 +61,12 @@ bool Paletted(SDL_Surface* s, DecodedImage* out, std::string* error)
     const int bits = s->format->BitsPerPixel;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
         *error = "unsupported palette depth";
+        return false;
+    }
+    // A colour map of no entries (a TGA may say so) leaves the indexes nothing to name, and an
+    // empty palette would read as true colour to the engine.
+    if (pal->ncolors < 1) {
+        *error = "paletted picture without colours";
         return false;
     }
     const bool lsb = SDL_PIXELORDER(s->format->format) == SDL_BITMAPORDER_4321;
@@ -160,12 +170,32 @@ bool FindIconPng(const uint8_t* d, size_t n, size_t* offset, size_t* length)
     return true;
 }
 
+// Whether every chunk of the PNG, up to IEND, lies inside the data. SDL2_image's PNG reader
+// ignores short reads, so a chunk running past the end makes libpng read stale bytes as
+// further chunks, which can go on without end.
+bool PngChunksComplete(const uint8_t* d, size_t n)
+{
+    if (n < 8 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    size_t at = 8;
+    while (n - at >= 12) {
+        const uint32_t length = uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+        if (length > 0x7FFFFFFFu || n - at - 12 < length)
+            return false;
+        const bool end = std::memcmp(d + at + 4, "IEND", 4) == 0;
+        at += 12 + size_t(length);
+        if (end)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedImage* out, std::string* error)
 {
-    const char* type = TypeName(format);
-    if (!type || size > size_t(INT_MAX)) {
+    Loader load = LoaderFor(format);
+    if (!load || size > size_t(INT_MAX)) {
         *error = "cannot decode this format";
         return false;
     }
@@ -178,7 +208,11 @@ bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedIma
         }
         data += pngOffset;
         size = pngLength;
-        type = "PNG";
+        load = IMG_LoadPNG_RW;
+    }
+    if (load == IMG_LoadPNG_RW && !PngChunksComplete(data, size)) {
+        *error = "PNG cut short or damaged";
+        return false;
     }
     static std::once_flag once;
     std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF); });
@@ -187,7 +221,8 @@ bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedIma
         *error = SDL_GetError();
         return false;
     }
-    SurfacePtr s(IMG_LoadTyped_RW(rw, 1, type));
+    SurfacePtr s(load(rw));
+    SDL_RWclose(rw);
     if (!s) {
         *error = IMG_GetError();
         return false;

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -162,6 +164,43 @@ bool WriteAllTo(int fd, const void* data, std::size_t size)
     return true;
 }
 
+// The file a chain of symbolic links ends at (the name itself when it is no link). A link to a
+// missing file gives the missing file's name, so that writing creates it.
+std::string FollowLinks(const std::string& native)
+{
+    std::string current = native;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink(current.c_str(), buffer, sizeof buffer - 1);
+        if (n <= 0) {
+            return current;
+        }
+        std::string next(buffer, static_cast<std::size_t>(n));
+        if (next[0] != '/') {
+            const std::size_t slash = current.rfind('/');
+            next = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + next;
+        }
+        current = std::move(next);
+    }
+    return current;  // a loop: the rename then fails as the system's own lookup does
+}
+
+// Makes a rename in the folder durable; nothing to report when the folder cannot be opened.
+void SyncFolderOf(const std::string& native)
+{
+    const std::size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 template <typename Container>
 bool ReadWholeNative(const std::string& native, Container* out, std::size_t maxBytes)
 {
@@ -280,8 +319,47 @@ std::string GetDataFolder()
         }
         return folder;
     }
-    return GetExecutableFolder();
+    // Chosen once: the choice probes the file system and logs.
+    static const std::string chosen = detail::DefaultDataFolder(GetExecutableFolder());
+    return chosen;
 }
+
+namespace detail {
+namespace {
+
+std::string UserDataHome()
+{
+    // Relative values are to be ignored: XDG base directory rules.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        return FromNativePath(xdg);
+    }
+    if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        return JoinPath(FromNativePath(home), ".local/share");
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string DefaultDataFolder(std::string_view executableFolder)
+{
+    const std::string folder(executableFolder);
+    if (access(ToNativePath(folder).c_str(), W_OK | X_OK) == 0) {
+        return folder;
+    }
+    const std::string home = UserDataHome();
+    const std::string fallback = home.empty() ? std::string() : JoinPath(home, "pxjt");
+    if (fallback.empty() || !CreateFolders(fallback, 0700)) {
+        std::fprintf(stderr, "host: the data folder %s is not writable and no user data folder can be made\n",
+                     ToNativePath(folder).c_str());
+        return folder;
+    }
+    std::fprintf(stderr, "host: the data folder %s is not writable; logs and settings go to %s\n",
+                 ToNativePath(folder).c_str(), ToNativePath(fallback).c_str());
+    return fallback;
+}
+
+}  // namespace detail
 
 void SetDataFolder(std::string_view folder)
 {
@@ -423,18 +501,27 @@ bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out, std::s
 
 bool WriteWholeFile(std::string_view path, const void* data, std::size_t size)
 {
-    const std::string target = NativeForWrite(path);
+    // Through a symbolic link the link's target is replaced, never the link itself.
+    const std::string target = FollowLinks(NativeForWrite(path));
+    struct stat old{};
+    const bool existed = stat(target.c_str(), &old) == 0;
     std::string temp = target + ".tmpXXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAllTo(fd, data, size);
-    fchmod(fd, 0644);
-    if (close(fd) != 0 || !written || rename(temp.c_str(), target.c_str()) != 0) {
+    bool ok = WriteAllTo(fd, data, size);
+    ok = ok && fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
+    // On disk before the rename, so that a crash leaves the old file or the new one, not an
+    // empty one.
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
         unlink(temp.c_str());
         return false;
     }
+    SyncFolderOf(target);
     return true;
 }
 
@@ -459,7 +546,7 @@ bool AppendToFile(std::string_view path, const void* data, std::size_t size)
     return close(fd) == 0 && written;
 }
 
-bool CreateFolders(std::string_view path)
+bool CreateFolders(std::string_view path, unsigned mode)
 {
     const std::string native = ToNativePath(path);
     if (native.empty()) {
@@ -472,7 +559,7 @@ bool CreateFolders(std::string_view path)
             const std::string found = part == "." || part == ".." ? std::string() : FindInFolderIgnoringCase(current, part);
             if (!found.empty()) {
                 next = JoinNative(current, found);
-            } else if (mkdir(next.c_str(), 0755) != 0 && errno != EEXIST) {
+            } else if (mkdir(next.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
                 return false;
             }
         }
@@ -480,6 +567,29 @@ bool CreateFolders(std::string_view path)
     }
     struct stat st{};
     return NativeExists(current, &st) && S_ISDIR(st.st_mode);
+}
+
+FileUpdateLock::FileUpdateLock(std::string_view path)
+{
+    const std::string lockPath = FollowLinks(NativeForWrite(path)) + ".lock";
+    fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        return;
+    }
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+FileUpdateLock::~FileUpdateLock()
+{
+    if (fd_ >= 0) {
+        close(fd_);  // releases the lock
+    }
 }
 
 bool RemoveFile(std::string_view path)

@@ -39,7 +39,8 @@ std::string FromNativePath(std::string_view nativePath);
 std::string GetExecutablePath();
 std::string GetExecutableFolder();
 // The folder of what the system puts "beside the executable": logs, ini files, skins. Chosen by
-// SetDataFolder, else the environment variable LM_DATA_DIR, else the executable's folder.
+// SetDataFolder, else the environment variable LM_DATA_DIR, else the executable's folder when
+// it is writable, else the user's data folder (see detail::DefaultDataFolder).
 std::string GetDataFolder();
 // Empty text restores the default. Any thread; takes effect for later calls.
 void SetDataFolder(std::string_view folder);
@@ -79,8 +80,24 @@ bool WriteWholeFile(std::string_view path, std::string_view data);
 bool WriteWholeFile(std::string_view path, const std::vector<std::uint8_t>& data);
 // Appends, creating the file; one write call, opened and closed each time (the logs rely on it).
 bool AppendToFile(std::string_view path, const void* data, std::size_t size);
-// Creates the folder and any missing parents; true when it exists afterwards.
-bool CreateFolders(std::string_view path);
+// Creates the folder and any missing parents (with mode, less the umask); true when it exists
+// afterwards.
+bool CreateFolders(std::string_view path, unsigned mode = 0755);
+// An exclusive lock for a read-modify-write of the file, shared by every process and thread that
+// takes it. It is held on a sibling "<name>.lock" file that stays: the file itself is replaced by
+// a rename, which would leave a lock on it behind. Locked() is false when the lock file cannot
+// be made; the lock is released when the object goes.
+class FileUpdateLock {
+public:
+    explicit FileUpdateLock(std::string_view path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock&) = delete;
+    FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+    bool Locked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 bool RemoveFile(std::string_view path);
 bool RenameFile(std::string_view from, std::string_view to);
 
@@ -96,6 +113,13 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view wildcard);
 // The wildcard rule of ListFolder on one name (GBK characters walked whole).
 bool MatchWildcard(std::string_view pattern, std::string_view name);
+
+namespace detail {
+// The data folder when none is set: the executable's folder when this process may create files
+// there, else $XDG_DATA_HOME/pxjt ($HOME/.local/share/pxjt when that is unset or relative),
+// created 0700, with one line on stderr saying where the data goes.
+std::string DefaultDataFolder(std::string_view executableFolder);
+}  // namespace detail
 
 // ASCII letter-case folding and comparison that walk GBK characters (a trail byte in 'A'..'Z'
 // is never folded). Shared by the profile files, the paths and the window class names.

@@ -10,7 +10,8 @@
 namespace host {
 namespace {
 
-// One lock for every profile file: writes are read-modify-write of the whole file.
+// One lock for every profile file in this process, beside the file lock shared with other
+// processes: writes are read-modify-write of the whole file.
 std::mutex g_profileMutex;
 
 std::string_view Trim(std::string_view s)
@@ -84,6 +85,22 @@ ProfileFile Load(std::string_view path)
         return ProfileFile{};
     }
     return Parse(content);
+}
+
+// The file for a change: false when it exists but cannot be read (no permission, too large,
+// an I/O error, no descriptors), since writing the change would replace what could not be read.
+bool LoadForChange(std::string_view path, ProfileFile* out)
+{
+    std::string content;
+    if (ReadWholeFile(path, &content)) {
+        *out = Parse(content);
+        return true;
+    }
+    if (FindExisting(path)) {
+        return false;
+    }
+    *out = ProfileFile{};
+    return true;
 }
 
 std::string Serialise(const ProfileFile& file)
@@ -299,7 +316,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(g_profileMutex);
-    ProfileFile profile = Load(file);
+    // Other processes (the server, the hall simulator) update the same files.
+    const FileUpdateLock fileLock(file);
+    ProfileFile profile;
+    if (!fileLock.Locked() || !LoadForChange(file, &profile)) {
+        return FALSE;
+    }
     std::size_t s = FindSection(profile, section);
     const std::string_view sectionName = Trim(section);
     if (!key) {

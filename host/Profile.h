@@ -14,7 +14,8 @@
 // letter case is used as found.
 //
 // The files are read on every call (the system reads settings rarely); writes go through a
-// temporary file and a rename, under one process-wide lock, so readers never see half a file.
+// temporary file and a rename, under one process-wide lock and a lock on a sibling "<file>.lock"
+// shared with other processes, so readers never see half a file and no update is lost.
 #pragma once
 
 #include <string>
@@ -36,7 +37,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 // value gives the default. Values that overflow 32 bits wrap, as Windows' do.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 // value null deletes the key; key null deletes the whole section. FALSE when the file cannot be
-// written, or section is null. Names and values that could not be read back as written are
+// written, exists but cannot be read (it is then left untouched), or section is null. Names and values that could not be read back as written are
 // refused (FALSE, the file untouched): a line break anywhere, a section name with ']', a key
 // that is empty, holds '=' or starts with '[' or ';'. So text from outside never adds lines.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,

@@ -1,8 +1,10 @@
 #include "util/KvxCodec.h"
 
+#include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include "host/Paths.h"
 
 namespace {
 
@@ -183,48 +185,40 @@ int CKvxCodec::ProcessFile(const char* source, const char* destination, int chun
         return 0;
     if (chunkSize > kMaxFileChunk)
         chunkSize = kMaxFileChunk;
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
+    // The whole result is made before the destination is touched, then written through a
+    // temporary file and a rename: a failure leaves the destination as it was, and the source
+    // may be the destination.
+    std::vector<uint8_t> input;
+    if (!host::ReadWholeFile(source, &input))
         return 0;
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return 0;
+    std::vector<uint8_t> output;
     CKvxBuffer buffer;
-    std::vector<char> chunk;
-    for (;;) {
+    size_t at = 0;
+    while (at < input.size()) {
         buffer.Clear();
+        const size_t left = input.size() - at;
         if (flags & kKvxStageEncode) {
-            chunk.resize(static_cast<size_t>(chunkSize));
-            in.read(chunk.data(), chunkSize);
-            const std::streamsize got = in.gcount();
-            if (got <= 0)
-                break;
-            buffer.Append(chunk.data(), static_cast<unsigned>(got));
+            const size_t take = std::min(left, static_cast<size_t>(chunkSize));
+            buffer.Append(input.data() + at, static_cast<unsigned>(take));
+            at += take;
             if (!CipherStage(&buffer, kKvxStageEncode))
                 return 0;
         } else {
-            uint8_t prefix[kKvxStagePrefix];
-            in.read(reinterpret_cast<char*>(prefix), kKvxStagePrefix);
-            const std::streamsize got = in.gcount();
-            if (got == 0)
-                break;
+            if (left < size_t(kKvxStagePrefix))
+                return 0;
             int32_t payloadLength;
-            std::memcpy(&payloadLength, prefix + 16, 4);
-            if (got != kKvxStagePrefix || payloadLength < 0 || payloadLength > kMaxFileChunk + 16)
+            std::memcpy(&payloadLength, input.data() + at + 16, 4);
+            if (payloadLength < 0 || payloadLength > kMaxFileChunk + 16 ||
+                left - kKvxStagePrefix < static_cast<size_t>(payloadLength))
                 return 0;
-            chunk.resize(static_cast<size_t>(payloadLength));
-            in.read(chunk.data(), payloadLength);
-            if (in.gcount() != payloadLength)
-                return 0;
-            buffer.Append(prefix, kKvxStagePrefix);
-            buffer.Append(chunk.data(), static_cast<unsigned>(payloadLength));
+            const size_t unit = kKvxStagePrefix + static_cast<size_t>(payloadLength);
+            buffer.Append(input.data() + at, static_cast<unsigned>(unit));
+            at += unit;
             if (!CipherStage(&buffer, kKvxStageDecode))
                 return 0;
         }
-        out.write(reinterpret_cast<const char*>(buffer.GetAt(0)), buffer.GetSize());
-        if (!out)
-            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(buffer.GetAt(0));
+        output.insert(output.end(), bytes, bytes + buffer.GetSize());
     }
-    out.close();
-    return out ? 1 : 0;
+    return host::WriteWholeFile(destination, output) ? 1 : 0;
 }

@@ -43,7 +43,9 @@ public:
     virtual int CompressStage(CKvxBuffer* buffer, int flags);
     virtual int CipherStage(CKvxBuffer* buffer, int flags);
     // Enciphers (flags 1) the source file in chunks of chunkSize bytes, each written as one
-    // whole cipher stage unit, or deciphers (flags 2) such a file back. 1 on success.
+    // whole cipher stage unit, or deciphers (flags 2) such a file back. 1 on success. The paths
+    // are system paths; the destination is replaced whole or, on failure, left as it was, and
+    // may be the source.
     virtual int ProcessFile(const char* source, const char* destination, int chunkSize, int flags);
 
 private:

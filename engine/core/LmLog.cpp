@@ -80,8 +80,12 @@ std::string GetGameLogPath() { return GameLogPathFor(LocalTimeNow()); }
 void StartRunLog()
 {
     const std::string path = GetRunLogPath();
-    if (!path.empty())
-        host::WriteWholeFile(path, MakeLine(LocalTimeNow(), "GameCore Start", "     "));
+    if (path.empty())
+        return;
+    // The previous session's log stays one start longer: it tells why a crashed session ended.
+    if (host::FileExists(path))
+        host::RenameFile(path, MakeExePath("GameRun.old.log"));
+    host::WriteWholeFile(path, MakeLine(LocalTimeNow(), "GameCore Start", "     "));
 }
 
 void WriteRunLog(const char* format, ...)

@@ -15,7 +15,8 @@
 
 constexpr size_t kLmLogMaxText = 1023;
 
-// Empties "GameRun.log" and writes the line "GameCore Start".
+// Starts "GameRun.log" afresh with the line "GameCore Start"; the previous one becomes
+// "GameRun.old.log" (replacing the one before it).
 void StartRunLog();
 void WriteRunLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void WriteGameLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

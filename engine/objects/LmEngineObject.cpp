@@ -308,7 +308,10 @@ int CLmEngineObject::SetCursor(host::HCURSOR cursor)
 
 int CLmEngineObject::LoadCursorFile(const char* path)
 {
-    return SetCursor(host::LoadCursorFromFile(path));
+    CLmInputModule* input = GetInputModule();
+    if (input == nullptr) return 0;
+    input->AdoptCursorHandle(host::LoadCursorFromFile(path));
+    return 1;
 }
 
 int CLmEngineObject::ShowCursor(int show)

@@ -50,7 +50,11 @@ std::vector<void*>& RetiredPools()
 
 CLmInputModule::CLmInputModule() : cursor_(host::LoadCursor(nullptr, host::IDC_ARROW)) {}
 
-CLmInputModule::~CLmInputModule() { Shutdown(); }
+CLmInputModule::~CLmInputModule()
+{
+    Shutdown();
+    if (ownedCursor_ != 0) host::DestroyCursor(ownedCursor_);
+}
 
 // ---- CLmModule ---------------------------------------------------------------------------------
 int CLmInputModule::Init()
@@ -347,9 +351,19 @@ int CLmInputModule::UpdateCursor()
 void CLmInputModule::SetCursorHandle(host::HCURSOR cursor)
 {
     if (cursor == cursor_) return;
+    // A skin that changes its cursor again and again must not keep every cursor it loaded.
+    const host::HCURSOR dropped = ownedCursor_;
+    ownedCursor_ = 0;
     cursor_ = cursor;
     ShowCursor(1);
     UpdateCursor();
+    if (dropped != 0) host::DestroyCursor(dropped);
+}
+
+void CLmInputModule::AdoptCursorHandle(host::HCURSOR cursor)
+{
+    SetCursorHandle(cursor);
+    if (cursor != 0 && cursor_ == cursor) ownedCursor_ = cursor;
 }
 
 void CLmInputModule::ShowCursor(int show)

@@ -102,6 +102,9 @@ public:
     virtual int32_t SetListener(int32_t id);
     virtual int32_t SetFocusObject(int32_t id);
     virtual void SetCursorHandle(host::HCURSOR cursor);
+    // As SetCursorHandle, and the module owns the cursor (one loaded from a file): it is
+    // destroyed when another cursor replaces it or the module goes.
+    virtual void AdoptCursorHandle(host::HCURSOR cursor);
     virtual void ShowCursor(int show);
     virtual void BindListenerEvent(int32_t trigger, const LmEvent* event);
     virtual void UnbindListenerEvent(int32_t trigger);
@@ -138,6 +141,7 @@ private:
     host::POINT lastPress_;
     uint32_t runStamp_ = 0;
     host::HCURSOR cursor_ = 0;
+    host::HCURSOR ownedCursor_ = 0;  // cursor_ when the module owns it, else 0
     int cursorShown_ = 1;
     int pointerInside_ = 0;
     int firstPressSeen_ = 0;

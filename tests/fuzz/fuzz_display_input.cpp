@@ -1,8 +1,6 @@
 // Fuzzes the display's readers of outside data: cursor files (.cur from a skin) and committed
 // text from the input method, which becomes WM_CHAR bytes: every character a lead byte arrives
 // with its trail, and every pair is a character of GBK.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Window.h"
+#include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
 
@@ -51,10 +50,13 @@ void CheckText(const std::string& utf8)
 
 void CheckCursor(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string path =
-        host::JoinPath(host::GetTempFolder(), "fuzz_cursor_" + std::to_string(getpid()) + ".cur");
-    if (!host::WriteWholeFile(path, data, size)) return;
-    host::LoadCursorFromFile(path.c_str());
+    static fuzzsupport::FuzzScratchFile scratch;
+    if (!scratch.Write(data, size)) return;
+    // Freed at once: a run loads many thousands of cursors.
+    if (const host::HCURSOR cursor = host::LoadCursorFromFile(scratch.Path().c_str())) {
+        host::SetCursor(cursor);
+        if (!host::DestroyCursor(cursor)) std::abort();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Fuzzes the host's readers of outside text: GBK and UTF-8 conversion (round trips of valid
 // text, bounded output), paths from outside (never outside their folder) and profile files
 // (every lookup ends inside the caller's buffer).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
+#include "tests/fuzz/FuzzScratchFile.h"
 
 namespace {
 
@@ -73,31 +72,9 @@ void CheckPaths(std::string_view text)
 
 void CheckProfile(std::string_view text)
 {
-    // One scratch file per run, removed at exit.
-    struct Scratch {
-        std::string path;
-        Scratch()
-        {
-            char name[] = "/tmp/fuzz-profile-XXXXXX";
-            const int fd = mkstemp(name);
-            if (fd >= 0) {
-                close(fd);
-                path = name;
-            }
-        }
-        ~Scratch()
-        {
-            if (!path.empty()) {
-                unlink(path.c_str());
-            }
-        }
-    };
-    static Scratch scratch;
-    const std::string& path = scratch.path;
-    if (path.empty()) {
-        return;
-    }
-    if (!host::WriteWholeFile(path, text)) {
+    static fuzzsupport::FuzzScratchFile scratch;
+    const std::string& path = scratch.Path();
+    if (!scratch.Write(text.data(), text.size())) {
         return;
     }
     for (const std::string& section : host::GetProfileSectionNames(path)) {

@@ -348,6 +348,20 @@ TEST_F(DisplayHeadless, CursorsDisplayCountAndCursorFiles)
     EXPECT_NE(LoadCursorFromFile(good.c_str()), 0u);
     EXPECT_EQ(LoadCursorFromFile(bad.c_str()), 0u);
     EXPECT_EQ(LoadCursorFromFile((lmtest::TestDataFolder() + "missing.cur").c_str()), 0u);
+
+    // Cursors from files are freed by DestroyCursor, once; system cursors are never destroyed.
+    const HCURSOR fromFile = LoadCursorFromFile(good.c_str());
+    ASSERT_NE(fromFile, 0u);
+    SetCursor(fromFile);
+    EXPECT_TRUE(DestroyCursor(fromFile));
+    EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW)) << "the current cursor was destroyed";
+    EXPECT_FALSE(DestroyCursor(fromFile));
+    EXPECT_FALSE(DestroyCursor(hand));
+    EXPECT_FALSE(DestroyCursor(0));
+    const HCURSOR other = LoadCursorFromFile(good.c_str());
+    SetCursor(hand);
+    EXPECT_TRUE(DestroyCursor(other));
+    EXPECT_EQ(GetCursor(), hand) << "destroying another cursor leaves the current one";
 }
 
 TEST_F(DisplayHeadless, ScreenWorkAreaAndCoordinateConversions)

@@ -9,6 +9,7 @@
 #include "host/Display.h"
 #include "host/Window.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CursorFixture.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -127,6 +128,20 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     // The clipboard crosses to the desktop in UTF-8 and comes back as GBK.
     ASSERT_TRUE(SetClipboardText("复制"));
     EXPECT_EQ(GetClipboardText(), "复制");
+
+    // Cursors from files become SDL cursors; destroying them, the current one included, frees
+    // them and puts the arrow back.
+    const std::string curPath = lmtest::TestDataFolder() + "pointer.cur";
+    ASSERT_TRUE(lmtest::WriteTextFile(curPath, lmtest::MakeCursorFile(32)));
+    for (int i = 0; i < 50; ++i) {
+        const HCURSOR c = LoadCursorFromFile(curPath.c_str());
+        ASSERT_NE(c, 0u);
+        SetCursor(c);
+        PumpDisplay(0);
+        ASSERT_TRUE(DestroyCursor(c));
+        ASSERT_EQ(GetCursor(), LoadCursor(nullptr, IDC_ARROW));
+    }
+    PumpFor(50);
 
     w.DestroyWindow();
     ShutdownDisplay();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,13 @@
 #include <vector>
 
 #include "host/ImageDecoder.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#define LM_TRACK_ALLOCATIONS 1
+#endif
 
 namespace {
 
@@ -300,6 +308,117 @@ TEST(ImageDecoder, HeadersStatingHugeSizesAreRefusedBeforeDecoding)
     EXPECT_TRUE(host::PeekImageSize(bmp.data(), bmp.size(), host::kImageBmp, &w, &h));
     EXPECT_EQ(w, 70000u);
     EXPECT_EQ(h, 1u);
+}
+
+#if LM_TRACK_ALLOCATIONS
+// Hooks cannot be removed once installed: they record only while gTracking is set.
+std::atomic<bool> gTracking{false};
+std::atomic<size_t> gLargestAllocation{0};
+void RecordAllocation(const volatile void*, size_t size)
+{
+    if (!gTracking)
+        return;
+    size_t seen = gLargestAllocation.load();
+    while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void IgnoreFree(const volatile void*) {}
+#endif
+
+// Files of other formats (whose loaders would allocate what their own headers say) named as a
+// format with a size check: each is refused on the declared format's header, before any
+// library allocates. An icon is refused when any entry is too large, since the loader may pick
+// any of them.
+TEST(ImageDecoder, FilesOfAnotherFormatAreRefusedWithoutALargeAllocation)
+{
+    const std::string pnm = "P6\n20000 20000\n255\n";
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12000\" height=\"12000\">"
+                            "<rect width=\"12000\" height=\"12000\"/></svg>";
+    const char xcfBytes[] = "gimp xcf file\0\0\0\x4e\x20\0\0\x4e\x20\0\0\0\0";
+    const std::string xcf(xcfBytes, sizeof xcfBytes - 1);
+    std::string lbm = std::string("FORM\0\0\0\x40ILBMBMHD\0\0\0\x14\x4e\x20\x4e\x20", 24) + std::string(40, '\0');
+    // Icon: a 16 x 16 bitmap entry, then one whose bitmap header states 40000 x 40000.
+    std::string ico = std::string("\0\0\1\0\2\0", 6);
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    ico += std::string("\x10\x10\0\0\1\0\x20\0", 8) + le32(40) + le32(38);
+    ico += std::string("\0\0\0\0\1\0\x20\0", 8) + le32(40) + le32(78);
+    ico += le32(40) + le32(16) + le32(32) + std::string(28, '\0');
+    ico += le32(40) + le32(40000) + le32(80000) + std::string(28, '\0');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int format;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"PNM as BMP", pnm, host::kImageBmp, "not a picture of the declared format"},
+        {"PNM as TGA", pnm, host::kImageTga, "not a picture of the declared format"},
+        {"PNM as PCX", pnm, host::kImagePcx, "not a picture of the declared format"},
+        {"SVG as PNG", svg, host::kImagePng, "not a picture of the declared format"},
+        {"SVG as ICO", svg, host::kImageIco, "not a picture of the declared format"},
+        {"SVG as TIFF", svg, host::kImageTiff, "not a picture of the declared format"},
+        {"XCF as JPEG", xcf, host::kImageJpeg, "not a picture of the declared format"},
+        {"LBM as TGA", lbm, host::kImageTga, "not a picture of the declared format"},
+        {"huge icon entry", ico, host::kImageIco, "picture too large or empty"},
+    };
+    for (const Case& c : cases) {
+#if LM_TRACK_ALLOCATIONS
+        static const int installed = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree);
+        ASSERT_NE(installed, 0);
+        gLargestAllocation = 0;
+        gTracking = true;
+#endif
+        host::DecodedImage d;
+        std::string why;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_FALSE(host::DecodeImage(bytes, c.bytes.size(), c.format, &d, &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_TRUE(d.frames.empty()) << c.what;
+#if LM_TRACK_ALLOCATIONS
+        gTracking = false;
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20) << c.what;
+#endif
+    }
+}
+
+// Damaged files that the libraries mishandle: a PNG whose tRNS chunk states 2.8 MB in a file of
+// 116 bytes (the PNG reader ignores short reads and went on reading stale bytes as chunks
+// without end), and a paletted TGA whose colour map has no entries (it came out as a paletted
+// picture with an empty palette, which reads as true colour), and a PCX line length that the
+// reader takes as negative.
+TEST(ImageDecoder, DamagedFilesThatMadeTheLibrariesHangOrLieAreRefused)
+{
+    const std::vector<uint8_t> png = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x02, 0x03, 0x00, 0x00, 0x00, 0x3B,
+        0x5D, 0x1D, 0xD3, 0x00, 0x00, 0x00, 0x0C, 0x50, 0x4C, 0x54, 0x45, 0xFF, 0x00, 0x00, 0x00,
+        0xFF, 0x00, 0x00, 0x00, 0xFF, 0x09, 0x09, 0x09, 0x5C, 0x71, 0x7E, 0x86, 0x00, 0x2B, 0x00,
+        0x03, 0x74, 0x52, 0x4E, 0x53, 0xFF, 0xFF, 0x00, 0xD7, 0xCA, 0x0D, 0x41, 0x00, 0x00, 0x00,
+        0x14, 0x00, 0x06, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x90, 0x66, 0x29, 0x60, 0xC8, 0x71, 0x60,
+        0xD8, 0xD8, 0xC0, 0x70, 0xEC, 0x00, 0x00, 0x0E, 0x16, 0x03, 0x7F, 0x94, 0x49, 0x95, 0xD5,
+        0x00, 0x00, 0x00, 0x82};
+    const std::vector<uint8_t> tga = {
+        0x00, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x04,
+        0x05, 0x08, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x09, 0x09, 0x09,
+        0x03, 0x00, 0x01, 0x02, 0x03, 0x02, 0x03, 0x00, 0x01, 0x02, 0x01, 0x02, 0x03, 0x00, 0x41,
+        0x00, 0x01, 0x26, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x54, 0x52,
+        0x55, 0x45, 0x56, 0x49, 0x53, 0x49, 0x4F, 0x4E, 0x2D, 0x58, 0x46, 0x49, 0x4C, 0x45, 0x2E,
+        0x00};
+    host::DecodedImage d;
+    std::string why;
+    EXPECT_FALSE(host::DecodeImage(png.data(), png.size(), host::kImagePng, &d, &why));
+    EXPECT_EQ(why, "PNG cut short or damaged");
+    EXPECT_FALSE(host::DecodeImage(tga.data(), tga.size(), host::kImageTga, &d, &why));
+    EXPECT_TRUE(d.frames.empty());
+    // A PCX of 5 x 4 whose bytes per line, 65530, the PCX reader takes as -6 and allocates.
+    std::vector<uint8_t> pcx(160, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 4, pcx[10] = 3, pcx[65] = 1;
+    pcx[66] = 0xFA, pcx[67] = 0xFF;
+    EXPECT_FALSE(host::DecodeImage(pcx.data(), pcx.size(), host::kImagePcx, &d, &why));
+    EXPECT_EQ(why, "not a picture of the declared format");
+    pcx[66] = 6, pcx[67] = 0;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(host::PeekImageSize(pcx.data(), pcx.size(), host::kImagePcx, &w, &h)) << "a sound line length";
 }
 
 }  // namespace

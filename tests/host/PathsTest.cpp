@@ -2,7 +2,12 @@
 // data folder and the whole-file helpers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +176,106 @@ TEST(PathsFiles, BinaryBlocksRoundTrip)
     std::vector<std::uint8_t> back;
     ASSERT_TRUE(host::ReadWholeFile(file, &back));
     EXPECT_EQ(back, bytes);
+}
+
+// Replacing a file keeps what the file's owner chose for it: its mode, and the link that names
+// it; nothing of a failed write stays behind.
+TEST(PathsFiles, WholeFileWriteKeepsModeFollowsLinksAndLeavesNoTemporaryFile)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = GetDataFolder();
+    const std::string native = ToNativePath(folder);
+    auto modeOf = [](const std::string& p) {
+        struct stat st{};
+        return stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "new.ini"), std::string("a")));
+    EXPECT_EQ(modeOf(native + "/new.ini"), 0644);
+    ASSERT_EQ(chmod((native + "/new.ini").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "new.ini"), std::string("b")));
+    EXPECT_EQ(modeOf(native + "/new.ini"), 0600) << "the old file's mode stays";
+
+    ASSERT_TRUE(CreateFolders(JoinPath(folder, "real")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "real/target.ini"), std::string("old")));
+    ASSERT_EQ(symlink("real/target.ini", (native + "/link.ini").c_str()), 0);
+    ASSERT_EQ(symlink("real/missing.ini", (native + "/dangling.ini").c_str()), 0);
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "link.ini"), std::string("new")));
+    ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "dangling.ini"), std::string("made")));
+    std::string text;
+    EXPECT_TRUE(fs::is_symlink(native + "/link.ini")) << "the link is not replaced";
+    EXPECT_TRUE(fs::is_symlink(native + "/dangling.ini"));
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder, "real/target.ini"), &text));
+    EXPECT_EQ(text, "new");
+    ASSERT_TRUE(ReadWholeFile(JoinPath(folder, "real/missing.ini"), &text));
+    EXPECT_EQ(text, "made");
+
+    // A folder where the file should be: the rename fails after the temporary file was written.
+    ASSERT_TRUE(CreateFolders(JoinPath(folder, "busy.ini")));
+    EXPECT_FALSE(WriteWholeFile(JoinPath(folder, "busy.ini"), std::string("x")));
+    for (const std::string& where : {folder, JoinPath(folder, "real")}) {
+        for (const FolderEntry& e : ListFolder(where, "*")) {
+            EXPECT_EQ(e.name.find(".tmp"), std::string::npos) << e.name;
+        }
+    }
+}
+
+// On a read-only install the logs and settings go to the user's data folder, made private; a
+// writable executable folder stays the data folder.
+TEST(PathsFolders, ReadOnlyExecutableFolderSendsTheDataToTheUserFolder)
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "lmxdg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    const std::string install = root + "/install", writable = root + "/writable", xdg = root + "/xdg";
+    const std::string home = root + "/home";
+    for (const std::string& f : {install, writable, xdg, home}) {
+        ASSERT_TRUE(CreateFolders(FromNativePath(f)));
+    }
+    // The child may run as nobody (root writes anywhere): these must be reachable and writable.
+    chmod(root.c_str(), 0755);
+    chmod(install.c_str(), 0555);
+    for (const std::string& f : {writable, xdg, home}) {
+        chmod(f.c_str(), 0777);
+    }
+    struct Case {
+        const char* what;
+        std::string exeFolder, xdgHome, expected;
+    };
+    const Case cases[] = {
+        {"read-only, XDG_DATA_HOME set", install, xdg, xdg + "/pxjt"},
+        {"read-only, XDG_DATA_HOME relative", install, "relative/data", home + "/.local/share/pxjt"},
+        {"writable", writable, xdg, writable},
+    };
+    for (const Case& c : cases) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                _exit(3);
+            }
+            setenv("XDG_DATA_HOME", c.xdgHome.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            const std::string chosen = detail::DefaultDataFolder(FromNativePath(c.exeFolder));
+            if (chosen != FromNativePath(c.expected)) {
+                _exit(4);
+            }
+            struct stat st{};
+            if (c.exeFolder == install && (stat(c.expected.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700)) {
+                _exit(5);
+            }
+            const std::string line = "GameCore Start\r\n";
+            _exit(AppendToFile(JoinPath(chosen, "GameRun.log"), line.data(), line.size()) ? 0 : 6);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << " (3: no user to drop to, 4: wrong folder, 5: mode, 6: no log)";
+        EXPECT_TRUE(fs::exists(c.expected + "/GameRun.log")) << c.what;
+    }
+    chmod(install.c_str(), 0755);
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 }  // namespace

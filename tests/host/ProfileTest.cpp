@@ -1,6 +1,10 @@
 // Profile files with the Windows profile rules that the settings rely on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -155,6 +159,82 @@ TEST_F(ProfileTest, TextThatWouldAddLinesIsRefused)
     EXPECT_EQ(Read(), "[S]\nk=v\n") << "the file is untouched";
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "a=b;c [d]", path_.c_str())) << "such text is fine in a value";
     EXPECT_EQ(Get("S", "k"), "a=b;c [d]");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace host;
+
+// A file that exists but cannot be read must not be replaced by a profile holding only the new
+// key: the write fails and the file keeps its bytes and its mode.
+TEST_F(ProfileTest, AnUnreadableFileIsLeftUntouchedAndTheWriteFails)
+{
+    struct Case {
+        const char* what;
+        bool makeLarge;  // past what the reader takes, else without read permission
+    };
+    const Case cases[] = {{"larger than the reader takes", true}, {"without read permission", false}};
+    for (const Case& c : cases) {
+        if (!c.makeLarge && geteuid() == 0) {
+            continue;  // root reads any file
+        }
+        Write("[S]\nk=v\n");
+        const std::string native = ToNativePath(path_);
+        if (c.makeLarge) {
+            ASSERT_EQ(truncate(native.c_str(), off_t(kMaxWholeFile) + 1), 0);
+        }
+        ASSERT_EQ(chmod(native.c_str(), c.makeLarge ? 0640 : 0200), 0);
+        struct stat before{};
+        ASSERT_EQ(stat(native.c_str(), &before), 0);
+        EXPECT_FALSE(WritePrivateProfileString("S", "new", "1", path_.c_str())) << c.what;
+        EXPECT_FALSE(WritePrivateProfileString("S", nullptr, nullptr, path_.c_str())) << c.what;
+        struct stat after{};
+        ASSERT_EQ(stat(native.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the file was not replaced";
+        EXPECT_EQ(after.st_size, before.st_size) << c.what;
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+        chmod(native.c_str(), 0644);
+        if (!c.makeLarge) {
+            EXPECT_EQ(Read(), "[S]\nk=v\n") << c.what;
+        }
+        RemoveFile(path_);
+    }
+}
+
+// The server, the hall simulator and the client share settings files: two processes writing
+// keys of their own into one file keep all of them.
+TEST_F(ProfileTest, TwoProcessesWritingOneFileKeepEveryKey)
+{
+    constexpr int kKeys = 40;
+    Write("[S]\n");
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            int failures = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+                failures += WritePrivateProfileString("S", key.c_str(), "1", path_.c_str()) ? 0 : 1;
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every write answered TRUE";
+    }
+    int missing = 0;
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < kKeys; ++k) {
+            const std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+            missing += Get("S", key.c_str()) == "1" ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

@@ -269,6 +269,26 @@ TEST(KvxCodec, ProcessFileEnciphersAndDeciphersBack)
     EXPECT_EQ(codec.ProcessFile((folder + "plain.bin").c_str(), (folder + "x.bin").c_str(), 4096, 2), 0);
 }
 
+TEST(KvxCodec, ProcessFileInPlaceAndFailingLeavesTheDestinationAsItWas)
+{
+    const std::string folder = utiltest::TestFolder();
+    const std::vector<uint8_t> data = utiltest::RandomBytes(9000, 7);
+    const std::string file = folder + "same.bin";
+    ASSERT_TRUE(utiltest::WriteFile(file, data));
+    CKvxCodec codec(kKey, 128, kKvxStageAes, 0);
+    ASSERT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 1), 1);
+    EXPECT_EQ(utiltest::ReadFile(file).size(), 3u * 20 + 4112 + 4112 + 816) << "enciphered in place, not emptied";
+    ASSERT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 2), 1);
+    EXPECT_EQ(utiltest::ReadFile(file), data);
+    // Deciphering plain bytes fails: neither a separate destination nor the source itself changes.
+    const std::vector<uint8_t> kept = {1, 2, 3};
+    ASSERT_TRUE(utiltest::WriteFile(folder + "kept.bin", kept));
+    EXPECT_EQ(codec.ProcessFile(file.c_str(), (folder + "kept.bin").c_str(), 4096, 2), 0);
+    EXPECT_EQ(utiltest::ReadFile(folder + "kept.bin"), kept);
+    EXPECT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 2), 0);
+    EXPECT_EQ(utiltest::ReadFile(file), data);
+}
+
 }  // namespace
 
 namespace {

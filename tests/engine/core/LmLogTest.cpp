@@ -56,6 +56,22 @@ TEST_F(LmLogTest, RunLogIsRewrittenAtEachStartThenAppended)
     EXPECT_EQ(ReadText(Data("GameRun.log")), "2017/12/31     23:59:58     GameCore Start\r\n");
 }
 
+TEST_F(LmLogTest, PreviousRunLogIsKeptAsTheOldLogAtEachStart)
+{
+    StartRunLog();
+    EXPECT_FALSE(host::FileExists(Data("GameRun.old.log"))) << "a first start has nothing to keep";
+    WriteRunLog("crashed session");
+    const std::string first = ReadText(Data("GameRun.log"));
+    SetTime(2016, 3, 5, 10, 0, 0);
+    StartRunLog();
+    EXPECT_EQ(ReadText(Data("GameRun.old.log")), first);
+    WriteRunLog("second session");
+    const std::string second = ReadText(Data("GameRun.log"));
+    StartRunLog();
+    EXPECT_EQ(ReadText(Data("GameRun.old.log")), second) << "only the session before is kept";
+    EXPECT_EQ(ReadText(Data("GameRun.log")), "2016/03/05     10:00:00     GameCore Start\r\n");
+}
+
 TEST_F(LmLogTest, ErrorLogGoesToTheDailyFileWithSixSpaces)
 {
     WriteGameLog("模块:<%s>因故障关闭!", "PaintModule");

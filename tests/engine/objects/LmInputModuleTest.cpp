@@ -13,8 +13,11 @@
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
+#include "host/Display.h"
+#include "host/Paths.h"
 #include "tests/engine/core/FakeModule.h"
 #include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/CursorFixture.h"
 
 namespace {
 
@@ -330,6 +333,27 @@ TEST_F(InputModuleTest, CursorObjectDrawsTheCursorWhileItIsShown)
     EXPECT_EQ(input->UpdateCursor(), 0);
     EXPECT_EQ(cursor->received.size(), 1u) << "a hidden cursor is not refreshed";
     input->ShowCursor(1);
+}
+
+// Cursors the module loaded from files are freed when another replaces them, so a skin that
+// sets its cursor again and again does not keep every one; cursors it was only handed stay.
+TEST_F(InputModuleTest, CursorsLoadedFromFilesAreFreedWhenReplaced)
+{
+    const std::string path = host::JoinPath(host::GetDataFolder(), "pointer.cur");
+    ASSERT_TRUE(host::WriteWholeFile(path, lmtest::MakeCursorFile(1)));
+    const host::HCURSOR first = host::LoadCursorFromFile(path.c_str());
+    const host::HCURSOR second = host::LoadCursorFromFile(path.c_str());
+    const host::HCURSOR handed = host::LoadCursorFromFile(path.c_str());
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(handed, 0u);
+    input->AdoptCursorHandle(first);
+    input->AdoptCursorHandle(second);
+    EXPECT_FALSE(host::DestroyCursor(first)) << "the replaced cursor was freed";
+    input->SetCursorHandle(handed);
+    EXPECT_FALSE(host::DestroyCursor(second));
+    input->SetCursorHandle(host::LoadCursor(nullptr, host::IDC_ARROW));
+    EXPECT_TRUE(host::DestroyCursor(handed)) << "a cursor the module was handed is its caller's";
 }
 
 TEST_F(InputModuleTest, RightMiddleAndWindowDoubleClickReachListenerAndHover)
