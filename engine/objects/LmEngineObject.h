@@ -21,6 +21,7 @@
 #include "host/Win32Types.h"
 
 class CLmAnimation;
+class CLmCanvas;
 class CLmInputModule;
 class CLmModule;
 class CLmMusicModule;
@@ -86,6 +87,7 @@ public:
     // ---- objects ----------------------------------------------------------------------------
     virtual CLmObject* CreateObject();
     virtual CLmAnimation* CreateAnimation(const LmFrameInfo* info);
+    virtual CLmCanvas* CreateCanvas(int w, int h, uint32_t colourKey);
     virtual CLmObject* FindObjectByName(const char* name);
     virtual CLmObject* FindObjectById(int32_t id);
     // later: hidden at once, deleted by the action scheduler; else deleted before this returns.
