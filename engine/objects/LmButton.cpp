@@ -166,23 +166,11 @@ int CLmButton::OnEvent(LmEvent* event)
 {
     if (!event)
         return 1;
-    const LmInputState* input = LmEventInput(event);
+    if (LmHandlePointerEvent(this, event))
+        return 0;
     switch (event->eventId) {
-    case kLmEvMouseEnter:
-        OnHover();
-        return 0;
-    case kLmEvMouseLeave:
-        OnLeave();
-        return 0;
-    case kLmEvLeftDown:
-        OnPress();
-        return 0;
-    case kLmEvClick:
-        if (input && HitTest(input->x, input->y) && IsEnabled())
-            OnClick();
-        return 0;
     case kLmEvKeyDown:
-        if (input && input->keyDown == kKeyEnter && IsEnabled())
+        if (const LmInputState* input = LmEventInput(event); input && input->keyDown == kKeyEnter && IsEnabled())
             OnClick();
         return 0;
     case kLmEvEnabled: {

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "engine/core/LmEvent.h"
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmInputModule.h"
 
 class CLmEngineObject;
@@ -42,6 +43,32 @@ int LmFireControlRecord(CLmObject* sender, const LmEvent& record, bool post = fa
 inline void LmCopyControlRecord(LmEvent* out, const LmEvent* record)
 {
     *out = record ? *record : LmEvent{};
+}
+
+// The pointer events of a clickable control: enter, leave and press go to OnHover, OnLeave and
+// OnPress; a click to OnClick when the pointer of its input state hits the control and the
+// control is enabled. True when the event was one of these (the control answers 0 for them).
+template <class Control>
+bool LmHandlePointerEvent(Control* control, const LmEvent* event)
+{
+    const LmInputState* input = LmEventInput(event);
+    switch (event->eventId) {
+    case kLmEvMouseEnter:
+        control->OnHover();
+        return true;
+    case kLmEvMouseLeave:
+        control->OnLeave();
+        return true;
+    case kLmEvLeftDown:
+        control->OnPress();
+        return true;
+    case kLmEvClick:
+        if (input && control->HitTest(input->x, input->y) && control->IsEnabled())
+            control->OnClick();
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The hand and arrow cursors: an event to "object_cursor" when it exists, else the system one.

@@ -139,6 +139,14 @@ public:  // tables of cases call the helpers from lambdas
         return object;
     }
     bool Exists(int32_t id) { return objects->FindById(id) != nullptr; }
+    // How many events of id a recorder received.
+    static int Received(const EventRecorder* recorder, int32_t id)
+    {
+        int n = 0;
+        for (const LmEvent& e : recorder->received)
+            n += e.eventId == id;
+        return n;
+    }
 
     // ---- input (window coordinates), each followed by the ticks that deliver it ----------
     void MoveTo(int x, int y)

@@ -50,13 +50,7 @@ public:
         RunFor(22);
         return b;
     }
-    int Commands() const
-    {
-        int n = 0;
-        for (const LmEvent& e : owner->received)
-            n += e.eventId == kCommand;
-        return n;
-    }
+    int Commands() const { return Received(owner, kCommand); }
     // A click from code with an input state at x.
     void ClickFromCode(CLmButton* b, int x)
     {
