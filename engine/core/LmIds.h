@@ -99,6 +99,7 @@ constexpr int32_t kLmEvLastInput = kLmEvLostFocus;  // input triggers run from k
 constexpr int32_t kLmEvCursorRefresh = 19840360;
 
 // ---- events: objects and controls ------------------------------------------------------------
+constexpr int32_t kLmEvContainerSize = 1050;  // a rich-text container to its embedded objects: p1, p2 = w, h
 constexpr int32_t kLmEvEnabled = 19840355;
 constexpr int32_t kLmEvDisabled = 19840356;
 constexpr int32_t kLmEvHandCursor = 19840357;   // to "object_cursor": show the hand

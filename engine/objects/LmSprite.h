@@ -10,12 +10,10 @@
 #include <string>
 
 #include "engine/core/LmFrameInfo.h"
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmWidget.h"
 
 class CLmAnimation;
-
-// The size notice a rich-text container sends its embedded objects (p1, p2: width, height).
-constexpr int32_t kLmEvContainerSize = 1050;
 
 class CLmSprite : public CLmWidget {
 public:
