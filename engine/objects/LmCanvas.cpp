@@ -83,7 +83,9 @@ void CLmCanvas::Create(int w, int h, uint32_t backColour, CLmTextRenderer* rende
     }
     width_ = w;
     height_ = h;
-    if (w > 0 && !AllocImagePixels(image_, uint32_t(PixelCount() * 4)))
+    if (w == 0)
+        FreeImageRecord(image_);  // a second Create with a refused size leaves no old block
+    else if (!AllocImagePixels(image_, uint32_t(PixelCount() * 4)))
         width_ = height_ = 0;
     pixels_ = reinterpret_cast<uint32_t*>(image_->pixels);
     ResetImage();
