@@ -66,6 +66,13 @@ TEST_F(TextButtonTest, LooksTable)
             text += b->GetCanvas()->GetPixel(x, 15) != k.interior;
         EXPECT_GT(text, 0) << "the text is drawn in every look";
     }
+    // Redrawing a look gives the same pixels: the fitting does not drift from its last result.
+    b->OnStateChanged(CLmTextButton::kLookNormal);
+    const std::vector<uint32_t> first(b->GetCanvas()->GetPixels(), b->GetCanvas()->GetPixels() + 80 * 30);
+    for (int look : {1, 2, 3, 0, 0})
+        b->OnStateChanged(look);
+    const std::vector<uint32_t> again(b->GetCanvas()->GetPixels(), b->GetCanvas()->GetPixels() + 80 * 30);
+    EXPECT_EQ(first, again);
 }
 
 TEST_F(TextButtonTest, TransparentBackgroundDrawsOnlyBorderAndText)
