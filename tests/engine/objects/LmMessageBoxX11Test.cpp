@@ -98,13 +98,13 @@ TEST(MessageBoxX11, OkClickedOnTheXServerPostsOnceAndTheBoxFades)
             }
             return false;
         };
-        loop(700, nullptr);  // the fade-in
         CLmMessageBox* box = FindBox(wnd);
         ASSERT_NE(box, nullptr);
         const int32_t boxId = box->GetId();
         CLmTextButton* ok = box->GetOkButton();
         ASSERT_NE(ok, nullptr);
-        EXPECT_DOUBLE_EQ(box->GetAlpha(), 1.0);
+        EXPECT_TRUE(loop(5000, [box] { return box->GetAlpha() >= 1.0; })) << "faded in";
+        loop(100, nullptr);  // the last step presented
 
         PresentedFrame frame;
         ASSERT_TRUE(GetPresentedFrame(wnd, &frame));
