@@ -99,10 +99,33 @@ constexpr int32_t kLmEvLastInput = kLmEvLostFocus;  // input triggers run from k
 constexpr int32_t kLmEvCursorRefresh = 19840360;
 
 // ---- events: objects and controls ------------------------------------------------------------
+constexpr int32_t kLmEvContainerSize = 1050;  // a rich-text container to its embedded objects: p1, p2 = w, h
 constexpr int32_t kLmEvEnabled = 19840355;
 constexpr int32_t kLmEvDisabled = 19840356;
+constexpr int32_t kLmEvHandCursor = 19840357;   // to "object_cursor": show the hand
+constexpr int32_t kLmEvArrowCursor = 19840358;  // to "object_cursor": show the arrow
+constexpr int32_t kLmEvScrollPosition = 19840362;  // scroll bar to owner: p1 -> double {position, page, total}
+constexpr int32_t kLmEvScrollRight = 19840363;     // scroll bar arrow clicks, to the owner
+constexpr int32_t kLmEvScrollLeft = 19840364;
+constexpr int32_t kLmEvScrollUp = 19840365;
+constexpr int32_t kLmEvScrollDown = 19840366;
 constexpr int32_t kLmEvDragStep = 19840372;
 constexpr int32_t kLmEvShow = 19840375;
 constexpr int32_t kLmEvHide = 19840376;
 constexpr int32_t kLmEvFreeBlock = 19840388;   // p1: a block from LmAllocEventBlock, freed
 constexpr int32_t kLmEvFreeBlock2 = 19840389;  // the same
+constexpr int32_t kLmEvMessageBoxOk = 19840392;      // the message box's OK button, to the box
+constexpr int32_t kLmEvMessageBoxCancel = 19840393;  // its Cancel button, to the box
+constexpr int32_t kLmEvMessageBoxTick = 19840394;    // its countdown, a delayed event to the box
+
+// ---- events: control notifications (8000xxxx) ------------------------------------------------
+// Inside a control (bindings of its parts addressed to the control itself) the numbers are the
+// control's own; the names say whose.
+constexpr int32_t kLmEvThumbEnter = 80000002;  // scroll bar: its thumb's pointer events
+constexpr int32_t kLmEvThumbLeave = 80000003;
+constexpr int32_t kLmEvThumbPress = 80000004;
+constexpr int32_t kLmEvThumbClick = 80000005;
+constexpr int32_t kLmEvThumbDrag = 80000006;
+constexpr int32_t kLmEvTrackPress = 80000007;
+// A sprite or a link was clicked (posted to the owner; p1 = the sprite's id or the link text).
+constexpr int32_t kLmEvClicked = 80000007;

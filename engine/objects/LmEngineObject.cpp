@@ -263,6 +263,12 @@ CLmAnimation* CLmEngineObject::CreateAnimation(const LmFrameInfo* info)
     return objects != nullptr ? objects->CreateAnimation(info, this) : nullptr;
 }
 
+CLmCanvas* CLmEngineObject::CreateCanvas(int w, int h, uint32_t colourKey)
+{
+    CLmObjectModule* objects = GetObjectModule();
+    return objects != nullptr ? objects->CreateCanvas(w, h, colourKey, this) : nullptr;
+}
+
 CLmObject* CLmEngineObject::FindObjectByName(const char* name)
 {
     CLmObjectModule* objects = GetObjectModule();

@@ -5,7 +5,7 @@
 // no data to CLmObject; each operation finds its module through the object's core and forwards.
 //
 // Index: modules - view and time - properties - resources - drawing - input - objects - sounds -
-// groups and stops - cursor and focus - action creators.
+// groups and stops - cursor and focus - action creators - overlays (LmEngineObjectOverlays.cpp).
 //
 // Sounds do nothing and answer 0 without the music module; the other operations expect their
 // module (the engine window loads the resource, object, paint and input modules at start) and
@@ -21,6 +21,7 @@
 #include "host/Win32Types.h"
 
 class CLmAnimation;
+class CLmCanvas;
 class CLmInputModule;
 class CLmModule;
 class CLmMusicModule;
@@ -86,6 +87,7 @@ public:
     // ---- objects ----------------------------------------------------------------------------
     virtual CLmObject* CreateObject();
     virtual CLmAnimation* CreateAnimation(const LmFrameInfo* info);
+    virtual CLmCanvas* CreateCanvas(int w, int h, uint32_t colourKey);
     virtual CLmObject* FindObjectByName(const char* name);
     virtual CLmObject* FindObjectById(int32_t id);
     // later: hidden at once, deleted by the action scheduler; else deleted before this returns.
@@ -136,6 +138,26 @@ public:
     virtual uint64_t FlipTo(CLmAnimation* animation, int step, int endAngle, const LmFrameInfo* otherFace,
                             uint32_t interval, const LmEvent* done);
     virtual uint64_t CallLater(LmCallLaterFn function, const void* data, uint32_t length);
+
+    // ---- overlays: message boxes, diagnostics, the system event, shadows ---------------------
+    // A box sized to the text (lines split at '\n'), centred, fading in: the fade's handle. ok
+    // and cancel (or null) are posted when their button is pressed; seconds > 0 counts down to
+    // a cancel.
+    virtual uint64_t ShowMessageBox(const char* text, const LmEvent* ok, const LmEvent* cancel, int seconds);
+    // A box of object, action, memory and frame-rate counts.
+    virtual void ShowSystemDetails();
+    // The live note ("object_systemnote"), refreshed every second while on.
+    virtual void ShowSystemNote(int on);
+    // The text board ("object-systemboard"); seconds >= 1 hides it after that long (an earlier
+    // board's pending hide is dropped). The hide's handle, else the fade's.
+    virtual uint64_t ShowSystemBoard(const char* text, int seconds);
+    virtual void HideSystemBoard();
+    virtual CLmCanvas* FindSystemBoard();
+    // Sends {int property 16, int property 17, p1, p2} at once; nothing while either is 0.
+    virtual void SendSystemEvent(intptr_t p1, intptr_t p2);
+    // A blurred shadow of object's picture, 2 pixels right of and below it, just beneath it and
+    // attached to it; null for an object without a picture.
+    virtual CLmCanvas* CreateShadow(CLmObject* object);
 
 private:
     CLmModule* Module(int32_t id);

@@ -8,6 +8,7 @@
 
 #include "engine/core/LmGameCore.h"
 #include "engine/objects/LmAnimation.h"
+#include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmObject.h"
 
 LmEvent* NewHeapEvent(const LmEvent& event) { return new LmEvent(event); }
@@ -207,6 +208,18 @@ CLmAnimation* CLmObjectModule::CreateAnimation(const LmFrameInfo* info, CLmObjec
         return nullptr;
     }
     return animation;
+}
+
+CLmCanvas* CLmObjectModule::CreateCanvas(int w, int h, uint32_t colourKey, CLmObject* creator)
+{
+    CLmCanvas* canvas = new CLmCanvas;
+    canvas->Create(w, h, colourKey, &textRenderer_);
+    AddObject(canvas, creator);
+    if (!canvas->IsRegistered()) {
+        delete canvas;
+        return nullptr;
+    }
+    return canvas;
 }
 
 void CLmObjectModule::UnlinkRecord(LmObjectRecord* record)

@@ -39,6 +39,7 @@
 
 class CLmObject;
 class CLmAnimation;
+class CLmCanvas;
 
 // Heap events of message 1019: made by NewHeapEvent; the module calls the release function
 // with (0, event, 0) after delivering, or FreeHeapEvent without one.
@@ -77,6 +78,8 @@ public:
     virtual void AddObject(CLmObject* object, CLmObject* creator);
     virtual CLmObject* CreateObject(CLmObject* creator);
     virtual CLmAnimation* CreateAnimation(const LmFrameInfo* info, CLmObject* creator);
+    // A canvas of w x h on the module's text renderer (0 x 0 for a size it refuses).
+    virtual CLmCanvas* CreateCanvas(int w, int h, uint32_t colourKey, CLmObject* creator);
     // Stops nothing eagerly: actions find their target gone on their next run and end without
     // their done record. Deletes owned children through the destructor (re-entering here).
     virtual void DeleteObject(int32_t id);

@@ -2,7 +2,8 @@
 // headless one with LM_DISPLAY=headless): five cards on a green table; a click pulses a card,
 // dragging moves it, the wheel turns the card under focus. Closing the window ends the program.
 //
-//   lmdemo [--run-ms N] [--screenshot file.png]
+//   lmdemo [--scene NAME] [--run-ms N] [--screenshot file.png]
+// --scene picks another scene ("controls": the standard controls, ControlsScene.cpp);
 // --run-ms ends after N ms of running; --screenshot then saves the last presented frame.
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "host/Display.h"
 #include "host/Timer.h"
 #include "host/Window.h"
+#include "tools/lmdemo/ControlsScene.h"
 
 namespace {
 
@@ -128,13 +130,16 @@ int main(int argc, char** argv)
 {
     long runMs = -1;
     std::string screenshot;
+    std::string scene;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--run-ms") == 0 && i + 1 < argc) {
             runMs = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
+        } else if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc && std::strcmp(argv[i + 1], "controls") == 0) {
+            scene = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lmdemo [--run-ms N] [--screenshot file.png]\n");
+            std::fprintf(stderr, "usage: lmdemo [--scene controls] [--run-ms N] [--screenshot file.png]\n");
             return 2;
         }
     }
@@ -148,7 +153,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lmdemo: cannot create the window\n");
         return 1;
     }
-    wnd.InitEngine(new DemoScene, nullptr);
+    wnd.InitEngine(scene == "controls" ? MakeControlsScene() : new DemoScene, nullptr);
     int code = 0;
     if (runMs >= 0) {
         const host::DWORD start = host::GetTickCount();
