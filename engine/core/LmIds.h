@@ -129,3 +129,12 @@ constexpr int32_t kLmEvThumbDrag = 80000006;
 constexpr int32_t kLmEvTrackPress = 80000007;
 // A sprite or a link was clicked (posted to the owner; p1 = the sprite's id or the link text).
 constexpr int32_t kLmEvClicked = 80000007;
+
+// ---- events: check box, tooltip, number, progress bar, dialog panel --------------------------
+constexpr int32_t kLmEvValueChosen = 19840374;  // progress bar to owner: p1 -> double, the value chosen
+// Inside the progress bar (bindings of its parts and its own delayed ticks, addressed to the bar).
+constexpr int32_t kLmEvBarMarkerDrag = 80000001;
+constexpr int32_t kLmEvBarTick = 80000002;  // p1 = the serial of the running animated change
+constexpr int32_t kLmEvBarMarkerRelease = 80000003;
+constexpr int32_t kLmEvBarPress = 80000004;
+constexpr int32_t kLmEvBarMarkerUp = 80000005;  // the button went up over or off the marker
