@@ -64,3 +64,6 @@ int SaveDesktopJpeg(const char* path, int quality);
 // 0 for no pixels; a file that cannot be opened shows "JpegFile :\nCan't open %s\n" and gives 0;
 // an encoder error gives 0. 1 when written.
 int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height, int quality);
+// The pixels of a presented frame (0xAARRGGBB values, rows top-down) written as SaveDesktopJpeg
+// writes them: converted to red, green, blue rows stored bottom-up, then WriteRgbJpeg.
+int SaveFrameAsJpeg(const uint32_t* pixels, int width, int height, const char* path, int quality);
