@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/core/FrameUtil.h"
+#include "host/MessageBox.h"
+#include "host/Paths.h"
+
+#include <jpeglib.h>
+
+namespace {
+
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // rows top-down
+};
+
+// libjpeg's own decoder, independent of the writer's code.
+bool DecodeJpeg(const std::string& path, Decoded* out)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    out->width = static_cast<int>(info.output_width);
+    out->height = static_cast<int>(info.output_height);
+    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out->rgb.data() + info.output_scanline * out->width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return true;
+}
+
+int Luma(const uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
+
+TEST(FrameUtilJpeg, TwoByTwoBottomUpImageIsWrittenUpright)
+{
+    // Stored bottom-up: the first row is the bottom of the picture.
+    const uint8_t pixels[] = {
+        255, 0,   0,   0,   255, 0,    // bottom: red, green
+        0,   0,   255, 255, 255, 255,  // top: blue, white
+    };
+    const std::string path = host::GetDataFolder() + "/shot.jpg";
+    ASSERT_EQ(WriteRgbJpeg(path.c_str(), pixels, 2, 2, 100), 1);
+    Decoded d;
+    ASSERT_TRUE(DecodeJpeg(path, &d));
+    ASSERT_EQ(d.width, 2);
+    ASSERT_EQ(d.height, 2);
+    // The encoder shares colour among 2 x 2 pixels; brightness places each pixel.
+    const int expected[4] = {29, 255, 76, 150};  // top-left blue, top-right white, red, green
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(Luma(&d.rgb[3 * i]), expected[i], 12) << "pixel " << i;
+    // Kept for a look in a viewer (the test folder goes when the test passes).
+    std::string copy;
+    if (host::ReadWholeFile(path, &copy))
+        host::WriteWholeFile("FrameUtilJpeg_2x2.jpg", copy);
+}
+
+TEST(FrameUtilJpeg, PresentedFrameKeepsItsOrientation)
+{
+    // A presented frame is top-down 0xAARRGGBB: top row white, bottom row black.
+    const uint32_t frame[] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF000000};
+    const std::string path = host::GetDataFolder() + "/frame.jpg";
+    ASSERT_EQ(SaveFrameAsJpeg(frame, 2, 2, path.c_str(), 90), 1);
+    Decoded d;
+    ASSERT_TRUE(DecodeJpeg(path, &d));
+    EXPECT_GT(Luma(&d.rgb[0]), 200);
+    EXPECT_LT(Luma(&d.rgb[6]), 50);
+    EXPECT_EQ(SaveFrameAsJpeg(nullptr, 2, 2, path.c_str(), 90), 0);
+    // Without a main window there is nothing to capture, and nothing is written.
+    const std::string none = host::GetDataFolder() + "/none.jpg";
+    EXPECT_EQ(SaveDesktopJpeg(none.c_str(), 90), 0);
+    EXPECT_FALSE(host::FileExists(none));
+}
+
+TEST(FrameUtilJpeg, UnwritablePathShowsTheBoxAndEncoderErrorsReturnZero)
+{
+    std::string shown;
+    auto previous = host::SetMessageBoxHook([&](host::HWND, const std::string& text, const std::string&, host::UINT) {
+        shown = text;
+        return host::IDOK;
+    });
+    const uint8_t pixel[3] = {1, 2, 3};
+    const std::string bad = host::GetDataFolder() + "/missing/folder/x.jpg";
+    EXPECT_EQ(WriteRgbJpeg(bad.c_str(), pixel, 1, 1, 90), 0);
+    EXPECT_EQ(shown, "JpegFile :\nCan't open " + bad + "\n");
+    EXPECT_EQ(WriteRgbJpeg(bad.c_str(), nullptr, 1, 1, 90), 0);
+
+    // Wider than JPEG allows: libjpeg reports an error, which comes back as 0, not an exit.
+    shown.clear();
+    const int wide = 70000;
+    std::vector<uint8_t> row(static_cast<std::size_t>(wide) * 3, 7);
+    const std::string path = host::GetDataFolder() + "/wide.jpg";
+    EXPECT_EQ(WriteRgbJpeg(path.c_str(), row.data(), wide, 1, 90), 0);
+    EXPECT_FALSE(host::FileExists(path));
+    EXPECT_EQ(WriteRgbJpeg(path.c_str(), row.data(), 0, 1, 90), 0);
+    EXPECT_TRUE(shown.empty());
+    host::SetMessageBoxHook(previous);
+}
+
+}  // namespace
