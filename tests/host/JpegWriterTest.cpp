@@ -1,0 +1,99 @@
+// The JPEG writer: rows in either order, the failures it reports instead of ending the program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/JpegWriter.h"
+#include "host/Paths.h"
+
+#include <jpeglib.h>
+
+namespace {
+
+bool DecodeSize(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rgb->data() + info.output_scanline * *width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(f);
+    return true;
+}
+
+// 16 x 16 blocks of one grey per row band, so subsampling keeps the values.
+std::vector<uint8_t> Bands(int width, int height)
+{
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            rgb[static_cast<std::size_t>(y) * width * 3 + x] = y < height / 2 ? 240 : 16;
+    return rgb;
+}
+
+TEST(JpegWriter, TopDownAndBottomUpRows)
+{
+    const int w = 32, h = 32;
+    const auto rgb = Bands(w, h);  // light top half, dark bottom half
+    const std::string path = host::GetDataFolder() + "/bands.jpg";
+    std::vector<uint8_t> out;
+    int dw = 0, dh = 0;
+
+    ASSERT_EQ(host::WriteJpegFile(path, rgb.data(), w, h, w * 3, 90), host::JpegResult::kOk);
+    ASSERT_TRUE(DecodeSize(path, &dw, &dh, &out));
+    EXPECT_EQ(dw, w);
+    EXPECT_EQ(dh, h);
+    EXPECT_NEAR(out[0], 240, 6);
+    EXPECT_NEAR(out[(h - 1) * w * 3], 16, 6);
+
+    // Starting at the last row with a negative stride turns the picture upside down.
+    ASSERT_EQ(host::WriteJpegFile(path, rgb.data() + (h - 1) * w * 3, w, h, -w * 3, 90), host::JpegResult::kOk);
+    ASSERT_TRUE(DecodeSize(path, &dw, &dh, &out));
+    EXPECT_NEAR(out[0], 16, 6);
+    EXPECT_NEAR(out[(h - 1) * w * 3], 240, 6);
+}
+
+TEST(JpegWriter, FailuresAreReported)
+{
+    const auto rgb = Bands(4, 4);
+    std::string error;
+    EXPECT_EQ(host::WriteJpegFile(host::GetDataFolder() + "/no/such/dir/x.jpg", rgb.data(), 4, 4, 12, 90, &error),
+              host::JpegResult::kOpenFailed);
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+
+    const std::string path = host::GetDataFolder() + "/bad.jpg";
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"zero width", 0, 4}, {"zero height", 4, 0}, {"beyond 65500", 65501, 1}};
+    std::vector<uint8_t> wide(65501 * 3, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error.clear();
+        EXPECT_EQ(host::WriteJpegFile(path, wide.data(), c.width, c.height, c.width * 3, 90, &error),
+                  host::JpegResult::kEncodeFailed);
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(host::FileExists(path));  // no half-written file stays
+    }
+    EXPECT_EQ(host::WriteJpegFile(path, nullptr, 4, 4, 12, 90), host::JpegResult::kEncodeFailed);
+}
+
+}  // namespace
