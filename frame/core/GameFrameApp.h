@@ -214,6 +214,8 @@ public:
     int GetRoomId() const { return room_.roomId; }
     int GetTableNo() const { return table_.tableNo; }
     int GetTablePlayerCount() const { return table_.seatedCount; }
+    // A seated count from outside, kept within 0..8 (one log line when it was not).
+    void SetTablePlayerCount(int count);
     uint32_t GetRoomFlags() const { return room_.roomFlags; }
     uint32_t GetRoomOptions() const { return room_.roomOptions; }
     uint32_t GetRoomOptions2() const { return room_.thirdWord; }

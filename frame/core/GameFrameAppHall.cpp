@@ -136,6 +136,11 @@ int CGameFrameApp::SetMatchEnterData(const void* data, int length)
     std::memcpy(&room_, b, sizeof(room_));
     std::size_t at = kMatchRoomAreaSize;
     std::memcpy(&table_, b + at, sizeof(table_));
+    SetTablePlayerCount(table_.seatedCount);
+    if (table_.onlookerCount < 0 || table_.onlookerCount > kMaxOnlookers) {
+        KvxLog("match enter data: onlooker count %d taken as 0", table_.onlookerCount);
+        table_.onlookerCount = 0;
+    }
     at += sizeof(table_);
     std::memcpy(&seats_[0], b + at, sizeof(seats_[0]));
     at += sizeof(seats_[0]);

@@ -34,7 +34,13 @@ void CopyText(char* destination, std::size_t destinationSize, const std::string&
     CopyText(destination, destinationSize, text.c_str(), text.size() + 1);
 }
 
-std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+// A text field as a string: up to its terminator, and at most size - 1 bytes (cut on a whole
+// character) when a record from outside filled the field to the end.
+std::string FieldText(const char* field, std::size_t size)
+{
+    const std::string_view text(field, strnlen(field, size));
+    return std::string(text.substr(0, host::GbkCutLength(text, size - 1)));
+}
 
 // Sums of figures from outside wrap as the 32-bit program's did, never overflow.
 int32_t AddWrap(int32_t a, int32_t b)
@@ -348,6 +354,15 @@ void CGameFrameApp::FillPlayerFromChair(GamePlayerRecord* player, const GameChai
 }
 
 // ---- seat lists ------------------------------------------------------------------------------
+void CGameFrameApp::SetTablePlayerCount(int count)
+{
+    if (count < 0 || count > kMaxSeats) {
+        KvxLog("seated count %d kept within 0..%d", count, kMaxSeats);
+        count = count < 0 ? 0 : kMaxSeats;
+    }
+    table_.seatedCount = count;
+}
+
 void CGameFrameApp::ClearSeats() { std::memset(seats_, 0, sizeof(seats_)); }
 
 void CGameFrameApp::SetTablePlayersById(const void* body, int length)
@@ -453,7 +468,7 @@ void CGameFrameApp::SetRoomWords(const void* body, int length)
     const auto* b = static_cast<const uint8_t*>(body);
     room_.roomId = WordAt(b, 0);
     table_.tableNo = WordAt(b, 4);
-    table_.seatedCount = WordAt(b, 8);
+    SetTablePlayerCount(WordAt(b, 8));
     room_.roomFlags = static_cast<uint32_t>(WordAt(b, 16));
     room_.roomOptions = static_cast<uint32_t>(WordAt(b, 64));
 }

@@ -123,7 +123,8 @@ std::vector<uint8_t> HallEncipher(const void* data, std::size_t size)
         stage.Cipher(GetHallKey(), 128, in, static_cast<int>(whole), full.data(), &produced, kEncipher);
         std::memcpy(out.data(), full.data(), whole);
     }
-    std::memcpy(out.data() + whole, in + whole, size - whole);
+    if (size > whole)
+        std::memcpy(out.data() + whole, in + whole, size - whole);
     return out;
 }
 
@@ -139,7 +140,8 @@ std::vector<uint8_t> HallDecipher(const void* data, std::size_t size)
         CKvxCipherStage stage;
         stage.Cipher(GetHallKey(), 128, in, static_cast<int>(whole), out.data(), &produced, kDecipher);
     }
-    std::memcpy(out.data() + whole, in + whole, size - whole);
+    if (size > whole)
+        std::memcpy(out.data() + whole, in + whole, size - whole);
     return out;
 }
 

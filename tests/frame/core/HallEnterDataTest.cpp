@@ -241,6 +241,14 @@ TEST(HallEnterData, MatchDataOf2548And2547Bytes)
     EXPECT_EQ(app.GetSeatUserId(0), kOwnUser);
     EXPECT_EQ(app.GetMyChair(), 0);
     EXPECT_EQ(app.GetMatchTitle(), "周末赛");
+
+    // Counts from the hall stay within the record arrays.
+    table.seatedCount = 30;
+    table.onlookerCount = -4;
+    frametest::Put(data, 572, table);
+    ASSERT_EQ(app.SetMatchEnterData(data.data(), 2548), 1);
+    EXPECT_EQ(app.GetTablePlayerCount(), kMaxSeats);
+    EXPECT_EQ(app.TableRecord().onlookerCount, 0);
 }
 
 }  // namespace
