@@ -542,3 +542,70 @@ TEST(FrameRecords, RepliesAndPrompts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameRecords, LookupsAndRoomTests)
+{
+    Fixture f;
+    f.Seat(0, 500);
+    f.app.GetSeatRecord(0)->flags = kPlayerFlagRedChat;
+    f.app.GetSeatRecord(0)->lookOnAskBlock = 9;
+    *f.app.GetOnlookerRecord(0) = Player(500, 0, "p", 1);  // the same user as an onlooker decides
+    *f.app.GetOnlookerRecord(1) = Player(600, 2, "看客", 1);
+    f.app.GetOnlookerRecord(1)->flags = kPlayerFlagMember | kPlayerFlagRedChat;
+    EXPECT_TRUE(f.app.IsSeatedPlayer(500));
+    EXPECT_FALSE(f.app.IsOnlookerPlayer(500));
+    EXPECT_TRUE(f.app.IsOnlookerPlayer(600));
+    EXPECT_FALSE(f.app.HasRedChatFlag(500));
+    EXPECT_TRUE(f.app.HasRedChatFlag(600));
+    EXPECT_TRUE(f.app.IsMemberPlayer(600));
+    EXPECT_EQ(f.app.GetLookOnAskBlock(500), 9);
+    EXPECT_EQ(f.app.GetPlayerChair(600), 2);
+    EXPECT_EQ(f.app.GetPlayerChair(0), -1);
+    EXPECT_EQ(f.app.GetPlayerName(600), "看客");
+    EXPECT_EQ(f.app.GetPlayerFullName(42), "");
+    EXPECT_EQ(f.app.GetSeatUserId(8), 0);
+    EXPECT_EQ(f.app.GetSeatNickname(-1), "");
+    EXPECT_EQ(f.app.FindPlayer(0), nullptr);  // an empty slot is nobody
+
+    EXPECT_EQ(f.app.GetChairMatchValue(1), -1);
+    f.app.match = 1;
+    f.app.GetChairRecord(1)->matchFlag = 1;
+    f.app.GetChairRecord(1)->matchValue = 33;
+    EXPECT_EQ(f.app.GetChairMatchValue(1), 33);
+
+    frametest::TestGameData data;
+    f.app.data = &data;
+    EXPECT_TRUE(f.app.CanAskToQuit());
+    data.quitRequestCount = 2;
+    EXPECT_FALSE(f.app.CanAskToQuit());
+    data.ResetQuitRequests();
+    f.app.RoomRecord().roomOptions = kRoomOption02;
+    EXPECT_FALSE(f.app.CanAskToQuit());
+
+    f.app.RoomRecord().roomFlags = kRoomFlagSilver;
+    f.app.RoomRecord().roomOptions = kRoomOptionQuickDeposit;
+    EXPECT_TRUE(f.app.CanQuickDeposit());
+    f.app.StartFields().lookOn = 1;
+    EXPECT_FALSE(f.app.CanQuickDeposit());
+
+    f.app.ChairHead().uploadFlag = 1;
+    EXPECT_TRUE(f.app.IsReplayUploadOn());
+    f.app.SetReplayMode(1);
+    EXPECT_FALSE(f.app.IsReplayUploadOn());
+    EXPECT_TRUE(f.app.IsOfflineMode());
+
+    f.app.MatchState().state = 499;
+    EXPECT_TRUE(f.app.IsMatchNotBegun());
+    f.app.MatchState().state = 600;
+    EXPECT_TRUE(f.app.IsMatchBegun());
+    EXPECT_TRUE(f.app.IsMatchOver());
+
+    // The room name is 80 bytes wide: in game mode it may run into the interval word.
+    std::memset(f.app.RoomRecord().roomName, 'r', sizeof(f.app.RoomRecord().roomName));
+    f.app.RoomRecord().noticeInterval = 0x00737373;  // "sss" and a NUL
+    EXPECT_EQ(f.app.GetRoomName(), std::string(76, 'r') + "sss");
+}
+
+}  // namespace

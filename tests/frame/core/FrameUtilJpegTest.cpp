@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "frame/core/FrameUtil.h"
+#include "host/Display.h"
+#include "host/Flash.h"
 #include "host/MessageBox.h"
+#include "host/Window.h"
 #include "host/Paths.h"
 
 #include <jpeglib.h>
@@ -85,6 +88,42 @@ TEST(FrameUtilJpeg, PresentedFrameKeepsItsOrientation)
     const std::string none = host::GetDataFolder() + "/none.jpg";
     EXPECT_EQ(SaveDesktopJpeg(none.c_str(), 90), 0);
     EXPECT_FALSE(host::FileExists(none));
+}
+
+TEST(FrameUtilJpeg, DesktopShotIsTheMainWindowsLastPresentedFrame)
+{
+    ASSERT_TRUE(host::InitDisplay(host::DisplayKind::kHeadless));
+    host::Window window;
+    ASSERT_TRUE(window.CreateEx(0, host::AfxRegisterWndClass(0), "main", host::WS_OVERLAPPED | host::WS_VISIBLE, 0, 0,
+                                64, 32, 0));
+    host::SetThreadMainWindow(window.GetSafeHwnd());
+    const std::string path = host::GetDataFolder() + "/desk.jpg";
+    EXPECT_EQ(SaveDesktopJpeg(path.c_str(), 90), 0);  // nothing presented yet
+    EXPECT_FALSE(host::FileExists(path));
+    // 64 x 32 B, G, R, A: the left half red, the right half blue.
+    std::vector<uint8_t> px(64 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &px[(y * 64 + x) * 4];
+            p[0] = x < 32 ? 0 : 255;
+            p[2] = x < 32 ? 255 : 0;
+            p[3] = 255;
+        }
+    ASSERT_TRUE(host::PresentWindow(window.GetSafeHwnd(), px.data(), 64, 32, 64 * 4));
+    ASSERT_EQ(SaveDesktopJpeg(path.c_str(), 90), 1);
+    Decoded d;
+    ASSERT_TRUE(DecodeJpeg(path, &d));
+    ASSERT_EQ(d.width, 64);
+    ASSERT_EQ(d.height, 32);
+    const uint8_t* left = &d.rgb[(16 * 64 + 8) * 3];
+    const uint8_t* right = &d.rgb[(16 * 64 + 56) * 3];
+    EXPECT_GT(left[0], 200);
+    EXPECT_LT(left[2], 60);
+    EXPECT_GT(right[2], 200);
+    EXPECT_LT(right[0], 60);
+    host::SetThreadMainWindow(0);
+    window.DestroyWindow();
+    host::ShutdownDisplay();
 }
 
 TEST(FrameUtilJpeg, UnwritablePathShowsTheBoxAndEncoderErrorsReturnZero)
