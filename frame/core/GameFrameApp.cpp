@@ -333,18 +333,21 @@ LM_FORWARD_LOGIN(OnLoginAwaitingCheck, ShowWaitSignUpCheck)
 LM_FORWARD_LOGIN(OnLoginRejected, ShowSystemRejected)
 #undef LM_FORWARD_LOGIN
 
-void CGameFrameApp::PromptTooLittleSilver(const void* reply, int length)
+void CGameFrameApp::PromptSilverLimit(const void* reply, int length, bool tooLittle)
 {
     if (!reply || length < 16) {
         KvxLog("silver check reply of %d bytes is short", length);
         return;
     }
     int32_t carried = 0;
-    int32_t minimum = 0;
+    int32_t limit = 0;
     std::memcpy(&carried, static_cast<const uint8_t*>(reply) + 8, 4);
-    std::memcpy(&minimum, static_cast<const uint8_t*>(reply) + 12, 4);
+    std::memcpy(&limit, static_cast<const uint8_t*>(reply) + 12, 4);
     if (!CanQuickDeposit()) {
-        ShowTableNotice("对不起，您的银子不够啦！", 10, 48, "zvf没钱");
+        if (tooLittle)
+            ShowTableNotice("对不起，您的银子不够啦！", 10, 48, "zvf没钱");
+        else
+            ShowTableNotice("客官，您的银子也太多了，快去存起来吧！", 10, 48, "zvf财神");
         return;
     }
     CFrameSceneBase* scene = GetFrameScene();
@@ -352,38 +355,20 @@ void CGameFrameApp::PromptTooLittleSilver(const void* reply, int length)
     if (!inputBar)
         return;
     char text[256];
-    std::snprintf(text, sizeof(text), "本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？",
-                  minimum, carried, static_cast<int>(static_cast<int64_t>(minimum) - carried));
+    if (tooLittle)
+        std::snprintf(text, sizeof(text), "本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？",
+                      limit, carried, static_cast<int>(static_cast<int64_t>(limit) - carried));
+    else
+        std::snprintf(text, sizeof(text), "本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？",
+                      limit, carried, static_cast<int>(static_cast<int64_t>(carried) - limit));
     LmEvent ok;
-    MakeEvent(ok, inputBar->GetId(), kFrEvQuickDeposit, minimum, 0);
+    MakeEvent(ok, inputBar->GetId(), kFrEvQuickDeposit, limit, 0);
     ShowTableMessage(text, &ok, nullptr, 10, 53, "zvf财神");
 }
 
-void CGameFrameApp::PromptTooMuchSilver(const void* reply, int length)
-{
-    if (!reply || length < 16) {
-        KvxLog("silver check reply of %d bytes is short", length);
-        return;
-    }
-    int32_t carried = 0;
-    int32_t maximum = 0;
-    std::memcpy(&carried, static_cast<const uint8_t*>(reply) + 8, 4);
-    std::memcpy(&maximum, static_cast<const uint8_t*>(reply) + 12, 4);
-    if (!CanQuickDeposit()) {
-        ShowTableNotice("客官，您的银子也太多了，快去存起来吧！", 10, 48, "zvf财神");
-        return;
-    }
-    CFrameSceneBase* scene = GetFrameScene();
-    CLmObject* inputBar = scene && GetSubSystem() ? scene->FindObjectByName("InputBar") : nullptr;
-    if (!inputBar)
-        return;
-    char text[256];
-    std::snprintf(text, sizeof(text), "本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？",
-                  maximum, carried, static_cast<int>(static_cast<int64_t>(carried) - maximum));
-    LmEvent ok;
-    MakeEvent(ok, inputBar->GetId(), kFrEvQuickDeposit, maximum, 0);
-    ShowTableMessage(text, &ok, nullptr, 10, 53, "zvf财神");
-}
+void CGameFrameApp::PromptTooLittleSilver(const void* reply, int length) { PromptSilverLimit(reply, length, true); }
+
+void CGameFrameApp::PromptTooMuchSilver(const void* reply, int length) { PromptSilverLimit(reply, length, false); }
 
 void CGameFrameApp::OnSubsidyConfig(int success, const char* text, int /*kind*/, const void* /*record*/)
 {

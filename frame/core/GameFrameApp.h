@@ -281,6 +281,10 @@ private:
     void ClearSeats();
     void TurnOwnChairMinusOneToZero();
     void StoreTitles(const char* list, std::size_t size);
+    // The reply {8 carried, 12 limit} of a silver check: the notice, or the safe-box offer.
+    void PromptSilverLimit(const void* reply, int length, bool tooLittle);
+    // The shared part of the two wealth notifications; false when the body was not applied.
+    bool ApplyWealthChange(const void* body, int length, std::size_t chairAt);
 
     // Members in the order of the application's data.
     int replayMode_ = 0;

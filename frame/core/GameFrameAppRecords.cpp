@@ -577,14 +577,14 @@ constexpr std::size_t kWealthChairAt = 112;
 constexpr std::size_t kWealthExChairAt = 152;
 }  // namespace
 
-void CGameFrameApp::OnWealthChange(const void* body, int length)
+bool CGameFrameApp::ApplyWealthChange(const void* body, int length, std::size_t chairAt)
 {
-    if (!body || ShortBody("wealth", length, kWealthChairAt + 4))
-        return;
+    if (!body || ShortBody("wealth", length, chairAt + 4))
+        return false;
     const auto* b = static_cast<const uint8_t*>(body);
-    const int32_t chair = WordAt(b, kWealthChairAt);
+    const int32_t chair = WordAt(b, chairAt);
     if (!ValidChair(chair) || seats_[chair].userId == 0 || seats_[chair].userId != WordAt(b, 0))
-        return;
+        return false;
     if (WordAt(b, 4) == 2 && WordAt(b, 12) == start_.gameId) {
         const int32_t sub = WordAt(b, 8);
         const int32_t value = WordAt(b, 24);
@@ -594,28 +594,21 @@ void CGameFrameApp::OnWealthChange(const void* body, int length)
             (IsMatch() ? chairs_[chair].score : seats_[chair].score) = value;
         RefreshUserList();
     }
+    return true;
+}
+
+void CGameFrameApp::OnWealthChange(const void* body, int length)
+{
+    if (!ApplyWealthChange(body, length, kWealthChairAt))
+        return;
     if (CFrameSceneBase* scene = GetFrameScene())
         scene->NotifyWealthChange(body);
 }
 
 void CGameFrameApp::OnWealthChangeEx(const void* body, int length)
 {
-    if (!body || ShortBody("wealth", length, kWealthExChairAt + 4))
-        return;
-    const auto* b = static_cast<const uint8_t*>(body);
-    const int32_t chair = WordAt(b, kWealthExChairAt);
-    if (!ValidChair(chair) || seats_[chair].userId == 0 || seats_[chair].userId != WordAt(b, 0))
-        return;
-    if (WordAt(b, 4) == 2 && WordAt(b, 12) == start_.gameId) {
-        const int32_t sub = WordAt(b, 8);
-        const int32_t value = WordAt(b, 24);
-        if (sub == 0)
-            (IsMatch() ? chairs_[chair].silver : seats_[chair].silver) = value;
-        else if (sub == 1)
-            (IsMatch() ? chairs_[chair].score : seats_[chair].score) = value;
-        RefreshUserList();
-    }
-    OnWealthChangeHook(body);
+    if (ApplyWealthChange(body, length, kWealthExChairAt))
+        OnWealthChangeHook(body);
 }
 
 void CGameFrameApp::SetSeatNames(const void* body, int length)

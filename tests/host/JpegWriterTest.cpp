@@ -1,40 +1,23 @@
 // The JPEG writer: rows in either order, the failures it reports instead of ending the program.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/JpegWriter.h"
 #include "host/Paths.h"
-
-#include <jpeglib.h>
+#include "tests/support/JpegDecode.h"
 
 namespace {
 
 bool DecodeSize(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgb)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    lmtest::DecodedJpeg d;
+    if (!lmtest::DecodeJpegFile(path, &d))
         return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    *width = static_cast<int>(info.output_width);
-    *height = static_cast<int>(info.output_height);
-    rgb->resize(static_cast<std::size_t>(*width) * *height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rgb->data() + info.output_scanline * *width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
+    *width = d.width;
+    *height = d.height;
+    *rgb = std::move(d.rgb);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,45 +7,15 @@
 #include "host/Display.h"
 #include "host/Flash.h"
 #include "host/MessageBox.h"
-#include "host/Window.h"
 #include "host/Paths.h"
-
-#include <jpeglib.h>
+#include "host/Window.h"
+#include "tests/support/JpegDecode.h"
 
 namespace {
 
-struct Decoded {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;  // rows top-down
-};
+using Decoded = lmtest::DecodedJpeg;
 
-// libjpeg's own decoder, independent of the writer's code.
-bool DecodeJpeg(const std::string& path, Decoded* out)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, f);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    out->width = static_cast<int>(info.output_width);
-    out->height = static_cast<int>(info.output_height);
-    out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out->rgb.data() + info.output_scanline * out->width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-}
+bool DecodeJpeg(const std::string& path, Decoded* out) { return lmtest::DecodeJpegFile(path, out); }
 
 int Luma(const uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
 
