@@ -244,31 +244,40 @@ int CGameFrameApp::CanQuickDeposit()
 }
 
 // ---- players between forms -------------------------------------------------------------------
+namespace {
+// The fields every form of a player carries, under the same names.
+template <typename To, typename From>
+void CopyCommonPlayerFields(To* out, const From* in)
+{
+    out->userId = in->userId;
+    out->flags = in->flags;
+    out->status = in->status;
+    out->chair = in->chair;
+    out->serverValueA = in->serverValueA;
+    out->serverValueB = in->serverValueB;
+    out->characterNo = in->characterNo;
+    CopyText(out->nickname, in->nickname);
+    CopyText(out->secondName, in->secondName);
+    out->silver = in->silver;
+    out->levelId = in->levelId;
+    out->score = in->score;
+    out->disconnectCount = in->disconnectCount;
+    out->won = in->won;
+    out->lost = in->lost;
+    out->drawn = in->drawn;
+    out->played = in->played;
+    out->experienceSeconds = in->experienceSeconds;
+}
+}  // namespace
+
 int CGameFrameApp::UnpackPlayerInfo(GamePlayerRecord* out, const PlayerInfoRecord* info)
 {
     if (!out || !info)
         return 0;
-    out->userId = info->userId;
-    out->flags = info->flags;
-    out->status = info->status;
+    CopyCommonPlayerFields(out, info);
     out->tableNo = info->tableNo;
-    out->chair = info->chair;
-    out->serverValueA = info->serverValueA;
-    out->serverValueB = info->serverValueB;
     out->netSpeed = info->netSpeed;
-    out->characterNo = info->characterNo;
-    CopyText(out->nickname, info->nickname);
-    CopyText(out->secondName, info->secondName);
-    out->silver = info->silver;
-    out->levelId = info->levelId;
     CopyText(out->levelTitle, sizeof(out->levelTitle), LookupTitle(info->levelId));
-    out->score = info->score;
-    out->disconnectCount = info->disconnectCount;
-    out->won = info->won;
-    out->lost = info->lost;
-    out->drawn = info->drawn;
-    out->played = info->played;
-    out->experienceSeconds = info->experienceSeconds;
     out->experienceMinutes = info->experienceSeconds / 60;
     return info->experienceSeconds < 0 ? 1 : 0;
 }
@@ -277,51 +286,17 @@ void CGameFrameApp::PackPlayerInfo(PlayerInfoRecord* out, const GamePlayerRecord
 {
     if (!out || !player)
         return;
-    out->userId = player->userId;
-    out->flags = player->flags;
-    out->status = player->status;
+    CopyCommonPlayerFields(out, player);
     out->tableNo = player->tableNo;
-    out->chair = player->chair;
-    out->serverValueA = player->serverValueA;
-    out->serverValueB = player->serverValueB;
     out->netSpeed = player->netSpeed;
-    out->characterNo = player->characterNo;
-    CopyText(out->nickname, player->nickname);
-    CopyText(out->secondName, player->secondName);
-    out->silver = player->silver;
-    out->levelId = player->levelId;
-    out->score = player->score;
-    out->disconnectCount = player->disconnectCount;
-    out->won = player->won;
-    out->lost = player->lost;
-    out->drawn = player->drawn;
-    out->played = player->played;
-    out->experienceSeconds = player->experienceSeconds;
 }
 
 void CGameFrameApp::UnpackPlayerInfoShort(GamePlayerRecord* out, const PlayerInfoShortRecord* info)
 {
     if (!out || !info)
         return;
-    out->userId = info->userId;
-    out->flags = info->flags;
-    out->status = info->status;
-    out->chair = info->chair;
-    out->serverValueA = info->serverValueA;
-    out->serverValueB = info->serverValueB;
-    out->characterNo = info->characterNo;
-    CopyText(out->nickname, info->nickname);
-    CopyText(out->secondName, info->secondName);
-    out->silver = info->silver;
-    out->levelId = info->levelId;
+    CopyCommonPlayerFields(out, info);
     CopyText(out->levelTitle, info->levelTitle);
-    out->score = info->score;
-    out->disconnectCount = info->disconnectCount;
-    out->won = info->won;
-    out->lost = info->lost;
-    out->drawn = info->drawn;
-    out->played = info->played;
-    out->experienceSeconds = info->experienceSeconds;
 }
 
 void CGameFrameApp::FillPlayerFromChair(GamePlayerRecord* player, const GameChairRecord* chair,
