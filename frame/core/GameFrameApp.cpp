@@ -263,6 +263,32 @@ void CGameFrameApp::ShowTableNotice(const char* text, int count, int style, cons
         scene->ShowTableNotice(text, count, style, picture);
 }
 
+void CGameFrameApp::ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
+                                      const char* picture, const char* okPicture, const char* cancelPicture)
+{
+    if (CFrameSceneBase* scene = GetFrameScene())
+        scene->ShowTableNoticeEx(text, link, sign, count, style, picture, okPicture, cancelPicture);
+}
+
+std::string CGameFrameApp::GetAdvertUrl() const
+{
+    char value[260] = {};
+    host::GetPrivateProfileString("ADVERT", "WWW3", "", value, sizeof(value), GetGameIniPath().c_str());
+    std::string url = value;
+    TrimSpaces(url);
+    if (url.empty())
+        url = "http://" + GetAdvertHost() + "/advert/window/" + std::to_string(start_.gameId) + "/zv.htm";
+    return url;
+}
+
+std::string CGameFrameApp::GetPayUrl() const
+{
+    char value[260] = {};
+    host::GetPrivateProfileString("ADVERT", "Pay", "", value, sizeof(value), GetGameIniPath().c_str());
+    std::string url = value;
+    return TrimSpaces(url);
+}
+
 void CGameFrameApp::RefreshAdvertBar() { SendToSideBarObject("AdvertBar", kFrEvRefreshAdvertBar, 0); }
 
 void CGameFrameApp::RefreshUserList() { SendToSideBarObject("UserListBar", kFrEvRefreshUserList, 0); }

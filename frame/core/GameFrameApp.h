@@ -266,15 +266,23 @@ public:
     std::string GetHallIniPath() const;
     std::string GetUserDataFile() const;
 
-protected:
-    // Sends an engine event (target none) to a named object of the side bar, at once.
-    void SendToSideBarObject(const char* name, int32_t eventId, intptr_t p1);
-    // The chat line of the side bar (engine event 80000057).
+    // ---- messages and pages --------------------------------------------------------------------
+    // The chat line of the side bar (engine event 80000057); nothing without a side bar.
     void AddChatText(const char* text);
-    // The application's table message box, no-ops without a frame scene.
+    // The table message boxes of the frame scene; no-ops without a scene.
     void ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
                           int style, const char* picture);
     void ShowTableNotice(const char* text, int count, int style, const char* picture);
+    void ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
+                           const char* picture, const char* okPicture, const char* cancelPicture);
+    // WWW3 of [ADVERT] in the game ini, else the room's advert host's default page.
+    std::string GetAdvertUrl() const;
+    // Pay of [ADVERT], empty when not set.
+    std::string GetPayUrl() const;
+
+protected:
+    // Sends an engine event (target none) to a named object of the side bar, at once.
+    void SendToSideBarObject(const char* name, int32_t eventId, intptr_t p1);
 
 private:
     void ReadSettings();

@@ -210,4 +210,17 @@ TEST(FrameUtil, PathsOnThePlatformRoot)
     EXPECT_EQ(PlaySoundResource(128, 0), 0);
 }
 
+TEST(FrameUtil, AdvertAndPayPages)
+{
+    frametest::TestApp app;
+    app.StartFields().gameId = 7;
+    std::strcpy(app.RoomRecord().advertHost, "ad.example");
+    EXPECT_EQ(app.GetAdvertUrl(), "http://ad.example/advert/window/7/zv.htm");
+    EXPECT_EQ(app.GetPayUrl(), "");
+    ASSERT_TRUE(host::WriteWholeFile(host::GetDataFolder() + "/pxjt.ini",
+                                     "[ADVERT]\nWWW3=  http://w.example/a  \nPay= http://pay.example/ \n"));
+    EXPECT_EQ(app.GetAdvertUrl(), "http://w.example/a");
+    EXPECT_EQ(app.GetPayUrl(), "http://pay.example/");
+}
+
 }  // namespace
