@@ -71,9 +71,10 @@ public:
     virtual void ShowMatchDetailsBesideList(const void* /*body*/) {}
     virtual void ShowSystemBoardText(const char* /*text*/, uint32_t /*colour*/, int /*size*/) {}
 
-    // Closing during a game.
+    // Closing during a game: the confirmation, the reason box, and leaving at once (80000090).
     virtual void ShowQuitConfirm() {}
     virtual void ShowQuitReasonBox() {}
+    virtual void ForceQuit() {}
 
     // Window sizing: the main window's limits and whether the scene fits the work area.
     virtual int GetMinWindowWidth() { return 800; }
