@@ -21,10 +21,11 @@ int Luma(const uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 100
 
 TEST(FrameUtilJpeg, TwoByTwoBottomUpImageIsWrittenUpright)
 {
-    // Stored bottom-up: the first row is the bottom of the picture.
+    // Stored bottom-up: the first row is the bottom of the picture. The encoder shares colour
+    // among each 2 x 2 block, so the four have one colour cast on four brightnesses.
     const uint8_t pixels[] = {
-        255, 0,   0,   0,   255, 0,    // bottom: red, green
-        0,   0,   255, 255, 255, 255,  // top: blue, white
+        190, 150, 130, 240, 200, 180,  // bottom: light, lightest
+        100, 60,  40,  140, 100, 80,   // top: darkest, dark
     };
     const std::string path = host::GetDataFolder() + "/shot.jpg";
     ASSERT_EQ(WriteRgbJpeg(path.c_str(), pixels, 2, 2, 100), 1);
@@ -32,10 +33,10 @@ TEST(FrameUtilJpeg, TwoByTwoBottomUpImageIsWrittenUpright)
     ASSERT_TRUE(DecodeJpeg(path, &d));
     ASSERT_EQ(d.width, 2);
     ASSERT_EQ(d.height, 2);
-    // The encoder shares colour among 2 x 2 pixels; brightness places each pixel.
-    const int expected[4] = {29, 255, 76, 150};  // top-left blue, top-right white, red, green
+    const int topDown[4][3] = {{100, 60, 40}, {140, 100, 80}, {190, 150, 130}, {240, 200, 180}};
     for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(Luma(&d.rgb[3 * i]), expected[i], 12) << "pixel " << i;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(d.rgb[3 * i + c], topDown[i][c], 12) << "pixel " << i << " channel " << c;
     // Kept for a look in a viewer (the test folder goes when the test passes).
     std::string copy;
     if (host::ReadWholeFile(path, &copy))
