@@ -1,6 +1,6 @@
 // Screenshots: the last frame the main window showed, written as a JPEG file.
 #include <cstdio>
-#include <vector>
+#include <string>
 
 #include "frame/core/FrameUtil.h"
 #include "frame/core/GameFrameApp.h"
@@ -11,16 +11,13 @@
 #include "host/MessageBox.h"
 #include "util/KvxLog.h"
 
-int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height, int quality)
+namespace {
+
+// The writer's answer as the frame reports it: 1, or 0 with the box for a file that cannot be
+// opened and a log line for an encoder error.
+int Reported(host::JpegResult result, const char* path, const std::string& error)
 {
-    if (!pixels || !path)
-        return 0;
-    // The first stored row is the bottom of the image: start at the last one and walk back.
-    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(width) * 3;
-    const bool sized = width > 0 && height > 0;
-    const uint8_t* top = sized ? pixels + rowBytes * (height - 1) : pixels;
-    std::string error;
-    switch (host::WriteJpegFile(path, top, width, height, sized ? -rowBytes : 0, quality, &error)) {
+    switch (result) {
     case host::JpegResult::kOk:
         return 1;
     case host::JpegResult::kOpenFailed: {
@@ -36,25 +33,32 @@ int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height,
     return 0;
 }
 
+}  // namespace
+
+int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height, int quality)
+{
+    if (!pixels || !path)
+        return 0;
+    // The first stored row is the bottom of the image: start at the last one and walk back.
+    const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(width) * 3;
+    const bool sized = width > 0 && height > 0;
+    const uint8_t* top = sized ? pixels + rowBytes * (height - 1) : pixels;
+    std::string error;
+    return Reported(host::WriteJpegFile(path, top, width, height, sized ? -rowBytes : 0, quality, &error), path,
+                    error);
+}
+
 int SaveFrameAsJpeg(const uint32_t* pixels, int width, int height, const char* path, int quality)
 {
-    if (!pixels || width <= 0 || height <= 0)
+    if (!pixels || !path || width <= 0 || height <= 0)
         return 0;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::size_t h = static_cast<std::size_t>(height);
-    std::vector<uint8_t> rgb(w * h * 3);
-    for (std::size_t y = 0; y < h; ++y) {
-        const uint32_t* src = pixels + y * w;
-        uint8_t* dst = rgb.data() + (h - 1 - y) * w * 3;
-        for (std::size_t x = 0; x < w; ++x) {
-            const uint32_t p = src[x];
-            dst[0] = static_cast<uint8_t>(p >> 16);
-            dst[1] = static_cast<uint8_t>(p >> 8);
-            dst[2] = static_cast<uint8_t>(p);
-            dst += 3;
-        }
-    }
-    return WriteRgbJpeg(path, rgb.data(), width, height, quality);
+    // The same image as converting the frame to bottom-up red, green, blue rows for
+    // WriteRgbJpeg; the frame is top-down already and its bytes are blue, green, red, alpha.
+    std::string error;
+    const host::JpegResult result =
+        host::WriteJpegBgrx(path, reinterpret_cast<const uint8_t*>(pixels), width, height,
+                            static_cast<std::ptrdiff_t>(width) * 4, quality, &error);
+    return Reported(result, path, error);
 }
 
 int SaveDesktopJpeg(const char* path, int quality)

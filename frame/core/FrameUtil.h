@@ -65,5 +65,6 @@ int SaveDesktopJpeg(const char* path, int quality);
 // an encoder error gives 0. 1 when written.
 int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height, int quality);
 // The pixels of a presented frame (0xAARRGGBB values, rows top-down) written as SaveDesktopJpeg
-// writes them: converted to red, green, blue rows stored bottom-up, then WriteRgbJpeg.
+// writes them: the image WriteRgbJpeg makes of the frame's red, green, blue rows, with the same
+// box and answers, read by the encoder without a converted copy.
 int SaveFrameAsJpeg(const uint32_t* pixels, int width, int height, const char* path, int quality);

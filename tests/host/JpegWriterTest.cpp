@@ -1,6 +1,7 @@
 // The JPEG writer: rows in either order, the failures it reports instead of ending the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,38 @@ TEST(JpegWriter, TopDownAndBottomUpRows)
     ASSERT_TRUE(DecodeSize(path, &dw, &dh, &out));
     EXPECT_NEAR(out[0], 16, 6);
     EXPECT_NEAR(out[(h - 1) * w * 3], 240, 6);
+}
+
+TEST(JpegWriter, RowsOnDemandAndBgrxPixelsGiveTheSameFile)
+{
+    const int w = 48, h = 40;
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    std::vector<uint8_t> bgrx(static_cast<std::size_t>(w) * h * 4);
+    uint32_t state = 7;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            state = state * 1103515245u + 12345u;
+            rgb[3 * i + c] = static_cast<uint8_t>(state >> 24);
+        }
+        bgrx[4 * i] = rgb[3 * i + 2];
+        bgrx[4 * i + 1] = rgb[3 * i + 1];
+        bgrx[4 * i + 2] = rgb[3 * i];
+        bgrx[4 * i + 3] = 0x5A;  // ignored
+    }
+    const std::string dir = host::GetDataFolder();
+    ASSERT_EQ(host::WriteJpegFile(dir + "/a.jpg", rgb.data(), w, h, w * 3, 85), host::JpegResult::kOk);
+    ASSERT_EQ(host::WriteJpegRows(dir + "/b.jpg", w, h, 85,
+                                  [&](int y, uint8_t* row) { std::copy_n(&rgb[static_cast<std::size_t>(y) * w * 3], w * 3, row); }),
+              host::JpegResult::kOk);
+    ASSERT_EQ(host::WriteJpegBgrx(dir + "/c.jpg", bgrx.data(), w, h, w * 4, 85), host::JpegResult::kOk);
+    std::string a, b, c;
+    ASSERT_TRUE(host::ReadWholeFile(dir + "/a.jpg", &a));
+    ASSERT_TRUE(host::ReadWholeFile(dir + "/b.jpg", &b));
+    ASSERT_TRUE(host::ReadWholeFile(dir + "/c.jpg", &c));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(host::WriteJpegRows(dir + "/d.jpg", w, h, 85, nullptr), host::JpegResult::kEncodeFailed);
+    EXPECT_EQ(host::WriteJpegBgrx(dir + "/d.jpg", nullptr, w, h, w * 4, 85), host::JpegResult::kEncodeFailed);
 }
 
 TEST(JpegWriter, FailuresAreReported)
