@@ -12,8 +12,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace host {
 
@@ -73,7 +79,68 @@ BOOL IsTcpConnected(SOCKET s)
     return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
 }
 
-int GetEthernetAddresses(std::uint8_t* destination, int capacity)
+namespace {
+
+struct Adapter {
+    std::string name;
+    bool physical = false;
+    std::uint8_t address[6] = {};
+};
+
+bool ReadSmallFile(const std::string& path, std::string* out)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char buffer[128];
+    const std::size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
+    std::fclose(f);
+    out->assign(buffer, n);
+    while (!out->empty() && (out->back() == '\n' || out->back() == '\r' || out->back() == ' '))
+        out->pop_back();
+    return true;
+}
+
+bool ParseHardwareAddress(const std::string& text, std::uint8_t* out)
+{
+    unsigned b[6];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        out[i] = static_cast<std::uint8_t>(b[i]);
+    return true;
+}
+
+// The adapters as sysfs lists them; false when the folder cannot be read.
+bool ListSysfsAdapters(const std::string& folder, std::vector<Adapter>* out)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string base = folder + "/" + name;
+        std::string type;
+        std::string address;
+        if (!ReadSmallFile(base + "/type", &type) || type != "1")  // ARPHRD_ETHER
+            continue;
+        Adapter adapter;
+        if (!ReadSmallFile(base + "/address", &address) || !ParseHardwareAddress(address, adapter.address))
+            continue;
+        struct stat st;
+        adapter.name = name;
+        adapter.physical = stat((base + "/device").c_str(), &st) == 0;
+        out->push_back(adapter);
+    }
+    closedir(dir);
+    return true;
+}
+
+// Fallback where sysfs is missing: the kernel's interface order.
+int GetEthernetAddressesFromSockets(std::uint8_t* destination, int capacity)
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
@@ -92,6 +159,36 @@ int GetEthernetAddresses(std::uint8_t* destination, int capacity)
     }
     freeifaddrs(list);
     return count;
+}
+
+}  // namespace
+
+int GetEthernetAddressesFrom(const char* sysClassNet, std::uint8_t* destination, int capacity)
+{
+    std::vector<Adapter> adapters;
+    if (!sysClassNet || !ListSysfsAdapters(sysClassNet, &adapters))
+        return -1;
+    // Physical adapters first, each group by name: bridges and virtual pairs that come and go
+    // never move a physical adapter's place.
+    std::sort(adapters.begin(), adapters.end(), [](const Adapter& a, const Adapter& b) {
+        if (a.physical != b.physical)
+            return a.physical;
+        return a.name < b.name;
+    });
+    int count = 0;
+    for (const Adapter& adapter : adapters) {
+        if (!destination || (count + 1) * 6 > capacity)
+            break;
+        std::memcpy(destination + count * 6, adapter.address, 6);
+        ++count;
+    }
+    return count;
+}
+
+int GetEthernetAddresses(std::uint8_t* destination, int capacity)
+{
+    const int count = GetEthernetAddressesFrom("/sys/class/net", destination, capacity);
+    return count >= 0 ? count : GetEthernetAddressesFromSockets(destination, capacity);
 }
 
 BOOL GetRandomBytes(void* destination, std::size_t size)

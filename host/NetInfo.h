@@ -23,10 +23,14 @@ BOOL GetSocketIdentity(SOCKET s, std::uint64_t* id);
 // a socket connected until it is closed here).
 BOOL IsTcpConnected(SOCKET s);
 
-// Writes the 6-byte hardware addresses of the Ethernet adapters (loopback skipped) in the
-// system's interface order, as many as fit in capacity bytes; the count, -1 when the adapter
-// list cannot be read.
+// Writes the 6-byte hardware addresses of the Ethernet adapters (loopback skipped), as many as
+// fit in capacity bytes; the count, -1 when the adapter list cannot be read. Adapters with a
+// device (physical ones) come first, each group in name order, so that bridges and virtual pairs
+// that come and go do not move them (the machine id is made from the first addresses).
 int GetEthernetAddresses(std::uint8_t* destination, int capacity);
+// The same over a folder laid out as /sys/class/net (<name>/type, <name>/address,
+// <name>/device); -1 when the folder cannot be read.
+int GetEthernetAddressesFrom(const char* sysClassNet, std::uint8_t* destination, int capacity);
 
 // Fills the buffer from the kernel's random source; FALSE when it cannot.
 BOOL GetRandomBytes(void* destination, std::size_t size);

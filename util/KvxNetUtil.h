@@ -27,6 +27,6 @@ int KvxIsSocketConnected(host::SOCKET socket);
 void KvxNoteConnected(host::SOCKET socket);
 
 // Writes the 6-byte hardware addresses of the Ethernet adapters (loopback skipped) one after
-// another in the system's interface order, as many as fit in capacity bytes; returns how many
-// were written, -1 when the adapter list cannot be read.
+// another, physical adapters first and each group by name (host::GetEthernetAddresses), as many
+// as fit in capacity bytes; returns how many were written, -1 when the list cannot be read.
 int GetMacAddresses(uint8_t* destination, int capacity);

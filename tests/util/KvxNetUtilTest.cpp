@@ -61,10 +61,11 @@ TEST(KvxNetUtil, ResolveFailureSetsTheSocketError)
     }
 }
 
-// The kernel's own list: Ethernet interfaces (type 1) that are not loopback, by index.
+// The kernel's own list: Ethernet interfaces (type 1) that are not loopback, those with a device
+// (physical adapters) first, each group by name.
 std::vector<std::string> SysfsEthernetAddresses()
 {
-    std::map<int, std::string> byIndex;
+    std::map<std::pair<int, std::string>, std::string> ordered;
     DIR* dir = opendir("/sys/class/net");
     if (!dir)
         return {};
@@ -73,19 +74,19 @@ std::vector<std::string> SysfsEthernetAddresses()
         if (name == "." || name == "..")
             continue;
         const std::string base = "/sys/class/net/" + name + "/";
-        std::ifstream type(base + "type"), index(base + "ifindex"), address(base + "address"), flags(base + "flags");
-        int t = 0, i = 0;
+        std::ifstream type(base + "type"), address(base + "address"), flags(base + "flags");
+        int t = 0;
         std::string mac, f;
         type >> t;
-        index >> i;
         address >> mac;
         flags >> f;
+        const bool physical = access((base + "device").c_str(), F_OK) == 0;
         if (t == 1 && !(std::stoul(f, nullptr, 16) & 0x8))  // IFF_LOOPBACK
-            byIndex[i] = mac;
+            ordered[{physical ? 0 : 1, name}] = mac;
     }
     closedir(dir);
     std::vector<std::string> result;
-    for (const auto& kv : byIndex)
+    for (const auto& kv : ordered)
         result.push_back(kv.second);
     return result;
 }
