@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/Clock.h"
@@ -37,11 +38,24 @@ std::unordered_map<SOCKET, std::shared_ptr<Selection>>& Selections()
     return *map;
 }
 
+// Sockets seen connected since they were made: one that is no longer connected was reset or
+// closed, and still owes its owner an FD_CLOSE.
+std::unordered_set<SOCKET>& Established()
+{
+    static auto* set = new std::unordered_set<SOCKET>;
+    return *set;
+}
+
+// The raw call: host::getpeername takes g_lock, and this runs under it.
 bool IsConnected(SOCKET s)
 {
-    Ipv4SocketAddress peer;
-    return getpeername(s, &peer) == 0;
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    return ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
+
+// Under g_lock.
+bool WasConnected(SOCKET s) { return Established().count(s) != 0; }
 
 bool IsListening(SOCKET s)
 {
@@ -173,7 +187,8 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
     sel->message = message;
     sel->events = events;
     sel->owner = owner;
-    if (IsConnected(s)) {
+    const bool connected = IsConnected(s);
+    if (connected) {
         sel->active = true;
         sel->writeArmed = true;  // FD_WRITE once on registration
     } else if (IsListening(s)) {
@@ -182,6 +197,10 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
     }
     {
         std::lock_guard<std::mutex> hold(g_lock);
+        if (connected)
+            Established().insert(s);
+        else if (!sel->active && WasConnected(s))
+            sel->active = true;  // reset before the selection: the poll reports its FD_CLOSE
         Selections()[s] = sel;
     }
     WakeOwner(*sel);
@@ -218,6 +237,9 @@ void PumpSocketEvents(DWORD timeoutMs)
                     if (IsConnected(s)) {
                         sel->active = true;
                         sel->writeArmed = true;
+                        Established().insert(s);
+                    } else if (WasConnected(s)) {
+                        sel->active = true;  // connected once and gone: FD_CLOSE is due
                     } else if (IsListening(s)) {
                         sel->active = true;
                         sel->listening = true;
@@ -265,8 +287,9 @@ void PumpSocketEvents(DWORD timeoutMs)
             }
         }
         for (const Post& p : posts) {
-            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam)) {
-                // The window is gone: the selection has no receiver any more.
+            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam) && !IsWindow(p.hwnd)) {
+                // The window is gone: the selection has no receiver any more. (A full queue
+                // only loses this one message, as on Windows.)
                 std::lock_guard<std::mutex> hold(g_lock);
                 auto it = Selections().find(p.socket);
                 if (it != Selections().end() && it->second->hwnd == p.hwnd)
@@ -327,6 +350,20 @@ void SocketClosed(SOCKET s)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     Selections().erase(s);
+    Established().erase(s);
+}
+
+void SocketEstablished(SOCKET s)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    Established().insert(s);
+}
+
+void SocketCreated(SOCKET s)
+{
+    // A descriptor number reused after a close that bypassed closesocket starts afresh.
+    std::lock_guard<std::mutex> hold(g_lock);
+    Established().erase(s);
 }
 
 }  // namespace detail

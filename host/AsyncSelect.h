@@ -44,6 +44,8 @@ void SocketSendBlocked(SOCKET s);     // re-arms FD_WRITE
 void SocketAcceptDone(SOCKET s);      // re-arms FD_ACCEPT
 void SocketConnectStarted(SOCKET s);  // a non-blocking connect is under way: FD_CONNECT follows
 void SocketClosed(SOCKET s);          // drops the selection
+void SocketEstablished(SOCKET s);     // connected (a later loss of the peer reports FD_CLOSE)
+void SocketCreated(SOCKET s);         // a new socket: never connected yet
 }  // namespace detail
 
 }  // namespace host

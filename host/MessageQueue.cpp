@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -282,6 +283,16 @@ bool Enqueue(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Po
     if (!q.alive) {
         return false;
     }
+    if (q.posted.size() >= kPostedMessageLimit) {
+        // A flood into an owner that does not pump must not grow without bound.
+        if (!q.refusing) {
+            q.refusing = true;
+            std::fprintf(stderr, "host: the message queue of thread %u is full (%zu posted); posts are refused\n",
+                         static_cast<unsigned>(q.threadId), q.posted.size());
+        }
+        return false;
+    }
+    q.refusing = false;
     PostedMessage posted;
     posted.msg.hwnd = hwnd;
     posted.msg.message = message;

@@ -111,6 +111,7 @@ SOCKET CreateTcpSocket()
         FailErrno();
         return INVALID_SOCKET;
     }
+    detail::SocketCreated(s);
     return s;
 }
 
@@ -197,12 +198,14 @@ BOOL ConnectWithTimeout(SOCKET s, const Ipv4SocketAddress& address, DWORD timeou
         Fail(WsaErrorFromErrno(error));
         return FALSE;
     }
+    detail::SocketEstablished(s);
     return TRUE;
 }
 
 int connect(SOCKET s, const Ipv4SocketAddress& address)
 {
     if (::connect(s, reinterpret_cast<const sockaddr*>(address.bytes), sizeof(sockaddr_in)) == 0) {
+        detail::SocketEstablished(s);
         if (!IsSocketNonBlocking(s))
             return 0;
         // Loopback connects may complete at once; a non-blocking connect still reports through
@@ -239,6 +242,7 @@ SOCKET accept(SOCKET s, Ipv4SocketAddress* peer)
         FailErrno();
         return INVALID_SOCKET;
     }
+    detail::SocketEstablished(c);
     if (peer)
         std::memcpy(peer->bytes, &a, sizeof a);
     return c;
@@ -252,6 +256,7 @@ int getpeername(SOCKET s, Ipv4SocketAddress* out)
         return FailErrno();
     if (a.sin_family != AF_INET)
         return Fail(WSAEINVAL);
+    detail::SocketEstablished(s);
     std::memcpy(out->bytes, &a, sizeof a);
     return 0;
 }

@@ -171,9 +171,12 @@ HWND GetParent(HWND hwnd);
 // or PeekMessage(PM_REMOVE) returned the message, the block is the receiver's.
 using PostDeleter = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
 
+// A queue holds at most this many posted messages; later posts are refused until it drains.
+constexpr std::size_t kPostedMessageLimit = 10000;
+
 // Queues the message on the window's thread. hwnd 0 posts a thread message to the calling
-// thread. FALSE when the window is invalid: nothing was queued, the deleter is not called and the
-// block is still the caller's.
+// thread. FALSE when the window is invalid or its queue is full: nothing was queued, the deleter
+// is not called and the block is still the caller's (who frees it, typically with the deleter).
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                  PostDeleter deleter = nullptr);
 // Queues a thread message (hwnd 0) on the thread. FALSE when the thread has no queue (it has

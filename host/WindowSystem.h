@@ -66,6 +66,7 @@ struct Queue {
     std::mutex mutex;
     bool alive = true;  // false once the thread ended: nothing more is queued
     std::deque<PostedMessage> posted;
+    bool refusing = false;  // the last post found the queue full (one log line per burst)
     std::deque<std::shared_ptr<SentMessage>> sent;
     bool quit = false;
     int quitCode = 0;

@@ -45,12 +45,16 @@ public:
     // Enciphers (flags 1) the source file in chunks of chunkSize bytes, each written as one
     // whole cipher stage unit, or deciphers (flags 2) such a file back. 1 on success.
     virtual int ProcessFile(const char* source, const char* destination, int chunkSize, int flags);
+    // The largest body the compression stage inflates to (a declared or real body past it fails).
+    void SetInflateLimit(size_t limit) { inflateLimit_ = limit; }
+    size_t GetInflateLimit() const { return inflateLimit_; }
 
 private:
     const uint8_t* key_;
     int keyBits_;
     int cipherFlags_;
     int compressionFlags_;
+    size_t inflateLimit_ = kKvxMessageInflateLimit;
     CKvxZlibStage zlibStage_;
     CKvxCipherStage cipherStage_;
 };

@@ -100,7 +100,7 @@ int KvxJoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit)
 
 int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
                      KvxMessage** message, const void* key, int keyBits, int cipherFlags,
-                     int compressionFlags, int limit)
+                     int compressionFlags, int limit, size_t inflateLimit)
 {
     if (!data || !envelope || !message || size < sizeof(KvxEnvelope))
         return 0;
@@ -117,6 +117,7 @@ int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
         return 0;
     }
     CKvxCodec codec(key, keyBits, cipherFlags, compressionFlags);
+    codec.SetInflateLimit(inflateLimit);
     if (!codec.Process(&joined, kKvxCodecDecode)) {
         delete env;
         return 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "host/AsyncSelect.h"
@@ -11,6 +12,7 @@
 #include "util/KvxCodec.h"
 #include "util/KvxFraming.h"
 #include "util/KvxLockGuard.h"
+#include "util/KvxLog.h"
 #include "util/KvxNetUtil.h"
 #include "util/KvxSocketWindow.h"
 
@@ -32,6 +34,7 @@ void ReserveFor(CKvxBuffer* buffer, unsigned more)
 }
 
 constexpr int kRecvChunk = 4096;
+constexpr int kDrainBytes = 64 * 1024;
 constexpr int kReadyProbes = 50;
 constexpr host::DWORD kProbeIntervalMs = 100;
 constexpr host::DWORD kSendRetryMs = 1000;
@@ -344,16 +347,7 @@ int CKvxSocket::SocketThread()
         if (msg.message == WM_KVX_READY && ready)
             ready->Set();
         if (msg.message == WM_KVX_SOCKET) {
-            const host::WORD event = host::WSAGETSELECTEVENT(msg.lParam);
-            if (host::WSAGETSELECTERROR(msg.lParam) != 0)
-                OnSocketError();
-            else if (event == host::FD_READ) {
-                if (!OnReadable())
-                    OnSocketError();
-            } else if (event == host::FD_WRITE)
-                OnWritable();
-            else if (event == host::FD_CLOSE)
-                OnSocketClosed();
+            HandleSocketEvent(msg.lParam);
             continue;
         }
         host::DispatchMessage(&msg);
@@ -362,6 +356,39 @@ int CKvxSocket::SocketThread()
     threadRunning_.store(false);
     host::DestroyWindow(window);
     return 0;
+}
+
+void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
+{
+    try {
+        const host::WORD event = host::WSAGETSELECTEVENT(lParam);
+        if (host::WSAGETSELECTERROR(lParam) != 0)
+            OnSocketError();
+        else if (event == host::FD_READ) {
+            if (!OnReadable())
+                OnSocketError();
+        } else if (event == host::FD_WRITE)
+            OnWritable();
+        else if (event == host::FD_CLOSE)
+            OnSocketClosed();
+    } catch (const std::exception& e) {
+        // An exception would end the process from here: drop what was being received instead.
+        KvxLog("socket %d: receive failed (%s); the partial data is dropped",
+               static_cast<int>(socket_.load()), e.what());
+        host::CriticalSectionLock hold(socketLock_);
+        for (auto& entry : peers_) {
+            KvxPeerContext& peer = *entry.second;
+            peer.receiveBuffer.Clear();
+            peer.messageBuffer.Clear();
+            peer.messageSerial = 0;
+            peer.messageSegment = 0;
+        }
+        discardingFirstRead_ = false;
+        try {
+            PostConnectionEvent(kKvxEventError);
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 void CKvxSocket::PostToOwner(KvxEnvelope* envelope, KvxMessage* message)
@@ -419,60 +446,83 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
     int total = 0;
     const int chunkSize = RecvChunkSize() > 0 ? RecvChunkSize() : kRecvChunk;
     std::vector<uint8_t> chunk(static_cast<size_t>(chunkSize));
-    for (;;) {
+    std::shared_ptr<host::Event> stop;
+    {
+        host::CriticalSectionLock hold(socketLock_);
+        stop = stopEvent_;
+    }
+    // One event takes a bounded share: under a flood the thread must come back to its queue
+    // (Close waits there), and what is left in the socket reports FD_READ again.
+    for (int taken = 0; taken < kDrainBytes;) {
+        if (stop && stop->IsSet())
+            break;
         std::string senderHost;
         int senderPort = 0;
         const int n = RecvRaw(socket_.load(), chunk.data(), chunkSize, &senderHost, &senderPort);
         if (n <= 0)
             break;
         total += n;
+        taken += n;
         std::string key;
         KvxPeerPtr peer = FindPeer(senderHost.c_str(), senderPort, &key);
         if (!peer)
             peer = FirstPeer(&key);
         if (!peer)
             continue;
-        if (!RawReceiveHook(peer.get(), chunk.data(), n)) {
-            ReserveFor(&peer->receiveBuffer, static_cast<unsigned>(n));
-            peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
-        }
         (*touched)[key] = peer;
+        if (discardingFirstRead_ || RawReceiveHook(peer.get(), chunk.data(), n))
+            continue;
+        // Units leave the buffer as they complete, so it never holds more than a chunk and
+        // one partial unit.
+        peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
+        if (!TakeUnits(peer.get()))
+            break;
     }
     return total;
+}
+
+int CKvxSocket::TakeUnits(KvxPeerContext* peer)
+{
+    CKvxBuffer& buffer = peer->receiveBuffer;
+    unsigned at = 0;
+    int ok = 1;
+    while (buffer.GetSize() - at > 4) {
+        const int32_t length = KvxReadInt32(buffer.GetAt(at));
+        // A length word that cannot start a unit leaves nothing to re-sync on.
+        if (length <= 0 || length > maxPiece_ + kKvxFrameOverhead) {
+            at = buffer.GetSize();
+            ok = 0;
+            break;
+        }
+        if (buffer.GetSize() - at < static_cast<unsigned>(length) + 4)
+            break;
+        const uint8_t* frame = buffer.GetAt(at + 4);
+        at += static_cast<unsigned>(length) + 4;
+        if (length == kKvxTinyFrame)
+            continue;
+        // A well-framed unit that fails costs only its own bytes.
+        if (!ValidateFrame(frame, length, peer) || !DispatchSegment(frame, length, peer))
+            PostConnectionEvent(kKvxEventError);
+    }
+    if (at > 0)
+        buffer.Discard(at);
+    if (!ok)
+        PostConnectionEvent(kKvxEventError);
+    return ok;
 }
 
 int CKvxSocket::OnReadable()
 {
     const int events = readEvents_.fetch_add(1) + 1;
     std::map<std::string, KvxPeerPtr> touched;
+    // The first data of a first-read opening answers the connect and is not a unit.
+    discardingFirstRead_ = events == 1 && firstRead_;
     bytesReceived_.fetch_add(ReceiveAll(&touched));
-    for (auto& entry : touched) {
-        KvxPeerContext* peer = entry.second.get();
-        if (events == 1 && SignalFirstData(peer)) {
-            peer->receiveBuffer.Clear();
-            continue;
-        }
-        CKvxBuffer& buffer = peer->receiveBuffer;
-        while (buffer.GetSize() > 4) {
-            const int32_t length = KvxReadInt32(buffer.GetAt(0));
-            // The length decides at once: a stream with a bad length word cannot be re-synced.
-            if (!KvxFrameLengthValid(length, maxPiece_)) {
-                buffer.Clear();
-                return 0;
-            }
-            if (buffer.GetSize() < static_cast<unsigned>(length) + 4)
-                break;
-            if (length == kKvxTinyFrame) {
-                buffer.Discard(static_cast<unsigned>(length) + 4);
-                continue;
-            }
-            const uint8_t* frame = buffer.GetAt(4);
-            if (!ValidateFrame(frame, length, peer) || !DispatchSegment(frame, length, peer)) {
-                buffer.Clear();
-                return 0;
-            }
-            buffer.Discard(static_cast<unsigned>(length) + 4);
-        }
+    if (discardingFirstRead_) {
+        discardingFirstRead_ = false;
+        for (auto& entry : touched)
+            if (SignalFirstData(entry.second.get()))
+                entry.second->receiveBuffer.Clear();
     }
     return 1;
 }
@@ -592,7 +642,7 @@ int CKvxSocket::OnMessage(const uint8_t* data, unsigned size, KvxPeerContext*)
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
     if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_))
+                          compressionFlags_, maxPiece_, inflateLimit_.load()))
         return 0;
     PostToOwner(envelope, message);
     return 1;
@@ -603,7 +653,7 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
     if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_))
+                          compressionFlags_, maxPiece_, inflateLimit_.load()))
         return 0;
     const int32_t serial = envelope->requestSerial;
     delete envelope;

@@ -13,6 +13,7 @@
 // requests that use them, so a request that outlives the wait never touches freed memory.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -133,6 +134,11 @@ public:
     virtual int SplitPacket(CKvxBuffer* source, CKvxBuffer* pieces, int maxPiece);
     virtual int JoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit);
 
+    // The largest body a compressed message of this connection may inflate to (1 MiB unless
+    // set); a message past it is dropped with a connection event of type 2.
+    void SetInflateLimit(size_t limit) { inflateLimit_.store(limit); }
+    size_t GetInflateLimit() const { return inflateLimit_.load(); }
+
     // Statistics of the current opening.
     int GetBytesReceived() const { return bytesReceived_.load(); }
     int GetReadEvents() const { return readEvents_.load(); }
@@ -142,6 +148,12 @@ protected:
     int PostConnectionEvent(int32_t type);
     // Posts a decoded pair to the single receiver; frees it when the post fails.
     void PostToOwner(KvxEnvelope* envelope, KvxMessage* message);
+    // Cuts, checks and dispatches the complete units at the front of the peer's buffer. A
+    // well-framed unit that fails drops its own bytes with a type-2 event; a length word that
+    // cannot start a unit drops the buffer (0).
+    int TakeUnits(KvxPeerContext* peer);
+    // Runs one socket event on the network thread; no exception leaves it.
+    void HandleSocketEvent(host::LPARAM lParam);
 
     std::atomic<host::SOCKET> socket_{host::INVALID_SOCKET};
     std::atomic<int32_t> connectionId_{0};
@@ -166,6 +178,8 @@ protected:
     host::CriticalSection socketLock_;
     std::map<std::string, KvxPeerPtr> peers_;
     std::atomic<int32_t> busyCount_{0};
+    std::atomic<size_t> inflateLimit_{kKvxMessageInflateLimit};
+    bool discardingFirstRead_ = false;  // network thread only
 };
 
 // ---- connection ids ------------------------------------------------------------------------
