@@ -133,6 +133,10 @@ void Judge(SOCKET s, Selection& sel, short revents, std::vector<Post>& out)
         if (sel.listening) {
             sel.readArmed = false;
             emit(FD_ACCEPT, 0);
+        } else if ((revents & POLLIN) && !(revents & (POLLRDHUP | POLLERR | POLLHUP))) {
+            // Data and no end in sight: FD_READ without asking the socket again.
+            sel.readArmed = false;
+            emit(FD_READ, 0);
         } else {
             char byte = 0;
             const ssize_t n = ::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -252,7 +256,7 @@ void PumpSocketEvents(DWORD timeoutMs)
                     ev = POLLOUT;
                 else {
                     if (sel->readArmed && (sel->events & (FD_READ | FD_CLOSE | FD_ACCEPT)))
-                        ev |= POLLIN;
+                        ev |= POLLIN | POLLRDHUP;
                     if (sel->writeArmed && (sel->events & FD_WRITE))
                         ev |= POLLOUT;
                 }

@@ -155,6 +155,16 @@ BOOL IsSocketNonBlocking(SOCKET s)
     return flags >= 0 && (flags & O_NONBLOCK) ? TRUE : FALSE;
 }
 
+BOOL SetSocketNoDelay(SOCKET s, bool noDelay)
+{
+    const int value = noDelay ? 1 : 0;
+    if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
+        FailErrno();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // ---- connecting ----------------------------------------------------------------------------
 BOOL ConnectWithTimeout(SOCKET s, const Ipv4SocketAddress& address, DWORD timeoutMs)
 {

@@ -72,6 +72,8 @@ int closesocket(SOCKET s);
 int ShutdownSocket(SOCKET s);
 BOOL SetSocketNonBlocking(SOCKET s, bool nonBlocking);
 BOOL IsSocketNonBlocking(SOCKET s);
+// TCP_NODELAY: small writes leave at once instead of waiting for the peer's acknowledgement.
+BOOL SetSocketNoDelay(SOCKET s, bool noDelay);
 
 // ---- connecting ----------------------------------------------------------------------------
 // Connects a socket within timeoutMs: a non-blocking connect, a poll with a deadline, SO_ERROR

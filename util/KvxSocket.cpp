@@ -149,6 +149,7 @@ int CKvxSocket::Open(const KvxConnectParams& params)
         return 0;
     }
     KvxNoteConnected(params.socket);
+    host::SetSocketNoDelay(params.socket, true);  // a request's last segment must not wait for an ack
     if (!AddPeer(params.host, params.port)) {
         Close();
         return 0;
@@ -445,7 +446,9 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
 {
     int total = 0;
     const int chunkSize = RecvChunkSize() > 0 ? RecvChunkSize() : kRecvChunk;
-    std::vector<uint8_t> chunk(static_cast<size_t>(chunkSize));
+    std::vector<uint8_t>& chunk = receiveChunk_;
+    if (chunk.size() < static_cast<size_t>(chunkSize))
+        chunk.resize(static_cast<size_t>(chunkSize));
     std::shared_ptr<host::Event> stop;
     {
         host::CriticalSectionLock hold(socketLock_);
@@ -477,6 +480,8 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
         peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
         if (!TakeUnits(peer.get()))
             break;
+        if (n < chunkSize)
+            break;  // drained for now: a read that would block costs a call, and FD_READ re-arms
     }
     return total;
 }
@@ -660,7 +665,9 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
     {
         host::CriticalSectionLock hold(peer->responseLock);
         KvxFreeMessage(&peer->storedResponse);
-        KvxCopyMessage(&peer->storedResponse, message);
+        peer->storedResponse = *message;  // the body moves
+        message->body = nullptr;
+        message->bodyLength = 0;
         peer->storedSerial = serial;
         {
             // Only the wait this answer belongs to ends: a requester that registered a newer
@@ -669,8 +676,10 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
             if (peer->expectedSerial == serial)
                 SetExpectedResponse(0, peer);
         }
-        peer->peerEvent->Set();  // under the lock: a requester that checks the serial never misses it
     }
+    // After the unlock, so the woken requester does not block on the lock. A requester that
+    // looked before the store resets the event under the lock first; this set then wakes it.
+    peer->peerEvent->Set();
     KvxFreePosted(nullptr, message);
     return 1;
 }
@@ -779,7 +788,10 @@ int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* h
                           int forceCrc, const char* host, int port)
 {
     const host::SOCKET s = socket_.load();
-    if (s == host::INVALID_SOCKET || !IsConnected() || n <= 0 || n > maxPiece_ || !header)
+    if (s == host::INVALID_SOCKET || n <= 0 || n > maxPiece_ || !header)
+        return 0;
+    // The connection is checked once per message, at its first segment.
+    if (header->segmentIndex <= 1 && !IsConnected())
         return 0;
     CKvxBuffer unit;
     KvxAppendFrame(&unit, *header, piece, n, forceCrc == 1 || crcFlag_ != 0);
@@ -794,8 +806,7 @@ int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCr
         peer = FirstPeer(nullptr);
     if (!peer || peer->closing.load() > 0)
         return 0;
-    const host::SOCKET s = socket_.load();
-    if (s == host::INVALID_SOCKET || !IsConnected())
+    if (socket_.load() == host::INVALID_SOCKET)
         return 0;
     KvxSegmentHeader header;
     std::memset(&header, 0, sizeof header);
@@ -875,8 +886,11 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
         }
         host::CriticalSectionLock hold(peer->responseLock);
         if (peer->storedSerial == serial) {
-            if (response)
-                KvxCopyMessage(response, &peer->storedResponse);
+            if (response) {
+                *response = peer->storedResponse;  // the body moves to the caller
+                peer->storedResponse.body = nullptr;
+                peer->storedResponse.bodyLength = 0;
+            }
             KvxFreeMessage(&peer->storedResponse);
             peer->storedSerial = 0;
             return 1;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/Sync.h"
 #include "host/Thread.h"
@@ -180,6 +181,7 @@ protected:
     std::atomic<int32_t> busyCount_{0};
     std::atomic<size_t> inflateLimit_{kKvxMessageInflateLimit};
     bool discardingFirstRead_ = false;  // network thread only
+    std::vector<uint8_t> receiveChunk_;  // network thread only
 };
 
 // ---- connection ids ------------------------------------------------------------------------
