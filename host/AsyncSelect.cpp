@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -219,7 +220,21 @@ HWND GetAsyncSelectWindow(SOCKET s)
 }
 
 // ---- polling -------------------------------------------------------------------------------
-void PumpSocketEvents(DWORD timeoutMs)
+namespace {
+
+// The socket messages of the calling thread's own windows that GetMessageWithSockets hands out
+// directly: posting them to itself would cost the queue's descriptor a write and a read.
+thread_local std::deque<MSG> t_due;
+
+void Pump(DWORD timeoutMs, bool direct);
+
+}  // namespace
+
+void PumpSocketEvents(DWORD timeoutMs) { Pump(timeoutMs, false); }
+
+namespace {
+
+void Pump(DWORD timeoutMs, bool direct)
 {
     const DWORD self = GetCurrentThreadId();
     const int queueFd = GetMessageQueueFd();
@@ -291,6 +306,16 @@ void PumpSocketEvents(DWORD timeoutMs)
             }
         }
         for (const Post& p : posts) {
+            if (direct && IsWindow(p.hwnd)) {
+                MSG msg{};
+                msg.hwnd = p.hwnd;
+                msg.message = p.message;
+                msg.wParam = static_cast<WPARAM>(p.socket);
+                msg.lParam = p.lParam;
+                msg.time = GetTickCount();
+                t_due.push_back(msg);
+                continue;
+            }
             if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam) && !IsWindow(p.hwnd)) {
                 // The window is gone: the selection has no receiver any more. (A full queue
                 // only loses this one message, as on Windows.)
@@ -307,12 +332,19 @@ void PumpSocketEvents(DWORD timeoutMs)
     }
 }
 
+}  // namespace
+
 BOOL GetMessageWithSockets(MSG* msg)
 {
     for (;;) {
         if (PeekMessage(msg, 0, 0, 0, PM_REMOVE))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        PumpSocketEvents(INFINITE);
+        if (!t_due.empty()) {
+            *msg = t_due.front();
+            t_due.pop_front();
+            return TRUE;
+        }
+        Pump(INFINITE, true);
     }
 }
 
