@@ -8,6 +8,7 @@
 // present before it is used.
 
 #include <cstdint>
+#include <memory>
 
 #include "util/KvxBuffer.h"
 #include "util/KvxCipherStage.h"
@@ -48,6 +49,8 @@ public:
     // The largest body the compression stage inflates to (a declared or real body past it fails).
     void SetInflateLimit(size_t limit) { inflateLimit_ = limit; }
     size_t GetInflateLimit() const { return inflateLimit_; }
+    // The schedule expanded from this codec's key (see CKvxCipherStage::SetSchedule).
+    void SetKeySchedule(std::shared_ptr<const CKvxAes> schedule) { cipherStage_.SetSchedule(std::move(schedule)); }
 
 private:
     const uint8_t* key_;

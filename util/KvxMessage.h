@@ -116,6 +116,11 @@ int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
                      KvxMessage** message, const void* key, int keyBits, int cipherFlags,
                      int compressionFlags, int limit, size_t inflateLimit = kKvxMessageInflateLimit);
 
+class CKvxCodec;
+// The same with a codec the caller set up (its flags, key, schedule and inflate limit).
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
+                     KvxMessage** message, CKvxCodec* codec, int limit);
+
 // ---- little-endian access ------------------------------------------------------------------
 inline int32_t KvxReadInt32(const uint8_t* p)
 {

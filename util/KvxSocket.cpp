@@ -84,7 +84,38 @@ int CKvxSocket::SetCodec(const void* key, int keyBits, int cipherFlags, int comp
     keyBits_ = keyBits;
     cipherFlags_ = cipherFlags;
     compressionFlags_ = compressionFlags;
+    if (HasKeySchedule())
+        ExpandKeySchedule();
     return 1;
+}
+
+void CKvxSocket::ExpandKeySchedule()
+{
+    std::shared_ptr<CKvxAes> schedule;
+    if (key_) {
+        schedule = std::make_shared<CKvxAes>();
+        if (!schedule->SetKey(key_, keyBits_))
+            schedule.reset();
+    }
+    host::CriticalSectionLock hold(socketLock_);
+    keySchedule_ = std::move(schedule);
+}
+
+bool CKvxSocket::HasKeySchedule()
+{
+    host::CriticalSectionLock hold(socketLock_);
+    return keySchedule_ != nullptr;
+}
+
+void CKvxSocket::SetUpCodec(CKvxCodec* codec)
+{
+    std::shared_ptr<const CKvxAes> schedule;
+    {
+        host::CriticalSectionLock hold(socketLock_);
+        schedule = keySchedule_;
+    }
+    codec->SetKeySchedule(std::move(schedule));
+    codec->SetInflateLimit(inflateLimit_.load());
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -143,6 +174,7 @@ int CKvxSocket::Open(const KvxConnectParams& params)
     }
     socket_.store(params.socket);
     SetConnectionId(KvxNewConnectionId());
+    ExpandKeySchedule();  // the key stays while connected: expanded once, not per message
 
     if (!ConnectWithTimeout(params.host, params.port, params.connectTimeoutS, params.alreadyConnected)) {
         Close();
@@ -235,6 +267,7 @@ void CKvxSocket::Close()
         writableEvent_.reset();
         stopEvent_.reset();
         readyEvent_.reset();
+        keySchedule_.reset();  // the last user wipes the round keys
     }
     hiddenWindow_ = 0;
     bytesReceived_.store(0);
@@ -646,8 +679,9 @@ int CKvxSocket::OnMessage(const uint8_t* data, unsigned size, KvxPeerContext*)
 {
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
-    if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_, inflateLimit_.load()))
+    CKvxCodec codec(key_, keyBits_, cipherFlags_, compressionFlags_);
+    SetUpCodec(&codec);
+    if (!KvxDecodeMessage(data, size, &envelope, &message, &codec, maxPiece_))
         return 0;
     PostToOwner(envelope, message);
     return 1;
@@ -657,8 +691,9 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
 {
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
-    if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_, inflateLimit_.load()))
+    CKvxCodec codec(key_, keyBits_, cipherFlags_, compressionFlags_);
+    SetUpCodec(&codec);
+    if (!KvxDecodeMessage(data, size, &envelope, &message, &codec, maxPiece_))
         return 0;
     const int32_t serial = envelope->requestSerial;
     delete envelope;
@@ -861,6 +896,7 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
     KvxSerializeMessage(*request, &work);
     CKvxCodec codec(key_, keyBits_, cipherFlags ? cipherFlags : cipherFlags_,
                     compressionFlags ? compressionFlags : compressionFlags_);
+    SetUpCodec(&codec);
     if (!codec.Process(&work, kKvxCodecEncode))
         return 0;
     CKvxBuffer pieces;

@@ -23,7 +23,9 @@
 #include "host/Sync.h"
 #include "host/Thread.h"
 #include "host/Win32Types.h"
+#include "util/KvxAes.h"
 #include "util/KvxBuffer.h"
+#include "util/KvxCodec.h"
 #include "util/KvxMessage.h"
 
 // ---- peer context --------------------------------------------------------------------------
@@ -139,6 +141,8 @@ public:
     // set); a message past it is dropped with a connection event of type 2.
     void SetInflateLimit(size_t limit) { inflateLimit_.store(limit); }
     size_t GetInflateLimit() const { return inflateLimit_.load(); }
+    // Whether the expanded AES key schedule of this opening is held (from Open until Close).
+    bool HasKeySchedule();
 
     // Statistics of the current opening.
     int GetBytesReceived() const { return bytesReceived_.load(); }
@@ -153,6 +157,10 @@ protected:
     // well-framed unit that fails drops its own bytes with a type-2 event; a length word that
     // cannot start a unit drops the buffer (0).
     int TakeUnits(KvxPeerContext* peer);
+    // A codec with this connection's key, its cached schedule and its inflate limit.
+    void SetUpCodec(CKvxCodec* codec);
+    // Expands the key once per opening (both directions); null without a usable key.
+    void ExpandKeySchedule();
     // Runs one socket event on the network thread; no exception leaves it.
     void HandleSocketEvent(host::LPARAM lParam);
 
@@ -180,6 +188,7 @@ protected:
     std::map<std::string, KvxPeerPtr> peers_;
     std::atomic<int32_t> busyCount_{0};
     std::atomic<size_t> inflateLimit_{kKvxMessageInflateLimit};
+    std::shared_ptr<const CKvxAes> keySchedule_;  // under socketLock_
     bool discardingFirstRead_ = false;  // network thread only
     std::vector<uint8_t> receiveChunk_;  // network thread only
 };

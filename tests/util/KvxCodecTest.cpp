@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/util/ExternalTool.h"
@@ -252,6 +253,24 @@ TEST(KvxCodec, TheInflateLimitRefusesRealAndDeclaredBodiesPastIt)
     PutWord(&lying, 20 + 4, static_cast<int32_t>(limit + 1));  // the inner stage's input length
     std::vector<uint8_t> back;
     EXPECT_FALSE(Decode(lying, &back));
+}
+
+TEST(KvxCodec, AnExpandedKeyScheduleGivesTheSameBytes)
+{
+    auto schedule = std::make_shared<CKvxAes>();
+    ASSERT_EQ(1, schedule->SetKey(kKey, 128));
+    for (size_t n : {0u, 1u, 16u, 4001u}) {
+        SCOPED_TRACE(n);
+        const std::vector<uint8_t> input = utiltest::RandomBytes(n, 77);
+        CKvxCodec cached(kKey, 128, kKvxStageAes, kKvxStageZlib);
+        cached.SetKeySchedule(schedule);
+        CKvxBuffer b;
+        Fill(&b, input);
+        ASSERT_EQ(1, cached.Process(&b, kKvxCodecEncode));
+        EXPECT_EQ(Encode(input, kKvxStageAes, kKvxStageZlib), Contents(b));
+        ASSERT_EQ(1, cached.Process(&b, kKvxCodecDecode));
+        EXPECT_EQ(input, Contents(b));
+    }
 }
 
 TEST(KvxCodec, WrongKeyOrModeFails)
