@@ -13,6 +13,7 @@
 
 #include "host/AsyncSelect.h"
 #include "host/Clock.h"
+#include "host/Sync.h"
 
 namespace host {
 namespace {
@@ -343,6 +344,39 @@ int WaitSocket(SOCKET s, int kinds, DWORD timeoutMs)
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
             ready |= kSocketError;
         return ready;
+    }
+}
+
+DWORD WaitEventsOrReadable(SOCKET s, Event* const* events, std::size_t count, DWORD timeoutMs)
+{
+    if (s < 0 || !events || count == 0 || count > MAXIMUM_WAIT_OBJECTS)
+        return WAIT_FAILED;
+    pollfd fds[MAXIMUM_WAIT_OBJECTS + 1];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!events[i] || !events[i]->IsValid())
+            return WAIT_FAILED;
+        fds[i] = pollfd{events[i]->PollDescriptor(), POLLIN, 0};
+    }
+    fds[count] = pollfd{s, POLLIN | POLLRDHUP, 0};
+    const std::uint64_t deadline =
+        timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
+    for (;;) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (events[i]->TryAcquire())
+                return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        }
+        const int n = ::poll(fds, count + 1, timeoutMs == INFINITE ? -1 : RemainingMs(deadline));
+        if (n < 0 && errno != EINTR)
+            return WAIT_FAILED;
+        if (n > 0 && fds[count].revents != 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (events[i]->TryAcquire())
+                    return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+            }
+            return WAIT_OBJECT_0 + static_cast<DWORD>(count);
+        }
+        if (n == 0 && timeoutMs != INFINITE && RemainingMs(deadline) == 0)
+            return WAIT_TIMEOUT;
     }
 }
 

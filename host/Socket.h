@@ -8,6 +8,7 @@
 // WSAGetLastError with the Windows numbers, per thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/Win32Types.h"
@@ -106,5 +107,11 @@ constexpr int kSocketError = 4;
 // Polls the socket for the kinds asked (kSocketReadable, kSocketWritable) for at most timeoutMs;
 // returns the kinds that are ready (kSocketError for an error or hang-up), 0 on time-out.
 int WaitSocket(SOCKET s, int kinds, DWORD timeoutMs);
+
+class Event;
+// Waits until one of the events is set (WAIT_OBJECT_0 + its index, the lowest first; an
+// auto-reset event is consumed) or the socket has something to read, its end or an error
+// (WAIT_OBJECT_0 + count); WAIT_TIMEOUT, or WAIT_FAILED for bad arguments.
+DWORD WaitEventsOrReadable(SOCKET s, Event* const* events, std::size_t count, DWORD timeoutMs);
 
 }  // namespace host

@@ -394,6 +394,7 @@ int CKvxSocket::SocketThread()
 
 void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
 {
+    std::lock_guard<std::mutex> reader(receiveMutex_);
     try {
         const host::WORD event = host::WSAGETSELECTEVENT(lParam);
         if (host::WSAGETSELECTERROR(lParam) != 0)
@@ -423,6 +424,13 @@ void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
         } catch (const std::exception&) {
         }
     }
+}
+
+int CKvxSocket::ReadAsRequester()
+{
+    HandleSocketEvent(host::WSAMAKESELECTREPLY(host::FD_READ, 0));
+    std::lock_guard<std::mutex> reader(receiveMutex_);
+    return receiveEnded_ ? 0 : 1;
 }
 
 void CKvxSocket::PostToOwner(KvxEnvelope* envelope, KvxMessage* message)
@@ -495,8 +503,11 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
         std::string senderHost;
         int senderPort = 0;
         const int n = RecvRaw(socket_.load(), chunk.data(), chunkSize, &senderHost, &senderPort);
-        if (n <= 0)
+        if (n <= 0) {
+            receiveEnded_ = n == 0 || host::WSAGetLastError() != host::WSAEWOULDBLOCK;
             break;
+        }
+        receiveEnded_ = false;
         total += n;
         taken += n;
         std::string key;
@@ -911,11 +922,21 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
 
     const std::uint64_t start = host::RealMilliseconds();
     const std::uint64_t limit = timeoutMs > 0 ? static_cast<std::uint64_t>(timeoutMs) : 0;
+    host::Event* const events[2] = {stop.get(), peer->peerEvent.get()};
+    // The requester reads its own answer when it is the first to see the socket readable:
+    // one thread wake-up less than waiting for the network thread to hand it over.
+    bool readOwn = threadRunning_.load();
     for (;;) {
         const std::uint64_t elapsed = host::RealMilliseconds() - start;
         const host::DWORD left = elapsed >= limit ? 0 : static_cast<host::DWORD>(limit - elapsed);
-        const host::DWORD r = host::WaitForMultipleEvents({stop.get(), peer->peerEvent.get()}, left);
-        if (r != host::WAIT_OBJECT_0 + 1) {
+        const host::SOCKET s = socket_.load();
+        const host::DWORD r = readOwn && s != host::INVALID_SOCKET
+                                  ? host::WaitEventsOrReadable(s, events, 2, left)
+                                  : host::WaitForMultipleEvents(events, 2, left);
+        if (r == host::WAIT_OBJECT_0 + 2) {
+            if (!ReadAsRequester())
+                readOwn = false;
+        } else if (r != host::WAIT_OBJECT_0 + 1) {
             if (timedOut)
                 *timedOut = 1;
             return 0;
@@ -931,7 +952,8 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
             peer->storedSerial = 0;
             return 1;
         }
-        // A late answer to an earlier request: not ours, keep waiting.
-        peer->peerEvent->Reset();
+        // A late answer to an earlier request, or nothing yet: not ours, keep waiting.
+        if (r == host::WAIT_OBJECT_0 + 1)
+            peer->peerEvent->Reset();
     }
 }

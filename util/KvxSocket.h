@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -161,8 +162,13 @@ protected:
     void SetUpCodec(CKvxCodec* codec);
     // Expands the key once per opening (both directions); null without a usable key.
     void ExpandKeySchedule();
-    // Runs one socket event on the network thread; no exception leaves it.
+    // Runs one socket event (on the network thread, or FD_READ for a requester reading its
+    // own answer); one reader at a time; no exception leaves it.
     void HandleSocketEvent(host::LPARAM lParam);
+    // A waiting requester found the socket readable: it reads (and dispatches) what is there
+    // itself rather than wait for the network thread to wake. 0 once the socket's end or an
+    // error was read (the network thread reports it; the requester only waits from then on).
+    int ReadAsRequester();
 
     std::atomic<host::SOCKET> socket_{host::INVALID_SOCKET};
     std::atomic<int32_t> connectionId_{0};
@@ -189,8 +195,12 @@ protected:
     std::atomic<int32_t> busyCount_{0};
     std::atomic<size_t> inflateLimit_{kKvxMessageInflateLimit};
     std::shared_ptr<const CKvxAes> keySchedule_;  // under socketLock_
-    bool discardingFirstRead_ = false;  // network thread only
-    std::vector<uint8_t> receiveChunk_;  // network thread only
+    bool discardingFirstRead_ = false;
+    // The receive state (the chunk, the peers' receive and reassembly buffers, the two flags)
+    // belongs to whoever holds receiveMutex_: the network thread or one waiting requester.
+    std::mutex receiveMutex_;
+    std::vector<uint8_t> receiveChunk_;
+    bool receiveEnded_ = false;  // the last read found the end of the stream or an error
 };
 
 // ---- connection ids ------------------------------------------------------------------------

@@ -796,6 +796,32 @@ TEST_F(FramingNetTsan, AFloodOfTinyUnitsKeepsMemoryBoundedAndCloseQuick)
     EXPECT_LE(CollectFor(0).size(), host::kPostedMessageLimit);
 }
 
+TEST_F(FramingNetTsan, NotificationsAroundTheAwaitedResponseKeepTheirOrder)
+{
+    // Whichever thread reads the answer, the notifications around it reach the owner in order.
+    for (int round = 0; round < 20; ++round) {
+        Reply reply;
+        std::thread requester([&] { reply = Send(socket_, 900, {}, true, 3000); });
+        const std::vector<uint8_t> request = ReadUnit(peer_);
+        ASSERT_FALSE(request.empty());
+        KvxSegmentHeader h;
+        std::memcpy(&h, request.data() + 4, sizeof h);
+        std::vector<uint8_t> bytes = Units(1, 3 * round + 1, Encoded(720, Int32Body({round})));
+        bytes = Concat(bytes, Units(2, h.requestSerial, Encoded(10, Int32Body({round}))));
+        bytes = Concat(bytes, Units(1, 3 * round + 2, Encoded(721, Pattern(5000, static_cast<uint32_t>(round)))));
+        Write(bytes);
+        requester.join();
+        ASSERT_EQ(1, reply.ok);
+        EXPECT_EQ(Int32Body({round}), reply.body);
+        const auto posts = Collect(2, 2000);
+        ASSERT_EQ(2u, posts.size());
+        EXPECT_EQ(720, posts[0].id);
+        EXPECT_EQ(Int32Body({round}), posts[0].body);
+        EXPECT_EQ(721, posts[1].id);
+        EXPECT_EQ(Pattern(5000, static_cast<uint32_t>(round)), posts[1].body);
+    }
+}
+
 // ---- a reset right after the greeting ------------------------------------------------------
 namespace {
 
