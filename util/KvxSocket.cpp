@@ -394,7 +394,23 @@ int CKvxSocket::SocketThread()
 
 void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
 {
+    if (host::WSAGETSELECTEVENT(lParam) == host::FD_READ && host::WSAGETSELECTERROR(lParam) == 0) {
+        // A requester reading its answer now takes these bytes too: it reads again when it
+        // sees the mark. Marked before the attempt, so one of the two always reads.
+        readWanted_.store(true);
+        std::unique_lock<std::mutex> reader(receiveMutex_, std::try_to_lock);
+        if (!reader.owns_lock())
+            return;
+        readWanted_.store(false);
+        RunSocketEvent(lParam);
+        return;
+    }
     std::lock_guard<std::mutex> reader(receiveMutex_);
+    RunSocketEvent(lParam);
+}
+
+void CKvxSocket::RunSocketEvent(host::LPARAM lParam)
+{
     try {
         const host::WORD event = host::WSAGETSELECTEVENT(lParam);
         if (host::WSAGETSELECTERROR(lParam) != 0)
@@ -428,9 +444,19 @@ void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
 
 int CKvxSocket::ReadAsRequester()
 {
-    HandleSocketEvent(host::WSAMAKESELECTREPLY(host::FD_READ, 0));
-    std::lock_guard<std::mutex> reader(receiveMutex_);
-    return receiveEnded_ ? 0 : 1;
+    for (;;) {
+        std::unique_lock<std::mutex> reader(receiveMutex_, std::try_to_lock);
+        if (!reader.owns_lock())
+            return -1;  // the network thread is reading: it sets the event for an answer
+        readWanted_.store(false);
+        RunSocketEvent(host::WSAMAKESELECTREPLY(host::FD_READ, 0));
+        const bool ended = receiveEnded_;
+        reader.unlock();
+        if (ended)
+            return 0;
+        if (!readWanted_.load())
+            return 1;
+    }
 }
 
 void CKvxSocket::PostToOwner(KvxEnvelope* envelope, KvxMessage* message)
@@ -926,16 +952,20 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
     // The requester reads its own answer when it is the first to see the socket readable:
     // one thread wake-up less than waiting for the network thread to hand it over.
     bool readOwn = threadRunning_.load();
+    bool networkReading = false;  // the network thread had the bytes: wait for its event once
     for (;;) {
         const std::uint64_t elapsed = host::RealMilliseconds() - start;
         const host::DWORD left = elapsed >= limit ? 0 : static_cast<host::DWORD>(limit - elapsed);
         const host::SOCKET s = socket_.load();
-        const host::DWORD r = readOwn && s != host::INVALID_SOCKET
+        const host::DWORD r = readOwn && !networkReading && s != host::INVALID_SOCKET
                                   ? host::WaitEventsOrReadable(s, events, 2, left)
                                   : host::WaitForMultipleEvents(events, 2, left);
+        networkReading = false;
         if (r == host::WAIT_OBJECT_0 + 2) {
-            if (!ReadAsRequester())
+            const int read = ReadAsRequester();
+            if (read == 0)
                 readOwn = false;
+            networkReading = read < 0;
         } else if (r != host::WAIT_OBJECT_0 + 1) {
             if (timedOut)
                 *timedOut = 1;

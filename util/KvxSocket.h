@@ -163,11 +163,15 @@ protected:
     // Expands the key once per opening (both directions); null without a usable key.
     void ExpandKeySchedule();
     // Runs one socket event (on the network thread, or FD_READ for a requester reading its
-    // own answer); one reader at a time; no exception leaves it.
+    // own answer); one reader at a time (whoever finds the other reading leaves the bytes to
+    // it); no exception leaves it.
     void HandleSocketEvent(host::LPARAM lParam);
+    // The event itself, with receiveMutex_ held.
+    void RunSocketEvent(host::LPARAM lParam);
     // A waiting requester found the socket readable: it reads (and dispatches) what is there
     // itself rather than wait for the network thread to wake. 0 once the socket's end or an
-    // error was read (the network thread reports it; the requester only waits from then on).
+    // error was read (the network thread reports it; the requester only waits from then on);
+    // -1 when the network thread is reading (its event follows).
     int ReadAsRequester();
 
     std::atomic<host::SOCKET> socket_{host::INVALID_SOCKET};
@@ -201,6 +205,7 @@ protected:
     std::mutex receiveMutex_;
     std::vector<uint8_t> receiveChunk_;
     bool receiveEnded_ = false;  // the last read found the end of the stream or an error
+    std::atomic<bool> readWanted_{false};  // the network thread found a requester reading
 };
 
 // ---- connection ids ------------------------------------------------------------------------
