@@ -232,14 +232,16 @@ BOOL WaitMessage();
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- the queue's wake descriptor and waits -------------------------------------------------
-// The calling thread's queue wake descriptor (an eventfd), creating the queue. It is readable
-// whenever the queue holds a sent or posted message, a quit or a paint request: a loop that
-// polls its own sources (a socket, the display) polls it beside them, with the time-out of
-// GetQueueWaitTimeout() so that timers fire, then empties the queue with PeekMessage. The
-// descriptor belongs to the queue: never read, write or close it.
+// The calling thread's queue wake descriptor (an eventfd), creating the queue. A loop that polls
+// its own sources (a socket, the display) polls it beside them, with the time-out of
+// GetQueueWaitTimeout() called right before the poll (so that timers fire, and a queue with
+// something to retrieve answers 0), then empties the queue with PeekMessage. The descriptor is
+// signalled only when a post may find the owner blocked, and emptied by GetQueueWaitTimeout
+// and the blocking waits: it belongs to the queue: never read, write or close it.
 int GetMessageQueueFd();
 // Milliseconds until the calling thread's queue next has something to retrieve: 0 when it has
-// now (a due timer included), the time to the next timer otherwise, INFINITE when none.
+// now (a due timer included), the time to the next timer otherwise, INFINITE when none. It
+// first empties the wake descriptor: call it right before polling, as the descriptor's wait.
 DWORD GetQueueWaitTimeout();
 // Creates the calling thread's queue (Windows makes one on the first message call; so do all
 // functions here). Threads of host/Thread.h have theirs before their code runs.

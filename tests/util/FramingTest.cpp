@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -862,4 +863,50 @@ TEST(FramingResetNetTsan, AResetRightAfterTheGreetingGivesAConnectionEvent)
     EXPECT_EQ(1, CountErrors(posts));
     socket.Close();
     host::closesocket(listener);
+}
+
+// ---- an exception on the network thread ----------------------------------------------------
+namespace {
+
+class ThrowingSocket : public CKvxSocket {
+public:
+    ThrowingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    int OnMessage(const uint8_t* data, unsigned size, KvxPeerContext* peer) override
+    {
+        if (throwNext.exchange(false))
+            throw std::bad_alloc();
+        return CKvxSocket::OnMessage(data, size, peer);
+    }
+    std::atomic<bool> throwNext{true};
+};
+
+}  // namespace
+
+TEST(FramingThrowNetTsan, AnExceptionWhileReceivingCostsThePendingBytesNotTheProcess)
+{
+    int port = 0;
+    const host::SOCKET listener = ListenOnLoopback(&port);
+    ASSERT_NE(host::INVALID_SOCKET, listener);
+    ThrowingSocket socket;
+    ASSERT_EQ(1, ConnectToPeer(socket, port));
+    const host::SOCKET peer = host::accept(listener, nullptr);
+    ASSERT_NE(host::INVALID_SOCKET, peer);
+    uint8_t greeting[4 + sizeof kGreeting];
+    ASSERT_EQ(static_cast<int>(sizeof greeting), host::recv(peer, greeting, sizeof greeting));
+    const auto first = Units(1, 1, Encoded(730, {}));
+    ASSERT_EQ(static_cast<int>(first.size()), host::send(peer, first.data(), static_cast<int>(first.size())));
+    auto posts = CollectFor(300);
+    EXPECT_EQ(1u, posts.size());
+    EXPECT_EQ(1, CountErrors(posts));
+    // The network thread lives on and the stream is in step.
+    const auto second = Units(1, 2, Encoded(731, Pattern(9000, 3)));
+    ASSERT_EQ(static_cast<int>(second.size()), host::send(peer, second.data(), static_cast<int>(second.size())));
+    posts = Collect(1, 2000);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(731, posts[0].id);
+    EXPECT_EQ(Pattern(9000, 3), posts[0].body);
+    socket.Close();
+    host::closesocket(peer);
+    host::closesocket(listener);
+    CollectFor(0);
 }
