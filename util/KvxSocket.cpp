@@ -860,10 +860,9 @@ int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* h
                           int forceCrc, const char* host, int port)
 {
     const host::SOCKET s = socket_.load();
+    // The connection was checked once for the whole message (SendSegments); a send on a
+    // broken one fails by itself.
     if (s == host::INVALID_SOCKET || n <= 0 || n > maxPiece_ || !header)
-        return 0;
-    // The connection is checked once per message, at its first segment.
-    if (header->segmentIndex <= 1 && !IsConnected())
         return 0;
     CKvxBuffer unit;
     KvxAppendFrame(&unit, *header, piece, n, forceCrc == 1 || crcFlag_ != 0);
@@ -878,7 +877,7 @@ int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCr
         peer = FirstPeer(nullptr);
     if (!peer || peer->closing.load() > 0)
         return 0;
-    if (socket_.load() == host::INVALID_SOCKET)
+    if (socket_.load() == host::INVALID_SOCKET || !IsConnected())
         return 0;
     KvxSegmentHeader header;
     std::memset(&header, 0, sizeof header);

@@ -2,7 +2,9 @@
 // CKvxSocket: the TCP client connection of the game-server protocol. One network thread per
 // connection owns a hidden window, receives the select events, cuts frames, reassembles
 // segments, stores responses for the waiting requester and posts notifications and connection
-// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread.
+// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread. A requester waiting
+// for its answer that sees the socket readable first does that receiving itself (one reader
+// at a time, in stream order), which spares a thread wake-up per round trip.
 //
 // Index: peer context - connect parameters - the class (virtual operations in slot order) -
 // connection ids.
