@@ -674,7 +674,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
         SetExpectedResponse(0, peer);
         return 0;
     }
-    // The complete message is copied out under the lock and decoded outside it.
+    // The complete message is taken out under the lock and decoded outside it.
     CKvxBuffer whole;
     {
         host::CriticalSectionLock hold(peer->reassemblyLock);
@@ -693,7 +693,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
         ReserveFor(&peer->responseBuffer, static_cast<unsigned>(n) + 4);
         AppendSegment(&peer->responseBuffer, frame, &header);
         if (header.lastFlag)
-            whole.Append(peer->responseBuffer.GetAt(0), peer->responseBuffer.GetSize());
+            whole.Swap(peer->responseBuffer);
     }
     if (whole.GetSize() > 0)
         OnResponse(whole.GetAt(0), whole.GetSize(), peer);
