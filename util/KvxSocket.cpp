@@ -23,6 +23,9 @@ namespace {
 
 std::atomic<int32_t> g_connectionCounter{0};
 
+// The serial whose requester is reading on this thread (0: none).
+thread_local int32_t t_readingFor = 0;
+
 // Reassembly grows geometrically: a buffer that grows by the kilobyte would copy a large
 // message once per segment.
 void ReserveFor(CKvxBuffer* buffer, unsigned more)
@@ -442,8 +445,12 @@ void CKvxSocket::RunSocketEvent(host::LPARAM lParam)
     }
 }
 
-int CKvxSocket::ReadAsRequester()
+int CKvxSocket::ReadAsRequester(int32_t serial)
 {
+    struct Reading {
+        explicit Reading(int32_t s) { t_readingFor = s; }
+        ~Reading() { t_readingFor = 0; }
+    } reading(serial);
     for (;;) {
         std::unique_lock<std::mutex> reader(receiveMutex_, std::try_to_lock);
         if (!reader.owns_lock())
@@ -751,7 +758,9 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
     }
     // After the unlock, so the woken requester does not block on the lock. A requester that
     // looked before the store resets the event under the lock first; this set then wakes it.
-    peer->peerEvent->Set();
+    // The requester that read its own answer needs no wake-up.
+    if (t_readingFor != serial)
+        peer->peerEvent->Set();
     KvxFreePosted(nullptr, message);
     return 1;
 }
@@ -961,7 +970,7 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
                                   : host::WaitForMultipleEvents(events, 2, left);
         networkReading = false;
         if (r == host::WAIT_OBJECT_0 + 2) {
-            const int read = ReadAsRequester();
+            const int read = ReadAsRequester(serial);
             if (read == 0)
                 readOwn = false;
             networkReading = read < 0;

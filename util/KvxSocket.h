@@ -174,7 +174,7 @@ protected:
     // itself rather than wait for the network thread to wake. 0 once the socket's end or an
     // error was read (the network thread reports it; the requester only waits from then on);
     // -1 when the network thread is reading (its event follows).
-    int ReadAsRequester();
+    int ReadAsRequester(int32_t serial);
 
     std::atomic<host::SOCKET> socket_{host::INVALID_SOCKET};
     std::atomic<int32_t> connectionId_{0};
