@@ -34,7 +34,9 @@ HWND GetAsyncSelectWindow(SOCKET s);
 // to retrieve, or on time-out.
 void PumpSocketEvents(DWORD timeoutMs);
 
-// GetMessage that also serves the calling thread's selected sockets: 1, 0 for WM_QUIT.
+// GetMessage that also serves the calling thread's selected sockets: 1, 0 for WM_QUIT. The
+// socket messages of its own windows come straight from the poll, after the queued messages,
+// without passing through the queue.
 BOOL GetMessageWithSockets(MSG* msg);
 
 // ---- for host/Socket.cpp -------------------------------------------------------------------
