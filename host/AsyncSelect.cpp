@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/Clock.h"
@@ -37,11 +39,24 @@ std::unordered_map<SOCKET, std::shared_ptr<Selection>>& Selections()
     return *map;
 }
 
+// Sockets seen connected since they were made: one that is no longer connected was reset or
+// closed, and still owes its owner an FD_CLOSE.
+std::unordered_set<SOCKET>& Established()
+{
+    static auto* set = new std::unordered_set<SOCKET>;
+    return *set;
+}
+
+// The raw call: host::getpeername takes g_lock, and this runs under it.
 bool IsConnected(SOCKET s)
 {
-    Ipv4SocketAddress peer;
-    return getpeername(s, &peer) == 0;
+    sockaddr_storage peer;
+    socklen_t length = sizeof peer;
+    return ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
 }
+
+// Under g_lock.
+bool WasConnected(SOCKET s) { return Established().count(s) != 0; }
 
 bool IsListening(SOCKET s)
 {
@@ -119,6 +134,10 @@ void Judge(SOCKET s, Selection& sel, short revents, std::vector<Post>& out)
         if (sel.listening) {
             sel.readArmed = false;
             emit(FD_ACCEPT, 0);
+        } else if ((revents & POLLIN) && !(revents & (POLLRDHUP | POLLERR | POLLHUP))) {
+            // Data and no end in sight: FD_READ without asking the socket again.
+            sel.readArmed = false;
+            emit(FD_READ, 0);
         } else {
             char byte = 0;
             const ssize_t n = ::recv(s, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -173,7 +192,8 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
     sel->message = message;
     sel->events = events;
     sel->owner = owner;
-    if (IsConnected(s)) {
+    const bool connected = IsConnected(s);
+    if (connected) {
         sel->active = true;
         sel->writeArmed = true;  // FD_WRITE once on registration
     } else if (IsListening(s)) {
@@ -182,6 +202,10 @@ int WSAAsyncSelect(SOCKET s, HWND hwnd, UINT message, LONG events)
     }
     {
         std::lock_guard<std::mutex> hold(g_lock);
+        if (connected)
+            Established().insert(s);
+        else if (!sel->active && WasConnected(s))
+            sel->active = true;  // reset before the selection: the poll reports its FD_CLOSE
         Selections()[s] = sel;
     }
     WakeOwner(*sel);
@@ -196,7 +220,21 @@ HWND GetAsyncSelectWindow(SOCKET s)
 }
 
 // ---- polling -------------------------------------------------------------------------------
-void PumpSocketEvents(DWORD timeoutMs)
+namespace {
+
+// The socket messages of the calling thread's own windows that GetMessageWithSockets hands out
+// directly: posting them to itself would cost the queue's descriptor a write and a read.
+thread_local std::deque<MSG> t_due;
+
+void Pump(DWORD timeoutMs, bool direct);
+
+}  // namespace
+
+void PumpSocketEvents(DWORD timeoutMs) { Pump(timeoutMs, false); }
+
+namespace {
+
+void Pump(DWORD timeoutMs, bool direct)
 {
     const DWORD self = GetCurrentThreadId();
     const int queueFd = GetMessageQueueFd();
@@ -218,6 +256,9 @@ void PumpSocketEvents(DWORD timeoutMs)
                     if (IsConnected(s)) {
                         sel->active = true;
                         sel->writeArmed = true;
+                        Established().insert(s);
+                    } else if (WasConnected(s)) {
+                        sel->active = true;  // connected once and gone: FD_CLOSE is due
                     } else if (IsListening(s)) {
                         sel->active = true;
                         sel->listening = true;
@@ -230,7 +271,7 @@ void PumpSocketEvents(DWORD timeoutMs)
                     ev = POLLOUT;
                 else {
                     if (sel->readArmed && (sel->events & (FD_READ | FD_CLOSE | FD_ACCEPT)))
-                        ev |= POLLIN;
+                        ev |= POLLIN | POLLRDHUP;
                     if (sel->writeArmed && (sel->events & FD_WRITE))
                         ev |= POLLOUT;
                 }
@@ -265,8 +306,19 @@ void PumpSocketEvents(DWORD timeoutMs)
             }
         }
         for (const Post& p : posts) {
-            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam)) {
-                // The window is gone: the selection has no receiver any more.
+            if (direct && IsWindow(p.hwnd)) {
+                MSG msg{};
+                msg.hwnd = p.hwnd;
+                msg.message = p.message;
+                msg.wParam = static_cast<WPARAM>(p.socket);
+                msg.lParam = p.lParam;
+                msg.time = GetTickCount();
+                t_due.push_back(msg);
+                continue;
+            }
+            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam) && !IsWindow(p.hwnd)) {
+                // The window is gone: the selection has no receiver any more. (A full queue
+                // only loses this one message, as on Windows.)
                 std::lock_guard<std::mutex> hold(g_lock);
                 auto it = Selections().find(p.socket);
                 if (it != Selections().end() && it->second->hwnd == p.hwnd)
@@ -280,12 +332,19 @@ void PumpSocketEvents(DWORD timeoutMs)
     }
 }
 
+}  // namespace
+
 BOOL GetMessageWithSockets(MSG* msg)
 {
     for (;;) {
         if (PeekMessage(msg, 0, 0, 0, PM_REMOVE))
             return msg->message == WM_QUIT ? FALSE : TRUE;
-        PumpSocketEvents(INFINITE);
+        if (!t_due.empty()) {
+            *msg = t_due.front();
+            t_due.pop_front();
+            return TRUE;
+        }
+        Pump(INFINITE, true);
     }
 }
 
@@ -327,6 +386,20 @@ void SocketClosed(SOCKET s)
 {
     std::lock_guard<std::mutex> hold(g_lock);
     Selections().erase(s);
+    Established().erase(s);
+}
+
+void SocketEstablished(SOCKET s)
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    Established().insert(s);
+}
+
+void SocketCreated(SOCKET s)
+{
+    // A descriptor number reused after a close that bypassed closesocket starts afresh.
+    std::lock_guard<std::mutex> hold(g_lock);
+    Established().erase(s);
 }
 
 }  // namespace detail

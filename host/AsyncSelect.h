@@ -34,7 +34,9 @@ HWND GetAsyncSelectWindow(SOCKET s);
 // to retrieve, or on time-out.
 void PumpSocketEvents(DWORD timeoutMs);
 
-// GetMessage that also serves the calling thread's selected sockets: 1, 0 for WM_QUIT.
+// GetMessage that also serves the calling thread's selected sockets: 1, 0 for WM_QUIT. The
+// socket messages of its own windows come straight from the poll, after the queued messages,
+// without passing through the queue.
 BOOL GetMessageWithSockets(MSG* msg);
 
 // ---- for host/Socket.cpp -------------------------------------------------------------------
@@ -44,6 +46,8 @@ void SocketSendBlocked(SOCKET s);     // re-arms FD_WRITE
 void SocketAcceptDone(SOCKET s);      // re-arms FD_ACCEPT
 void SocketConnectStarted(SOCKET s);  // a non-blocking connect is under way: FD_CONNECT follows
 void SocketClosed(SOCKET s);          // drops the selection
+void SocketEstablished(SOCKET s);     // connected (a later loss of the peer reports FD_CLOSE)
+void SocketCreated(SOCKET s);         // a new socket: never connected yet
 }  // namespace detail
 
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -276,13 +277,24 @@ int PollQueue(Queue& q, int timeoutMs, bool timers, pollfd* extra = nullptr, std
     return r < 0 && errno == EINTR ? 0 : r;
 }
 
-// Appends under the queue's lock; false when the queue has ended.
-bool Enqueue(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDeleter deleter)
+// Appends under the queue's lock; false when the queue has ended or is full. *wake: the owner
+// may be blocked without knowing of it (the queue was empty, or the owner waits past posts).
+bool Enqueue(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDeleter deleter, bool* wake)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     if (!q.alive) {
         return false;
     }
+    if (q.posted.size() >= kPostedMessageLimit) {
+        // A flood into an owner that does not pump must not grow without bound.
+        if (!q.refusing) {
+            q.refusing = true;
+            std::fprintf(stderr, "host: the message queue of thread %u is full (%zu posted); posts are refused\n",
+                         static_cast<unsigned>(q.threadId), q.posted.size());
+        }
+        return false;
+    }
+    q.refusing = false;
     PostedMessage posted;
     posted.msg.hwnd = hwnd;
     posted.msg.message = message;
@@ -290,17 +302,38 @@ bool Enqueue(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Po
     posted.msg.lParam = lParam;
     posted.msg.time = GetTickCount();
     posted.deleter = deleter;
+    *wake = q.posted.empty() || q.waitingWithPending;
     q.posted.push_back(posted);
     return true;
 }
 
 BOOL PostTo(const std::shared_ptr<Queue>& q, UINT message, WPARAM wParam, LPARAM lParam, PostDeleter deleter)
 {
-    if (!q || !Enqueue(*q, 0, message, wParam, lParam, deleter)) {
+    bool wake = false;
+    if (!q || !Enqueue(*q, 0, message, wParam, lParam, deleter, &wake)) {
         return FALSE;
     }
-    q->Wake();
+    if (wake) {
+        q->Wake();
+    }
     return TRUE;
+}
+
+// Before the owner blocks: the descriptor is emptied, then the state is checked again by the
+// caller, so a post between the two is seen either way.
+void PrepareToBlock(Queue& q, bool pastPosts)
+{
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.waitingWithPending = pastPosts && !q.posted.empty();
+    }
+    q.Drain();
+}
+
+void DoneBlocking(Queue& q)
+{
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.waitingWithPending = false;
 }
 
 }  // namespace
@@ -466,6 +499,8 @@ int GetMessageQueueFd() { return CurrentQueue()->fd; }
 DWORD GetQueueWaitTimeout()
 {
     std::shared_ptr<Queue> q = CurrentQueue();
+    // The caller polls the descriptor next: empty it first, then look.
+    PrepareToBlock(*q, false);
     if (HasPending(*q)) {
         return 0;
     }
@@ -484,6 +519,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDele
     // the post fails.
     WindowSystem& sys = System();
     std::shared_ptr<Queue> q;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(sys.mutex);
         auto it = sys.windows.find(hwnd);
@@ -494,11 +530,13 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDele
             return FALSE;
         }
         q = it->second->queue;
-        if (!Enqueue(*q, hwnd, message, wParam, lParam, deleter)) {
+        if (!Enqueue(*q, hwnd, message, wParam, lParam, deleter, &wake)) {
             return FALSE;
         }
     }
-    q->Wake();
+    if (wake) {
+        q->Wake();
+    }
     return TRUE;
 }
 
@@ -615,12 +653,18 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax)
     }
     std::shared_ptr<Queue> q = CurrentQueue();
     for (;;) {
-        q->Drain();
         if (Fetch(*q, msg, hwnd, filterMin, filterMax, true)) {
-            Rearm(*q);
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
-        PollQueue(*q, -1, InRange(WM_TIMER, filterMin, filterMax));
+        PrepareToBlock(*q, true);
+        const bool found = Fetch(*q, msg, hwnd, filterMin, filterMax, true);
+        if (!found) {
+            PollQueue(*q, -1, InRange(WM_TIMER, filterMin, filterMax));
+        }
+        DoneBlocking(*q);
+        if (found) {
+            return msg->message == WM_QUIT ? FALSE : TRUE;
+        }
     }
 }
 
@@ -629,10 +673,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     if (!msg) {
         return FALSE;
     }
+    // Peeking never blocks: the descriptor is left to the next wait, which empties it first.
     std::shared_ptr<Queue> q = CurrentQueue();
-    q->Drain();
     const bool found = Fetch(*q, msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
-    Rearm(*q);
     return found ? TRUE : FALSE;
 }
 

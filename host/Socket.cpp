@@ -13,6 +13,7 @@
 
 #include "host/AsyncSelect.h"
 #include "host/Clock.h"
+#include "host/Sync.h"
 
 namespace host {
 namespace {
@@ -111,6 +112,7 @@ SOCKET CreateTcpSocket()
         FailErrno();
         return INVALID_SOCKET;
     }
+    detail::SocketCreated(s);
     return s;
 }
 
@@ -152,6 +154,16 @@ BOOL IsSocketNonBlocking(SOCKET s)
 {
     const int flags = ::fcntl(s, F_GETFL);
     return flags >= 0 && (flags & O_NONBLOCK) ? TRUE : FALSE;
+}
+
+BOOL SetSocketNoDelay(SOCKET s, bool noDelay)
+{
+    const int value = noDelay ? 1 : 0;
+    if (::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) {
+        FailErrno();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // ---- connecting ----------------------------------------------------------------------------
@@ -197,12 +209,14 @@ BOOL ConnectWithTimeout(SOCKET s, const Ipv4SocketAddress& address, DWORD timeou
         Fail(WsaErrorFromErrno(error));
         return FALSE;
     }
+    detail::SocketEstablished(s);
     return TRUE;
 }
 
 int connect(SOCKET s, const Ipv4SocketAddress& address)
 {
     if (::connect(s, reinterpret_cast<const sockaddr*>(address.bytes), sizeof(sockaddr_in)) == 0) {
+        detail::SocketEstablished(s);
         if (!IsSocketNonBlocking(s))
             return 0;
         // Loopback connects may complete at once; a non-blocking connect still reports through
@@ -239,6 +253,7 @@ SOCKET accept(SOCKET s, Ipv4SocketAddress* peer)
         FailErrno();
         return INVALID_SOCKET;
     }
+    detail::SocketEstablished(c);
     if (peer)
         std::memcpy(peer->bytes, &a, sizeof a);
     return c;
@@ -252,6 +267,7 @@ int getpeername(SOCKET s, Ipv4SocketAddress* out)
         return FailErrno();
     if (a.sin_family != AF_INET)
         return Fail(WSAEINVAL);
+    detail::SocketEstablished(s);
     std::memcpy(out->bytes, &a, sizeof a);
     return 0;
 }
@@ -328,6 +344,39 @@ int WaitSocket(SOCKET s, int kinds, DWORD timeoutMs)
         if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
             ready |= kSocketError;
         return ready;
+    }
+}
+
+DWORD WaitEventsOrReadable(SOCKET s, Event* const* events, std::size_t count, DWORD timeoutMs)
+{
+    if (s < 0 || !events || count == 0 || count > MAXIMUM_WAIT_OBJECTS)
+        return WAIT_FAILED;
+    pollfd fds[MAXIMUM_WAIT_OBJECTS + 1];
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!events[i] || !events[i]->IsValid())
+            return WAIT_FAILED;
+        fds[i] = pollfd{events[i]->PollDescriptor(), POLLIN, 0};
+    }
+    fds[count] = pollfd{s, POLLIN | POLLRDHUP, 0};
+    const std::uint64_t deadline =
+        timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
+    for (;;) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (events[i]->TryAcquire())
+                return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+        }
+        const int n = ::poll(fds, count + 1, timeoutMs == INFINITE ? -1 : RemainingMs(deadline));
+        if (n < 0 && errno != EINTR)
+            return WAIT_FAILED;
+        if (n > 0 && fds[count].revents != 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (events[i]->TryAcquire())
+                    return WAIT_OBJECT_0 + static_cast<DWORD>(i);
+            }
+            return WAIT_OBJECT_0 + static_cast<DWORD>(count);
+        }
+        if (n == 0 && timeoutMs != INFINITE && RemainingMs(deadline) == 0)
+            return WAIT_TIMEOUT;
     }
 }
 

@@ -8,6 +8,7 @@
 // WSAGetLastError with the Windows numbers, per thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/Win32Types.h"
@@ -72,6 +73,8 @@ int closesocket(SOCKET s);
 int ShutdownSocket(SOCKET s);
 BOOL SetSocketNonBlocking(SOCKET s, bool nonBlocking);
 BOOL IsSocketNonBlocking(SOCKET s);
+// TCP_NODELAY: small writes leave at once instead of waiting for the peer's acknowledgement.
+BOOL SetSocketNoDelay(SOCKET s, bool noDelay);
 
 // ---- connecting ----------------------------------------------------------------------------
 // Connects a socket within timeoutMs: a non-blocking connect, a poll with a deadline, SO_ERROR
@@ -104,5 +107,11 @@ constexpr int kSocketError = 4;
 // Polls the socket for the kinds asked (kSocketReadable, kSocketWritable) for at most timeoutMs;
 // returns the kinds that are ready (kSocketError for an error or hang-up), 0 on time-out.
 int WaitSocket(SOCKET s, int kinds, DWORD timeoutMs);
+
+class Event;
+// Waits until one of the events is set (WAIT_OBJECT_0 + its index, the lowest first; an
+// auto-reset event is consumed) or the socket has something to read, its end or an error
+// (WAIT_OBJECT_0 + count); WAIT_TIMEOUT, or WAIT_FAILED for bad arguments.
+DWORD WaitEventsOrReadable(SOCKET s, Event* const* events, std::size_t count, DWORD timeoutMs);
 
 }  // namespace host

@@ -172,9 +172,12 @@ HWND GetParent(HWND hwnd);
 // or PeekMessage(PM_REMOVE) returned the message, the block is the receiver's.
 using PostDeleter = void (*)(UINT message, WPARAM wParam, LPARAM lParam);
 
+// A queue holds at most this many posted messages; later posts are refused until it drains.
+constexpr std::size_t kPostedMessageLimit = 10000;
+
 // Queues the message on the window's thread. hwnd 0 posts a thread message to the calling
-// thread. FALSE when the window is invalid: nothing was queued, the deleter is not called and the
-// block is still the caller's.
+// thread. FALSE when the window is invalid or its queue is full: nothing was queued, the deleter
+// is not called and the block is still the caller's (who frees it, typically with the deleter).
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                  PostDeleter deleter = nullptr);
 // Queues a thread message (hwnd 0) on the thread. FALSE when the thread has no queue (it has
@@ -230,14 +233,16 @@ BOOL WaitMessage();
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- the queue's wake descriptor and waits -------------------------------------------------
-// The calling thread's queue wake descriptor (an eventfd), creating the queue. It is readable
-// whenever the queue holds a sent or posted message, a quit or a paint request: a loop that
-// polls its own sources (a socket, the display) polls it beside them, with the time-out of
-// GetQueueWaitTimeout() so that timers fire, then empties the queue with PeekMessage. The
-// descriptor belongs to the queue: never read, write or close it.
+// The calling thread's queue wake descriptor (an eventfd), creating the queue. A loop that polls
+// its own sources (a socket, the display) polls it beside them, with the time-out of
+// GetQueueWaitTimeout() called right before the poll (so that timers fire, and a queue with
+// something to retrieve answers 0), then empties the queue with PeekMessage. The descriptor is
+// signalled only when a post may find the owner blocked, and emptied by GetQueueWaitTimeout
+// and the blocking waits: it belongs to the queue: never read, write or close it.
 int GetMessageQueueFd();
 // Milliseconds until the calling thread's queue next has something to retrieve: 0 when it has
-// now (a due timer included), the time to the next timer otherwise, INFINITE when none.
+// now (a due timer included), the time to the next timer otherwise, INFINITE when none. It
+// first empties the wake descriptor: call it right before polling, as the descriptor's wait.
 DWORD GetQueueWaitTimeout();
 // Creates the calling thread's queue (Windows makes one on the first message call; so do all
 // functions here). Threads of host/Thread.h have theirs before their code runs.

@@ -59,13 +59,17 @@ struct Queue {
     explicit Queue(DWORD threadId);
     ~Queue();
     void Wake();   // makes the wake descriptor readable
-    void Drain();  // empties it (only the owner thread)
+    void Drain();  // empties it (only the owner thread, and only right before it blocks)
 
     const DWORD threadId;
     int fd = -1;
     std::mutex mutex;
     bool alive = true;  // false once the thread ended: nothing more is queued
     std::deque<PostedMessage> posted;
+    bool refusing = false;  // the last post found the queue full (one log line per burst)
+    // The owner blocks although posted messages wait (a filtered GetMessage): every post must
+    // signal, not only the one that makes the queue non-empty.
+    bool waitingWithPending = false;
     std::deque<std::shared_ptr<SentMessage>> sent;
     bool quit = false;
     int quitCode = 0;

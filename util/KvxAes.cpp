@@ -258,7 +258,7 @@ void CKvxAes::DecryptBlock(const uint8_t* input, uint8_t* output)
 }
 
 // ---- ECB -----------------------------------------------------------------------------------
-int CKvxAes::EncryptEcb(const void* input, int length, void* output, int* outputLength)
+int CKvxAes::EncryptEcb(const void* input, int length, void* output, int* outputLength) const
 {
     if (length < 0 || length > 0x7FFFFFEF) {
         if (outputLength)
@@ -284,7 +284,7 @@ int CKvxAes::EncryptEcb(const void* input, int length, void* output, int* output
     return 1;
 }
 
-int CKvxAes::DecryptEcb(const void* input, int length, void* output, int* outputLength)
+int CKvxAes::DecryptEcb(const void* input, int length, void* output, int* outputLength) const
 {
     if (length < 0 || length > 0x7FFFFFEF) {
         if (outputLength)

@@ -21,10 +21,10 @@ public:
     // with output null nothing else happens. Otherwise encrypts every whole block, then one
     // last block of the remaining length % 16 bytes followed by zeros. 1 on success; 0 for a
     // negative length or, with an output, no key. Input and output may be the same buffer.
-    int EncryptEcb(const void* input, int length, void* output, int* outputLength);
+    int EncryptEcb(const void* input, int length, void* output, int* outputLength) const;
     // Same length rule; deciphers length / 16 whole blocks (trailing bytes are not read) into
     // the first bytes of output.
-    int DecryptEcb(const void* input, int length, void* output, int* outputLength);
+    int DecryptEcb(const void* input, int length, void* output, int* outputLength) const;
 
     bool HasKey() const { return rounds_ != 0; }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -107,4 +108,12 @@ unsigned CKvxBuffer::Discard(unsigned n)
     if (begin_ == end_)
         begin_ = end_ = 0;
     return count;
+}
+
+void CKvxBuffer::Swap(CKvxBuffer& other)
+{
+    std::swap(data_, other.data_);
+    std::swap(begin_, other.begin_);
+    std::swap(end_, other.end_);
+    std::swap(capacity_, other.capacity_);
 }

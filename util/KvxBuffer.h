@@ -32,6 +32,8 @@ public:
     // (Read) or only dropped (Discard), and that count is returned.
     unsigned Read(void* destination, unsigned n);
     unsigned Discard(unsigned n);
+    // Exchanges the held bytes (and the storage) of the two buffers: a hand-over without a copy.
+    void Swap(CKvxBuffer& other);
 
     // Pointer to the held byte at offset (the first held byte for 0); null without storage.
     uint8_t* GetAt(unsigned offset) { return data_ ? data_ + begin_ + offset : nullptr; }

@@ -8,12 +8,15 @@ int CKvxCipherStage::Cipher(const void* key, int keyBits, const void* data, int 
     int produced = 0;
     int result = 0;
     if ((flags & kKvxStageAes) && (flags & (kKvxStageEncode | kKvxStageDecode)) && key && length >= 0) {
-        CKvxAes aes;
-        if (aes.SetKey(key, keyBits)) {
+        CKvxAes local;
+        const CKvxAes* aes = schedule_ && schedule_->HasKey() ? schedule_.get() : nullptr;
+        if (!aes && local.SetKey(key, keyBits))
+            aes = &local;
+        if (aes) {
             if (flags & kKvxStageEncode)
-                result = aes.EncryptEcb(data, length, out, &produced);
+                result = aes->EncryptEcb(data, length, out, &produced);
             else
-                result = aes.DecryptEcb(data, length, out, &produced);
+                result = aes->DecryptEcb(data, length, out, &produced);
         }
     }
     if (!result)

@@ -3,6 +3,9 @@
 // block. Also used on its own by the frame for the records it exchanges with the hall.
 
 #include <cstdint>
+#include <memory>
+
+class CKvxAes;
 
 constexpr int32_t kKvxStageAes = 0x100;
 constexpr int32_t kKvxStageEncode = 0x1;
@@ -19,4 +22,10 @@ public:
     // of a 16-byte multiple n keeps its meaning in its first n bytes (blocks are independent).
     int Cipher(const void* key, int keyBits, const void* data, int length, uint8_t* out, int* outLength,
                int flags);
+    // A key schedule already expanded from the key the caller passes: Cipher then uses it
+    // instead of expanding the key again (null: expand per call). Shared read-only.
+    void SetSchedule(std::shared_ptr<const CKvxAes> schedule) { schedule_ = std::move(schedule); }
+
+private:
+    std::shared_ptr<const CKvxAes> schedule_;
 };

@@ -132,9 +132,12 @@ int CKvxCodec::CompressStage(CKvxBuffer* buffer, int flags)
             return stage == Stage::Off;
         if (!(header.flags & kKvxStageZlib))
             return 0;
+        // A body declared past the limit is refused before any inflating.
+        if (header.inputLength < 0 || static_cast<size_t>(header.inputLength) > inflateLimit_)
+            return 0;
         std::vector<uint8_t> plain;
         if (!zlibStage_.Process(buffer->GetAt(0), static_cast<int>(buffer->GetSize()), &plain,
-                                WithDirection(header.flags, kKvxStageDecode)))
+                                WithDirection(header.flags, kKvxStageDecode), inflateLimit_))
             return 0;
         buffer->Clear();
         buffer->Append(plain.data(), static_cast<unsigned>(plain.size()));

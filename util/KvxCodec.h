@@ -8,6 +8,7 @@
 // present before it is used.
 
 #include <cstdint>
+#include <memory>
 
 #include "util/KvxBuffer.h"
 #include "util/KvxCipherStage.h"
@@ -47,12 +48,18 @@ public:
     // are system paths; the destination is replaced whole or, on failure, left as it was, and
     // may be the source.
     virtual int ProcessFile(const char* source, const char* destination, int chunkSize, int flags);
+    // The largest body the compression stage inflates to (a declared or real body past it fails).
+    void SetInflateLimit(size_t limit) { inflateLimit_ = limit; }
+    size_t GetInflateLimit() const { return inflateLimit_; }
+    // The schedule expanded from this codec's key (see CKvxCipherStage::SetSchedule).
+    void SetKeySchedule(std::shared_ptr<const CKvxAes> schedule) { cipherStage_.SetSchedule(std::move(schedule)); }
 
 private:
     const uint8_t* key_;
     int keyBits_;
     int cipherFlags_;
     int compressionFlags_;
+    size_t inflateLimit_ = kKvxMessageInflateLimit;
     CKvxZlibStage zlibStage_;
     CKvxCipherStage cipherStage_;
 };

@@ -100,9 +100,17 @@ int KvxJoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit)
 
 int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
                      KvxMessage** message, const void* key, int keyBits, int cipherFlags,
-                     int compressionFlags, int limit)
+                     int compressionFlags, int limit, size_t inflateLimit)
 {
-    if (!data || !envelope || !message || size < sizeof(KvxEnvelope))
+    CKvxCodec codec(key, keyBits, cipherFlags, compressionFlags);
+    codec.SetInflateLimit(inflateLimit);
+    return KvxDecodeMessage(data, size, envelope, message, &codec, limit);
+}
+
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
+                     KvxMessage** message, CKvxCodec* codec, int limit)
+{
+    if (!data || !envelope || !message || !codec || size < sizeof(KvxEnvelope))
         return 0;
     *envelope = nullptr;
     *message = nullptr;
@@ -116,8 +124,7 @@ int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
         delete env;
         return 0;
     }
-    CKvxCodec codec(key, keyBits, cipherFlags, compressionFlags);
-    if (!codec.Process(&joined, kKvxCodecDecode)) {
+    if (!codec || !codec->Process(&joined, kKvxCodecDecode)) {
         delete env;
         return 0;
     }

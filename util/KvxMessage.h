@@ -12,6 +12,7 @@
 
 #include "host/Win32Types.h"
 #include "util/KvxBuffer.h"
+#include "util/KvxZlib.h"
 
 // ---- messages posted to the owner ----------------------------------------------------------
 constexpr host::UINT WM_KVX_NOTIFY = 2025;   // WM_USER + 1001: wParam KvxEnvelope*, lParam KvxMessage*
@@ -109,10 +110,16 @@ int KvxJoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit);
 
 // Decodes a complete reassembly buffer (envelope, then the pieces). Both records are new on
 // success and belong to the caller (free them with KvxFreePosted). 0 when the pieces do not
-// join, the codec fails, or the message's lengths do not fit the bytes received.
+// join, the codec fails (a body inflating past inflateLimit), or the message's lengths do not
+// fit the bytes received.
 int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
                      KvxMessage** message, const void* key, int keyBits, int cipherFlags,
-                     int compressionFlags, int limit);
+                     int compressionFlags, int limit, size_t inflateLimit = kKvxMessageInflateLimit);
+
+class CKvxCodec;
+// The same with a codec the caller set up (its flags, key, schedule and inflate limit).
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
+                     KvxMessage** message, CKvxCodec* codec, int limit);
 
 // ---- little-endian access ------------------------------------------------------------------
 inline int32_t KvxReadInt32(const uint8_t* p)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "host/AsyncSelect.h"
@@ -11,6 +12,7 @@
 #include "util/KvxCodec.h"
 #include "util/KvxFraming.h"
 #include "util/KvxLockGuard.h"
+#include "util/KvxLog.h"
 #include "util/KvxNetUtil.h"
 #include "util/KvxSocketWindow.h"
 
@@ -20,6 +22,9 @@
 namespace {
 
 std::atomic<int32_t> g_connectionCounter{0};
+
+// The serial whose requester is reading on this thread (0: none).
+thread_local int32_t t_readingFor = 0;
 
 // Reassembly grows geometrically: a buffer that grows by the kilobyte would copy a large
 // message once per segment.
@@ -32,6 +37,7 @@ void ReserveFor(CKvxBuffer* buffer, unsigned more)
 }
 
 constexpr int kRecvChunk = 4096;
+constexpr int kDrainBytes = 64 * 1024;
 constexpr int kReadyProbes = 50;
 constexpr host::DWORD kProbeIntervalMs = 100;
 constexpr host::DWORD kSendRetryMs = 1000;
@@ -81,7 +87,38 @@ int CKvxSocket::SetCodec(const void* key, int keyBits, int cipherFlags, int comp
     keyBits_ = keyBits;
     cipherFlags_ = cipherFlags;
     compressionFlags_ = compressionFlags;
+    if (HasKeySchedule())
+        ExpandKeySchedule();
     return 1;
+}
+
+void CKvxSocket::ExpandKeySchedule()
+{
+    std::shared_ptr<CKvxAes> schedule;
+    if (key_) {
+        schedule = std::make_shared<CKvxAes>();
+        if (!schedule->SetKey(key_, keyBits_))
+            schedule.reset();
+    }
+    host::CriticalSectionLock hold(socketLock_);
+    keySchedule_ = std::move(schedule);
+}
+
+bool CKvxSocket::HasKeySchedule()
+{
+    host::CriticalSectionLock hold(socketLock_);
+    return keySchedule_ != nullptr;
+}
+
+void CKvxSocket::SetUpCodec(CKvxCodec* codec)
+{
+    std::shared_ptr<const CKvxAes> schedule;
+    {
+        host::CriticalSectionLock hold(socketLock_);
+        schedule = keySchedule_;
+    }
+    codec->SetKeySchedule(std::move(schedule));
+    codec->SetInflateLimit(inflateLimit_.load());
 }
 
 // ---- opening and closing -------------------------------------------------------------------
@@ -140,12 +177,14 @@ int CKvxSocket::Open(const KvxConnectParams& params)
     }
     socket_.store(params.socket);
     SetConnectionId(KvxNewConnectionId());
+    ExpandKeySchedule();  // the key stays while connected: expanded once, not per message
 
     if (!ConnectWithTimeout(params.host, params.port, params.connectTimeoutS, params.alreadyConnected)) {
         Close();
         return 0;
     }
     KvxNoteConnected(params.socket);
+    host::SetSocketNoDelay(params.socket, true);  // a request's last segment must not wait for an ack
     if (!AddPeer(params.host, params.port)) {
         Close();
         return 0;
@@ -231,6 +270,7 @@ void CKvxSocket::Close()
         writableEvent_.reset();
         stopEvent_.reset();
         readyEvent_.reset();
+        keySchedule_.reset();  // the last user wipes the round keys
     }
     hiddenWindow_ = 0;
     bytesReceived_.store(0);
@@ -344,16 +384,7 @@ int CKvxSocket::SocketThread()
         if (msg.message == WM_KVX_READY && ready)
             ready->Set();
         if (msg.message == WM_KVX_SOCKET) {
-            const host::WORD event = host::WSAGETSELECTEVENT(msg.lParam);
-            if (host::WSAGETSELECTERROR(msg.lParam) != 0)
-                OnSocketError();
-            else if (event == host::FD_READ) {
-                if (!OnReadable())
-                    OnSocketError();
-            } else if (event == host::FD_WRITE)
-                OnWritable();
-            else if (event == host::FD_CLOSE)
-                OnSocketClosed();
+            HandleSocketEvent(msg.lParam);
             continue;
         }
         host::DispatchMessage(&msg);
@@ -362,6 +393,77 @@ int CKvxSocket::SocketThread()
     threadRunning_.store(false);
     host::DestroyWindow(window);
     return 0;
+}
+
+void CKvxSocket::HandleSocketEvent(host::LPARAM lParam)
+{
+    if (host::WSAGETSELECTEVENT(lParam) == host::FD_READ && host::WSAGETSELECTERROR(lParam) == 0) {
+        // A requester reading its answer now takes these bytes too: it reads again when it
+        // sees the mark. Marked before the attempt, so one of the two always reads.
+        readWanted_.store(true);
+        std::unique_lock<std::mutex> reader(receiveMutex_, std::try_to_lock);
+        if (!reader.owns_lock())
+            return;
+        readWanted_.store(false);
+        RunSocketEvent(lParam);
+        return;
+    }
+    std::lock_guard<std::mutex> reader(receiveMutex_);
+    RunSocketEvent(lParam);
+}
+
+void CKvxSocket::RunSocketEvent(host::LPARAM lParam)
+{
+    try {
+        const host::WORD event = host::WSAGETSELECTEVENT(lParam);
+        if (host::WSAGETSELECTERROR(lParam) != 0)
+            OnSocketError();
+        else if (event == host::FD_READ) {
+            if (!OnReadable())
+                OnSocketError();
+        } else if (event == host::FD_WRITE)
+            OnWritable();
+        else if (event == host::FD_CLOSE)
+            OnSocketClosed();
+    } catch (const std::exception& e) {
+        // An exception would end the process from here: drop what was being received instead.
+        KvxLog("socket %d: receive failed (%s); the partial data is dropped",
+               static_cast<int>(socket_.load()), e.what());
+        host::CriticalSectionLock hold(socketLock_);
+        for (auto& entry : peers_) {
+            KvxPeerContext& peer = *entry.second;
+            peer.receiveBuffer.Clear();
+            peer.messageBuffer.Clear();
+            peer.messageSerial = 0;
+            peer.messageSegment = 0;
+        }
+        discardingFirstRead_ = false;
+        try {
+            PostConnectionEvent(kKvxEventError);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+int CKvxSocket::ReadAsRequester(int32_t serial)
+{
+    struct Reading {
+        explicit Reading(int32_t s) { t_readingFor = s; }
+        ~Reading() { t_readingFor = 0; }
+    } reading(serial);
+    for (;;) {
+        std::unique_lock<std::mutex> reader(receiveMutex_, std::try_to_lock);
+        if (!reader.owns_lock())
+            return -1;  // the network thread is reading: it sets the event for an answer
+        readWanted_.store(false);
+        RunSocketEvent(host::WSAMAKESELECTREPLY(host::FD_READ, 0));
+        const bool ended = receiveEnded_;
+        reader.unlock();
+        if (ended)
+            return 0;
+        if (!readWanted_.load())
+            return 1;
+    }
 }
 
 void CKvxSocket::PostToOwner(KvxEnvelope* envelope, KvxMessage* message)
@@ -418,61 +520,91 @@ int CKvxSocket::ReceiveAll(std::map<std::string, KvxPeerPtr>* touched)
 {
     int total = 0;
     const int chunkSize = RecvChunkSize() > 0 ? RecvChunkSize() : kRecvChunk;
-    std::vector<uint8_t> chunk(static_cast<size_t>(chunkSize));
-    for (;;) {
+    std::vector<uint8_t>& chunk = receiveChunk_;
+    if (chunk.size() < static_cast<size_t>(chunkSize))
+        chunk.resize(static_cast<size_t>(chunkSize));
+    std::shared_ptr<host::Event> stop;
+    {
+        host::CriticalSectionLock hold(socketLock_);
+        stop = stopEvent_;
+    }
+    // One event takes a bounded share: under a flood the thread must come back to its queue
+    // (Close waits there), and what is left in the socket reports FD_READ again.
+    for (int taken = 0; taken < kDrainBytes;) {
+        if (stop && stop->IsSet())
+            break;
         std::string senderHost;
         int senderPort = 0;
         const int n = RecvRaw(socket_.load(), chunk.data(), chunkSize, &senderHost, &senderPort);
-        if (n <= 0)
+        if (n <= 0) {
+            receiveEnded_ = n == 0 || host::WSAGetLastError() != host::WSAEWOULDBLOCK;
             break;
+        }
+        receiveEnded_ = false;
         total += n;
+        taken += n;
         std::string key;
         KvxPeerPtr peer = FindPeer(senderHost.c_str(), senderPort, &key);
         if (!peer)
             peer = FirstPeer(&key);
         if (!peer)
             continue;
-        if (!RawReceiveHook(peer.get(), chunk.data(), n)) {
-            ReserveFor(&peer->receiveBuffer, static_cast<unsigned>(n));
-            peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
-        }
         (*touched)[key] = peer;
+        if (discardingFirstRead_ || RawReceiveHook(peer.get(), chunk.data(), n))
+            continue;
+        // Units leave the buffer as they complete, so it never holds more than a chunk and
+        // one partial unit.
+        peer->receiveBuffer.Append(chunk.data(), static_cast<unsigned>(n));
+        if (!TakeUnits(peer.get()))
+            break;
+        if (n < chunkSize)
+            break;  // drained for now: a read that would block costs a call, and FD_READ re-arms
     }
     return total;
+}
+
+int CKvxSocket::TakeUnits(KvxPeerContext* peer)
+{
+    CKvxBuffer& buffer = peer->receiveBuffer;
+    unsigned at = 0;
+    int ok = 1;
+    while (buffer.GetSize() - at > 4) {
+        const int32_t length = KvxReadInt32(buffer.GetAt(at));
+        // A length word that cannot start a unit leaves nothing to re-sync on.
+        if (length <= 0 || length > maxPiece_ + kKvxFrameOverhead) {
+            at = buffer.GetSize();
+            ok = 0;
+            break;
+        }
+        if (buffer.GetSize() - at < static_cast<unsigned>(length) + 4)
+            break;
+        const uint8_t* frame = buffer.GetAt(at + 4);
+        at += static_cast<unsigned>(length) + 4;
+        if (length == kKvxTinyFrame)
+            continue;
+        // A well-framed unit that fails costs only its own bytes.
+        if (!ValidateFrame(frame, length, peer) || !DispatchSegment(frame, length, peer))
+            PostConnectionEvent(kKvxEventError);
+    }
+    if (at > 0)
+        buffer.Discard(at);
+    if (!ok)
+        PostConnectionEvent(kKvxEventError);
+    return ok;
 }
 
 int CKvxSocket::OnReadable()
 {
     const int events = readEvents_.fetch_add(1) + 1;
     std::map<std::string, KvxPeerPtr> touched;
+    // The first data of a first-read opening answers the connect and is not a unit.
+    discardingFirstRead_ = events == 1 && firstRead_;
     bytesReceived_.fetch_add(ReceiveAll(&touched));
-    for (auto& entry : touched) {
-        KvxPeerContext* peer = entry.second.get();
-        if (events == 1 && SignalFirstData(peer)) {
-            peer->receiveBuffer.Clear();
-            continue;
-        }
-        CKvxBuffer& buffer = peer->receiveBuffer;
-        while (buffer.GetSize() > 4) {
-            const int32_t length = KvxReadInt32(buffer.GetAt(0));
-            // The length decides at once: a stream with a bad length word cannot be re-synced.
-            if (!KvxFrameLengthValid(length, maxPiece_)) {
-                buffer.Clear();
-                return 0;
-            }
-            if (buffer.GetSize() < static_cast<unsigned>(length) + 4)
-                break;
-            if (length == kKvxTinyFrame) {
-                buffer.Discard(static_cast<unsigned>(length) + 4);
-                continue;
-            }
-            const uint8_t* frame = buffer.GetAt(4);
-            if (!ValidateFrame(frame, length, peer) || !DispatchSegment(frame, length, peer)) {
-                buffer.Clear();
-                return 0;
-            }
-            buffer.Discard(static_cast<unsigned>(length) + 4);
-        }
+    if (discardingFirstRead_) {
+        discardingFirstRead_ = false;
+        for (auto& entry : touched)
+            if (SignalFirstData(entry.second.get()))
+                entry.second->receiveBuffer.Clear();
     }
     return 1;
 }
@@ -549,7 +681,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
         SetExpectedResponse(0, peer);
         return 0;
     }
-    // The complete message is copied out under the lock and decoded outside it.
+    // The complete message is taken out under the lock and decoded outside it.
     CKvxBuffer whole;
     {
         host::CriticalSectionLock hold(peer->reassemblyLock);
@@ -568,7 +700,7 @@ int CKvxSocket::DispatchSegment(const uint8_t* frame, int32_t length, KvxPeerCon
         ReserveFor(&peer->responseBuffer, static_cast<unsigned>(n) + 4);
         AppendSegment(&peer->responseBuffer, frame, &header);
         if (header.lastFlag)
-            whole.Append(peer->responseBuffer.GetAt(0), peer->responseBuffer.GetSize());
+            whole.Swap(peer->responseBuffer);
     }
     if (whole.GetSize() > 0)
         OnResponse(whole.GetAt(0), whole.GetSize(), peer);
@@ -591,8 +723,9 @@ int CKvxSocket::OnMessage(const uint8_t* data, unsigned size, KvxPeerContext*)
 {
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
-    if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_))
+    CKvxCodec codec(key_, keyBits_, cipherFlags_, compressionFlags_);
+    SetUpCodec(&codec);
+    if (!KvxDecodeMessage(data, size, &envelope, &message, &codec, maxPiece_))
         return 0;
     PostToOwner(envelope, message);
     return 1;
@@ -602,15 +735,18 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
 {
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
-    if (!KvxDecodeMessage(data, size, &envelope, &message, key_, keyBits_, cipherFlags_,
-                          compressionFlags_, maxPiece_))
+    CKvxCodec codec(key_, keyBits_, cipherFlags_, compressionFlags_);
+    SetUpCodec(&codec);
+    if (!KvxDecodeMessage(data, size, &envelope, &message, &codec, maxPiece_))
         return 0;
     const int32_t serial = envelope->requestSerial;
     delete envelope;
     {
         host::CriticalSectionLock hold(peer->responseLock);
         KvxFreeMessage(&peer->storedResponse);
-        KvxCopyMessage(&peer->storedResponse, message);
+        peer->storedResponse = *message;  // the body moves
+        message->body = nullptr;
+        message->bodyLength = 0;
         peer->storedSerial = serial;
         {
             // Only the wait this answer belongs to ends: a requester that registered a newer
@@ -619,8 +755,12 @@ int CKvxSocket::OnResponse(const uint8_t* data, unsigned size, KvxPeerContext* p
             if (peer->expectedSerial == serial)
                 SetExpectedResponse(0, peer);
         }
-        peer->peerEvent->Set();  // under the lock: a requester that checks the serial never misses it
     }
+    // After the unlock, so the woken requester does not block on the lock. A requester that
+    // looked before the store resets the event under the lock first; this set then wakes it.
+    // The requester that read its own answer needs no wake-up.
+    if (t_readingFor != serial)
+        peer->peerEvent->Set();
     KvxFreePosted(nullptr, message);
     return 1;
 }
@@ -729,7 +869,9 @@ int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* h
                           int forceCrc, const char* host, int port)
 {
     const host::SOCKET s = socket_.load();
-    if (s == host::INVALID_SOCKET || !IsConnected() || n <= 0 || n > maxPiece_ || !header)
+    // The connection was checked once for the whole message (SendSegments); a send on a
+    // broken one fails by itself.
+    if (s == host::INVALID_SOCKET || n <= 0 || n > maxPiece_ || !header)
         return 0;
     CKvxBuffer unit;
     KvxAppendFrame(&unit, *header, piece, n, forceCrc == 1 || crcFlag_ != 0);
@@ -744,8 +886,7 @@ int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCr
         peer = FirstPeer(nullptr);
     if (!peer || peer->closing.load() > 0)
         return 0;
-    const host::SOCKET s = socket_.load();
-    if (s == host::INVALID_SOCKET || !IsConnected())
+    if (socket_.load() == host::INVALID_SOCKET || !IsConnected())
         return 0;
     KvxSegmentHeader header;
     std::memset(&header, 0, sizeof header);
@@ -800,6 +941,7 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
     KvxSerializeMessage(*request, &work);
     CKvxCodec codec(key_, keyBits_, cipherFlags ? cipherFlags : cipherFlags_,
                     compressionFlags ? compressionFlags : compressionFlags_);
+    SetUpCodec(&codec);
     if (!codec.Process(&work, kKvxCodecEncode))
         return 0;
     CKvxBuffer pieces;
@@ -814,24 +956,42 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
 
     const std::uint64_t start = host::RealMilliseconds();
     const std::uint64_t limit = timeoutMs > 0 ? static_cast<std::uint64_t>(timeoutMs) : 0;
+    host::Event* const events[2] = {stop.get(), peer->peerEvent.get()};
+    // The requester reads its own answer when it is the first to see the socket readable:
+    // one thread wake-up less than waiting for the network thread to hand it over.
+    bool readOwn = threadRunning_.load();
+    bool networkReading = false;  // the network thread had the bytes: wait for its event once
     for (;;) {
         const std::uint64_t elapsed = host::RealMilliseconds() - start;
         const host::DWORD left = elapsed >= limit ? 0 : static_cast<host::DWORD>(limit - elapsed);
-        const host::DWORD r = host::WaitForMultipleEvents({stop.get(), peer->peerEvent.get()}, left);
-        if (r != host::WAIT_OBJECT_0 + 1) {
+        const host::SOCKET s = socket_.load();
+        const host::DWORD r = readOwn && !networkReading && s != host::INVALID_SOCKET
+                                  ? host::WaitEventsOrReadable(s, events, 2, left)
+                                  : host::WaitForMultipleEvents(events, 2, left);
+        networkReading = false;
+        if (r == host::WAIT_OBJECT_0 + 2) {
+            const int read = ReadAsRequester(serial);
+            if (read == 0)
+                readOwn = false;
+            networkReading = read < 0;
+        } else if (r != host::WAIT_OBJECT_0 + 1) {
             if (timedOut)
                 *timedOut = 1;
             return 0;
         }
         host::CriticalSectionLock hold(peer->responseLock);
         if (peer->storedSerial == serial) {
-            if (response)
-                KvxCopyMessage(response, &peer->storedResponse);
+            if (response) {
+                *response = peer->storedResponse;  // the body moves to the caller
+                peer->storedResponse.body = nullptr;
+                peer->storedResponse.bodyLength = 0;
+            }
             KvxFreeMessage(&peer->storedResponse);
             peer->storedSerial = 0;
             return 1;
         }
-        // A late answer to an earlier request: not ours, keep waiting.
-        peer->peerEvent->Reset();
+        // A late answer to an earlier request, or nothing yet: not ours, keep waiting.
+        if (r == host::WAIT_OBJECT_0 + 1)
+            peer->peerEvent->Reset();
     }
 }

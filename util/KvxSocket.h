@@ -2,7 +2,9 @@
 // CKvxSocket: the TCP client connection of the game-server protocol. One network thread per
 // connection owns a hidden window, receives the select events, cuts frames, reassembles
 // segments, stores responses for the waiting requester and posts notifications and connection
-// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread.
+// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread. A requester waiting
+// for its answer that sees the socket readable first does that receiving itself (one reader
+// at a time, in stream order), which spares a thread wake-up per round trip.
 //
 // Index: peer context - connect parameters - the class (virtual operations in slot order) -
 // connection ids.
@@ -13,15 +15,20 @@
 // requests that use them, so a request that outlives the wait never touches freed memory.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/Sync.h"
 #include "host/Thread.h"
 #include "host/Win32Types.h"
+#include "util/KvxAes.h"
 #include "util/KvxBuffer.h"
+#include "util/KvxCodec.h"
 #include "util/KvxMessage.h"
 
 // ---- peer context --------------------------------------------------------------------------
@@ -133,6 +140,13 @@ public:
     virtual int SplitPacket(CKvxBuffer* source, CKvxBuffer* pieces, int maxPiece);
     virtual int JoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit);
 
+    // The largest body a compressed message of this connection may inflate to (1 MiB unless
+    // set); a message past it is dropped with a connection event of type 2.
+    void SetInflateLimit(size_t limit) { inflateLimit_.store(limit); }
+    size_t GetInflateLimit() const { return inflateLimit_.load(); }
+    // Whether the expanded AES key schedule of this opening is held (from Open until Close).
+    bool HasKeySchedule();
+
     // Statistics of the current opening.
     int GetBytesReceived() const { return bytesReceived_.load(); }
     int GetReadEvents() const { return readEvents_.load(); }
@@ -142,6 +156,25 @@ protected:
     int PostConnectionEvent(int32_t type);
     // Posts a decoded pair to the single receiver; frees it when the post fails.
     void PostToOwner(KvxEnvelope* envelope, KvxMessage* message);
+    // Cuts, checks and dispatches the complete units at the front of the peer's buffer. A
+    // well-framed unit that fails drops its own bytes with a type-2 event; a length word that
+    // cannot start a unit drops the buffer (0).
+    int TakeUnits(KvxPeerContext* peer);
+    // A codec with this connection's key, its cached schedule and its inflate limit.
+    void SetUpCodec(CKvxCodec* codec);
+    // Expands the key once per opening (both directions); null without a usable key.
+    void ExpandKeySchedule();
+    // Runs one socket event (on the network thread, or FD_READ for a requester reading its
+    // own answer); one reader at a time (whoever finds the other reading leaves the bytes to
+    // it); no exception leaves it.
+    void HandleSocketEvent(host::LPARAM lParam);
+    // The event itself, with receiveMutex_ held.
+    void RunSocketEvent(host::LPARAM lParam);
+    // A waiting requester found the socket readable: it reads (and dispatches) what is there
+    // itself rather than wait for the network thread to wake. 0 once the socket's end or an
+    // error was read (the network thread reports it; the requester only waits from then on);
+    // -1 when the network thread is reading (its event follows).
+    int ReadAsRequester(int32_t serial);
 
     std::atomic<host::SOCKET> socket_{host::INVALID_SOCKET};
     std::atomic<int32_t> connectionId_{0};
@@ -166,6 +199,15 @@ protected:
     host::CriticalSection socketLock_;
     std::map<std::string, KvxPeerPtr> peers_;
     std::atomic<int32_t> busyCount_{0};
+    std::atomic<size_t> inflateLimit_{kKvxMessageInflateLimit};
+    std::shared_ptr<const CKvxAes> keySchedule_;  // under socketLock_
+    bool discardingFirstRead_ = false;
+    // The receive state (the chunk, the peers' receive and reassembly buffers, the two flags)
+    // belongs to whoever holds receiveMutex_: the network thread or one waiting requester.
+    std::mutex receiveMutex_;
+    std::vector<uint8_t> receiveChunk_;
+    bool receiveEnded_ = false;  // the last read found the end of the stream or an error
+    std::atomic<bool> readWanted_{false};  // the network thread found a requester reading
 };
 
 // ---- connection ids ------------------------------------------------------------------------

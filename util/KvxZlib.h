@@ -13,6 +13,8 @@
 
 // No inflate here grows past this many bytes (a small input must not become a huge output).
 constexpr size_t kKvxInflateLimit = 16u << 20;
+// No game message inflates past 64 KiB: a connection's codec refuses bodies past this default.
+constexpr size_t kKvxMessageInflateLimit = 1u << 20;
 
 // Deflates everything the reader gives into the writer. 1 when the reader was drained without
 // a zlib or writer error; on an error the bytes written so far stay written and 0 is returned.

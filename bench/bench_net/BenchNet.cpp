@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -260,4 +263,64 @@ static void BM_NotificationBurst(benchmark::State& state)
 }
 BENCHMARK(BM_NotificationBurst)->Arg(100)->Arg(500)->UseRealTime();
 
-BENCHMARK_MAIN();
+namespace {
+
+// Prints the usual table, then the round trip's time against the raw ping-pong with its goal.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            // With repetitions the medians stand for the pair.
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (run.iterations <= 0 || (aggregate && run.aggregate_name != "median"))
+                continue;
+            Figures& f = figures_[run.run_name.str()];
+            f.seconds = run.GetAdjustedRealTime();
+            auto p50 = run.counters.find("p50_us");
+            f.p50 = p50 == run.counters.end() ? 0 : static_cast<double>(p50->second);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        PrintRatio("BM_RequestRoundTrip/real_time", "BM_RawTcpPingPong/real_time", 1.5);
+    }
+
+private:
+    struct Figures {
+        double seconds = 0;
+        double p50 = 0;
+    };
+
+    void PrintRatio(const std::string& ours, const std::string& reference, double goal)
+    {
+        auto a = figures_.find(ours);
+        auto b = figures_.find(reference);
+        if (a == figures_.end() || b == figures_.end() || b->second.seconds <= 0)
+            return;
+        const double ratio = a->second.seconds / b->second.seconds;
+        const double p50 = b->second.p50 > 0 ? a->second.p50 / b->second.p50 : 0;
+        std::printf("time %s / %s = %.2f (p50 %.2f) (goal <= %.2f) %s\n", ours.c_str(), reference.c_str(),
+                    ratio, p50, goal, ratio <= goal ? "ok" : "ABOVE GOAL");
+    }
+
+    std::map<std::string, Figures> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

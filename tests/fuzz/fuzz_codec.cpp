@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CKvxCodec decoder(kKey, 128, 0, 0);
         CKvxBuffer buffer;
         buffer.Append(body, n);
-        if (decoder.Process(&buffer, kKvxCodecDecode) && buffer.GetSize() > kKvxInflateLimit)
+        if (decoder.Process(&buffer, kKvxCodecDecode) && buffer.GetSize() > decoder.GetInflateLimit())
             std::abort();
     }
 

@@ -11,6 +11,7 @@
 #include "host/AsyncSelect.h"
 #include "host/Clock.h"
 #include "host/Socket.h"
+#include "host/Sync.h"
 #include "host/Window.h"
 
 namespace {
@@ -192,6 +193,35 @@ TEST_F(AsyncSelectNetTsan, ConnectAcceptAndAResetConnection)
     ASSERT_EQ(1, Count(events, host::FD_CONNECT));
     EXPECT_EQ(host::WSAECONNREFUSED, events[0].error);
     host::closesocket(refused);
+}
+
+TEST_F(AsyncSelectNetTsan, ASocketResetBeforeItsSelectionStillReportsFdClose)
+{
+    Loopback lo;
+    host::SOCKET client = host::CreateTcpSocket();
+    ASSERT_TRUE(host::ConnectWithTimeout(client, lo.address, 1000));
+    host::SOCKET server = host::accept(lo.listener, nullptr);
+    ASSERT_NE(host::INVALID_SOCKET, server);
+    struct linger hard = {1, 0};
+    setsockopt(server, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    host::closesocket(server);
+    // Wait until the reset has arrived: the socket is no longer connected.
+    host::Ipv4SocketAddress peer;
+    for (int i = 0; i < 100 && host::getpeername(client, &peer) == 0; ++i)
+        host::Sleep(10);
+    ASSERT_NE(0, host::getpeername(client, &peer));
+    ASSERT_EQ(0, host::WSAAsyncSelect(client, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
+    const auto events = Pump(client, 150);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(host::FD_CLOSE, events[0].event);
+    EXPECT_EQ(host::WSAECONNRESET, events[0].error);
+    host::closesocket(client);
+
+    // A socket that never connected has nothing to report.
+    host::SOCKET fresh = host::CreateTcpSocket();
+    ASSERT_EQ(0, host::WSAAsyncSelect(fresh, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
+    EXPECT_TRUE(Pump(fresh, 100).empty());
+    host::closesocket(fresh);
 }
 
 TEST_F(AsyncSelectNetTsan, ASendThatWouldBlockReArmsFdWriteFromAnotherThread)

@@ -269,6 +269,51 @@ TEST(CrossThreadPostTsan, NetworkThreadPollsSocketAndQueueTogether)
     close(pair[1]);
 }
 
+TEST(CrossThreadPostTsan, EveryWaitWakesForAPostItCanTake)
+{
+    // A wait that blocks although posts are queued (a filtered GetMessage) must still wake for
+    // the post it takes; plain waits and outside pollers wake for a post into an empty queue.
+    enum Kind { kFiltered, kPlain, kOutsidePoll };
+    for (Kind kind : {kFiltered, kPlain, kOutsidePoll}) {
+        SCOPED_TRACE(kind);
+        std::atomic<DWORD> id{0};
+        std::atomic<UINT> got{0};
+        Event ready(true);
+        ThreadHandlePtr worker = StartThread([&]() -> DWORD {
+            EnsureMessageQueue();
+            id = GetCurrentThreadId();
+            if (kind == kFiltered)
+                PostThreadMessage(GetCurrentThreadId(), kRecord, 0, 0);  // waits, never taken
+            ready.Set();
+            MSG msg;
+            if (kind == kOutsidePoll) {
+                for (;;) {
+                    pollfd fd{GetMessageQueueFd(), POLLIN, 0};
+                    const DWORD wait = GetQueueWaitTimeout();
+                    poll(&fd, 1, wait == INFINITE ? -1 : static_cast<int>(wait));
+                    if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                        break;
+                }
+            } else {
+                const UINT wanted = kind == kFiltered ? kRecord + 1 : 0;
+                GetMessage(&msg, 0, wanted, wanted);
+            }
+            got = msg.message;
+            return 0;
+        });
+        ASSERT_EQ(ready.Wait(5000), WAIT_OBJECT_0);
+        Sleep(50);  // the worker blocks
+        ASSERT_TRUE(PostThreadMessage(id, kRecord + 1, 0, 0));
+        EXPECT_EQ(worker->Wait(2000), WAIT_OBJECT_0);
+        EXPECT_EQ(got.load(), kRecord + 1);
+        if (worker->Wait(0) != WAIT_OBJECT_0) {
+            PostThreadMessage(id, WM_QUIT, 0, 0);
+            PostThreadMessage(id, kRecord + 1, 0, 0);
+            worker->Wait(INFINITE);
+        }
+    }
+}
+
 TEST(CrossThreadPostTsan, MsgWaitReturnsEventsBeforeTheQueue)
 {
     Event first(false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/Sync.h"
+#include "host/Thread.h"
 #include "host/Timer.h"
 #include "host/Window.h"
 
@@ -180,6 +181,35 @@ TEST(WindowMessages, FailedPostLeavesTheBlockToTheCaller)
     EXPECT_FALSE(PostMessage(0x7FFFFFF0u, WM_USER, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
     EXPECT_EQ(g_freedBlocks, 0);
     delete block;
+}
+
+TEST(WindowMessages, AFullQueueRefusesPostsUntilItDrains)
+{
+    g_freedBlocks = 0;
+    RecordingWindow w;
+    ASSERT_TRUE(w.CreateEx(0, TestClass(), "", 0, 0, 0, 10, 10, 0));
+    for (size_t i = 0; i < kPostedMessageLimit; ++i)
+        ASSERT_TRUE(PostMessage(w, WM_USER + 1, 0, 0)) << i;
+    // Window and thread posts share the queue; every refusal leaves the block to the caller.
+    for (int round = 0; round < 3; ++round) {
+        auto* block = new std::string("refused");
+        EXPECT_FALSE(PostMessage(w, WM_USER + 2, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
+        EXPECT_FALSE(PostThreadMessage(GetCurrentThreadId(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
+        EXPECT_EQ(g_freedBlocks, 0);
+        delete block;
+    }
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    auto* block = new std::string("accepted");
+    EXPECT_TRUE(PostMessage(w, WM_USER + 3, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
+    EXPECT_FALSE(PostMessage(w, WM_USER + 3, 0, 0)) << "full again";
+    size_t left = 0;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        ++left;
+    EXPECT_EQ(kPostedMessageLimit, left);
+    EXPECT_EQ(WM_USER + 3u, msg.message) << "the accepted post came last";
+    delete block;
+    w.DestroyWindow();
 }
 
 TEST(WindowMessages, RetrievalOrderPostedQuitPaintTimer)

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
 #include <thread>
 
+#include "host/Clock.h"
 #include "host/Socket.h"
 #include "host/Thread.h"
 #include "tests/util/SocketTestUtil.h"
@@ -586,4 +591,322 @@ TEST_F(FramingNetTsan, AMessageOf4001EncodedBytesLeavesAsTwoSegments)
             EXPECT_GT(h.requestSerial, 0);
         }
     }
+}
+
+// ---- faults inside one read ----------------------------------------------------------------
+namespace {
+
+int CountErrors(const std::vector<Posted>& posts)
+{
+    int n = 0;
+    for (const Posted& p : posts)
+        n += p.envelope.requestSerial == 0 && p.id == kKvxEventError && p.body.empty();
+    return n;
+}
+
+std::vector<uint8_t> WithBadCrc(std::vector<uint8_t> unit)
+{
+    unit[unit.size() - 1] ^= 0x5A;  // a piece byte: the frame's CRC no longer matches
+    return unit;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LM_TEST_SANITIZED 1
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The memory this process holds: its resident set, or under a sanitizer (whose quarantine of
+// freed blocks would count) the bytes allocated and not freed.
+size_t HeldBytes()
+{
+#ifdef LM_TEST_SANITIZED
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return static_cast<size_t>(std::stoull(line.substr(6))) * 1024;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+TEST_F(FramingNetTsan, AFailedUnitCostsOnlyItsOwnBytesAndTheRestOfTheReadIsDispatched)
+{
+    std::vector<uint8_t> lengthThirty = Int32Body({30});
+    lengthThirty.resize(34, 0x11);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bad;
+    } cases[] = {
+        {"bad CRC", WithBadCrc(Units(1, 7, Encoded(705, Pattern(40, 5))))},
+        {"response nobody waits for", Units(2, 9, Encoded(10, Pattern(8, 1)))},
+        {"length 30 with its 30 bytes", lengthThirty},
+    };
+    int32_t serial = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto good = Units(1, ++serial, Encoded(706, Pattern(25, 6)));
+        Write(Concat(c.bad, good));
+        const auto posts = CollectFor(300);
+        EXPECT_EQ(1, CountErrors(posts));
+        const Posted* p = nullptr;
+        for (const Posted& q : posts)
+            if (q.id == 706)
+                p = &q;
+        ASSERT_NE(nullptr, p) << "the good unit after the bad one arrives";
+        EXPECT_EQ(Pattern(25, 6), p->body);
+        EXPECT_EQ(serial, p->envelope.requestSerial);
+    }
+}
+
+TEST_F(FramingNetTsan, ABadUnitAndHalfTheAwaitedResponseKeepTheStreamInStep)
+{
+    Reply reply;
+    std::thread requester([&] { reply = Send(socket_, 900, Pattern(5, 1), true, 3000); });
+    const std::vector<uint8_t> request = ReadUnit(peer_);
+    ASSERT_FALSE(request.empty());
+    KvxSegmentHeader h;
+    std::memcpy(&h, request.data() + 4, sizeof h);
+    const auto response = Units(2, h.requestSerial, Encoded(kKvxEventError + 40, Pattern(300, 9)));
+    const auto first = Concat(WithBadCrc(Units(1, 3, Encoded(707, {}))),
+                              std::vector<uint8_t>(response.begin(), response.begin() + 30));
+    Write(first);
+    host::Sleep(150);
+    Write(std::vector<uint8_t>(response.begin() + 30, response.end()));
+    requester.join();
+    EXPECT_EQ(1, reply.ok);
+    EXPECT_EQ(0, reply.timedOut);
+    EXPECT_EQ(Pattern(300, 9), reply.body);
+    EXPECT_EQ(1, CountErrors(CollectFor(200)));
+}
+
+TEST_F(FramingNetTsan, ANotificationPastTheInflateLimitIsDropped)
+{
+    const std::vector<uint8_t> big(1u << 21, 0);  // 2 MiB of zeros: a few kilobytes compressed
+    auto compressed = [&](int32_t id) {
+        OwnedMessage m(id, big);
+        CKvxBuffer work;
+        KvxSerializeMessage(m.message, &work);
+        CKvxCodec codec(nullptr, 0, 0, kKvxStageZlib);
+        codec.Process(&work, kKvxCodecEncode);
+        EXPECT_LT(work.GetSize(), 4000u);
+        return Units(1, id, Bytes(work));
+    };
+    EXPECT_EQ(kKvxMessageInflateLimit, socket_.GetInflateLimit());
+    Write(Concat(compressed(708), Units(1, 2, Encoded(709, {}))));
+    auto posts = CollectFor(300);
+    ASSERT_EQ(1u, posts.size()) << "only the small notification";
+    EXPECT_EQ(709, posts[0].id);
+    // A connection that allows more takes it.
+    socket_.SetInflateLimit(4u << 20);
+    Write(compressed(710));
+    posts = Collect(1, 2000);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(710, posts[0].id);
+    EXPECT_EQ(big, posts[0].body);
+}
+
+TEST_F(FramingNetTsan, NotificationsToAFullQueueAreRefusedAndFreed)
+{
+    // The owner stops pumping: its queue fills with other posts first.
+    for (size_t i = 0; i < host::kPostedMessageLimit; ++i)
+        ASSERT_TRUE(host::PostThreadMessage(host::GetCurrentThreadId(), host::WM_USER + 9, 0, 0));
+    std::vector<uint8_t> burst;
+    for (int32_t i = 1; i <= 50; ++i) {
+        const auto unit = Units(1, i, Encoded(711, Pattern(64, static_cast<uint32_t>(i))));
+        burst.insert(burst.end(), unit.begin(), unit.end());
+    }
+    Write(burst);
+    // The socket keeps working for its requester meanwhile.
+    std::thread answer([&] {
+        const std::vector<uint8_t> request = ReadUnit(peer_);
+        KvxSegmentHeader h;
+        std::memcpy(&h, request.data() + 4, sizeof h);
+        const auto units = Units(2, h.requestSerial, Encoded(10, {'o', 'k'}));
+        host::send(peer_, units.data(), static_cast<int>(units.size()));
+    });
+    const Reply r = Send(socket_, 900, {}, true, 3000);
+    answer.join();
+    EXPECT_EQ(1, r.ok);
+    size_t others = 0;
+    host::MSG msg;
+    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) {
+        ASSERT_EQ(host::WM_USER + 9u, msg.message) << "no notification got in";
+        ++others;
+    }
+    EXPECT_EQ(host::kPostedMessageLimit, others);
+    // Once there is room again, notifications are posted.
+    Write(Units(1, 60, Encoded(712, {})));
+    const auto posts = Collect(1, 2000);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(712, posts[0].id);
+}
+
+TEST_F(FramingNetTsan, AFloodOfTinyUnitsKeepsMemoryBoundedAndCloseQuick)
+{
+    // Tiny units with a notification now and then, written as fast as loopback takes them by
+    // an owner that does not pump; bounded by time and by volume.
+    std::vector<uint8_t> block;
+    const auto tiny = Concat(Int32Body({kKvxTinyFrame}), std::vector<uint8_t>(kKvxTinyFrame, 0));
+    for (int i = 0; i < 2000; ++i)
+        block.insert(block.end(), tiny.begin(), tiny.end());
+    const auto note = Units(1, 1, Encoded(713, Pattern(16, 1)));
+    block.insert(block.end(), note.begin(), note.end());
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> sent{0};
+    const host::SOCKET target = peer_;
+    std::thread flood([&] {
+        ASSERT_TRUE(host::SetSocketNonBlocking(target, true));
+        const std::uint64_t start = host::RealMilliseconds();
+        while (!stop.load() && host::RealMilliseconds() - start < 8000 && sent.load() < (8ull << 30)) {
+            const int n = host::send(target, block.data(), static_cast<int>(block.size()));
+            if (n > 0)
+                sent += static_cast<uint64_t>(n);
+            else if (host::WSAGetLastError() == host::WSAEWOULDBLOCK)
+                host::WaitSocket(target, host::kSocketWritable, 50);
+            else
+                break;
+        }
+    });
+    const size_t before = HeldBytes();
+    size_t peak = before;
+    const std::uint64_t start = host::RealMilliseconds();
+    while (host::RealMilliseconds() - start < 5000) {
+        host::Sleep(100);
+        peak = std::max(peak, HeldBytes());
+    }
+    const int received = socket_.GetBytesReceived();
+    const std::uint64_t closing = host::RealMilliseconds();
+    socket_.Close();
+    const std::uint64_t closed = host::RealMilliseconds();
+    stop = true;
+    flood.join();
+    EXPECT_GT(sent.load(), 10u << 20) << "the flood ran";
+    EXPECT_GT(received, 10 << 20);
+    EXPECT_LT(peak - before, 100u << 20) << "memory grew by " << ((peak - before) >> 20) << " MiB";
+    EXPECT_LT(closed - closing, 1000u) << "Close returned while the flood lasted";
+    EXPECT_LE(CollectFor(0).size(), host::kPostedMessageLimit);
+}
+
+TEST_F(FramingNetTsan, NotificationsAroundTheAwaitedResponseKeepTheirOrder)
+{
+    // Whichever thread reads the answer, the notifications around it reach the owner in order.
+    for (int round = 0; round < 20; ++round) {
+        Reply reply;
+        std::thread requester([&] { reply = Send(socket_, 900, {}, true, 3000); });
+        const std::vector<uint8_t> request = ReadUnit(peer_);
+        ASSERT_FALSE(request.empty());
+        KvxSegmentHeader h;
+        std::memcpy(&h, request.data() + 4, sizeof h);
+        std::vector<uint8_t> bytes = Units(1, 3 * round + 1, Encoded(720, Int32Body({round})));
+        bytes = Concat(bytes, Units(2, h.requestSerial, Encoded(10, Int32Body({round}))));
+        bytes = Concat(bytes, Units(1, 3 * round + 2, Encoded(721, Pattern(5000, static_cast<uint32_t>(round)))));
+        Write(bytes);
+        requester.join();
+        ASSERT_EQ(1, reply.ok);
+        EXPECT_EQ(Int32Body({round}), reply.body);
+        const auto posts = Collect(2, 2000);
+        ASSERT_EQ(2u, posts.size());
+        EXPECT_EQ(720, posts[0].id);
+        EXPECT_EQ(Int32Body({round}), posts[0].body);
+        EXPECT_EQ(721, posts[1].id);
+        EXPECT_EQ(Pattern(5000, static_cast<uint32_t>(round)), posts[1].body);
+    }
+}
+
+// ---- a reset right after the greeting ------------------------------------------------------
+namespace {
+
+// Holds the opening after the greeting left until the peer's reset has arrived, so the network
+// thread selects a socket that is already gone.
+class ResetAfterGreetingSocket : public CKvxSocket {
+public:
+    ResetAfterGreetingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    int SendGreeting(const void* data, int length, const char* host, int port) override
+    {
+        const int ok = CKvxSocket::SendGreeting(data, length, host, port);
+        host::Ipv4SocketAddress address;
+        for (int i = 0; i < 200 && host::getpeername(GetSocket(), &address) == 0; ++i)
+            host::Sleep(10);
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST(FramingResetNetTsan, AResetRightAfterTheGreetingGivesAConnectionEvent)
+{
+    int port = 0;
+    const host::SOCKET listener = ListenOnLoopback(&port);
+    ASSERT_NE(host::INVALID_SOCKET, listener);
+    host::EnsureMessageQueue();
+    std::thread peer([&] {
+        const host::SOCKET c = host::accept(listener, nullptr);
+        // Closing with the greeting unread sends a reset.
+        host::WaitSocket(c, host::kSocketReadable, 2000);
+        host::closesocket(c);
+    });
+    ResetAfterGreetingSocket socket;
+    EXPECT_EQ(1, ConnectToPeer(socket, port));
+    peer.join();
+    const auto posts = CollectFor(500);
+    EXPECT_EQ(1u, posts.size());
+    EXPECT_EQ(1, CountErrors(posts));
+    socket.Close();
+    host::closesocket(listener);
+}
+
+// ---- an exception on the network thread ----------------------------------------------------
+namespace {
+
+class ThrowingSocket : public CKvxSocket {
+public:
+    ThrowingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    int OnMessage(const uint8_t* data, unsigned size, KvxPeerContext* peer) override
+    {
+        if (throwNext.exchange(false))
+            throw std::bad_alloc();
+        return CKvxSocket::OnMessage(data, size, peer);
+    }
+    std::atomic<bool> throwNext{true};
+};
+
+}  // namespace
+
+TEST(FramingThrowNetTsan, AnExceptionWhileReceivingCostsThePendingBytesNotTheProcess)
+{
+    int port = 0;
+    const host::SOCKET listener = ListenOnLoopback(&port);
+    ASSERT_NE(host::INVALID_SOCKET, listener);
+    ThrowingSocket socket;
+    ASSERT_EQ(1, ConnectToPeer(socket, port));
+    const host::SOCKET peer = host::accept(listener, nullptr);
+    ASSERT_NE(host::INVALID_SOCKET, peer);
+    uint8_t greeting[4 + sizeof kGreeting];
+    ASSERT_EQ(static_cast<int>(sizeof greeting), host::recv(peer, greeting, sizeof greeting));
+    const auto first = Units(1, 1, Encoded(730, {}));
+    ASSERT_EQ(static_cast<int>(first.size()), host::send(peer, first.data(), static_cast<int>(first.size())));
+    auto posts = CollectFor(300);
+    EXPECT_EQ(1u, posts.size());
+    EXPECT_EQ(1, CountErrors(posts));
+    // The network thread lives on and the stream is in step.
+    const auto second = Units(1, 2, Encoded(731, Pattern(9000, 3)));
+    ASSERT_EQ(static_cast<int>(second.size()), host::send(peer, second.data(), static_cast<int>(second.size())));
+    posts = Collect(1, 2000);
+    ASSERT_EQ(1u, posts.size());
+    EXPECT_EQ(731, posts[0].id);
+    EXPECT_EQ(Pattern(9000, 3), posts[0].body);
+    socket.Close();
+    host::closesocket(peer);
+    host::closesocket(listener);
+    CollectFor(0);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <random>
 #include <vector>
@@ -104,6 +105,27 @@ TEST(KvxBuffer, PrependAtFullCapacityGrows)
 }
 
 // A random mix of operations must behave as a plain byte queue with the Part's capacity rules.
+TEST(KvxBuffer, SwapHandsOverTheHeldBytesAndStorage)
+{
+    CKvxBuffer a, b;
+    a.Append("abcdef", 6);
+    a.Discard(2);  // a read position inside the storage travels too
+    const uint8_t* storage = a.GetAt(0);
+    a.Swap(b);
+    EXPECT_EQ(0u, a.GetSize());
+    EXPECT_EQ(nullptr, a.GetAt(0));
+    ASSERT_EQ(4u, b.GetSize());
+    EXPECT_EQ(storage, b.GetAt(0)) << "no copy";
+    EXPECT_EQ(0, std::memcmp(b.GetAt(0), "cdef", 4));
+    b.Append("gh", 2);
+    a.Append("x", 1);
+    b.Swap(a);
+    ASSERT_EQ(6u, a.GetSize());
+    EXPECT_EQ(0, std::memcmp(a.GetAt(0), "cdefgh", 6));
+    ASSERT_EQ(1u, b.GetSize());
+    EXPECT_EQ('x', *b.GetAt(0));
+}
+
 TEST(KvxBuffer, RandomOperationsMatchAQueueModel)
 {
     std::mt19937 rng(1234);

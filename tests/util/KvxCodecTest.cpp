@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tests/util/ExternalTool.h"
@@ -220,6 +221,56 @@ TEST(KvxCodec, InflateBombIsADecodeError)
     ASSERT_LT(encoded.size(), 100000u);
     std::vector<uint8_t> back;
     EXPECT_FALSE(Decode(encoded, &back));
+}
+
+TEST(KvxCodec, TheInflateLimitRefusesRealAndDeclaredBodiesPastIt)
+{
+    const size_t limit = kKvxMessageInflateLimit;
+    const struct {
+        size_t size;
+        size_t limit;  // 0: the default
+        bool ok;
+    } cases[] = {
+        {limit, 0, true}, {limit + 1, 0, false}, {limit + 1, limit + 1, true}, {4u << 20, 8u << 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, limit " << c.limit);
+        const std::vector<uint8_t> body(c.size, 'z');
+        const std::vector<uint8_t> encoded = Encode(body, kKvxStageAes, kKvxStageZlib);
+        CKvxCodec codec(kKey, 128, 0, 0);
+        EXPECT_EQ(limit, codec.GetInflateLimit());
+        if (c.limit)
+            codec.SetInflateLimit(c.limit);
+        CKvxBuffer b;
+        Fill(&b, encoded);
+        EXPECT_EQ(c.ok, codec.Process(&b, kKvxCodecDecode) == 1);
+        if (c.ok) {
+            EXPECT_EQ(body, Contents(b));
+        }
+    }
+    // A stage that declares a body past the limit is refused even when its data is small.
+    std::vector<uint8_t> lying = Encode(std::vector<uint8_t>(100, 'y'), 0, kKvxStageZlib);
+    PutWord(&lying, 20 + 4, static_cast<int32_t>(limit + 1));  // the inner stage's input length
+    std::vector<uint8_t> back;
+    EXPECT_FALSE(Decode(lying, &back));
+}
+
+TEST(KvxCodec, AnExpandedKeyScheduleGivesTheSameBytes)
+{
+    auto schedule = std::make_shared<CKvxAes>();
+    ASSERT_EQ(1, schedule->SetKey(kKey, 128));
+    for (size_t n : {0u, 1u, 16u, 4001u}) {
+        SCOPED_TRACE(n);
+        const std::vector<uint8_t> input = utiltest::RandomBytes(n, 77);
+        CKvxCodec cached(kKey, 128, kKvxStageAes, kKvxStageZlib);
+        cached.SetKeySchedule(schedule);
+        CKvxBuffer b;
+        Fill(&b, input);
+        ASSERT_EQ(1, cached.Process(&b, kKvxCodecEncode));
+        EXPECT_EQ(Encode(input, kKvxStageAes, kKvxStageZlib), Contents(b));
+        ASSERT_EQ(1, cached.Process(&b, kKvxCodecDecode));
+        EXPECT_EQ(input, Contents(b));
+    }
 }
 
 TEST(KvxCodec, WrongKeyOrModeFails)

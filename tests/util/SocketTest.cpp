@@ -204,6 +204,27 @@ TEST_F(SocketNetTsan, AesAndZlibStagesTravelBothWays)
     socket.Close();
 }
 
+TEST_F(SocketNetTsan, TheKeyScheduleLivesFromOpenToClose)
+{
+    lmtest::PeerOptions options;
+    options.keyHex = kKeyHex;
+    options.cipherFlags = 0x100;
+    START_PEER(options);
+    CKvxSocket socket(kKey, 128, 0x100, 0, 1, 4000);
+    EXPECT_FALSE(socket.HasKeySchedule());
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_EQ(1, ConnectToPeer(socket, peer_.Port()));
+        EXPECT_TRUE(socket.HasKeySchedule());
+        for (size_t size : {size_t(5), size_t(9000)}) {
+            const Reply r = Send(socket, lmtest::kPeerEcho, Pattern(size, 4));
+            ASSERT_EQ(1, r.ok);
+            EXPECT_EQ(Pattern(size, 4), r.body);
+        }
+        socket.Close();
+        EXPECT_FALSE(socket.HasKeySchedule()) << "wiped at Close";
+    }
+}
+
 TEST_F(SocketNetTsan, ALateAnswerIsNeverHandedToTheNextRequest)
 {
     START_PEER();
