@@ -1,11 +1,20 @@
 #include "host/SocketPoll.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <vector>
 
 namespace host {
+
+BOOL SetSocketNoDelay(SOCKET s, bool on)
+{
+    const int value = on ? 1 : 0;
+    return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? TRUE : FALSE;
+}
 
 int PollSockets(SocketPollEntry* entries, std::size_t count, DWORD timeoutMs)
 {

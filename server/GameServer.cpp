@@ -228,6 +228,7 @@ void CGameServer::AcceptAll()
         if (s == host::INVALID_SOCKET)
             return;
         host::SetSocketNonBlocking(s, true);
+        host::SetSocketNoDelay(s, true);
         Client c;
         c.id = m_nextClientId++;
         c.socket = s;

@@ -126,7 +126,7 @@ ServerConfig TestServerConfig()
     config.port = 0;
     config.tables = 4;
     config.robotThinkMs = 0;
-    config.robotWaitMs = 0;
+    config.robotWaitMs = 60000;  // four clients take their seats first
     config.seed = 7;
     config.keyTable = TestKeyTable();
     return config;
@@ -303,6 +303,8 @@ void RobotClient::Run(int port)
             turn = thrown.nextSeat;
             if (thrown.seat == m_chair)
                 awaitingOwn = false;
+            if (thrown.dealOver)
+                playing = false;  // the result follows
         } else if (id == kOnPlayerPassed && body.size() >= sizeof(PassRequest)) {
             PassRequest pass;
             std::memcpy(&pass, body.data(), sizeof pass);
