@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "host/Clock.h"
 #include "host/Paths.h"
@@ -101,19 +102,27 @@ std::vector<uint8_t> TestKeyTable()
 
 std::string WriteServerFolder(const std::string& folder, const std::vector<std::string>& settings)
 {
-    std::string ini = "[Server]\nPort=0\nKeyFile=GameKeyTable.bin\n";
-    std::string section = "Server";
-    for (const std::string& line : settings) {
+    // The caller's lines, grouped by section; Port and KeyFile unless the caller gives them.
+    std::vector<std::string> lines = settings;
+    auto given = [&](const std::string& key) {
+        for (const std::string& line : settings)
+            if (line.rfind(key + "=", 0) == 0)
+                return true;
+        return false;
+    };
+    if (!given("Server.Port"))
+        lines.push_back("Server.Port=0");
+    if (!given("Server.KeyFile"))
+        lines.push_back("Server.KeyFile=GameKeyTable.bin");
+    std::map<std::string, std::string> sections;
+    for (const std::string& line : lines) {
         const auto dot = line.find('.');
-        if (dot == std::string::npos)
-            continue;
-        const std::string s = line.substr(0, dot);
-        if (s != section) {
-            ini += "[" + s + "]\n";
-            section = s;
-        }
-        ini += line.substr(dot + 1) + "\n";
+        if (dot != std::string::npos)
+            sections[line.substr(0, dot)] += line.substr(dot + 1) + "\n";
     }
+    std::string ini;
+    for (const auto& section : sections)
+        ini += "[" + section.first + "]\n" + section.second;
     const std::string iniPath = host::JoinPath(folder, "tableserver.ini");
     host::WriteWholeFile(iniPath, ini);
     host::WriteWholeFile(host::JoinPath(folder, "GameKeyTable.bin"), TestKeyTable());
