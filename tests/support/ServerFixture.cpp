@@ -74,6 +74,7 @@ std::vector<ServerNotice> CollectNotices(int32_t untilId, int timeoutMs)
             auto* envelope = reinterpret_cast<KvxEnvelope*>(msg.wParam);
             auto* message = reinterpret_cast<KvxMessage*>(msg.lParam);
             ServerNotice notice;
+            notice.socket = envelope->socket;
             notice.id = message->header.messageId;
             if (message->body && message->bodyLength > 0)
                 notice.body.assign(message->body, message->body + message->bodyLength);
@@ -200,6 +201,8 @@ void RobotClient::Run(int port)
         m_error = "no connection";
         return;
     }
+    if (m_enterDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_enterDelayMs));
     uint8_t enter[108] = {};
     KvxWriteInt32(enter, m_userId);
     KvxWriteInt32(enter + 12, 1);
@@ -286,6 +289,10 @@ void RobotClient::Run(int port)
         KvxFreePosted(envelope, message);
         if (id == kKvxEventClosed || id == kKvxEventError) {
             m_error = "the connection ended";
+            break;
+        }
+        if (id == kOnGameEndedByLeave) {
+            m_error = "a player left the game";
             break;
         }
         if (id == kOnRoundStart && body.size() >= sizeof(StartInfo)) {

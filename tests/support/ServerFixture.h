@@ -40,6 +40,7 @@ bool ConnectTestClient(CKvxSocket& socket, int port);
 std::unique_ptr<CKvxSocket> MakeTestClientSocket();
 
 struct ServerNotice {
+    int32_t socket = -1;  // the receiving client's socket
     int32_t id = 0;
     std::vector<uint8_t> body;
 };
@@ -81,6 +82,7 @@ public:
     RobotClient& operator=(const RobotClient&) = delete;
 
     void Start(int port);
+    void SetEnterDelay(int ms) { m_enterDelayMs = ms; }
     // Waits until the games are played or the client failed; false on time-out.
     bool Wait(int timeoutMs);
     bool Done() const { return m_done.load(); }
@@ -110,6 +112,7 @@ private:
     std::vector<GameResult> m_results;
     std::vector<Action> m_actions;
     int m_refused = 0;
+    int m_enterDelayMs = 0;
 };
 
 }  // namespace lmtest
