@@ -227,6 +227,11 @@ void CGameServer::AcceptAll()
         const host::SOCKET s = host::accept(m_listener, &peer);
         if (s == host::INVALID_SOCKET)
             return;
+        if (m_clients.size() >= kMaxClients) {
+            KvxLog("a connection refused: %zu clients already", m_clients.size());
+            host::closesocket(s);
+            continue;
+        }
         host::SetSocketNonBlocking(s, true);
         host::SetSocketNoDelay(s, true);
         Client c;
@@ -332,9 +337,7 @@ void CGameServer::WriteClient(Client& client)
         if (n <= 0) {
             if (n < 0 && host::WSAGetLastError() == host::WSAEWOULDBLOCK)
                 break;
-            client.closing = true;
-            client.out.clear();
-            client.outSent = 0;
+            CloseClient(client.id, "send failed");
             return;
         }
         client.outSent += static_cast<size_t>(n);

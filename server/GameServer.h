@@ -54,6 +54,7 @@ class CGameServer {
 public:
     static constexpr int kSeats = 4;
     static constexpr size_t kSendCap = 8u << 20;  // a client that reads nothing is dropped here
+    static constexpr size_t kMaxClients = 1000;   // below the descriptors a process may hold
 
     explicit CGameServer(ServerConfig config);
     ~CGameServer();
