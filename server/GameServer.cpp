@@ -503,6 +503,14 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
         const Table* table = TableOf(client);
         if (table && table->playing && !client.onlooker)
             return {kCodeLeaveRefused, {}, false};
+        if (table && !client.onlooker && client.chair >= 0 && (m_config.roomOptions & 0x8) &&
+            m_config.randomSeatStaySeconds > 0) {
+            const uint32_t stayMs = static_cast<uint32_t>(m_config.randomSeatStaySeconds) * 1000u;
+            const uint32_t sat = host::GetTickCount() - table->seats[client.chair].seatedTick;
+            if (sat < stayMs)
+                return {kCodeLeaveRandomWait,
+                        Words({static_cast<int32_t>((stayMs - sat + 999) / 1000)}), false};
+        }
         return {kCodeDone, {}, false};
     }
     case kCheckSilverCarryForStart:

@@ -111,6 +111,7 @@ private:
         int clientId = 0;    // 0: no connected client (a robot, or a client gone away)
         bool robot = false;
         bool ready = false;
+        uint32_t seatedTick = 0;
         ServerPlayerInfo info{};
     };
     struct Table {

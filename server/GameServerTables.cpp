@@ -176,6 +176,7 @@ bool CGameServer::SeatPlayer(Table& table, int chair, Client& client, const char
     seat = Seat{};
     seat.userId = client.userId;
     seat.clientId = client.id;
+    seat.seatedTick = host::GetTickCount();
     seat.info.userId = client.userId;
     seat.info.tableNo = table.number;
     seat.info.chair = chair;

@@ -91,6 +91,8 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->roomFlags = static_cast<uint32_t>(integer("Room", "Flags", c->roomFlags));
     c->roomOptions = static_cast<uint32_t>(integer("Room", "Options", c->roomOptions));
     c->changeTableGapMs = static_cast<int>(integer("Room", "ChangeTableGapMs", c->changeTableGapMs));
+    c->randomSeatStaySeconds =
+        static_cast<int>(integer("Room", "RandomSeatStaySeconds", c->randomSeatStaySeconds));
     c->silver = static_cast<int32_t>(integer("Account", "Silver", c->silver));
     c->score = static_cast<int32_t>(integer("Account", "Score", c->score));
     c->safeBox = integer("Account", "SafeBox", c->safeBox);

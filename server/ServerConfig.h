@@ -24,6 +24,7 @@ struct ServerConfig {
     uint32_t roomFlags = 0;
     uint32_t roomOptions = 0;  // 0x8 random seats
     int changeTableGapMs = 5000;
+    int randomSeatStaySeconds = 0;  // random-seat rooms: seconds before a seat may be left
     // [Account] defaults of an account made on first entry
     int32_t silver = 10000;
     int32_t score = 1000;

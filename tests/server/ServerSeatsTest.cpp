@@ -117,4 +117,62 @@ TEST(ServerSeatsNetTsan, LeavingARunningGameEndsItForTheTable)
     leaver->Close();
 }
 
+TEST(ServerSeatsNetTsan, ASeatWhoseClockRanOutIsPlayedFor)
+{
+    ServerConfig config = lmtest::TestServerConfig();
+    config.robotWaitMs = 0;
+    config.turnSeconds = 1;
+    lmtest::InProcessServer server(config);
+    auto idle = lmtest::MakeTestClientSocket();
+    ASSERT_TRUE(lmtest::ConnectTestClient(*idle, server.Port()));
+    ASSERT_EQ(SendServerRequest(*idle, kEnterGame, Words({61, 0, 0, 1, 0, 3}, 108).data(), 108, true)
+                  .code,
+              kCodeEntered);
+    SendServerRequest(*idle, kSendReady, Words({61, 1, 0, 3}, 32).data(), 32, false);
+    // The client never plays: each of its turns ends by the clock with a play for chair 3.
+    int forChair3 = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (forChair3 < 2 && std::chrono::steady_clock::now() < end) {
+        for (const auto& n : lmtest::CollectNotices(-1, 100)) {
+            if (n.id == kOnCardsThrown && n.body.size() >= 16 && KvxReadInt32(n.body.data() + 12) == 3)
+                ++forChair3;
+            if (n.id == kOnPlayerPassed && n.body.size() >= 12 && KvxReadInt32(n.body.data() + 8) == 3)
+                ++forChair3;
+        }
+    }
+    EXPECT_GE(forChair3, 2);
+    idle->Close();
+}
+
+TEST(ServerSeatsNetTsan, ARandomSeatRoomPicksTheSeatAndHoldsItAWhile)
+{
+    ServerConfig config = lmtest::TestServerConfig();
+    config.roomOptions = 0x8;
+    config.randomSeatStaySeconds = 30;
+    lmtest::InProcessServer server(config);
+    auto first = lmtest::MakeTestClientSocket();
+    auto second = lmtest::MakeTestClientSocket();
+    ASSERT_TRUE(lmtest::ConnectTestClient(*first, server.Port()));
+    ASSERT_TRUE(lmtest::ConnectTestClient(*second, server.Port()));
+    // The chair asked for does not count: the first free one is taken.
+    ASSERT_EQ(SendServerRequest(*first, kEnterGame, Words({71, 0, 0, 1, 0, 7}, 108).data(), 108, true)
+                  .code,
+              kCodeEntered);
+    ASSERT_EQ(SendServerRequest(*second, kEnterGame, Words({72, 0, 0, 1, 0, 0}, 108).data(), 108, true)
+                  .code,
+              kCodeEntered);
+    bool seatedAt1 = false;
+    for (const auto& n : lmtest::CollectNotices(kOnPlayerSeated, 2000))
+        seatedAt1 = seatedAt1 || (n.id == kOnPlayerSeated && KvxReadInt32(n.body.data()) == 72 &&
+                                  KvxReadInt32(n.body.data() + 16) == 1);
+    EXPECT_TRUE(seatedAt1);
+    const auto leave = SendServerRequest(*first, kRequestLeave, Words({71, 1, 0, 0}, 96).data(), 96, true);
+    EXPECT_EQ(leave.code, kCodeLeaveRandomWait);
+    ASSERT_EQ(leave.body.size(), 4u);
+    EXPECT_GT(KvxReadInt32(leave.body.data()), 25);
+    EXPECT_LE(KvxReadInt32(leave.body.data()), 30);
+    first->Close();
+    second->Close();
+}
+
 }  // namespace
