@@ -370,6 +370,14 @@ void CGameServer::CloseClient(int clientId, const char* why)
 // ---- requests --------------------------------------------------------------------------------
 void CGameServer::HandleRequest(Client& client, const ServerRequest& request)
 {
+    if (m_config.logRequests) {
+        int32_t w[6] = {};
+        for (size_t i = 0; i < 6; ++i)
+            w[i] = Word(request.body, 4 * i);
+        KvxLog("request %d from %s: %zu bytes, reply wanted %d, words %d %d %d %d %d %d",
+               request.id, client.name.c_str(), request.body.size(), request.wanted, w[0], w[1],
+               w[2], w[3], w[4], w[5]);
+    }
     if (m_config.silentIds.count(request.id)) {
         KvxLog("request %d from %s: silent", request.id, client.name.c_str());
         return;

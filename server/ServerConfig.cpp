@@ -111,6 +111,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->replyDelayMs = ParseDelayList(text("Test", "ReplyDelay", ""));
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->seed = static_cast<uint32_t>(integer("Test", "Seed", 0));
+    c->logRequests = integer("Test", "LogRequests", 0) != 0;
 
     if (c->port < 0 || c->port > 65535) {
         *error = "port out of range";

@@ -46,6 +46,9 @@ struct ServerConfig {
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;
     uint32_t seed = 0;  // 0: random
+    // Every request logged with its length, flag and first six words (never the rest of a body:
+    // texts and protection answers lie further in).
+    bool logRequests = false;
 
     // The key table: four 128-byte blocks.
     std::vector<uint8_t> keyTable;

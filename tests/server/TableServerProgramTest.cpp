@@ -39,7 +39,7 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
 {
     const std::string folder = lmtest::TestDataFolder() + "srv";
     ASSERT_TRUE(host::CreateFolders(folder));
-    const std::string ini = lmtest::WriteServerFolder(folder, {});
+    const std::string ini = lmtest::WriteServerFolder(folder, {"Test.LogRequests=1"});
     const std::string portFile = folder + "/port";
     const std::string output = folder + "/out.txt";
     lmtest::ChildProcess server;
@@ -64,7 +64,7 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
         std::string text;
         while (std::chrono::steady_clock::now() < end) {
             text = LogOf(folder);
-            if (text.find("request 201020") != std::string::npos)
+            if (text.find("request 201020 from #1: no reply") != std::string::npos)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -72,6 +72,10 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
     }();
     EXPECT_NE(log.find("request 201020 from #1: no reply"), std::string::npos) << log;
     EXPECT_EQ(log.find("request 201001 from #1: no reply"), std::string::npos) << log;
+    EXPECT_NE(log.find("request 201001 from #1: 0 bytes, reply wanted 1, words 0 0 0 0 0 0"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("request 201020 from #1: 16 bytes, reply wanted 0"), std::string::npos) << log;
     client->Close();
     server.Stop();
 }
@@ -120,6 +124,7 @@ TEST(TableServerProgram, TheShippedSettingsAreTheDefaults)
     EXPECT_EQ(loaded.silver, defaults.silver);
     EXPECT_EQ(loaded.safeBox, defaults.safeBox);
     EXPECT_TRUE(loaded.silentIds.empty());
+    EXPECT_FALSE(loaded.logRequests);
     EXPECT_EQ(loaded.keyTable, lmtest::TestKeyTable());
 }
 
