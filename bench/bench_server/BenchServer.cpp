@@ -262,6 +262,46 @@ static void BM_ServerRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_ServerRoundTrip)->UseRealTime();
 
+// The same request from a client without the socket class (encoder and blocking reads): what
+// the server's side of the round trip costs.
+static void BM_ServerRoundTripBareClient(benchmark::State& state)
+{
+    lmtest::InProcessServer server(lmtest::TestServerConfig());
+    const host::SOCKET s = host::CreateTcpSocket();
+    host::Ipv4SocketAddress a;
+    KvxResolveAddress("127.0.0.1", server.Port(), a.get());
+    if (!host::ConnectWithTimeout(s, a, 5000)) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    host::SetSocketNoDelay(s, true);
+    const std::vector<uint8_t> keys = lmtest::TestKeyTable();
+    CRequestEncoder encoder(keys.data() + 2 * kKeyBlockSize);
+    std::vector<uint8_t> greeting;
+    CRequestEncoder::AppendGreeting(&greeting);
+    WriteAll(s, greeting.data(), static_cast<int>(greeting.size()));
+    int requestBytes = 0;
+    int replyBytes = 0;
+    RoundTripSizes(&requestBytes, &replyBytes);
+    std::vector<uint8_t> in(static_cast<size_t>(replyBytes));
+    uint8_t head[32] = {};
+    std::vector<double> us;
+    for (auto _ : state) {
+        std::vector<uint8_t> out;
+        encoder.AppendRequest(kQueryGameInProgress, 1, head, sizeof head, &out);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!WriteAll(s, out.data(), static_cast<int>(out.size())) ||
+            !ReadExactly(s, in.data(), replyBytes)) {
+            state.SkipWithError("round trip failed");
+            break;
+        }
+        us.push_back(Seconds(t0) * 1e6);
+    }
+    Percentiles(state, us, "");
+    host::closesocket(s);
+}
+BENCHMARK(BM_ServerRoundTripBareClient)->UseRealTime();
+
 static void BM_RawTcpPingPong(benchmark::State& state)
 {
     int requestBytes = 0;
