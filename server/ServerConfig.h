@@ -1,0 +1,66 @@
+#pragma once
+// The server's settings: tableserver.ini ([Server], [Room], [Account], [Match], [Test]) and the
+// key table file named there. Paths in the ini are resolved inside the ini's folder.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct ServerConfig {
+    // [Server]
+    int port = 21561;  // 0: a free port
+    std::string bind = "127.0.0.1";
+    std::string keyFile = "GameKeyTable.bin";
+    int tables = 16;
+    int robotWaitMs = 3000;
+    int robotThinkMs = 600;
+    int turnSeconds = 30;
+    int versionMajor = 3;
+    int versionMinor = 2;
+    // [Room]
+    int32_t roomId = 1;
+    uint32_t roomFlags = 0;
+    uint32_t roomOptions = 0;  // 0x8 random seats
+    int changeTableGapMs = 5000;
+    int randomSeatStaySeconds = 0;  // random-seat rooms: seconds before a seat may be left
+    // [Account] defaults of an account made on first entry
+    int32_t silver = 10000;
+    int32_t score = 1000;
+    int64_t safeBox = 50000;
+    std::string protectionAnswer;  // empty: no protection
+    int32_t dailyLimit = 1000000;
+    int64_t monthlyLimit = 10000000;
+    int32_t roomMaxSilver = 1000000;
+    int32_t roomMinSilver = 0;
+    int32_t carryMin = 0;
+    int32_t carryMax = 0;  // 0: no upper bound
+    int32_t giftGames = 0;
+    int32_t subsidyAmount = 500;
+    int32_t subsidyPerDay = 3;
+    int32_t subsidyBelow = 1000;
+    // [Match]
+    std::set<int32_t> matchUsers;
+    // [Test]
+    std::map<int32_t, int> replyDelayMs;
+    std::set<int32_t> silentIds;
+    uint32_t seed = 0;  // 0: random
+    // Every request logged with its length, flag and first six words (never the rest of a body:
+    // texts and protection answers lie further in).
+    bool logRequests = false;
+
+    // The key table: four 128-byte blocks.
+    std::vector<uint8_t> keyTable;
+};
+
+constexpr int kKeyTableSize = 512;
+constexpr int kKeyBlockSize = 128;
+
+// Reads the ini and its key table. False with the reason in *error (the key table's bytes are
+// never part of it).
+bool LoadServerConfig(const std::string& iniPath, ServerConfig* config, std::string* error);
+
+// "id:ms,id:ms" and "id,id" lists of the [Test] section; malformed items are skipped.
+std::map<int32_t, int> ParseDelayList(const std::string& text);
+std::set<int32_t> ParseIdList(const std::string& text);

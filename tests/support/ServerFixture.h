@@ -1,0 +1,118 @@
+#pragma once
+// The game server for tests and benchmarks: a settings folder (tableserver.ini and a key table
+// written by the test), the server running in this process on its own thread, and robot clients
+// that play through CKvxSocket as a real client does.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rules/GameTableRecords.h"
+#include "server/GameServer.h"
+#include "server/ServerConfig.h"
+#include "util/KvxSocket.h"
+
+namespace lmtest {
+
+// 512 bytes of key table, the same on every call (block 2 is the game channel's key).
+std::vector<uint8_t> TestKeyTable();
+// Writes tableserver.ini (the [Server] Port 0 and the lines given, "Section.Key=value") and
+// GameKeyTable.bin into folder; returns the ini's path.
+std::string WriteServerFolder(const std::string& folder, const std::vector<std::string>& settings);
+// A settings record for an in-process server: port 0, no robot think time, the test key table.
+ServerConfig TestServerConfig();
+
+// A request through the client's socket; ok is Request's result, code the reply's.
+struct ServerReply {
+    int ok = 0;
+    int timedOut = 0;
+    int32_t code = 0;
+    std::vector<uint8_t> body;
+};
+ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, int length,
+                              bool wanted, int timeoutMs = 10000);
+// Connects a client's socket (the test key, notifications to the calling thread).
+bool ConnectTestClient(CKvxSocket& socket, int port);
+// A client socket with the test key.
+std::unique_ptr<CKvxSocket> MakeTestClientSocket();
+
+struct ServerNotice {
+    int32_t socket = -1;  // the receiving client's socket
+    int32_t id = 0;
+    std::vector<uint8_t> body;
+};
+// The calling thread's notifications until one with the id came (included) or timeoutMs passed.
+std::vector<ServerNotice> CollectNotices(int32_t untilId, int timeoutMs);
+
+class InProcessServer {
+public:
+    explicit InProcessServer(ServerConfig config);
+    ~InProcessServer();
+    int Port() const { return m_port; }
+    CGameServer& Server() { return *m_server; }
+
+private:
+    std::unique_ptr<CGameServer> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// One seat played by a client of the wire: it enters its chair, presses start, and on its turn
+// plays as the robots do, following the table from the notifications alone.
+class RobotClient {
+public:
+    struct Action {
+        int32_t id;    // 221170 or 223100
+        int32_t seat;  // thrower or passer
+        int32_t count;
+        int32_t firstCard;
+        bool operator==(const Action& o) const
+        {
+            return id == o.id && seat == o.seat && count == o.count && firstCard == o.firstCard;
+        }
+    };
+
+    // Plays games games, or fewer when stopAtRoundEnd and a game ends the round.
+    RobotClient(int32_t userId, int table, int chair, int games, bool stopAtRoundEnd = false);
+    ~RobotClient();
+    RobotClient(const RobotClient&) = delete;
+    RobotClient& operator=(const RobotClient&) = delete;
+
+    void Start(int port);
+    void SetEnterDelay(int ms) { m_enterDelayMs = ms; }
+    // Waits until the games are played or the client failed; false on time-out.
+    bool Wait(int timeoutMs);
+    bool Done() const { return m_done.load(); }
+
+    // Valid once Done.
+    const std::string& Error() const { return m_error; }
+    int EnterCode() const { return m_enterCode; }
+    const std::vector<std::vector<int32_t>>& Dealt() const { return m_dealt; }
+    const std::vector<GameResult>& Results() const { return m_results; }
+    const std::vector<Action>& Actions() const { return m_actions; }
+    int Refused() const { return m_refused; }
+
+private:
+    void Run(int port);
+
+    int32_t m_userId;
+    int m_table;
+    int m_chair;
+    int m_games;
+    bool m_stopAtRoundEnd;
+    std::thread m_thread;
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_stop{false};
+    std::string m_error;
+    int m_enterCode = 0;
+    std::vector<std::vector<int32_t>> m_dealt;
+    std::vector<GameResult> m_results;
+    std::vector<Action> m_actions;
+    int m_refused = 0;
+    int m_enterDelayMs = 0;
+};
+
+}  // namespace lmtest
