@@ -10,12 +10,6 @@
 
 namespace host {
 
-BOOL SetSocketNoDelay(SOCKET s, bool on)
-{
-    const int value = on ? 1 : 0;
-    return ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) == 0 ? TRUE : FALSE;
-}
-
 int PollSockets(SocketPollEntry* entries, std::size_t count, DWORD timeoutMs)
 {
     std::vector<pollfd> fds(count);

@@ -15,9 +15,6 @@ struct SocketPollEntry {
     int ready = 0;   // filled: the kinds ready, kSocketError for an error or hang-up
 };
 
-// TCP_NODELAY: small replies and notifications leave at once instead of waiting for an ACK.
-BOOL SetSocketNoDelay(SOCKET s, bool on);
-
 // Waits at most timeoutMs (INFINITE for no limit) until one of the entries is ready. Returns the
 // number of ready entries, 0 on time-out, -1 on failure. Entries with INVALID_SOCKET are skipped.
 int PollSockets(SocketPollEntry* entries, std::size_t count, DWORD timeoutMs);
