@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"

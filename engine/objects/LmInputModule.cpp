@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Gbk.h"

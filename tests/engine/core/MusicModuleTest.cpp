@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"

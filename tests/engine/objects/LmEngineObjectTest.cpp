@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"

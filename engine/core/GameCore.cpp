@@ -1,4 +1,4 @@
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 
 #include <algorithm>
 #include <cstdio>
