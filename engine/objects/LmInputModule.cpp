@@ -31,7 +31,7 @@ struct CLmInputModule::PooledRecord {
 struct CLmInputModule::Pools {
     CLmBlockPool states{sizeof(LmInputState), kPoolItems};
     CLmBlockPool records{sizeof(PooledRecord), kPoolItems};
-    int32_t inFlight = 0;  // records posted and not yet handed back (1044)
+    int32_t inFlight = 0;  // records posted and not yet handed back (kLmMsgFreeInputEvent)
     bool retired = false;  // the module shut down while records were in flight
 };
 

@@ -1,5 +1,5 @@
 // The music module on a recording audio library, with the engine clock driven by the test:
-// loading by name, repeats, the completion event (message 1019 to the object module), stop,
+// loading by name, repeats, the completion event (kLmMsgHeapEvent to the object module), stop,
 // pause and resume, mute, MIDI as channel 0.
 #include <gtest/gtest.h>
 
