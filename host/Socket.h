@@ -1,4 +1,4 @@
-// TCP sockets: the stand-in for the Winsock calls the Parts make (socket, connect, send, recv,
+// TCP sockets: the stand-in for the Winsock calls the system makes (socket, connect, send, recv,
 // closesocket, bind, listen, accept, getpeername, WSAGetLastError).
 //
 // Index: error codes - addresses - creation and closing - connecting - data - waits.

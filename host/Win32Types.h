@@ -38,8 +38,8 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
 // ---- handles -------------------------------------------------------------------------------
-// A window handle: a small positive number that fits in an int32 field (the Parts carry handles
-// in records and on the hall's command line). 0 is never a valid window. Handles are not reused
+// A window handle: a small positive number that fits in an int32 field (handles travel in
+// records and on the hall's command line). 0 is never a valid window. Handles are not reused
 // while the process runs, so a stale handle never names a newer window.
 using HWND = std::uint32_t;
 constexpr HWND HWND_NONE = 0;

@@ -93,7 +93,8 @@ CServerTableBase::CServerTableBase(int tableNo, int roomValue, int levelScale, i
       m_ownerChanged(0),
       m_generator(std::random_device{}())
 {
-    // Virtual calls made here reach this class's own operations, as they did in the original.
+    // Virtual calls made here reach this class's own operations: the derived table
+    // is not built yet, so its overrides do not run.
     Initialize();
     ResetRound(1);
     ClearTableSettings();

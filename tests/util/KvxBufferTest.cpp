@@ -103,7 +103,7 @@ TEST(KvxBuffer, PrependAtFullCapacityGrows)
     EXPECT_EQ(*b.GetAt(1043), 9);
 }
 
-// A random mix of operations must behave as a plain byte queue with the Part's capacity rules.
+// A random mix of operations must behave as a plain byte queue with the buffer's capacity rules.
 TEST(KvxBuffer, RandomOperationsMatchAQueueModel)
 {
     std::mt19937 rng(1234);
