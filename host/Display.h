@@ -83,6 +83,9 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out);
 // Writes the last presented frame of the window as a PNG file (path in UTF-8, native). FALSE
 // when there is no frame or the file cannot be written.
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path);
+// Writes width x height pixels (0xAARRGGBB values, rows top-down, tightly packed) as a PNG file
+// (path in UTF-8, native). FALSE for bad sizes or when the file cannot be written.
+BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height);
 
 // ---- cursor --------------------------------------------------------------------------------
 using HCURSOR = std::uintptr_t;  // 0 = none

@@ -172,7 +172,9 @@ bool ReadWholeNative(const std::string& native, Container* out, std::size_t maxB
     }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
         close(fd);
+        errno = error;
         return false;
     }
     out->resize(static_cast<std::size_t>(st.st_size));
@@ -430,9 +432,15 @@ bool WriteWholeFile(std::string_view path, const void* data, std::size_t size)
         return false;
     }
     const bool written = WriteAllTo(fd, data, size);
+    int error = written ? 0 : errno;
     fchmod(fd, 0644);
-    if (close(fd) != 0 || !written || rename(temp.c_str(), target.c_str()) != 0) {
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0 || rename(temp.c_str(), target.c_str()) != 0) {
+        if (error == 0)
+            error = errno;
         unlink(temp.c_str());
+        errno = error;
         return false;
     }
     return true;

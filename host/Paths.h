@@ -67,7 +67,8 @@ bool FileExists(std::string_view path);    // a regular file
 bool FolderExists(std::string_view path);  // a directory
 // The size of a regular file; false when there is none.
 bool GetFileSize(std::string_view path, std::uint64_t* size);
-// The whole file; false when it cannot be read or holds more than maxBytes.
+// The whole file; false when it cannot be read or holds more than maxBytes. After a failure of
+// these and of WriteWholeFile, errno says why (EISDIR for a folder, EFBIG past maxBytes).
 constexpr std::size_t kMaxWholeFile = 256u << 20;
 bool ReadWholeFile(std::string_view path, std::string* out, std::size_t maxBytes = kMaxWholeFile);
 bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out,

@@ -2,6 +2,7 @@
 // data folder and the whole-file helpers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -171,6 +172,37 @@ TEST(PathsFiles, BinaryBlocksRoundTrip)
     std::vector<std::uint8_t> back;
     ASSERT_TRUE(host::ReadWholeFile(file, &back));
     EXPECT_EQ(back, bytes);
+}
+
+// Tools report why a file could not be read or written; errno carries it.
+TEST(PathsFiles, FailuresLeaveTheReasonInErrno)
+{
+    const std::string folder = host::GetDataFolder();
+    const std::string file = host::JoinPath(folder, "four.bin");
+    ASSERT_TRUE(host::WriteWholeFile(file, std::string("four")));
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        int error;
+    };
+    const Case reads[] = {
+        {"missing file", host::JoinPath(folder, "none.bin"), host::kMaxWholeFile, ENOENT},
+        {"a folder", folder, host::kMaxWholeFile, EISDIR},
+        {"past the limit", file, 3, EFBIG},
+    };
+    for (const Case& c : reads) {
+        std::string text;
+        errno = 0;
+        EXPECT_FALSE(host::ReadWholeFile(c.path, &text, c.limit)) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+    }
+    errno = 0;
+    EXPECT_FALSE(host::WriteWholeFile(host::JoinPath(folder, "no/such/folder.bin"), std::string("x")));
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(host::WriteWholeFile(folder, std::string("x"))) << "a folder cannot be replaced by a file";
+    EXPECT_NE(errno, 0);
 }
 
 }  // namespace
