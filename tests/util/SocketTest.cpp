@@ -219,10 +219,24 @@ TEST_F(SocketNetTsan, ALateAnswerIsNeverHandedToTheNextRequest)
     socket.Close();
 }
 
+// Signals once a request's frames are on the wire: the requester is then waiting for the answer.
+class SentSignallingSocket : public CKvxSocket {
+public:
+    SentSignallingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host, int port) override
+    {
+        const int r = CKvxSocket::SendSegments(pieces, responseWanted, forceCrc, host, port);
+        if (responseWanted)
+            sent.Set();
+        return r;
+    }
+    host::Event sent{true};
+};
+
 TEST_F(SocketNetTsan, CloseWhileARequestWaitsEndsItAtOnce)
 {
     START_PEER();
-    CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
+    SentSignallingSocket socket;
     ASSERT_EQ(1, ConnectToPeer(socket, peer_.Port()));
     std::atomic<int> ok{-1}, timedOut{-1};
     std::atomic<std::uint64_t> ended{0};
@@ -232,7 +246,7 @@ TEST_F(SocketNetTsan, CloseWhileARequestWaitsEndsItAtOnce)
         timedOut = r.timedOut;
         ended = host::RealMilliseconds();
     });
-    host::Sleep(300);
+    EXPECT_EQ(host::WAIT_OBJECT_0, socket.sent.Wait(10000)) << "the request was never sent";
     const std::uint64_t closing = host::RealMilliseconds();
     socket.Close();
     requester.join();
