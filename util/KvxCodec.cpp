@@ -4,6 +4,8 @@
 #include <fstream>
 #include <vector>
 
+#include "host/Paths.h"
+
 namespace {
 
 // The largest chunk ProcessFile handles at once and the largest unit it accepts back.
@@ -183,10 +185,13 @@ int CKvxCodec::ProcessFile(const char* source, const char* destination, int chun
         return 0;
     if (chunkSize > kMaxFileChunk)
         chunkSize = kMaxFileChunk;
-    std::ifstream in(source, std::ios::binary);
+    // Game paths (GBK, either separator, letter case as the game writes it) through host's
+    // mapping, as every other file the system opens.
+    std::ifstream in(host::ToNativePath(host::FindExisting(source).value_or(source)), std::ios::binary);
     if (!in)
         return 0;
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    std::ofstream out(host::ToNativePath(host::FindExisting(destination).value_or(destination)),
+                      std::ios::binary | std::ios::trunc);
     if (!out)
         return 0;
     CKvxBuffer buffer;
