@@ -1,3 +1,8 @@
+// Path mapping between the system's GBK paths and native ones, the data and temporary folders,
+// resolving paths from outside inside their folder, whole-file helpers and folder listings.
+//
+// Index: native helpers - mapping - folders - resolving paths from outside - file helpers -
+//        listing.
 #include "host/Paths.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+#pragma once
 // Paths and whole-file helpers. The system's own paths ("system paths") are GBK text and may use
 // '\' or '/'; the host turns them into native paths (UTF-8, '/') at the boundary and back.
 // util/ and engine/core/ forward their path and file functions here.
@@ -8,7 +9,6 @@
 // ignoring ASCII letter case (Windows file names are case-insensitive and the system's data
 // names its files freely), on reading and on writing; a file that exists in another case is the
 // one read and written. Case is folded on ASCII letters only, walking GBK characters.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#pragma once
 // Profile (ini) files with the lookup rules of the Windows profile functions that the system's
 // settings rely on:
 // - section and key names compare case-insensitively (ASCII letters; GBK characters as they are);
@@ -15,7 +16,6 @@
 //
 // The files are read on every call (the system reads settings rarely); writes go through a
 // temporary file and a rename, under one process-wide lock, so readers never see half a file.
-#pragma once
 
 #include <string>
 #include <string_view>

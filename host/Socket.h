@@ -1,3 +1,4 @@
+#pragma once
 // TCP sockets: the stand-in for the Winsock calls the system makes (socket, connect, send, recv,
 // closesocket, bind, listen, accept, getpeername, WSAGetLastError).
 //
@@ -6,7 +7,6 @@
 // Descriptor 0 is a valid socket (a process started without standard input may get it); only
 // INVALID_SOCKET (-1) is invalid. Sends never raise SIGPIPE. Errors are reported through
 // WSAGetLastError with the Windows numbers, per thread.
-#pragma once
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+#pragma once
 // The Win32 names the system's code is written against: integer types, geometry records, message
 // numbers and the bit values that travel with messages. Values are the documented Windows values,
 // so that numbers the program defines itself (WM_USER + 1001 = 2025 ...) mean the same here.
@@ -5,7 +6,6 @@
 // Index: integer types - handles - geometry - word packing - window messages - message
 // parameters (MK_, VK_, SIZE_, WA_) - window and class styles - show commands - socket events -
 // wait results.
-#pragma once
 
 #include <cstdint>
 

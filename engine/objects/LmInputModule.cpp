@@ -1,3 +1,7 @@
+// CLmInputModule: pooled input records, firing to listener and focus, hover and focus, the
+// cursor object, the bindings and the window input the engine window hands over.
+//
+// Index: CLmModule - helpers - firing - hover and focus - cursor - bindings - window input.
 #include "engine/objects/LmInputModule.h"
 
 #include <algorithm>
