@@ -588,4 +588,28 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && FoldAsciiCase(a) == FoldAsciiCase(b);
 }
 
+std::optional<FolderEntry> FindFirstMatch(std::string_view path)
+{
+    const std::string mapped = MapSeparators(path);
+    const std::string name = FileNameOf(mapped);
+    if (name.empty())
+        return std::nullopt;
+    if (name.find_first_of("*?") != std::string::npos) {
+        const std::string folder = FolderOf(mapped);
+        std::vector<FolderEntry> matches = ListFolder(folder.empty() ? "." : folder, name);
+        if (matches.empty())
+            return std::nullopt;
+        return std::move(matches.front());
+    }
+    const std::optional<std::string> found = FindExisting(mapped);
+    if (!found)
+        return std::nullopt;
+    FolderEntry entry;
+    entry.name = FileNameOf(*found);
+    entry.isFolder = FolderExists(*found);
+    if (!entry.isFolder)
+        GetFileSize(*found, &entry.size);
+    return entry;
+}
+
 }  // namespace host

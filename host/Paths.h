@@ -97,6 +97,10 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view wildcard);
 // The wildcard rule of ListFolder on one name (GBK characters walked whole).
 bool MatchWildcard(std::string_view pattern, std::string_view name);
+// What path names: when its last component holds '*' or '?', the first entry of its folder
+// (in ListFolder's order) that matches; otherwise the existing file or folder, letter case
+// ignored as FindExisting does. nullopt when nothing matches.
+std::optional<FolderEntry> FindFirstMatch(std::string_view path);
 
 // ASCII letter-case folding and comparison that walk GBK characters (a trail byte in 'A'..'Z'
 // is never folded). Shared by the profile files, the paths and the window class names.
