@@ -2,7 +2,9 @@
 // CKvxSocket: the TCP client connection of the game-server protocol. One network thread per
 // connection owns a hidden window, receives the select events, cuts frames, reassembles
 // segments, stores responses for the waiting requester and posts notifications and connection
-// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread.
+// events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread. (The thread of its own
+// is what lets Request block its caller while the answer is read; CKvxAsyncSocket, which never
+// blocks, notifies on its creator's thread instead.)
 //
 // Index: peer context - connect parameters - the class (virtual operations in slot order) -
 // connection ids.

@@ -12,6 +12,7 @@
 #include "tests/util/SocketTestUtil.h"
 #include "util/KvxNetUtil.h"
 #include "util/KvxSocket.h"
+#include "tests/support/TestWindow.h"
 
 using namespace nettest;
 
@@ -309,10 +310,7 @@ TEST_F(SocketNetTsan, NotificationsArriveInOrderWithTheirEnvelope)
 TEST_F(SocketNetTsan, NotificationsGoToTheWindowAloneWhenOneIsSet)
 {
     START_PEER();
-    host::WNDCLASS wc;
-    wc.lpszClassName = "SocketTestOwner";
-    host::RegisterClass(wc);
-    const host::HWND owner = host::CreateWindowEx(0, "SocketTestOwner", "", 0, 0, 0, 0, 0, 0);
+    const host::HWND owner = lmtest::CreateTestWindow("SocketTestOwner");
     ASSERT_NE(0u, owner);
     CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
     ASSERT_EQ(1, socket.Connect("127.0.0.1", peer_.Port(), 5, owner, host::GetCurrentThreadId(), 0,
