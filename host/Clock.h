@@ -1,6 +1,6 @@
+#pragma once
 // Clocks: milliseconds since the process started (steady), the performance counter and local
 // time for logs. Both sources can be replaced for tests.
-#pragma once
 
 #include <cstdint>
 

@@ -215,7 +215,14 @@ BOOL SavePresentedFrame(HWND hwnd, const std::string& path)
 {
     PresentedFrame f;
     if (!GetPresentedFrame(hwnd, &f)) return FALSE;
-    std::vector<unsigned char> png = detail::EncodePng(f.pixels.data(), f.width, f.height);
+    return SavePngFile(path, f.pixels.data(), f.width, f.height);
+}
+
+BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > 65535 || height > 65535 * 64) return FALSE;
+    std::vector<unsigned char> png = detail::EncodePng(pixels, width, height);
+    if (png.empty()) return FALSE;
     return WriteWholeFile(FromNativePath(path), png.data(), png.size()) ? TRUE : FALSE;
 }
 

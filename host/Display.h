@@ -1,3 +1,4 @@
+#pragma once
 // The display: the stand-in for the parts of USER32 that face the screen and the user. A
 // backend shows the visible top-level windows of the display thread (the UI thread), turns the
 // user's input into the window messages a Windows program receives, and puts presented frames
@@ -27,7 +28,6 @@
 // Thread safety: the display belongs to the thread that called InitDisplay; every function here
 // is for that thread, except PostMessage-style wakes (posting to the UI thread from any thread
 // wakes its loop through the queue's wake descriptor).
-#pragma once
 
 #include <cstdint>
 #include <string>
@@ -83,6 +83,9 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out);
 // Writes the last presented frame of the window as a PNG file (path in UTF-8, native). FALSE
 // when there is no frame or the file cannot be written.
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path);
+// Writes width x height pixels (0xAARRGGBB values, rows top-down, tightly packed) as a PNG file
+// (path in UTF-8, native). FALSE for bad sizes or when the file cannot be written.
+BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height);
 
 // ---- cursor --------------------------------------------------------------------------------
 using HCURSOR = std::uintptr_t;  // 0 = none

@@ -1,6 +1,6 @@
+#pragma once
 // Internal to host/: what a display backend does and the state every backend shares (shown
 // windows, frames, cursor, key state, the input router). Nothing outside host/ includes this.
-#pragma once
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
+#pragma once
 // Rasterised glyphs kept for reuse, least recently used first out, bounded in bytes. A chat line
 // redrawn on every scroll costs one hash look-up per character instead of an outline render.
 // Not thread-safe: its owner (the text renderer) serialises its users.
-#pragma once
 
 #include "host/GlyphRasteriser.h"
 

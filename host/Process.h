@@ -1,6 +1,6 @@
+#pragma once
 // Starting programs: the stand-in for CreateProcess and ShellExecute. Always an argument
 // vector through posix_spawn, never a shell, so no text from outside can change the command.
-#pragma once
 
 #include <string>
 #include <string_view>

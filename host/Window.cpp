@@ -1,5 +1,8 @@
 // Window classes, the window table, the Window base, creation and destruction, painting and
 // window state.
+//
+// Index: the window table | window classes | the window base | creation and destruction |
+//        default procedure | painting | window state
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +16,7 @@
 
 namespace host {
 
+// ---- the window table ----------------------------------------------------------------------
 // Reaches Window's private parts for the window system.
 struct WindowAccess {
     static void Bind(Window* w, HWND hwnd) { w->m_hWnd = hwnd; }

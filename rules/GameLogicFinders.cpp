@@ -171,8 +171,8 @@ bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets
         return false;
     const uint32_t bound = record.type == kGame510K ? record.value : 0;
     const GameSelection selection(ids, n, GetLevelValue());
-    // The 5s, 10s and Ks in selection order: walking each list in turn is the Part's three
-    // nested walks over one list of all three faces.
+    // The 5s, 10s and Ks in selection order: walking each list in turn gives the same order
+    // as three nested walks over one list of all three faces.
     int32_t fives[kMaxCombinationCards], tens[kMaxCombinationCards], kings[kMaxCombinationCards];
     int nFives = 0, nTens = 0, nKings = 0;
     for (int i = 0; i < selection.n; ++i) {

@@ -16,7 +16,7 @@
 
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmResourceModule.h"

@@ -3,7 +3,8 @@
 // members. BlitImage picks one member by source kind, angle and render flags; these are
 // declared here for BlitImage and for tests that drive a member directly.
 //
-// Index: the job record - geometry - samplers - members (32-bit, then paletted).
+// Index: the job record - geometry - samplers - row kernels - members (32-bit sources, then
+// paletted sources).
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGeometry.h"
 #include "engine/core/LmGdiPaintConvert.h"
 #include "engine/core/LmLog.h"

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's message and event ids, one table. Module messages are numbers below 2000 sent or
 // posted to a module id; events are the eight-digit 1984xxxx numbers an object receives.
-// Every layer above (frame, game) keeps its own ids in one header of its own the same way.
+// Every layer above keeps its own ids in one header the same way: frame/core/FrameIds.h,
+// frame/panels/PanelIds.h, game/base/CardGameIds.h, game/GameIds.h. An id is defined once;
+// code and comments name the constant, not the number.
 //
 // Index: module ids - core commands - error notices - module messages - events.
 

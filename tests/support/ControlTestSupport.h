@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"

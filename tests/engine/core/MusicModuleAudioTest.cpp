@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/MidiStream.h"

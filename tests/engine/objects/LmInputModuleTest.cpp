@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmPaintModule.h"
 #include "engine/core/LmResourceModule.h"

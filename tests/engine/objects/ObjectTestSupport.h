@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmImage.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"
