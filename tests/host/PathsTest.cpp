@@ -277,6 +277,8 @@ TEST(PathsFolders, ReadOnlyExecutableFolderSendsTheDataToTheUserFolder)
     chmod(install.c_str(), 0755);
     std::error_code ec;
     fs::remove_all(root, ec);
+}
+
 // The one wildcard-or-exact look-up that the utility library and the engine forward to.
 TEST(PathsFiles, FindFirstMatchTakesWildcardsInTheLastComponentOnly)
 {

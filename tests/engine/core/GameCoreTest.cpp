@@ -13,7 +13,7 @@
 #include "host/Flash.h"
 #include "host/MessageBox.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 
 namespace {
 

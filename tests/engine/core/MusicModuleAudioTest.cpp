@@ -10,7 +10,7 @@
 #include "engine/core/LmResourceModule.h"
 #include "host/MidiStream.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/host/AudioTestSignals.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/Clock.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/engine/core/MusicTestAudio.h"
 #include "tests/host/MidiTestSink.h"

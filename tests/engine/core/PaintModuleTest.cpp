@@ -11,7 +11,7 @@
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmPictureFrames.h"
 #include "host/Display.h"
-#include "tests/engine/core/PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/objects/LmObjectModule.h"
 #include "host/Paths.h"
 #include "host/Window.h"
-#include "tests/engine/core/FakeModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/FakeModule.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/objects/LmObjectModule.h"
 #include "host/Display.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/FakeModule.h"
+#include "tests/support/ObjectTestSupport.h"
 #include "tests/support/CursorFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/objects/LmAnimation.h"
 #include "host/Window.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/objects/LmObjectModule.h"
 #include "host/Display.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

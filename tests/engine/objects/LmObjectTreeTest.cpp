@@ -5,7 +5,7 @@
 
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/objects/LmArea.h"
 #include "engine/objects/LmWidget.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/objects/LumetraWndTestScene.h"
 
 namespace {

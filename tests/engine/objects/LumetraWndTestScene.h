@@ -14,7 +14,7 @@
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmArea.h"
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace lmtest {
 

@@ -17,7 +17,7 @@
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Window.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 
 namespace lmtest {
 
