@@ -72,13 +72,21 @@ int RunMessageLoop();
 // redrawn when uncovered; only the client rectangle is shown (a larger frame is cut, a smaller
 // one leaves black). FALSE for an invalid window or bad sizes.
 BOOL PresentWindow(HWND hwnd, const void* pixels, int width, int height, int stride);
+// The same for a frame that differs from the window's kept frame only inside rects (count of
+// them, cut to the frame): only they are copied and sent to the screen. When the kept frame has
+// another size, or there is none, or rects is null or count 0, the whole frame is presented.
+BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, int stride, const RECT* rects,
+                        int count);
 // The last frame presented to the window (any backend), tightly packed. FALSE when none.
 struct PresentedFrame {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB values, i.e. bytes B, G, R, A
     std::uint32_t serial = 0;           // counts presents to this window, from 1
+    std::vector<RECT> updated;          // what the last present copied (the whole frame, or its rects)
 };
+// The serial of the window's kept frame; 0 when none was presented.
+std::uint32_t GetPresentedSerial(HWND hwnd);
 BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out);
 // Writes the last presented frame of the window as a PNG file (path in UTF-8, native). FALSE
 // when there is no frame or the file cannot be written.

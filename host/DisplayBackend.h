@@ -44,6 +44,11 @@ public:
     virtual void DropWindow(HWND hwnd) = 0;
     // Puts the window's stored frame on the screen.
     virtual void ShowFrame(HWND hwnd, const PresentedFrame& frame) = 0;
+    // The stored frame changed only inside rects (non-empty, inside the frame).
+    virtual void ShowFrameRects(HWND hwnd, const PresentedFrame& frame, const std::vector<RECT>&)
+    {
+        ShowFrame(hwnd, frame);
+    }
     virtual void SetCursorShape(HCURSOR cursor, const CursorImage* image) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     virtual POINT GetCursorPos() = 0;

@@ -1,7 +1,6 @@
 // The members for 32-bit sources: per-pixel alpha (unrotated, onto opaque, rotated), smooth
 // rotation, pictures without alpha (keyed, plain copy, rotated) and inverting.
 
-#include <cstring>
 #include <vector>
 
 #include "engine/core/LmBlitMembers.h"
@@ -120,23 +119,23 @@ bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeigh
     const int64_t stepX = (w >= 2 && newWidth >= 2) ? (w * 1024 - 1024) / (newWidth - 1) : 0;
     const int64_t stepY = (h >= 2 && newHeight >= 2) ? (h * 1024 - 1024) / (newHeight - 1) : 0;
     // Kept per thread: a frame of cards blits this many times, and the buffers only grow.
-    thread_local std::vector<int64_t> columns;
-    thread_local std::vector<uint32_t> gathered;
-    columns.resize(size_t(span.w));
-    gathered.resize(size_t(span.w));
-    for (int64_t i = 0; i < span.w; ++i)
-        columns[size_t(i)] = (job.x + std::min<int64_t>((512 + (span.x + i) * stepX) >> 10, w - 1)) * 4;
+    thread_local std::vector<uint32_t> columnBuffer, gatheredBuffer;
+    columnBuffer.resize(size_t(span.w));
+    gatheredBuffer.resize(size_t(span.w));
+    uint32_t* const columns = columnBuffer.data();  // pixel index of each column in a source row
+    uint32_t* const gathered = gatheredBuffer.data();
+    const int64_t n = span.w;
+    for (int64_t i = 0; i < n; ++i)
+        columns[i] = uint32_t(job.x + std::min<int64_t>((512 + (span.x + i) * stepX) >> 10, w - 1));
     int64_t gatheredRow = -1;
     for (int64_t j = 0; j < span.h; ++j) {
         const int64_t row = std::min<int64_t>((512 + (span.y + j) * stepY) >> 10, h - 1);
         if (row != gatheredRow) {
-            const uint8_t* s = job.source + (job.y + row) * int64_t(job.sourcePitch);
-            for (int64_t i = 0; i < span.w; ++i)
-                std::memcpy(&gathered[size_t(i)], s + columns[size_t(i)], 4);
+            GatherRow(gathered, job.source + (job.y + row) * int64_t(job.sourcePitch), columns, n);
             gatheredRow = row;
         }
         BlendRowOver(job.target + (span.y0 + j) * job.targetWidth + span.x0,
-                     reinterpret_cast<const uint8_t*>(gathered.data()), span.w);
+                     reinterpret_cast<const uint8_t*>(gathered), n);
     }
     return true;
 }

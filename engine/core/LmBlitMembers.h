@@ -70,6 +70,10 @@ std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, i
 // host::HideCpuFeatures does not hide it, else SSE2), which gives the same bytes.
 void BlendRowOverPlain(uint32_t* target, const uint8_t* source, int64_t n);
 void BlendRowOver(uint32_t* target, const uint8_t* source, int64_t n);
+// out[i] = the pixel at index columns[i] of a 32-bit source row (little-endian words): the plain
+// loop, and the one the scaled blit uses (AVX2 gathers where the processor has them).
+void GatherRowPlain(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n);
+void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n);
 
 // ---- members: 32-bit sources -------------------------------------------------------------
 void BlitAlpha32(const LmBlitJob& job);

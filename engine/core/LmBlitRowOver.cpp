@@ -25,6 +25,12 @@ void BlendRowOverPlain(uint32_t* d, const uint8_t* s, int64_t n)
     }
 }
 
+void GatherRowPlain(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
+{
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = lmblit::Load32(row + size_t(columns[i]) * 4);
+}
+
 #if defined(__SSE2__)
 
 namespace {
@@ -170,7 +176,26 @@ LM_AVX2 void BlendRowOverAvx2(uint32_t* d, const uint8_t* s, int64_t n)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), tail.out);
 }
 
+LM_AVX2 void GatherRowAvx2(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
+{
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 4));
+    }
+    GatherRowPlain(out + i, row, columns + i, n - i);
+}
+
 }  // namespace
+
+void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
+{
+    if (host::CpuHas(host::kCpuAvx2))
+        GatherRowAvx2(out, row, columns, n);
+    else
+        GatherRowPlain(out, row, columns, n);
+}
 
 void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n)
 {
@@ -183,5 +208,9 @@ void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n)
 #else
 
 void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOverPlain(d, s, n); }
+void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
+{
+    GatherRowPlain(out, row, columns, n);
+}
 
 #endif

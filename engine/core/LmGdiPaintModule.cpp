@@ -129,8 +129,10 @@ void CLmGdiPaintModule::RenderPaintJob(LmPaintJob* job)
     ConvertToScreen();
     const host::HWND window = EngineWindow(this);
     for (int32_t i = 0; i < count; ++i)
-        if (!host::IsRectEmpty(job->rects[i]))
+        if (!host::IsRectEmpty(job->rects[i])) {
+            bitmap_.AddDirtyRect(job->rects[i]);  // the next present sends only these
             host::InvalidateRect(window, &job->rects[i], host::FALSE);
+        }
     FreePaintJob(job);
 }
 

@@ -97,6 +97,50 @@ TEST_F(PaintModule, ScreenBufferFollowsTheDepth)
     EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{0xFF332211u, 0xFF332211u}));
 }
 
+// After the first present, a present sends only the rectangles of the paint jobs since the
+// last one, and the window's frame still equals the output buffer; a present to another
+// window, or at another depth, sends the whole view.
+TEST_F(PaintModule, PresentSendsOnlyTheDirtyRectangles)
+{
+    for (int depth : {32, 16}) {
+        paint->SetColourDepthForTest(depth);
+        paint->Resize(1, 1);  // new buffers and bitmap at this depth
+        paint->Resize(8, 6);
+        paint->FillBackground(0x00112233);
+        auto render = [&](std::initializer_list<host::RECT> rects) {
+            LmPaintJob* job = NewPaintJob(4, 3, nullptr, int32_t(rects.size()));
+            int i = 0;
+            for (const host::RECT& r : rects) job->rects[i++] = r;
+            paint->RenderPaintJob(job);
+        };
+        render({host::RECT{0, 0, 8, 6}});
+        paint->Present(window);
+        host::PresentedFrame frame;
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        ASSERT_EQ(frame.updated.size(), 1u);
+        EXPECT_EQ(frame.updated[0].right, 8);
+
+        paint->FillBackground(0x00445566);
+        render({host::RECT{1, 1, 3, 2}});
+        render({host::RECT{5, 4, 20, 9}, host::RECT{2, 2, 2, 2}});
+        paint->Present(window);
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        ASSERT_EQ(frame.updated.size(), 2u) << depth;
+        EXPECT_EQ(frame.updated[0].left, 1);
+        EXPECT_EQ(frame.updated[1].right, 8) << "cut to the view";
+        EXPECT_EQ(frame.updated[1].bottom, 6);
+        if (depth == 32) {
+            EXPECT_EQ(frame.pixels, paint->GetOutputBuffer());
+        }
+        EXPECT_EQ(frame.pixels[1 * 8 + 1], frame.pixels[5 * 8 + 7]);
+        EXPECT_NE(frame.pixels[0], frame.pixels[1 * 8 + 1]) << "outside the rectangles the old frame stays";
+
+        paint->Present(window);  // nothing marked: the whole view
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        EXPECT_EQ(frame.updated.size(), 1u);
+    }
+}
+
 TEST_F(PaintModule, UnsupportedDepthLeavesTheBitmapAlone)
 {
     paint->SetColourDepthForTest(8);
