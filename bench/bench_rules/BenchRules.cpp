@@ -5,12 +5,15 @@
 //                                bomb is tried too. Target: under 2 us.
 //   BM_FindCombinations/41       one search of a whole 41-card hand. Target: under 30 us.
 //   BM_FindBeating/<table>       every finder over a 41-card hand against one type on the
-//                                table, as a hint search does. Target: under 50 us.
+//                                table, as a hint search does. Goal: the worst table at most
+//                                10 us (printed at the end).
 //   BM_Oracle*                   the oracle's readings (plain families and bomb splits) and
 //                                family values for the same selections and hands.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "rules/GameLogic.h"
@@ -231,4 +234,54 @@ BENCHMARK(BM_OracleReadings_41);
 BENCHMARK(BM_FindBeating)->DenseRange(0, 9);
 BENCHMARK(BM_OracleBeating);
 
-BENCHMARK_MAIN();
+namespace {
+
+// The usual table, then the worst BM_FindBeating table against its goal (medians when the
+// runs are repeated).
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    GoalReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const bool repeated = run.repetitions > 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (name.rfind("BM_FindBeating/", 0) == 0 && run.iterations > 0 && (repeated ? median : true)) {
+                const double us = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                if (us > worst_) {
+                    worst_ = us;
+                    worstName_ = name;
+                }
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (worstName_.empty())
+            return;
+        std::printf("worst %-32s = %.2f us (goal <= 10.00 us) %s\n", worstName_.c_str(), worst_,
+                    worst_ <= 10.0 ? "ok" : "ABOVE GOAL");
+    }
+
+private:
+    double worst_ = 0;
+    std::string worstName_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
