@@ -15,6 +15,9 @@ uint32_t Detect()
         found |= kCpuPclmul;
     if (__builtin_cpu_supports("avx2"))
         found |= kCpuAvx2;
+    if ((found & kCpuPclmul) && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512vl"))
+        found |= kCpuVpclmul512;
 #endif
     return found;
 }

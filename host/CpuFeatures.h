@@ -9,6 +9,7 @@ namespace host {
 enum CpuFeature : uint32_t {
     kCpuPclmul = 1u << 0,  // carry-less multiply (with SSE4.1)
     kCpuAvx2 = 1u << 1,
+    kCpuVpclmul512 = 1u << 2,  // carry-less multiply on 512-bit vectors (AVX-512 F and VL too)
 };
 
 // True when the processor has the feature and it is not hidden.

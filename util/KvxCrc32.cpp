@@ -127,13 +127,28 @@ KVX_CLMUL_TARGET inline __m128i Fold128(__m128i x, __m128i k)
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
-KVX_CLMUL_TARGET uint32_t FoldCarryless(const uint8_t* p, unsigned length, uint32_t crc)
+// The 16-byte blocks left after x1 (the fold of everything before p), then 128 -> 64 bits
+// (32 zero bits appended), 64 -> 32 and the reduction.
+KVX_CLMUL_TARGET uint32_t FinishFold(__m128i x1, const uint8_t* p, unsigned length)
 {
-    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
     const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     const __m128i k5 = _mm_set_epi64x(0, 0x0163cd6124);
     const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    for (; length >= 16; length -= 16, p += 16)
+        x1 = _mm_xor_si128(Fold128(x1, k3k4), Load128(p));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
+    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), _mm_srli_si128(x1, 4));
+    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10), mask32);
+    t = _mm_clmulepi64_si128(t, poly, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+}
+
+// length a multiple of 16, at least 64.
+KVX_CLMUL_TARGET uint32_t FoldCarryless(const uint8_t* p, unsigned length, uint32_t crc)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
     __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(int(crc)));
     __m128i x2 = Load128(p + 16), x3 = Load128(p + 32), x4 = Load128(p + 48);
     p += 64;
@@ -147,14 +162,46 @@ KVX_CLMUL_TARGET uint32_t FoldCarryless(const uint8_t* p, unsigned length, uint3
     x1 = _mm_xor_si128(Fold128(x1, k3k4), x2);
     x1 = _mm_xor_si128(Fold128(x1, k3k4), x3);
     x1 = _mm_xor_si128(Fold128(x1, k3k4), x4);
-    for (; length >= 16; length -= 16, p += 16)
-        x1 = _mm_xor_si128(Fold128(x1, k3k4), Load128(p));
-    // 128 -> 64 bits (32 zero bits appended), then 64 -> 32.
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(k3k4, x1, 0x01), _mm_srli_si128(x1, 8));
-    x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00), _mm_srli_si128(x1, 4));
-    __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10), mask32);
-    t = _mm_clmulepi64_si128(t, poly, 0x00);
-    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
+    return FinishFold(x1, p, length);
+}
+
+// The same over four 512-bit lanes (256 bytes a step, x^(2048+32) and x^(2048-32)); the
+// sixteen 128-bit parts are then folded one after the other. length a multiple of 16, at
+// least 256.
+#define KVX_VCLMUL_TARGET __attribute__((target("pclmul,sse4.1,avx512f,avx512vl,vpclmulqdq")))
+
+KVX_VCLMUL_TARGET inline __m512i Fold512(__m512i x, __m512i k, __m512i next)
+{
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11),
+                                     next, 0x96);
+}
+
+KVX_VCLMUL_TARGET uint32_t FoldCarryless512(const uint8_t* p, unsigned length, uint32_t crc)
+{
+    const __m512i k = _mm512_broadcast_i32x4(_mm_set_epi64x(0x01322d1430, 0x011542778a));
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    __m512i x[4];
+    for (int i = 0; i < 4; ++i)
+        x[i] = _mm512_loadu_si512(p + 64 * i);
+    x[0] = _mm512_xor_si512(x[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(int(crc))));
+    p += 256;
+    length -= 256;
+    for (; length >= 256; length -= 256, p += 256)
+        for (int i = 0; i < 4; ++i)
+            x[i] = Fold512(x[i], k, _mm512_loadu_si512(p + 64 * i));
+    __m128i acc = _mm512_castsi512_si128(x[0]);
+    for (int part = 1; part < 16; ++part) {
+        const __m512i v = x[part / 4];
+        __m128i next;
+        switch (part % 4) {
+        case 0: next = _mm512_castsi512_si128(v); break;
+        case 1: next = _mm512_extracti32x4_epi32(v, 1); break;
+        case 2: next = _mm512_extracti32x4_epi32(v, 2); break;
+        default: next = _mm512_extracti32x4_epi32(v, 3); break;
+        }
+        acc = _mm_xor_si128(Fold128(acc, k3k4), next);
+    }
+    return FinishFold(acc, p, length);
 }
 
 #endif
@@ -220,7 +267,8 @@ void KvxCrcUpdate(const uint32_t* table, const void* data, unsigned length, uint
     case KvxCrcPath::Carryless: {
 #if defined(KVX_CRC_CLMUL)
         const unsigned folded = length & ~15u;
-        *crc = FoldCarryless(p, folded, *crc);
+        *crc = folded >= 256 && host::CpuHas(host::kCpuVpclmul512) ? FoldCarryless512(p, folded, *crc)
+                                                                   : FoldCarryless(p, folded, *crc);
         if (folded < length)
             UpdateBraided(p + folded, length - folded, crc);
 #endif

@@ -12,12 +12,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchGoals.h"
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmGameCore.h"
@@ -249,69 +247,22 @@ BENCHMARK(BM_Memcpy1080p)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// The usual table, then each pair with its goal (medians when the runs are repeated).
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    GoalReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
+class BlitGoals : public BenchGoalReporter {
+    void PrintGoals() override
     {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Speed("BM_BlitAlpha32_Cards", "BM_PixmanOver_Cards", 1.0);
-        Speed("BM_BlitAlpha32_CardsScaled", "BM_PixmanOver_CardsScaled", 1.0);
+        PrintSpeed("BM_BlitAlpha32_Cards", "BM_PixmanOver_Cards", 1.0);
+        PrintSpeed("BM_BlitAlpha32_CardsScaled", "BM_PixmanOver_CardsScaled", 1.0);
         // BM_Memcpy1080p makes three copies; the goals count one.
-        Cost("BM_PaintOneCardPresent", 0.05);
-        Cost("BM_PaintJob1080pCards", 4.0);
-        Cost("BM_PaintJob1080p", 6.0);
+        PrintCost("BM_PaintOneCardPresent", "BM_Memcpy1080p", 3, "one 1080p memcpy", 0.05);
+        PrintCost("BM_PaintJob1080pCards", "BM_Memcpy1080p", 3, "one 1080p memcpy", 4.0);
+        PrintCost("BM_PaintJob1080p", "BM_Memcpy1080p", 3, "one 1080p memcpy", 6.0);
     }
-
-private:
-    double Time(const std::string& name) const
-    {
-        auto it = seconds_.find(name + "_median");
-        if (it == seconds_.end())
-            it = seconds_.find(name);
-        return it == seconds_.end() ? 0.0 : it->second;
-    }
-
-    void Speed(const std::string& ours, const std::string& reference, double goal)
-    {
-        const double a = Time(ours), b = Time(reference);
-        if (a <= 0 || b <= 0)
-            return;
-        std::printf("speed %-28s / %-26s = %.2f (goal >= %.2f) %s\n", ours.c_str(), reference.c_str(), b / a, goal,
-                    b / a >= goal ? "ok" : "BELOW GOAL");
-    }
-
-    void Cost(const std::string& ours, double goal)
-    {
-        const double a = Time(ours), one = Time("BM_Memcpy1080p") / 3;
-        if (a <= 0 || one <= 0)
-            return;
-        std::printf("cost  %-28s / one 1080p memcpy          = %.3f (goal <= %.2f) %s\n", ours.c_str(), a / one, goal,
-                    a / one <= goal ? "ok" : "ABOVE GOAL");
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    BlitGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoals.h"
 #include "rules/GameLogic.h"
 #include "tests/support/CardOracle.h"
 
@@ -236,52 +237,25 @@ BENCHMARK(BM_OracleBeating);
 
 namespace {
 
-// The usual table, then the worst BM_FindBeating table against its goal (medians when the
-// runs are repeated).
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    GoalReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
+class RulesGoals : public BenchGoalReporter {
+    void PrintGoals() override
     {
-        for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
-            const bool repeated = run.repetitions > 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (name.rfind("BM_FindBeating/", 0) == 0 && run.iterations > 0 && (repeated ? median : true)) {
-                const double us = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                if (us > worst_) {
-                    worst_ = us;
-                    worstName_ = name;
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (worstName_.empty())
+        std::string worst;
+        for (const std::string& name : NamesStartingWith("BM_FindBeating/"))
+            if (worst.empty() || Seconds(name) > Seconds(worst))
+                worst = name;
+        if (worst.empty())
             return;
-        std::printf("worst %-32s = %.2f us (goal <= 10.00 us) %s\n", worstName_.c_str(), worst_,
-                    worst_ <= 10.0 ? "ok" : "ABOVE GOAL");
+        const double us = Seconds(worst) * 1e6;
+        std::printf("worst %-28s = %6.2f us (goal <= 10.00 us) %s\n", worst.c_str(), us,
+                    us <= 10.0 ? "ok" : "ABOVE GOAL");
     }
-
-private:
-    double worst_ = 0;
-    std::string worstName_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    RulesGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoals.h"
 #include "host/CpuFeatures.h"
 #include "util/KvxAes.h"
 #include "util/KvxCodec.h"
@@ -123,52 +124,17 @@ void BM_CodecRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_CodecRoundTrip)->Arg(320);
 
-// Prints the usual table, then each pair's speed ratio against its target.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain text: the figures are read from logs.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
+class UtilGoals : public BenchGoalReporter {
+    void PrintGoals() override
     {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
         const bool carryless = host::CpuHas(host::kCpuPclmul);
         for (const char* size : {"/4000", "/320"}) {
-            PrintRatio(std::string("BM_Crc32Portable") + size, std::string("BM_ZlibCrc32") + size, 1.0);
+            PrintSpeed(std::string("BM_Crc32Portable") + size, std::string("BM_ZlibCrc32") + size, 1.0);
             if (carryless)
-                PrintRatio(std::string("BM_Crc32") + size, std::string("BM_ZlibCrc32") + size, 2.0);
+                PrintSpeed(std::string("BM_Crc32") + size, std::string("BM_ZlibCrc32") + size, 2.0);
         }
-        PrintRatio("BM_AesEcb/4096", "BM_OpenSslAesEcb/4096", 0.8);
+        PrintSpeed("BM_AesEcb/4096", "BM_OpenSslAesEcb/4096", 0.8);
     }
-
-private:
-    // With repetitions the medians are compared.
-    std::map<std::string, double>::const_iterator Find(const std::string& name) const
-    {
-        auto median = seconds_.find(name + "_median");
-        return median != seconds_.end() ? median : seconds_.find(name);
-    }
-
-    void PrintRatio(const std::string& ours, const std::string& reference, double target)
-    {
-        auto a = Find(ours);
-        auto b = Find(reference);
-        if (a == seconds_.end() || b == seconds_.end() || a->second <= 0)
-            return;
-        const double ratio = b->second / a->second;
-        std::printf("speed %-24s / %-24s = %.2f (target >= %.2f) %s\n", ours.c_str(), reference.c_str(), ratio,
-                    target, ratio >= target ? "ok" : "BELOW TARGET");
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -184,11 +150,6 @@ int main(int argc, char** argv)
     }
     std::printf("reference: zlib %s crc32(); %s EVP aes-128-ecb with OPENSSL_ia32cap=%s\n", zlibVersion(),
                 OpenSSL_version(OPENSSL_VERSION), kIa32Cap);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    UtilGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
 }

@@ -91,27 +91,32 @@ TEST(KvxCrc32, OtherTablesAreUsedAsGiven)
     EXPECT_EQ(KvxCrc32Compute(table, data.data(), 1000), ~expected);
 }
 
-// Hides the carry-less multiply for one scope, or shows it again (a test on a machine without
-// it skips the forced-on half).
-class CarrylessSetting {
+// Hides processor features for one scope (a test on a machine without them skips the modes
+// that need them).
+class HiddenFeatures {
 public:
-    explicit CarrylessSetting(bool on) : previous_(host::HideCpuFeatures(on ? 0u : uint32_t(host::kCpuPclmul))) {}
-    ~CarrylessSetting() { host::HideCpuFeatures(previous_); }
+    explicit HiddenFeatures(uint32_t mask) : previous_(host::HideCpuFeatures(mask)) {}
+    ~HiddenFeatures() { host::HideCpuFeatures(previous_); }
 
 private:
     uint32_t previous_;
 };
 
-// Each length 0 to 5000 at each of 16 alignments, through the fold (when the processor has it)
-// and through the braided lanes, equals the byte-at-a-time loop over the same table.
+// Each length 0 to 5000 at each of 16 alignments, through the wide fold, the 128-bit fold
+// (where the processor has them) and the braided lanes, equals the byte-at-a-time loop over
+// the same table.
 TEST(KvxCrc32, EveryPathEqualsTheTableLoopAtEveryLengthAndAlignment)
 {
     const std::vector<uint8_t> data = utiltest::RandomBytes(5000 + 16, 77);
     const uint32_t* table = KvxCrcStandardTable();
-    for (bool carryless : {true, false}) {
-        CarrylessSetting setting(carryless);
-        if (carryless && !host::CpuHas(host::kCpuPclmul))
+    const uint32_t wide = host::kCpuVpclmul512, narrow = host::kCpuPclmul;
+    for (uint32_t hidden : {0u, wide, wide | narrow}) {
+        HiddenFeatures setting(hidden);
+        if (hidden == 0 && !host::CpuHas(host::kCpuVpclmul512))
             continue;
+        if (hidden == wide && !host::CpuHas(host::kCpuPclmul))
+            continue;
+        const bool carryless = (hidden & narrow) == 0;
         EXPECT_EQ(KvxCrcChoosePath(table, 64), carryless ? KvxCrcPath::Carryless : KvxCrcPath::Braided);
         for (size_t offset = 0; offset < 16; ++offset) {
             const uint8_t* p = data.data() + offset;
@@ -121,7 +126,7 @@ TEST(KvxCrc32, EveryPathEqualsTheTableLoopAtEveryLengthAndAlignment)
                     reference = (reference >> 8) ^ table[(reference ^ p[length - 1]) & 0xFF];
                 uint32_t ours = 0xFFFFFFFFu;
                 KvxCrcUpdate(table, p, length, &ours);
-                ASSERT_EQ(ours, reference) << "carryless " << carryless << " offset " << offset << " length " << length;
+                ASSERT_EQ(ours, reference) << "hidden " << hidden << " offset " << offset << " length " << length;
             }
         }
     }
@@ -131,7 +136,7 @@ TEST(KvxCrc32, EveryPathEqualsTheTableLoopAtEveryLengthAndAlignment)
 // them, a table that differs in one entry never does, and short buffers go byte by byte.
 TEST(KvxCrc32, FastPathsOnlyForTheStandardTable)
 {
-    CarrylessSetting setting(true);
+    HiddenFeatures setting(0);
     const KvxCrcPath fast = host::CpuHas(host::kCpuPclmul) ? KvxCrcPath::Carryless : KvxCrcPath::Braided;
     uint32_t copy[256];
     std::memcpy(copy, KvxCrcStandardTable(), sizeof copy);
