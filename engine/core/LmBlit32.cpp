@@ -93,7 +93,8 @@ void BlitAlpha32(const LmBlitJob& job)
         return;
     const bool full = a <= 0.0 || a >= 1.0;
     if (full && job.colourKey == kNoKey) {
-        ForEachUnrotatedRow(job, [](uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOver(d, s, n); });
+        const RowOverKernel kernel = ChooseRowOver();
+        ForEachUnrotatedRow(job, [kernel](uint32_t* d, const uint8_t* s, int64_t n) { kernel(d, s, n); });
         return;
     }
     AlphaModel(job, Strength{full, full ? 255u : GlobalAlphaByte(a)}, UnrotatedLoop{});
@@ -127,6 +128,7 @@ bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeigh
     const int64_t n = span.w;
     for (int64_t i = 0; i < n; ++i)
         columns[i] = uint32_t(job.x + std::min<int64_t>((512 + (span.x + i) * stepX) >> 10, w - 1));
+    const RowOverKernel kernel = ChooseRowOver();
     int64_t gatheredRow = -1;
     for (int64_t j = 0; j < span.h; ++j) {
         const int64_t row = std::min<int64_t>((512 + (span.y + j) * stepY) >> 10, h - 1);
@@ -134,8 +136,7 @@ bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeigh
             GatherRow(gathered, job.source + (job.y + row) * int64_t(job.sourcePitch), columns, n);
             gatheredRow = row;
         }
-        BlendRowOver(job.target + (span.y0 + j) * job.targetWidth + span.x0,
-                     reinterpret_cast<const uint8_t*>(gathered), n);
+        kernel(job.target + (span.y0 + j) * job.targetWidth + span.x0, reinterpret_cast<const uint8_t*>(gathered), n);
     }
     return true;
 }

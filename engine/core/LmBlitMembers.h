@@ -68,8 +68,11 @@ std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, i
 // The model's rule at full strength without colour key over n pixels (BlitAlpha32's common
 // case): the plain loop, and the one BlitAlpha32 uses (AVX2 where the processor has it and
 // host::HideCpuFeatures does not hide it, else SSE2), which gives the same bytes.
+// ChooseRowOver answers that kernel, for a blit to pick once.
 void BlendRowOverPlain(uint32_t* target, const uint8_t* source, int64_t n);
 void BlendRowOver(uint32_t* target, const uint8_t* source, int64_t n);
+using RowOverKernel = void (*)(uint32_t* target, const uint8_t* source, int64_t n);
+RowOverKernel ChooseRowOver();
 // out[i] = the pixel at index columns[i] of a 32-bit source row (little-endian words): the plain
 // loop, and the one the scaled blit uses (AVX2 gathers where the processor has them).
 void GatherRowPlain(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n);

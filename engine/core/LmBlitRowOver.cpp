@@ -1,7 +1,8 @@
 // BlitAlpha32's common case, a row of 32-bit alpha pixels at full strength without colour key,
-// eight pixels a step: SSE2 as the baseline, AVX2 where the processor has it. Same bytes as the
-// plain loop: the products s x a + d x (255 - a) fit 16-bit lanes and are shifted, not rounded
-// (checked against the plain loop on random rows by the tests).
+// eight pixels a step: SSE2 as the baseline, AVX2 where the processor has it (sixteen pixels a
+// step with AVX-512 masked loads and stores measured slower). Same bytes as the plain loop: the
+// products s x a + d x (255 - a) fit 16-bit lanes and are shifted, not rounded (checked against
+// the plain loop on random rows by the tests).
 //
 // A row of eight pixels or more ends with one more step over its last eight pixels. That step
 // is computed first, from the untouched target, and stored last: the pixels it shares with the
@@ -189,6 +190,13 @@ LM_AVX2 void GatherRowAvx2(uint32_t* out, const uint8_t* row, const uint32_t* co
 
 }  // namespace
 
+RowOverKernel ChooseRowOver()
+{
+    if (host::CpuHas(host::kCpuAvx2))
+        return BlendRowOverAvx2;
+    return BlendRowOverSse2;
+}
+
 void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
 {
     if (host::CpuHas(host::kCpuAvx2))
@@ -197,16 +205,11 @@ void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64
         GatherRowPlain(out, row, columns, n);
 }
 
-void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n)
-{
-    if (host::CpuHas(host::kCpuAvx2))
-        BlendRowOverAvx2(d, s, n);
-    else
-        BlendRowOverSse2(d, s, n);
-}
+void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n) { ChooseRowOver()(d, s, n); }
 
 #else
 
+RowOverKernel ChooseRowOver() { return BlendRowOverPlain; }
 void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOverPlain(d, s, n); }
 void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
 {
