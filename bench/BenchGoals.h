@@ -44,12 +44,20 @@ protected:
     // The names of the benchmarks that ran (without aggregate suffixes) starting with prefix.
     std::vector<std::string> NamesStartingWith(const std::string& prefix) const
     {
+        const std::string median = "_median";
         std::vector<std::string> names;
         for (const auto& entry : seconds_) {
-            const std::string& name = entry.first;
-            if (name.compare(0, prefix.size(), prefix) != 0 || name.find('_', prefix.size()) != std::string::npos)
+            std::string name = entry.first;
+            if (name.compare(0, prefix.size(), prefix) != 0)
                 continue;
-            names.push_back(name);
+            const size_t cut = name.find('_', prefix.size());
+            if (cut != std::string::npos) {
+                if (name.compare(cut, std::string::npos, median) != 0)
+                    continue;  // the other aggregates
+                name.erase(cut);
+            }
+            if (names.empty() || names.back() != name)
+                names.push_back(name);
         }
         return names;
     }
