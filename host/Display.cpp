@@ -265,6 +265,13 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out)
     return TRUE;
 }
 
+BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out)
+{
+    if (out == nullptr || !DisplayRunning() || !detail::IsShownWindow(hwnd)) return FALSE;
+    *out = PresentedFrame();
+    return Display().backend->ReadShownPixels(hwnd, out) ? TRUE : FALSE;
+}
+
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path)
 {
     PresentedFrame f;

@@ -91,6 +91,10 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out);
 // Writes the last presented frame of the window as a PNG file (path in UTF-8, native). FALSE
 // when there is no frame or the file cannot be written.
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path);
+// What the screen shows in the window's client area, read back from the backend (width, height
+// and pixels of out; the serial is left 0). FALSE when the display is not running, the window is
+// not shown, or the backend has no screen of its own (headless).
+BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out);
 
 // ---- cursor --------------------------------------------------------------------------------
 using HCURSOR = std::uintptr_t;  // 0 = none

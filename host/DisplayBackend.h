@@ -63,6 +63,9 @@ public:
     virtual bool SetClipboard(const std::string&) { return false; }
     virtual bool GetClipboard(std::string*) { return false; }
     virtual bool IsActive(HWND hwnd) = 0;
+    // What the screen shows of the window (its renderer's pixels); false when the backend has
+    // no screen of its own.
+    virtual bool ReadShownPixels(HWND, PresentedFrame*) { return false; }
 };
 
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();

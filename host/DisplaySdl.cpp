@@ -287,6 +287,21 @@ public:
         return true;
     }
 
+    bool ReadShownPixels(HWND hwnd, PresentedFrame* out) override
+    {
+        auto it = views_.find(hwnd);
+        if (it == views_.end() || it->second.renderer == nullptr) return false;
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(it->second.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        out->pixels.resize(static_cast<std::size_t>(w) * h);
+        if (SDL_RenderReadPixels(it->second.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(), w * 4) != 0)
+            return false;
+        out->width = w;
+        out->height = h;
+        return true;
+    }
+
     bool IsActive(HWND hwnd) override
     {
         auto it = views_.find(hwnd);
