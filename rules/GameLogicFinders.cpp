@@ -172,7 +172,7 @@ bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets
     const uint32_t bound = record.type == kGame510K ? record.value : 0;
     const CardFacts& facts = Facts();
     const GameSelection selection(ids, n, facts);
-    // The 5s, 10s and Ks in selection order: walking each list in turn is the Part's three
+    // The 5s, 10s and Ks in selection order: walking each list in turn gives the order of three
     // nested walks over one list of all three faces.
     int32_t fives[kMaxCombinationCards], tens[kMaxCombinationCards], kings[kMaxCombinationCards];
     int nFives = 0, nTens = 0, nKings = 0;
