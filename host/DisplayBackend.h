@@ -44,6 +44,11 @@ public:
     virtual void DropWindow(HWND hwnd) = 0;
     // Puts the window's stored frame on the screen.
     virtual void ShowFrame(HWND hwnd, const PresentedFrame& frame) = 0;
+    // The stored frame changed only inside rects (non-empty, inside the frame).
+    virtual void ShowFrameRects(HWND hwnd, const PresentedFrame& frame, const std::vector<RECT>&)
+    {
+        ShowFrame(hwnd, frame);
+    }
     virtual void SetCursorShape(HCURSOR cursor, const CursorImage* image) = 0;
     // The cursor is destroyed: free what the backend made of it.
     virtual void DropCursor(HCURSOR) {}
@@ -60,6 +65,9 @@ public:
     virtual bool SetClipboard(const std::string&) { return false; }
     virtual bool GetClipboard(std::string*) { return false; }
     virtual bool IsActive(HWND hwnd) = 0;
+    // What the screen shows of the window (its renderer's pixels); false when the backend has
+    // no screen of its own.
+    virtual bool ReadShownPixels(HWND, PresentedFrame*) { return false; }
 };
 
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();

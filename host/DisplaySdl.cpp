@@ -176,6 +176,29 @@ public:
             if (v.texture == nullptr) return;
         }
         SDL_UpdateTexture(v.texture, nullptr, f.pixels.data(), f.width * 4);
+        RenderTexture(v, f);
+    }
+
+    void ShowFrameRects(HWND hwnd, const PresentedFrame& f, const std::vector<RECT>& rects) override
+    {
+        auto it = views_.find(hwnd);
+        if (it == views_.end() || it->second.renderer == nullptr) return;
+        View& v = it->second;
+        if (v.texture == nullptr || v.textureW != f.width || v.textureH != f.height) {
+            ShowFrame(hwnd, f);
+            return;
+        }
+        // Only the changed parts of the texture are uploaded; the rest still holds the frame.
+        for (const RECT& r : rects) {
+            const SDL_Rect part{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(v.texture, &part, &f.pixels[static_cast<std::size_t>(r.top) * f.width + r.left],
+                              f.width * 4);
+        }
+        RenderTexture(v, f);
+    }
+
+    void RenderTexture(View& v, const PresentedFrame& f)
+    {
         int ww = 0;
         int wh = 0;
         SDL_GetWindowSize(v.window, &ww, &wh);
@@ -270,6 +293,21 @@ public:
         if (text == nullptr) return false;
         *utf8 = text;
         SDL_free(text);
+        return true;
+    }
+
+    bool ReadShownPixels(HWND hwnd, PresentedFrame* out) override
+    {
+        auto it = views_.find(hwnd);
+        if (it == views_.end() || it->second.renderer == nullptr) return false;
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(it->second.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        out->pixels.resize(static_cast<std::size_t>(w) * h);
+        if (SDL_RenderReadPixels(it->second.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(), w * 4) != 0)
+            return false;
+        out->width = w;
+        out->height = h;
         return true;
     }
 
