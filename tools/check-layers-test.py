@@ -16,7 +16,7 @@ base = {
     "util/KvxLog.h": "#pragma once\n#include \"host/Window.h\"\n#include <zlib.h>\n",
     "engine/core/GameCore.h": "#pragma once\n#include \"host/Window.h\"\n",
     "engine/objects/LmObject.h": "#pragma once\n#include \"engine/core/GameCore.h\"\n",
-    "tests/support/FakeModule.h": "#pragma once\n#include \"engine/core/GameCore.h\"\n",
+    "tests/engine/core/FakeModule.h": "#pragma once\n#include \"engine/core/GameCore.h\"\n",
     "tests/support/Peer.h": "#pragma once\n#include <sys/socket.h>\n",
 }
 
@@ -31,9 +31,9 @@ cases = [
     ("util/Thread.cpp", "\n\n#include <pthread.h>\n", "util/Thread.cpp:3"),
     ("frame/core/App.cpp", '#include "engine/objects/LmObject.h"\n#include "util/KvxLog.h"\n', None),
     ("server/Table.cpp", '#include "engine/core/GameCore.h"\n', "server/ may not include engine/core/"),
-    ("tests/engine/objects/T.cpp", '#include "tests/support/FakeModule.h"\n', None),
-    ("tests/host/T.cpp", '#include "tests/support/FakeModule.h"\n', "may not include tests/engine/core/"),
-    ("bench/bench_x/B.cpp", '#include "tests/support/FakeModule.h"\n', "bench/ may not include tests"),
+    ("tests/engine/objects/T.cpp", '#include "tests/engine/core/FakeModule.h"\n', None),
+    ("tests/host/T.cpp", '#include "tests/engine/core/FakeModule.h"\n', "may not include tests/engine/core/"),
+    ("bench/bench_x/B.cpp", '#include "tests/engine/core/FakeModule.h"\n', "bench/ may not include tests"),
     ("bench/bench_x/S.cpp", '#include "tests/support/Peer.h"\n#include <zlib.h>\n', None),
     ("newfolder/X.cpp", "int x;\n", "not in tools/layers.txt"),
 ]
