@@ -128,3 +128,12 @@ constexpr int32_t kLmEvThumbDrag = 80000006;
 constexpr int32_t kLmEvTrackPress = 80000007;
 // A sprite or a link was clicked (posted to the owner; p1 = the sprite's id or the link text).
 constexpr int32_t kLmEvClicked = 80000007;
+
+// ---- events: the rich-text view (to the view itself) -----------------------------------------
+constexpr int32_t kLmEvRichRedraw = 80000002;         // the deferred redraw
+constexpr int32_t kLmEvRichCopy = 80000003;           // copy the selection
+constexpr int32_t kLmEvRichScrollBarPress = 80000004;
+constexpr int32_t kLmEvRichClear = 80000005;
+constexpr int32_t kLmEvRichOpenTextLink = 80000006;   // p1: a node of the view's list
+constexpr int32_t kLmEvRichOpenLink = 80000007;       // p1: id of the link label or sprite clicked
+constexpr int32_t kLmEvRichAppend = 80000008;         // p1: LmAllocEventBlock text, freed
