@@ -13,6 +13,7 @@
 // touching it is cleared, the pixel cache extent is reset. The hovered link is kept as the
 // label's id, so nothing dangles after DropFirstLine.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -78,6 +79,7 @@ class CLmRichText : public CLmWidget {
 public:
     static constexpr int kFaceCount = 20;
     static constexpr int kFaceBytes = 32;
+    static constexpr size_t kMaxPasteBytes = 64 * 1024;
     struct Point {
         int32_t x;
         int32_t y;

@@ -12,6 +12,7 @@
 #include "engine/objects/LmLinkLabel.h"
 #include "engine/objects/LmRichText.h"
 #include "host/Display.h"
+#include "host/Gbk.h"
 #include "host/Window.h"
 
 namespace {
@@ -207,7 +208,10 @@ std::string CLmRichText::CopySelection()
 
 void CLmRichText::Paste()
 {
-    const std::string text = host::GetClipboardText();
+    std::string text = host::GetClipboardText();
+    // A paste is bounded; the cut never splits a character.
+    if (text.size() > kMaxPasteBytes)
+        text.resize(host::GbkCutLength(text, kMaxPasteBytes));
     if (!text.empty())
         AppendText(text.c_str());
 }
