@@ -9,6 +9,7 @@
 #include "engine/objects/LmRichEdit.h"
 #include "engine/objects/LmRichText.h"
 #include "tests/support/ControlTestSupport.h"
+#include "tests/support/FakeXdgOpen.h"
 
 namespace lmtest {
 
