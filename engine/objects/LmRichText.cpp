@@ -36,9 +36,12 @@ int CLmRichText::Create(int width, int height, uint32_t style, int32_t tag)
     width_ = width;
     height_ = height;
     CLmObject::Resize(width, height);
+    // Where the view stands now: once it has content, its position is the content's.
+    const double x = GetX(), y = GetY();
     frameCanvas_ = CreateCanvas(width, height, 0xFFFFFF);
     if (!frameCanvas_)
         return 0;
+    frameCanvas_->SetPos(x, y);
     SetContent(frameCanvas_, kFrameMask);
     textCanvas_ = CreateCanvas(width, height, kTextKey);
     if (textCanvas_) {
@@ -46,6 +49,7 @@ int CLmRichText::Create(int width, int height, uint32_t style, int32_t tag)
         frameCanvas_->AttachChild(textCanvas_, kTextMask);
         textCanvas_->SetTransparentColour(kTextKey);
         textCanvas_->SetBackColour(kTextKey);
+        textCanvas_->Enable(1);  // the pointer events of the view land on it
     }
     tag_ = tag;
     SetStyle(style);
@@ -73,7 +77,8 @@ void CLmRichText::SetStyle(uint32_t style)
             if (selCanvas_) {
                 selCanvas_->SetTextColor(kSelectionColour, 1.0);
                 selCanvas_->SetBackColour(kTextKey);
-                selCanvas_->AddFlags(0x800);
+                // The highlight lies over the text: the pointer passes through to it.
+                selCanvas_->AddFlags(0x800 | LM_OBJ_MOUSE_TRANSPARENT);
                 selCanvas_->SetDepth(textCanvas_->GetDepth() + 0.01);
                 textCanvas_->AttachChild(selCanvas_, kSelectionMask);
                 selCanvas_->Hide();

@@ -388,6 +388,7 @@ void CLmRichText::CreateCaret()
     if (!caretCanvas_)
         return;
     caretCanvas_->SetDepth(selCanvas_->GetDepth() + 0.01);
+    caretCanvas_->AddFlags(LM_OBJ_MOUSE_TRANSPARENT);
     const host::RECT r = GetTextRect();
     caretCanvas_->SetClipRect(r.left, r.top, r.right, r.bottom);
     selCanvas_->AttachChild(caretCanvas_, kCaretMask);

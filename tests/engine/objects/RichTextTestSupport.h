@@ -24,6 +24,7 @@ public:
         auto* view = Add(new View);
         view->SetPos(kCentreX, kCentreY);
         view->Create(w, h, style, 0);
+        view->Show();
         view->SetFontSize(10);
         return view;
     }
@@ -32,6 +33,7 @@ public:
         auto* box = Add(new CLmRichEdit);
         box->SetPos(kCentreX, kCentreY);
         box->Create(w, h, style);
+        box->Show();
         box->SetFontSize(10);
         return box;
     }
