@@ -9,6 +9,7 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmLinkLabel.h"
+#include "engine/objects/LmScrollBar.h"
 #include "engine/objects/LmSprite.h"
 #include "host/Process.h"
 
@@ -90,6 +91,8 @@ void CLmRichText::SetStyle(uint32_t style)
     if (style & kLmRichScrollBars) {
         CreateScrollBar();
         UpdateScrollBars();
+    } else {
+        DeleteScrollBars();
     }
     if (style & kLmRichHook)
         StyleHook();
@@ -114,10 +117,133 @@ void CLmRichText::SetSelectable(int flag)
     }
 }
 
-// Scroll bars need skins from the engine's string properties; a view without them keeps its
-// whole size for text.
-void CLmRichText::CreateScrollBar() {}
-void CLmRichText::UpdateScrollBars() {}
+// ---- scroll bars ---------------------------------------------------------------------------------
+CLmScrollBar* CLmRichText::Bar(bool horizontal)
+{
+    const int32_t id = horizontal ? hBar_ : vBar_;
+    return id ? dynamic_cast<CLmScrollBar*>(FindObjectById(id)) : nullptr;
+}
+
+int CLmRichText::BarThickness(bool horizontal)
+{
+    // The picture of the track names the bar's thickness; without it the bar takes no room.
+    LmFrameInfo info{};
+    const char* name = GetStringProperty(horizontal ? 27 : 22);
+    if (!name || !*name)
+        return 0;
+    GetResFrame(&info, name, 0);
+    if (!info.image)
+        return 0;
+    return std::max(0, horizontal ? info.height : info.width);
+}
+
+void CLmRichText::CreateScrollBar()
+{
+    const bool horizontal = (style_ & kLmRichHorizontal) != 0;
+    if (Bar(horizontal) || !frameCanvas_)
+        return;
+    const int thickness = BarThickness(horizontal);
+    auto* bar = new CLmScrollBar;
+    AddObject(bar);
+    if (!bar->IsRegistered()) {
+        delete bar;
+        return;
+    }
+    if (horizontal)
+        bar->Create(GetId(), 100, std::max(1, thickness), CLmScrollBar::kHorizontal, 0);
+    else
+        bar->Create(GetId(), std::max(1, thickness), 100, CLmScrollBar::kVertical, 0);
+    frameCanvas_->AttachChild(bar, 0x190A3);
+    const int first = horizontal ? 27 : 22;
+    LmFrameInfo skins[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        const char* name = GetStringProperty(first + i);
+        if (name && *name)
+            GetResFrame(&skins[i], name, 0);
+    }
+    if (skins[0].image)
+        bar->SetTrackFrames(skins[0]);
+    if (skins[1].image)
+        bar->SetThumbFrames(skins[1]);
+    if (skins[2].image)
+        bar->SetPatternFrames(skins[2]);
+    if (horizontal) {
+        if (skins[3].image)
+            bar->CreateLeftArrow(skins[3]);
+        if (skins[4].image)
+            bar->CreateRightArrow(skins[4]);
+    } else {
+        if (skins[3].image)
+            bar->CreateUpArrow(skins[3]);
+        if (skins[4].image)
+            bar->CreateDownArrow(skins[4]);
+    }
+    bar->Hide();
+    (horizontal ? hBar_ : vBar_) = bar->GetId();
+    (horizontal ? hBarSize_ : vBarSize_) = thickness;
+    (horizontal ? hShown_ : vShown_) = 0;
+}
+
+void CLmRichText::DeleteScrollBars()
+{
+    for (bool horizontal : {false, true}) {
+        if (CLmScrollBar* bar = Bar(horizontal))
+            DeleteObject(bar, 0);
+        (horizontal ? hBar_ : vBar_) = 0;
+        (horizontal ? hShown_ : vShown_) = 0;
+    }
+}
+
+void CLmRichText::UpdateScrollBars()
+{
+    if (!(style_ & kLmRichScrollBars) || inBarUpdate_)
+        return;
+    inBarUpdate_ = true;
+    const double step = fontSize_;
+    if (CLmScrollBar* bar = Bar(false)) {
+        const double position = scrollY_ - documentTop_;
+        if (contentHeight_ <= viewHeight_) {
+            if (vShown_) {
+                vShown_ = 0;
+                bar->Hide();
+                SetViewSize(width_, height_);
+            }
+            if ((bar = Bar(false)))
+                bar->SetScrollInfo(position, contentHeight_, contentHeight_, step);
+        } else {
+            if (!vShown_) {
+                vShown_ = 1;
+                bar->SetDepth(frameCanvas_ ? frameCanvas_->GetDepth() + 0.2 : GetDepth());
+                bar->Show();
+                SetViewSize(width_, height_);
+            }
+            if ((bar = Bar(false)))
+                bar->SetScrollInfo(position, viewHeight_, contentHeight_, step);
+        }
+    }
+    if (CLmScrollBar* bar = Bar(true)) {
+        const double position = scrollX_;
+        if (contentWidth_ <= int(viewWidth_)) {
+            if (hShown_) {
+                hShown_ = 0;
+                bar->Hide();
+                SetViewSize(width_, height_);
+            }
+            if ((bar = Bar(true)))
+                bar->SetScrollInfo(position, contentWidth_, contentWidth_, step);
+        } else {
+            if (!hShown_) {
+                hShown_ = 1;
+                bar->SetDepth(frameCanvas_ ? frameCanvas_->GetDepth() + 0.2 : GetDepth());
+                bar->Show();
+                SetViewSize(width_, height_);
+            }
+            if ((bar = Bar(true)))
+                bar->SetScrollInfo(position, viewWidth_, contentWidth_, step);
+        }
+    }
+    inBarUpdate_ = false;
+}
 
 void CLmRichText::SetTextColor(uint32_t colour)
 {
@@ -306,9 +432,32 @@ void CLmRichText::SetViewSize(int width, int height)
 {
     if (!textCanvas_ || width < 1 || height < 1)
         return;
-    viewWidth_ = uint32_t(width);
-    viewHeight_ = uint32_t(height);
-    textCanvas_->SetPos(GetX() + textOffsetX_, GetY() + textOffsetY_);
+    // The size given stays: the bar toggles and the text origin lay out from it again.
+    width_ = width;
+    height_ = height;
+    CLmScrollBar* vBar = (style_ & kLmRichScrollBars) && vShown_ ? Bar(false) : nullptr;
+    CLmScrollBar* hBar = (style_ & kLmRichScrollBars) && hShown_ ? Bar(true) : nullptr;
+    if (vBar && width - vBarSize_ >= 1) {
+        viewWidth_ = uint32_t(width - vBarSize_);
+        viewHeight_ = uint32_t(height);
+        textCanvas_->SetPos(GetX() + textOffsetX_ - vBarSize_ / 2.0, GetY() + textOffsetY_);
+        vBar->SetPos(textCanvas_->GetX() + viewWidth_ / 2.0 + vBarSize_ / 2.0, textCanvas_->GetY());
+        vBar->Resize(vBarSize_, height);
+        vBar->Update();
+    } else if (hBar && height - hBarSize_ >= 1) {
+        viewWidth_ = uint32_t(width);
+        viewHeight_ = uint32_t(height - hBarSize_);
+        textCanvas_->SetPos(GetX(), GetY() - hBarSize_ / 2.0);
+        hBar->SetPos(textCanvas_->GetX(), textCanvas_->GetY() + viewHeight_ / 2.0 + hBarSize_ / 2.0);
+        hBar->Resize(width, hBarSize_);
+        hBar->Update();
+    } else {
+        viewWidth_ = uint32_t(width);
+        viewHeight_ = uint32_t(height);
+        textCanvas_->SetPos(GetX() + textOffsetX_, GetY() + textOffsetY_);
+    }
+    width = int(viewWidth_);
+    height = int(viewHeight_);
     textCanvas_->ResizeBuffer(width, height);
     textCanvas_->CLmObject::Resize(width, height);
     textCanvas_->Clear();
@@ -1290,10 +1439,12 @@ int CLmRichText::OnEvent(LmEvent* event)
         return 1;
     case kLmEvWheelAway:
     case kLmEvScrollUp:
+    case kLmEvScrollLeft:
         ScrollUp();
         return 1;
     case kLmEvWheelTowards:
     case kLmEvScrollDown:
+    case kLmEvScrollRight:
         ScrollDown();
         return 1;
     case kLmEvKeyDown:

@@ -24,6 +24,7 @@
 #include "engine/objects/LmWidget.h"
 
 class CLmCanvas;
+class CLmScrollBar;
 
 // ---- node record and flags -----------------------------------------------------------------------
 struct LmGlyphNode {
@@ -200,6 +201,8 @@ public:
     CLmCanvas* GetFrameCanvas() const { return frameCanvas_; }
     CLmCanvas* GetSelectionCanvas() const { return selCanvas_; }
     CLmCanvas* GetCaretCanvas() const { return caretCanvas_; }
+    CLmScrollBar* GetScrollBar(bool horizontal) { return Bar(horizontal); }
+    bool IsScrollBarShown(bool horizontal) const { return (horizontal ? hShown_ : vShown_) != 0; }
     int32_t GetHoveredLinkId() const { return hoveredLink_; }
     int GetFaceCount() const { return faceCount_; }
     const char* FindFace(const char* name);
@@ -288,7 +291,9 @@ private:
     LmGlyphNode* PreviousNode(LmGlyphNode* node);
     bool Before(LmGlyphNode* a, LmGlyphNode* b);
     static int32_t CodeId(const LmGlyphNode* node);
-    int32_t FindNodeIndexY(int y);
+    CLmScrollBar* Bar(bool horizontal);
+    int BarThickness(bool horizontal);
+    void DeleteScrollBars();
 
     CLmCanvas* frameCanvas_ = nullptr;
     CLmCanvas* textCanvas_ = nullptr;
@@ -342,6 +347,13 @@ private:
     int selecting_ = 0;
     char faces_[kFaceCount][kFaceBytes] = {};
     int faceCount_ = 0;
+    int32_t vBar_ = 0;  // scroll bars by id: the module may delete them first
+    int32_t hBar_ = 0;
+    int vBarSize_ = 0;
+    int hBarSize_ = 0;
+    int vShown_ = 0;
+    int hShown_ = 0;
+    bool inBarUpdate_ = false;
     bool strict_ = false;
     bool inScrollAfterAppend_ = false;
 };

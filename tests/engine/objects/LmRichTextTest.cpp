@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmScrollBar.h"
 #include "tests/engine/objects/RichTextTestSupport.h"
 
 namespace {
@@ -224,6 +225,43 @@ TEST_F(RichTextLayout, DeletingKeepsTheListAndItsLayoutSound)
     EXPECT_EQ(view->GetHead(), nullptr);
     view->AppendText("again");
     EXPECT_EQ(Text(view), "again");
+}
+
+TEST_F(RichTextLayout, TheScrollBarAppearsWithTheContentAndTakesItsWidth)
+{
+    AddSolidPicture("BarBack.pps", 8, 30, {0xFF101010});
+    AddSolidPicture("BarThumb.pps", 8, 10, {0xFF202020});
+    root->SetStringProperty(22, "BarBack");
+    root->SetStringProperty(23, "BarThumb");
+    CLmRichText* view = MakeView(200, 36, kLmRichScrollBars);
+    ASSERT_NE(view->GetScrollBar(false), nullptr);
+    EXPECT_FALSE(view->IsScrollBarShown(false));
+    EXPECT_EQ(view->GetViewWidth(), 200);
+    view->AppendText("a\nb\n");
+    RunFor(30);  // the deferred redraw updates the bars
+    EXPECT_FALSE(view->IsScrollBarShown(false));
+    view->AppendText("c\nd\ne\nf\n");
+    RunFor(30);
+    EXPECT_TRUE(view->IsScrollBarShown(false));
+    EXPECT_EQ(view->GetViewWidth(), 200 - 8) << "the bar is as wide as its picture";
+    EXPECT_EQ(int(view->GetScrollBar(false)->GetX()), int(view->GetTextCanvas()->GetX()) + 96 + 4);
+    view->SetTextOrigin(0, 0);
+    EXPECT_EQ(view->GetViewWidth(), 200 - 8) << "laid out again from the size given";
+    double top = 0;
+    LmEvent position{};
+    position.targetId = view->GetId();
+    position.eventId = kLmEvScrollPosition;
+    position.p1 = reinterpret_cast<intptr_t>(&top);
+    view->OnEvent(&position);
+    EXPECT_EQ(view->GetScrollY(), 0) << "the bar's position moves the view";
+    view->Clear();
+    EXPECT_FALSE(view->IsScrollBarShown(false));
+    EXPECT_EQ(view->GetViewWidth(), 200);
+    root->SetStringProperty(22, "");
+    CLmRichText* bare = MakeView(200, 36, kLmRichScrollBars);
+    bare->AppendText("a\nb\nc\nd\ne\nf\n");
+    RunFor(30);
+    EXPECT_EQ(bare->GetViewWidth(), 200) << "no picture: an invisible bar takes no room";
 }
 
 }  // namespace
