@@ -256,7 +256,7 @@ void CLmRichText::SetCaretColor(uint32_t colour)
     if (!caretCanvas_)
         return;
     caretCanvas_->SetTextColor(colour, 1.0);
-    caretCanvas_->DrawRect(0, 0, caretCanvas_->GetPixelWidth() - 1, caretCanvas_->GetPixelHeight() - 1, 1, 0);
+    FillCaret();
 }
 
 void CLmRichText::SetLineSpacing(int n)

@@ -294,6 +294,7 @@ private:
     CLmScrollBar* Bar(bool horizontal);
     int BarThickness(bool horizontal);
     void DeleteScrollBars();
+    void FillCaret();
 
     CLmCanvas* frameCanvas_ = nullptr;
     CLmCanvas* textCanvas_ = nullptr;

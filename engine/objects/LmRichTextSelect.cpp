@@ -423,7 +423,7 @@ void CLmRichText::PlaceCaret(LmGlyphNode* node)
     h = std::max(1, h);
     caretCanvas_->ResizeBuffer(1, h);
     caretCanvas_->CLmObject::Resize(1, h);
-    caretCanvas_->DrawRect(0, 0, 0, h - 1, 1, 0);
+    FillCaret();
     caretCanvas_->Show();
     caretCanvas_->SetPos(x + 1, bottom - h / 2.0);
     caretCanvas_->Update();
@@ -437,6 +437,15 @@ void CLmRichText::PlaceCaret(LmGlyphNode* node)
     rect.bottom = bottom;
     if (GameCore* core = GetCore())
         host::SetTextInputRect(core->GetWindowHandle(), rect);
+}
+
+void CLmRichText::FillCaret()
+{
+    // One column: the rectangle drawing wants two, so the pixels are set one by one.
+    const uint32_t colour = caretCanvas_->GetTextColor();
+    for (int y = 0; y < caretCanvas_->GetPixelHeight(); ++y)
+        caretCanvas_->SetPixel(0, y, colour);
+    caretCanvas_->Update();
 }
 
 void CLmRichText::HideCaret()

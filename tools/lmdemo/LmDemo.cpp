@@ -2,7 +2,7 @@
 // headless one with LM_DISPLAY=headless): five cards on a green table; a click pulses a card,
 // dragging moves it, the wheel turns the card under focus. Closing the window ends the program.
 //
-//   lmdemo [--run-ms N] [--screenshot file.png]
+//   lmdemo [--scene cards|chat] [--run-ms N] [--screenshot file.png]
 // --run-ms ends after N ms of running; --screenshot then saves the last presented frame.
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "host/Display.h"
 #include "host/Timer.h"
 #include "host/Window.h"
+#include "tools/lmdemo/LmDemoChat.h"
 
 namespace {
 
@@ -128,15 +129,22 @@ int main(int argc, char** argv)
 {
     long runMs = -1;
     std::string screenshot;
+    std::string scene = "cards";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--run-ms") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--scene") == 0 && i + 1 < argc) {
+            scene = argv[++i];
+        } else if (std::strcmp(argv[i], "--run-ms") == 0 && i + 1 < argc) {
             runMs = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
             screenshot = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: lmdemo [--run-ms N] [--screenshot file.png]\n");
+            std::fprintf(stderr, "usage: lmdemo [--scene cards|chat] [--run-ms N] [--screenshot file.png]\n");
             return 2;
         }
+    }
+    if (scene != "cards" && scene != "chat") {
+        std::fprintf(stderr, "lmdemo: unknown scene %s\n", scene.c_str());
+        return 2;
     }
     if (!host::InitDisplay(host::DefaultDisplayKind()) && !host::InitDisplay(host::DisplayKind::kHeadless)) {
         std::fprintf(stderr, "lmdemo: no display\n");
@@ -148,7 +156,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lmdemo: cannot create the window\n");
         return 1;
     }
-    wnd.InitEngine(new DemoScene, nullptr);
+    wnd.InitEngine(scene == "chat" ? MakeChatScene() : new DemoScene, nullptr);
     int code = 0;
     if (runMs >= 0) {
         const host::DWORD start = host::GetTickCount();
