@@ -11,6 +11,7 @@
 #include "engine/objects/LmLinkLabel.h"
 #include "engine/objects/LmScrollBar.h"
 #include "engine/objects/LmSprite.h"
+#include "engine/objects/LmTextRenderer.h"
 #include "host/Process.h"
 
 namespace {
@@ -1320,12 +1321,42 @@ void CLmRichText::Redraw(int useCache)
     if (cacheUsable)
         std::memcpy(cache_.data(), textCanvas_->GetPixels(), size_t(w) * size_t(h) * 4);
     DetachAttached();
+    // One hold of the renderer for every glyph of the window; embedded objects are placed
+    // after it, as showing an object may reach the renderer itself.
+    CLmTextRenderer* renderer = textCanvas_->GetTextRenderer();
+    LmTextStyle saved{};
+    if (renderer) {
+        renderer->LockRenderer();
+        renderer->GetStyle(&saved);
+        LmTextStyle base{};
+        textCanvas_->GetTextStyle(&base);
+        base.alpha = 255;
+        base.wrap = 0;
+        base.pitch = base.rowspace = base.leftMargin = base.rightMargin = 0;
+        renderer->SetStyle(&base);
+        std::memcpy(defaultFace_, base.face, sizeof defaultFace_);
+    }
+    drawnFontValid_ = false;
+    drawnColourValid_ = false;
+    embeddedToDraw_.clear();
     Point extent{-1, -1};
     for (LmGlyphNode* n = FindNodeAt(scrollY_); n && n->y < scrollY_ + int(viewHeight_); n = n->next) {
-        if (n->x + n->width >= scrollX_ && n->x < scrollX_ + int(viewWidth_))
-            DrawNode(n, cacheUsable ? 1 : 0);
+        if (n->x + n->width >= scrollX_ && n->x < scrollX_ + int(viewWidth_)) {
+            if (n->flags & kLmNodeObject)
+                embeddedToDraw_.push_back(n);
+            else if (renderer)
+                DrawGlyph(n, cacheUsable ? 1 : 0, renderer);
+        }
         extent = {n->x, n->y};
     }
+    if (renderer) {
+        renderer->SetStyle(&saved);
+        renderer->UnlockRenderer();
+    }
+    textCanvas_->GetSurface()->MarkImageChanged();
+    for (LmGlyphNode* n : embeddedToDraw_)
+        DrawNode(n, 0);
+    embeddedToDraw_.clear();
     cacheExtent_ = extent;
     textCanvas_->Update();
     lastDrawnScrollY_ = scrollY_;
@@ -1334,25 +1365,10 @@ void CLmRichText::Redraw(int useCache)
     UpdateScrollBars();
 }
 
-void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
+void CLmRichText::DrawGlyph(LmGlyphNode* n, int useCache, CLmTextRenderer* renderer)
 {
-    if (n->flags & kLmNodeHidden)
+    if (!renderer || (n->flags & kLmNodeHidden))
         return;
-    if (n->flags & kLmNodeObject) {
-        const int32_t id = CodeId(n);
-        CLmObject* o = id ? FindObjectById(id) : nullptr;
-        if (!o)
-            return;
-        const host::RECT r = GetTextRect();
-        o->SetClipRect(r.left, r.top, r.right, r.bottom);
-        o->Show();
-        o->SetDepth(textCanvas_->GetDepth() + 0.001);
-        o->SetPos(r.left + n->x - scrollX_ + (n->width + 1) / 2, r.top + n->y - scrollY_ + (n->height + 1) / 2);
-        o->Update();
-        textCanvas_->AttachChild(o, kTextMask);
-        attached_.push_back(id);
-        return;
-    }
     const uint8_t c = n->code[0];
     if (c == '\n' || c == '\r')
         return;
@@ -1376,10 +1392,24 @@ void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
             return;
         }
     }
-    textCanvas_->SetFont(n->height, (n->flags & kLmNodeBold) ? 700 : 400, n->face);
-    textCanvas_->SetItalic((n->flags & kLmNodeItalic) ? 1 : 0);
-    textCanvas_->SetUnderline((n->flags & kLmNodeUnderline) ? 1 : 0);
-    textCanvas_->SetTextColor(n->colour, 1.0);
+    // Most neighbours share a font and a colour: each is set only when it changes.
+    const int weight = (n->flags & kLmNodeBold) ? 700 : 400;
+    const uint32_t looks = n->flags & (kLmNodeItalic | kLmNodeUnderline);
+    if (!drawnFontValid_ || drawnFontSize_ != n->height || drawnFontWeight_ != weight || drawnFontFace_ != n->face ||
+        drawnLooks_ != looks) {
+        renderer->SetFont(n->height, weight, n->face ? n->face : defaultFace_, (looks & kLmNodeItalic) ? 1 : 0,
+                          (looks & kLmNodeUnderline) ? 1 : 0);
+        drawnFontValid_ = true;
+        drawnFontSize_ = n->height;
+        drawnFontWeight_ = weight;
+        drawnFontFace_ = n->face;
+        drawnLooks_ = looks;
+    }
+    if (!drawnColourValid_ || drawnColour_ != n->colour) {
+        renderer->SetColor(n->colour);
+        drawnColourValid_ = true;
+        drawnColour_ = n->colour;
+    }
     char text[3] = {0, 0, 0};
     if (style_ & kLmRichPassword) {
         text[0] = '*';
@@ -1390,7 +1420,31 @@ void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
         if (n->flags & kLmNodeDouble)
             text[1] = char(n->code[1]);
     }
-    textCanvas_->DrawText(dx, dy, text);
+    renderer->DrawStyledText(textCanvas_->GetPixels(), textCanvas_->GetPixelWidth(), textCanvas_->GetPixelHeight(), dx,
+                             dy, text);
+}
+
+void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
+{
+    if (n->flags & kLmNodeHidden)
+        return;
+    if (n->flags & kLmNodeObject) {
+        const int32_t id = CodeId(n);
+        CLmObject* o = id ? FindObjectById(id) : nullptr;
+        if (!o)
+            return;
+        const host::RECT r = GetTextRect();
+        o->SetClipRect(r.left, r.top, r.right, r.bottom);
+        o->Show();
+        o->SetDepth(textCanvas_->GetDepth() + 0.001);
+        o->SetPos(r.left + n->x - scrollX_ + (n->width + 1) / 2, r.top + n->y - scrollY_ + (n->height + 1) / 2);
+        o->Update();
+        textCanvas_->AttachChild(o, kTextMask);
+        attached_.push_back(id);
+        return;
+    }
+    // Characters are drawn by DrawGlyph while Redraw holds the renderer.
+    (void)useCache;
 }
 
 // ---- links and events ----------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 
 class CLmCanvas;
 class CLmScrollBar;
+class CLmTextRenderer;
 
 // ---- node record and flags -----------------------------------------------------------------------
 struct LmGlyphNode {
@@ -285,6 +286,8 @@ private:
     void DropFirstLine();
     void DetachAttached();
     void DrawNode(LmGlyphNode* node, int useCache);
+    // A character node, with the renderer held by the caller.
+    void DrawGlyph(LmGlyphNode* node, int useCache, CLmTextRenderer* renderer);
     void NotifyEmbeddedObjects();
     void UpdateView();
     void ForgetNode(LmGlyphNode* node);
@@ -355,6 +358,15 @@ private:
     int vShown_ = 0;
     int hShown_ = 0;
     bool inBarUpdate_ = false;
+    bool drawnFontValid_ = false;  // the text canvas's font as the running redraw set it
+    int drawnFontSize_ = 0;
+    int drawnFontWeight_ = 0;
+    const char* drawnFontFace_ = nullptr;
+    uint32_t drawnLooks_ = 0;
+    bool drawnColourValid_ = false;
+    uint32_t drawnColour_ = 0;
+    char defaultFace_[kFaceBytes] = {};
+    std::vector<LmGlyphNode*> embeddedToDraw_;
     bool strict_ = false;
     bool inScrollAfterAppend_ = false;
 };
