@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kEditStyle = 0x24006;  // auto-scroll, selectable, edit mode, immediate redraw
 constexpr int kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkEscape = 27;
 constexpr int kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46, kVkV = 86;
-constexpr int kVkControl = 0x11;
 constexpr int kObjectUnits = 6;  // the length of "[控件]"
 
 int Units(const LmGlyphNode* n)
@@ -233,7 +232,7 @@ int CLmRichEdit::OnKey(uint32_t virtualKey)
             Submit();
         return 1;
     case kVkV:
-        if (!(uint16_t(host::GetKeyState(kVkControl)) & 0x8000))
+        if (!CtrlHeld())
             return 0;
         Paste();
         return 1;
@@ -283,6 +282,7 @@ int CLmRichEdit::OnEvent(LmEvent* event)
         return 0;
     const auto* state = reinterpret_cast<const LmInputState*>(event->p2);
     if (event->eventId == kLmEvKeyDown) {
+        NoteKey(state ? state->keyDown : 0, true);
         OnKeyEvent(state);
         return 1;
     }

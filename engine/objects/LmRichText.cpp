@@ -68,7 +68,7 @@ void CLmRichText::SetStyle(uint32_t style)
 {
     style_ = style;
     SetInputTarget(1);
-    for (int32_t trigger : {kLmEvMouseMove, kLmEvLostFocus, kLmEvWheelAway, kLmEvWheelTowards}) {
+    for (int32_t trigger : {kLmEvMouseMove, kLmEvLostFocus, kLmEvWheelAway, kLmEvWheelTowards, kLmEvKeyUp}) {
         UnbindEvent(trigger);
         BindEventToSelf(trigger);
     }
@@ -1502,9 +1502,14 @@ int CLmRichText::OnEvent(LmEvent* event)
         ScrollDown();
         return 1;
     case kLmEvKeyDown:
+        NoteKey(input ? input->keyDown : 0, true);
         OnKeyDown(input ? input->keyDown : 0, 0);
         return 1;
+    case kLmEvKeyUp:
+        NoteKey(input ? input->keyUp : 0, false);
+        return 1;
     case kLmEvLostFocus:
+        ctrlDown_ = false;
         OnFocusLost();
         return 1;
     case kLmEvScrollPosition: {

@@ -255,6 +255,10 @@ protected:
     LmGlyphNode* EmbedObject(CLmObject* object);
     // A label-backed link showing shown, opening target (the view's style 0x400 decides).
     void MakeLabelLink(const std::string& target, const std::string& shown, const std::string& picture);
+    // Ctrl as the key events that reached the view say: the events come a tick after the keys,
+    // when the keyboard's own state may already have moved on.
+    bool CtrlHeld();
+    void NoteKey(uint32_t virtualKey, bool down);
     void SetAttribute(uint32_t bit, int on) { attributes_ = on ? (attributes_ | bit) : (attributes_ & ~bit); }
 
     struct TextStyle {
@@ -368,5 +372,6 @@ private:
     char defaultFace_[kFaceBytes] = {};
     std::vector<LmGlyphNode*> embeddedToDraw_;
     bool strict_ = false;
+    bool ctrlDown_ = false;
     bool inScrollAfterAppend_ = false;
 };

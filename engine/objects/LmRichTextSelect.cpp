@@ -22,8 +22,6 @@ constexpr int kVkC = 0x43;
 constexpr uint32_t kCaretPulseMs = 500;
 constexpr uint32_t kCaretMask = 0x1C0A3;
 
-bool CtrlHeld() { return (uint16_t(host::GetKeyState(kVkControl)) & 0x8000) != 0; }
-
 }  // namespace
 
 CLmRichText::Point CLmRichText::ScreenToDocument(int x, int y)
@@ -214,6 +212,14 @@ void CLmRichText::Paste()
         text.resize(host::GbkCutLength(text, kMaxPasteBytes));
     if (!text.empty())
         AppendText(text.c_str());
+}
+
+bool CLmRichText::CtrlHeld() { return ctrlDown_ || (uint16_t(host::GetKeyState(kVkControl)) & 0x8000) != 0; }
+
+void CLmRichText::NoteKey(uint32_t virtualKey, bool down)
+{
+    if (virtualKey == uint32_t(kVkControl))
+        ctrlDown_ = down;
 }
 
 // ---- pointer -------------------------------------------------------------------------------------
