@@ -1316,7 +1316,9 @@ void CLmRichText::Redraw(int useCache)
     if (IsCaretShown())
         PlaceCaret(caretNode_);
     const int w = textCanvas_->GetPixelWidth(), h = textCanvas_->GetPixelHeight();
-    const bool cacheUsable = useCache && std::abs(int64_t(scrollY_) - lastDrawnScrollY_) < int64_t(viewHeight_) &&
+    // A horizontal view scrolls sideways: its old pixels stand in other columns, never reused.
+    const bool cacheUsable = useCache && !(style_ & kLmRichHorizontal) &&
+                             std::abs(int64_t(scrollY_) - lastDrawnScrollY_) < int64_t(viewHeight_) &&
                              w == cacheWidth_ && h == cacheHeight_ && textCanvas_->GetPixels();
     if (cacheUsable)
         std::memcpy(cache_.data(), textCanvas_->GetPixels(), size_t(w) * size_t(h) * 4);

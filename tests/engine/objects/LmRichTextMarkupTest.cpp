@@ -165,6 +165,40 @@ TEST_F(Markup, LabelLinksAreBlueUnderlinedAndPostTheirLabel)
     EXPECT_EQ(view->opened, std::vector<std::string>{"C:\\x.txt"});
 }
 
+TEST_F(Markup, LinkEventsActOnlyOnWhatTheViewHolds)
+{
+    auto* view = MakeView<RecordingView>(300, 100, kLmRichLinks);
+    view->AppendText("ab cd");
+    auto n = Nodes(view);
+    n[3]->flags |= kLmNodeTextLink;
+    n[4]->flags |= kLmNodeTextLink;
+    auto send = [&](int32_t id, intptr_t p1) {
+        LmEvent e{};
+        e.targetId = view->GetId();
+        e.eventId = id;
+        e.p1 = p1;
+        view->OnEvent(&e);
+    };
+    LmGlyphNode stranger{};
+    send(kLmEvRichOpenTextLink, reinterpret_cast<intptr_t>(&stranger));
+    EXPECT_TRUE(view->opened.empty()) << "a node of no list of this view";
+    send(kLmEvRichOpenTextLink, reinterpret_cast<intptr_t>(n[4]));
+    EXPECT_EQ(view->opened, std::vector<std::string>{"cd"}) << "the run that holds the node";
+    view->opened.clear();
+    view->AppendText("<url=http://x.com>");
+    auto* label = dynamic_cast<CLmLinkLabel*>(view->LinkLabelOfNode(Nodes(view).back()));
+    ASSERT_NE(label, nullptr);
+    const int32_t id = label->GetId();
+    send(kLmEvRichOpenLink, id);
+    EXPECT_EQ(view->opened, std::vector<std::string>{"http://x.com"});
+    view->opened.clear();
+    auto* other = MakeView<RecordingView>(300, 100, kLmRichLinks);
+    send(kLmEvRichOpenLink, other->GetId());
+    root->DeleteObject(label, 0);
+    send(kLmEvRichOpenLink, id);
+    EXPECT_TRUE(view->opened.empty()) << "a gone sender or an object of another kind opens nothing";
+}
+
 TEST_F(Markup, SixtyFourKilobytesOfOpeningBracketsAreText)
 {
     CLmRichText* view = MakeView(300, 100, 0);
