@@ -264,4 +264,37 @@ TEST_F(RichTextLayout, TheScrollBarAppearsWithTheContentAndTakesItsWidth)
     EXPECT_EQ(bare->GetViewWidth(), 200) << "no picture: an invisible bar takes no room";
 }
 
+TEST_F(RichTextLayout, AGrowingViewTakesTheContentsHeightAndKeepsItsTop)
+{
+    CLmRichText* view = MakeView(200, 100, kLmRichGrow);
+    const double top = view->GetTop();
+    view->AppendText("a\nb");
+    EXPECT_EQ(view->GetViewHeight(), 22) << "two lines: 12 + 10";
+    EXPECT_DOUBLE_EQ(view->GetTop(), top);
+    view->AppendText("\nc");
+    EXPECT_EQ(view->GetViewHeight(), 34);
+    EXPECT_DOUBLE_EQ(view->GetTop(), top);
+    EXPECT_EQ(Text(view), "a\nb\nc") << "the relayout keeps every node";
+}
+
+TEST_F(RichTextLayout, RemovingAnEmbeddedObjectMayKeepIt)
+{
+    AddSolidPicture("Pic.pps", 6, 4, {0xFF000001});
+    CLmRichText* view = MakeView(200, 100, 0);
+    view->AppendText("a<z=Pic>b<z=Pic>");
+    auto n = Nodes(view);
+    int32_t kept = 0, dropped = 0;
+    std::memcpy(&kept, n[1]->code, 4);
+    std::memcpy(&dropped, n[3]->code, 4);
+    view->RemoveEmbeddedObject(kept, 0);
+    view->RemoveEmbeddedObject(dropped, 1);
+    view->RemoveEmbeddedObject(12345, 1);
+    RunFor(200);
+    EXPECT_EQ(Text(view), "ab");
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_FALSE(Exists(dropped));
+    view->Redraw(0);
+    EXPECT_EQ(Nodes(view)[1]->x, 5) << "b moved into the picture's place";
+}
+
 }  // namespace
