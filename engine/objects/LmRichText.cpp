@@ -527,7 +527,13 @@ int32_t CLmRichText::CodeId(const LmGlyphNode* node)
 
 LmGlyphNode* CLmRichText::NewNode()
 {
-    auto* node = static_cast<LmGlyphNode*>(pool_.Alloc(sizeof(LmGlyphNode)));
+    // Freed nodes are taken again first: a chat view at its line limit frees a line for every
+    // line it adds, and this keeps that at one step each way.
+    LmGlyphNode* node = freeNodes_;
+    if (node)
+        freeNodes_ = node->next;
+    else
+        node = static_cast<LmGlyphNode*>(pool_.Alloc(sizeof(LmGlyphNode)));
     if (node)
         std::memset(node, 0, sizeof *node);
     return node;
@@ -971,6 +977,7 @@ int CLmRichText::Clear()
         textCanvas_->Update();
     }
     pool_.Reset();
+    freeNodes_ = nullptr;
     UpdateScrollBars();
     if (IsCaretShown())
         PlaceCaret(nullptr);
@@ -1011,7 +1018,9 @@ void CLmRichText::FreeNode(LmGlyphNode* node)
             links_.erase(it);
         }
     }
-    pool_.Free(node);
+    node->next = freeNodes_;
+    node->flags = 0;
+    freeNodes_ = node;
 }
 
 void CLmRichText::DeleteRange(LmGlyphNode* first, LmGlyphNode* end)

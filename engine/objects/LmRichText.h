@@ -336,6 +336,7 @@ private:
     uint32_t contentHeight_ = 0;
     int contentWidth_ = 0;
     CLmBlockPool pool_;
+    LmGlyphNode* freeNodes_ = nullptr;  // freed nodes, handed out again before the pool's
     std::vector<int32_t> attached_;
     std::vector<uint8_t> cache_;
     int cacheWidth_ = 0;
