@@ -165,6 +165,21 @@ TEST_F(Markup, LabelLinksAreBlueUnderlinedAndPostTheirLabel)
     EXPECT_EQ(view->opened, std::vector<std::string>{"C:\\x.txt"});
 }
 
+TEST_F(Markup, APictureButtonOpensItsTargetWhenPressed)
+{
+    auto* view = MakeView<RecordingView>(300, 100, kLmRichLinks | kLmRichSelectable);
+    view->AppendText("go <url_btn=C:\\help.txt,Pic,12,8>");
+    const auto n = Nodes(view);
+    ASSERT_EQ(n.size(), 4u);
+    EXPECT_EQ(n[3]->flags & (kLmNodeObject | kLmNodeLinkStart), kLmNodeObject | kLmNodeLinkStart);
+    EXPECT_EQ(n[3]->width, 12);
+    EXPECT_EQ(n[3]->height, 8);
+    RunFor(200);  // drawn: the button is placed and shown
+    Click(ScreenX(view, n[3]->x + 6), ScreenY(view, n[3]->y + 4));
+    RunFor(50);
+    EXPECT_EQ(view->opened, std::vector<std::string>{"C:\\help.txt"});
+}
+
 TEST_F(Markup, LinkEventsActOnlyOnWhatTheViewHolds)
 {
     auto* view = MakeView<RecordingView>(300, 100, kLmRichLinks);
