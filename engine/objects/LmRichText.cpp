@@ -1025,10 +1025,18 @@ void CLmRichText::FreeNode(LmGlyphNode* node)
 
 void CLmRichText::DeleteRange(LmGlyphNode* first, LmGlyphNode* end)
 {
-    if (!first || !Before(first, nullptr))
+    if (!first)
         return;
     if (end == first)
         end = first->next;
+    // An end that does not follow first would free the rest and then link a kept node twice.
+    if (end && !Before(first, end))
+        return;
+    bool inList = false;
+    for (LmGlyphNode* p = head_; p && !inList; p = p->next)
+        inList = p == first;
+    if (!inList)
+        return;
     LmGlyphNode* prev = PreviousNode(first);
     TruncateAt(first);
     LmGlyphNode* n = first;

@@ -220,6 +220,11 @@ TEST_F(RichTextLayout, DeletingKeepsTheListAndItsLayoutSound)
     EXPECT_EQ(view->GetNodeCount(), 7);
     view->DeleteRange(nodes[0], nodes[0]);
     EXPECT_EQ(Text(view), "cdefgh");
+    const auto rest = Nodes(view);
+    view->DeleteRange(rest[3], rest[1]);  // an end before first: refused
+    LmGlyphNode stranger{};
+    view->DeleteRange(&stranger, nullptr);  // not a node of this view: refused
+    EXPECT_EQ(Text(view), "cdefgh");
     view->DeleteRange(view->GetHead(), nullptr);
     EXPECT_EQ(view->GetNodeCount(), 0);
     EXPECT_EQ(view->GetHead(), nullptr);
