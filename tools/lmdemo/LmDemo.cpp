@@ -24,6 +24,7 @@
 #include "host/Timer.h"
 #include "host/Window.h"
 #include "tools/lmdemo/ControlsScene.h"
+#include "tools/lmdemo/LmDemoChat.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ const Scene kScenes[] = {
      [] { return static_cast<CLmArea*>(new CardsScene); }},
     {"controls", "buttons, menu, scroll bar, message box, dialog panel, check box, number, progress bar",
      MakeControlsScene},
+    {"chat", "rich text: coloured lines, a picture, a link, a player's line, an edit box", MakeChatScene},
 };
 
 const Scene* FindScene(const char* name)
