@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "host/Window.h"
+#include "host/WindowPlacement.h"
 
 namespace host {
 namespace {
@@ -22,7 +23,7 @@ void SetFlashHooks(const FlashHooks& hooks)
 HWND GetForegroundWindow()
 {
     auto foreground = g_foreground.load();
-    return foreground ? foreground() : 0;
+    return foreground ? foreground() : detail::RequestedForegroundWindow();
 }
 
 BOOL FlashWindow(HWND hwnd, BOOL invert)

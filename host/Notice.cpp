@@ -266,6 +266,17 @@ void RepaintNotices(bool force)
 }
 
 // ---- reading -------------------------------------------------------------------------------
+BOOL GetPublishedNotice(int noticeId, NoticeModel* out, std::uint32_t* serial)
+{
+    Registry& r = Notices();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.notices.find(noticeId);
+    if (it == r.notices.end()) return FALSE;
+    if (out) *out = it->second.model;
+    if (serial) *serial = it->second.serial;
+    return TRUE;
+}
+
 HWND GetNoticeDisplayWindow(int noticeId)
 {
     auto& shown = ShownNotices();

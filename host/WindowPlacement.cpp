@@ -78,7 +78,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-HWND GetForegroundWindow()
+HWND detail::RequestedForegroundWindow()
 {
     HWND h = g_foreground;
     return h != 0 && IsWindow(h) ? h : 0;

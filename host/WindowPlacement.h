@@ -38,8 +38,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 // Makes the window the foreground window and asks the desktop to raise it (a window of the
 // display thread; others are only recorded). FALSE for an invalid window.
 BOOL SetForegroundWindow(HWND hwnd);
-// The window last made foreground, 0 when none or it is gone.
-HWND GetForegroundWindow();
+// GetForegroundWindow (host/Flash.h) answers it while no display hook says otherwise.
 
 // ---- icons ---------------------------------------------------------------------------------
 using HICON = std::uint32_t;
@@ -69,6 +68,8 @@ struct MINMAXINFO {
 };
 
 namespace detail {
+// The window last made foreground, 0 when none or it is gone.
+HWND RequestedForegroundWindow();
 // Window.cpp's hooks into this file.
 LRESULT DefaultSetIcon(HWND hwnd, WPARAM kind, LPARAM icon);
 void ForgetWindowIcons(HWND hwnd);
