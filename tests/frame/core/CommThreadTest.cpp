@@ -113,10 +113,13 @@ TEST_F(CommThreadTest, RelaysToAGoneWindowAreFreed)
     ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(last.GetSafeHwnd()), 0));
     PostNotification(10);
     // The thread keeps the order, so once the last window has its pair the others were posted.
+    // Wait without handling anything, so that the queued pairs stay queued.
     host::MSG msg;
-    ASSERT_TRUE(PumpUntil([&] {
-        return host::PeekMessage(&msg, last.GetSafeHwnd(), kMsgServerNotify, kMsgServerNotify, host::PM_NOREMOVE) != 0;
-    }));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!host::PeekMessage(&msg, last.GetSafeHwnd(), kMsgServerNotify, kMsgServerNotify, host::PM_NOREMOVE)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), end);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     queued.DestroyWindow();
     ASSERT_TRUE(PumpUntil([&] { return last.serials.size() == 1; }));
     EXPECT_TRUE(queued.serials.empty());
@@ -165,6 +168,7 @@ host::LRESULT BlockingHook(host::HWND, host::HWND, const host::COPYDATASTRUCT*)
 TEST(CommThreadEnd, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
 {
     KvxLogInit("CommTest", 0x80008);
+    g_hookEntered = false;
     host::Event release(true);
     g_release = &release;
     CWaitNoticeDlg::SetCopyDataHook(&BlockingHook);
