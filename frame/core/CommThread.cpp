@@ -91,7 +91,15 @@ host::BOOL CGameCommThread::OnThreadMessage(const host::MSG& msg)
     }
 }
 
-void CGameCommThread::OnSetRelayWnd(host::HWND relay) { m_relayWnd = relay; }
+void CGameCommThread::OnSetRelayWnd(host::HWND relay)
+{
+    // The relayed words are pointers: they may only go to a window of this process.
+    if (relay != 0 && host::GetWindowThreadId(relay) == 0) {
+        KvxLog("relay window %u refused: not a window of this process", relay);
+        relay = 0;
+    }
+    m_relayWnd = relay;
+}
 
 void CGameCommThread::OnQuitThread()
 {
@@ -103,9 +111,9 @@ void CGameCommThread::OnQuitThread()
 void CGameCommThread::OnRelayPacket(host::WPARAM header, host::LPARAM message)
 {
     const host::HWND relay = m_relayWnd.load();
-    // Posted with the deleter, a pair the window never takes (it is destroyed first) is freed.
-    if (relay != 0 && host::IsWindow(relay) &&
-        host::PostMessage(relay, kMsgServerNotify, header, message, KvxFreeNotifyPost)) {
+    // A post to a gone window fails; posted with the deleter, a pair the window never takes
+    // (it is destroyed first) is freed.
+    if (relay != 0 && host::PostMessage(relay, kMsgServerNotify, header, message, KvxFreeNotifyPost)) {
         return;
     }
     KvxFreeNotifyPost(kMsgServerNotify, header, message);
