@@ -52,7 +52,7 @@ public:
     }
 };
 
-class NoticeHeadless : public ::testing::Test {
+class NoticeHeadlessTsan : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(InitDisplay(DisplayKind::kHeadless)); }
     void TearDown() override
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(NoticeHeadless, ModelOfAnotherThreadIsDrawnCentredOnTheWorkAreaAndTakenOff)
+TEST_F(NoticeHeadlessTsan, ModelOfAnotherThreadIsDrawnCentredOnTheWorkAreaAndTakenOff)
 {
     auto notice = std::make_unique<NoticeWindow>();
     std::thread owner([&] { notice->Publish(SampleModel(RGB(1, 2, 3))); });
@@ -147,7 +147,7 @@ TEST(NoticeRender, TextIsInkedInsideItsBox)
     EXPECT_GT(inked, 20);
 }
 
-TEST_F(NoticeHeadless, SleepRepaintsNoticesButDispatchesNothing)
+TEST_F(NoticeHeadlessTsan, SleepRepaintsNoticesButDispatchesNothing)
 {
     testsupport::ManualSteadyClock clock;
     CountingWindow w;
@@ -181,7 +181,7 @@ TEST_F(NoticeHeadless, SleepRepaintsNoticesButDispatchesNothing)
     w.DestroyWindow();
 }
 
-TEST_F(NoticeHeadless, EventWaitEndsOnTheEventOrTheReplacedClock)
+TEST_F(NoticeHeadlessTsan, EventWaitEndsOnTheEventOrTheReplacedClock)
 {
     testsupport::DrivenSteadyClock clock(10);
     Event ev(false);
@@ -193,7 +193,7 @@ TEST_F(NoticeHeadless, EventWaitEndsOnTheEventOrTheReplacedClock)
     EXPECT_EQ(WaitForEventPumping(nullptr, 10), WAIT_FAILED);
 }
 
-TEST(PumpingWait, OffTheDisplayThreadSleepsOnTheReplacedClock)
+TEST(PumpingWaitTsan, OffTheDisplayThreadSleepsOnTheReplacedClock)
 {
     testsupport::DrivenSteadyClock clock(20);
     const std::uint64_t start = GetTickCount64();

@@ -67,7 +67,7 @@ bool PumpUntil(Pred pred)
     return true;
 }
 
-class CommThreadTest : public ::testing::Test {
+class CommThreadTsan : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(CGameCommThread::Start("")); }
     void TearDown() override
@@ -80,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(CommThreadTest, RelaysInOrderToTheMainWindow)
+TEST_F(CommThreadTsan, RelaysInOrderToTheMainWindow)
 {
     EXPECT_FALSE(CGameCommThread::Start("")) << "one thread at a time";
     RelayStandIn main;
@@ -94,7 +94,7 @@ TEST_F(CommThreadTest, RelaysInOrderToTheMainWindow)
     main.DestroyWindow();
 }
 
-TEST_F(CommThreadTest, RelaysToAGoneWindowAreFreed)
+TEST_F(CommThreadTsan, RelaysToAGoneWindowAreFreed)
 {
     RelayStandIn gone;
     RelayStandIn queued;
@@ -127,7 +127,7 @@ TEST_F(CommThreadTest, RelaysToAGoneWindowAreFreed)
     last.DestroyWindow();
 }
 
-TEST_F(CommThreadTest, WaitNoticePostsShowAndHideTheDialog)
+TEST_F(CommThreadTsan, WaitNoticePostsShowAndHideTheDialog)
 {
     const int id = CGameCommThread::RunningNoticeId();
     ASSERT_NE(id, 0);
@@ -142,7 +142,7 @@ TEST_F(CommThreadTest, WaitNoticePostsShowAndHideTheDialog)
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(CGameCommThread::PostWaitNotice("queued", 3));
 }
 
-TEST(CommThreadEnd, StopTwiceAndNothingAfterwards)
+TEST(CommThreadEndTsan, StopTwiceAndNothingAfterwards)
 {
     ASSERT_TRUE(CGameCommThread::Start(""));
     host::ThreadHandlePtr handle = CGameCommThread::RunningHandle();
@@ -165,7 +165,7 @@ host::LRESULT BlockingHook(host::HWND, host::HWND, const host::COPYDATASTRUCT*)
     return 1;
 }
 
-TEST(CommThreadEnd, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
+TEST(CommThreadEndTsan, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
 {
     KvxLogInit("CommTest", 0x80008);
     g_hookEntered = false;
@@ -201,7 +201,7 @@ TEST(CommThreadEnd, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
 }
 
 // ---- drawn while the UI thread is blocked --------------------------------------------------
-class CommThreadDisplay : public ::testing::Test {
+class CommThreadDisplayTsan : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -230,7 +230,7 @@ protected:
     int id_ = 0;
 };
 
-TEST_F(CommThreadDisplay, NoticeAnimatesWhileTheUiSleeps)
+TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileTheUiSleeps)
 {
     const host::DWORD comm = CGameCommThread::RunningThreadId();
     testsupport::DrivenSteadyClock clock(10, [comm] { host::PostThreadMessage(comm, host::WM_NULL, 0, 0); });
@@ -241,7 +241,7 @@ TEST_F(CommThreadDisplay, NoticeAnimatesWhileTheUiSleeps)
     EXPECT_NE(after.pixels, before.pixels) << "the bar moved during the sleep";
 }
 
-TEST_F(CommThreadDisplay, NoticeAnimatesWhileARequestWaits)
+TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileARequestWaits)
 {
     const host::DWORD comm = CGameCommThread::RunningThreadId();
     testsupport::DrivenSteadyClock clock(10, [comm] { host::PostThreadMessage(comm, host::WM_NULL, 0, 0); });
