@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "host/Window.h"
-#include "host/WindowPlacement.h"
 
 namespace host {
 namespace {
@@ -23,7 +22,7 @@ void SetFlashHooks(const FlashHooks& hooks)
 HWND GetForegroundWindow()
 {
     auto foreground = g_foreground.load();
-    return foreground ? foreground() : detail::RequestedForegroundWindow();
+    return foreground ? foreground() : 0;
 }
 
 BOOL FlashWindow(HWND hwnd, BOOL invert)

@@ -205,7 +205,8 @@ void RepaintNotices(bool force)
 {
     if (!detail::DisplayRunning()) return;
     Registry& r = Notices();
-    r.changed.TryAcquire();
+    // Every publication and removal sets the event: a loop turn with no change costs one check.
+    if (!r.changed.TryAcquire() && !force) return;
     std::map<int, Shown>& shown = ShownNotices();
     std::vector<std::pair<int, NoticeModel>> redraw;
     {
@@ -250,6 +251,8 @@ void RepaintNotices(bool force)
                 MoveWindow(s.hwnd, x, y, m.width, m.height, FALSE);
             }
         }
+        // The text is the title too, for the desktop's window lists.
+        if (GetWindowText(s.hwnd) != m.text) SetWindowText(s.hwnd, m.text.c_str());
         if (!IsWindowVisible(s.hwnd)) ShowWindow(s.hwnd, SW_SHOWNA);
         s.visible = true;
         PresentWindow(s.hwnd, px.data(), m.width, m.height, m.width * 4);

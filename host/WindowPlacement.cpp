@@ -78,7 +78,7 @@ BOOL SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-HWND detail::RequestedForegroundWindow()
+HWND GetRequestedForegroundWindow()
 {
     HWND h = g_foreground;
     return h != 0 && IsWindow(h) ? h : 0;

@@ -38,7 +38,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
 // Makes the window the foreground window and asks the desktop to raise it (a window of the
 // display thread; others are only recorded). FALSE for an invalid window.
 BOOL SetForegroundWindow(HWND hwnd);
-// GetForegroundWindow (host/Flash.h) answers it while no display hook says otherwise.
+// The window last made foreground here, 0 when none or it is gone. GetForegroundWindow
+// (host/Flash.h) stays the desktop's answer: the user may have switched away since.
+HWND GetRequestedForegroundWindow();
 
 // ---- icons ---------------------------------------------------------------------------------
 using HICON = std::uint32_t;
@@ -68,8 +70,6 @@ struct MINMAXINFO {
 };
 
 namespace detail {
-// The window last made foreground, 0 when none or it is gone.
-HWND RequestedForegroundWindow();
 // Window.cpp's hooks into this file.
 LRESULT DefaultSetIcon(HWND hwnd, WPARAM kind, LPARAM icon);
 void ForgetWindowIcons(HWND hwnd);

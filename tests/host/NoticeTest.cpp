@@ -263,10 +263,10 @@ TEST(WindowPlacement, TopmostAndBackMoveAndForeground)
     EXPECT_EQ(GetWindowExStyle(w) & WS_EX_TOPMOST, 0u);  // SWP_NOZORDER keeps it
     EXPECT_FALSE(w.IsWindowVisible());
     EXPECT_TRUE(SetForegroundWindow(w));
-    EXPECT_EQ(GetForegroundWindow(), w.GetSafeHwnd());
+    EXPECT_EQ(GetRequestedForegroundWindow(), w.GetSafeHwnd());
     const HWND gone = w.GetSafeHwnd();
     w.DestroyWindow();
-    EXPECT_EQ(GetForegroundWindow(), 0u);
+    EXPECT_EQ(GetRequestedForegroundWindow(), 0u);
     EXPECT_FALSE(SetWindowPos(gone, HWND_TOPMOST, 0, 0, 0, 0, 0));
     EXPECT_FALSE(SetForegroundWindow(gone));
 }

@@ -10,6 +10,7 @@
 
 #include "frame/core/CommThread.h"
 #include "frame/core/FrameIds.h"
+#include "tests/frame/core/FrameTestSupport.h"
 #include "host/Display.h"
 #include "host/Notice.h"
 #include "host/Paths.h"
@@ -153,6 +154,24 @@ TEST(CommThreadEndTsan, StopTwiceAndNothingAfterwards)
     EXPECT_FALSE(CGameCommThread::IsRunning());
     EXPECT_FALSE(CGameCommThread::PostWaitNotice("late", 0));  // the copy is not leaked
     EXPECT_EQ(CGameCommThread::RunningWaitDialog(), 0u);
+}
+
+TEST(CommThreadEndTsan, ApplicationStartsShowsHidesAndStops)
+{
+    frametest::TestApp app;
+    app.ShowWaitNotice("before", host::TRUE);  // no thread yet: nothing, nothing leaked
+    ASSERT_TRUE(app.StartCommThread());
+    const int id = CGameCommThread::RunningNoticeId();
+    host::NoticeModel m;
+    app.ShowWaitNoticeFor("for three seconds", 3);
+    ASSERT_TRUE(PumpUntil([&] { return host::GetPublishedNotice(id, &m) && m.visible; }));
+    EXPECT_EQ(m.text, "for three seconds");
+    app.ShowWaitNotice("ignored", host::FALSE);
+    ASSERT_TRUE(PumpUntil([&] { return host::GetPublishedNotice(id, &m) && !m.visible; }));
+    app.StopCommThread();
+    app.StopCommThread();
+    EXPECT_FALSE(CGameCommThread::IsRunning());
+    app.ShowWaitNotice("after", host::TRUE);
 }
 
 std::atomic<bool> g_hookEntered{false};
