@@ -219,6 +219,37 @@ TEST(CommThreadEndTsan, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
     KvxLogTerm();
 }
 
+TEST(CommThreadEndTsan, AWaitTextThatCannotBePostedIsFreedByTheSender)
+{
+    g_hookEntered = false;
+    host::Event release(true);
+    g_release = &release;
+    CWaitNoticeDlg::SetCopyDataHook(&BlockingHook);
+    ASSERT_TRUE(CGameCommThread::Start(""));
+    const host::HWND dialog = CGameCommThread::RunningWaitDialog();
+    std::thread sender([&] {
+        host::COPYDATASTRUCT cds;
+        host::SendMessageTimeout(dialog, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds), host::SMTO_BLOCK,
+                                 10000, nullptr);
+    });
+    while (!g_hookEntered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The blocked thread's queue fills up; the post that finds it full fails and its copy must
+    // not leak (ASan's leak check at exit says so).
+    std::size_t posted = 0;
+    while (posted <= host::kPostedMessageLimit && CGameCommThread::PostWaitNotice("queued", 0)) ++posted;
+    EXPECT_EQ(posted, host::kPostedMessageLimit);
+    release.Set();
+    sender.join();
+    CWaitNoticeDlg::SetCopyDataHook(nullptr);
+    ASSERT_TRUE(CGameCommThread::PostWaitNotice("last", 0));
+    const int id = CGameCommThread::RunningNoticeId();
+    host::NoticeModel m;
+    ASSERT_TRUE(PumpUntil([&] { return host::GetPublishedNotice(id, &m) && m.text == "last"; }));
+    host::ThreadHandlePtr handle = CGameCommThread::RunningHandle();
+    CGameCommThread::Stop();
+    EXPECT_EQ(handle->Wait(5000), host::WAIT_OBJECT_0);
+}
+
 // ---- drawn while the UI thread is blocked --------------------------------------------------
 class CommThreadDisplayTsan : public ::testing::Test {
 protected:
