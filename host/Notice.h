@@ -77,7 +77,7 @@ std::vector<std::uint32_t> RenderNotice(const NoticeModel& model);
 // ---- reading (tests) -----------------------------------------------------------------------
 // The last model published for the notice (any thread); FALSE for an unknown id.
 BOOL GetPublishedNotice(int noticeId, NoticeModel* out, std::uint32_t* serial = nullptr);
-// The display thread's window that shows the notice (0 while it is not shown).
+// On the display thread: the window that shows the notice (0 while it is not shown).
 HWND GetNoticeDisplayWindow(int noticeId);
 // The last frame drawn for the notice; FALSE when none was drawn or it is not shown.
 BOOL GetNoticeFrame(int noticeId, PresentedFrame* out);
