@@ -44,6 +44,8 @@ void GetLocalTime(SYSTEMTIME* out);
 // so it must be thread-safe (an atomic counter is typical).
 using SteadyClockSource = std::uint64_t (*)();
 void SetSteadyClockSource(SteadyClockSource source);
+// Whether a test replaced the steady clock.
+bool IsSteadyClockReplaced();
 // Replaces the local-time source; nullptr restores the real one.
 using LocalTimeSource = void (*)(SYSTEMTIME* out);
 void SetLocalTimeSource(LocalTimeSource source);

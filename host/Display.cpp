@@ -10,6 +10,7 @@
 
 #include "host/DisplayBackend.h"
 #include "host/Gbk.h"
+#include "host/Notice.h"
 #include "host/Paths.h"
 #include "host/Thread.h"
 #include "host/Window.h"
@@ -141,21 +142,29 @@ BOOL PumpDisplay(DWORD timeoutMs, int* exitCode)
 {
     detail::DisplayState& d = Display();
     detail::DisplayBackend* backend = DisplayRunning() ? d.backend.get() : nullptr;
-    if (backend) detail::SyncShownWindows();
+    if (backend) {
+        RepaintNotices();
+        detail::SyncShownWindows();
+    }
 
     DWORD wait = std::min(timeoutMs, GetQueueWaitTimeout());
     if (backend) {
         wait = std::min(wait, backend->MaxWaitMs());
         if (backend->HasPendingEvents()) wait = 0;
     }
-    pollfd fds[2];
+    pollfd fds[3];
     int n = 0;
     fds[n++] = pollfd{GetMessageQueueFd(), POLLIN, 0};
     if (backend && backend->WaitDescriptor() >= 0) fds[n++] = pollfd{backend->WaitDescriptor(), POLLIN, 0};
+    // Another thread's notice changed: draw it even while no message comes.
+    if (backend && NoticeChangeDescriptor() >= 0) fds[n++] = pollfd{NoticeChangeDescriptor(), POLLIN, 0};
     int pollTimeout = wait == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF));
     ::poll(fds, static_cast<nfds_t>(n), pollTimeout);
 
-    if (backend) backend->PumpEvents();
+    if (backend) {
+        backend->PumpEvents();
+        RepaintNotices();
+    }
     MSG msg;
     for (int i = 0; i < detail::kMaxMessagesPerPump && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {

@@ -40,6 +40,8 @@ public:
     // Makes the screen follow the host state of the window: shown, position, size, title,
     // minimised. Called for every visible top-level window of the display thread.
     virtual void SyncWindow(HWND hwnd) = 0;
+    // Asks the desktop to put the shown window in front (SetForegroundWindow).
+    virtual void Raise(HWND) {}
     // The window is no longer shown (hidden, destroyed or no longer top-level).
     virtual void DropWindow(HWND hwnd) = 0;
     // Puts the window's stored frame on the screen.
