@@ -193,10 +193,10 @@ int CGameConnection::GetRequestTimeout(int32_t requestId)
 void CGameConnection::GetResultText(std::string& text, int code)
 {
     switch (code) {
-    case 1000: text = "对象不存在。"; break;
-    case 1001: text = "对象已存在。"; break;
-    case 1010: text = "请求处理失败。"; break;
-    case 10000: text = "不支持的请求。"; break;
+    case 1000:
+    case 1001:
+    case 1010:
+    case 10000: text = ServiceResultText(code); break;
     case 210008: text = "用户认证失败。"; break;
     case 210010: text = "游戏还没有准备好,请稍候再旁观。"; break;
     case 210020: text = "没有空余的旁观位置。"; break;

@@ -193,5 +193,7 @@ protected:
 
 // A server's text from a reply body: up to the NUL or the body's end, cut on a whole character.
 std::string ServerReplyText(const uint8_t* body, int length);
+// The service's text for a code (GetServiceResultText's table); null for other codes.
+const char* ServiceResultText(int code);
 // The first bytes of text that fit in at most maxBytes without splitting a character.
 std::string CutOnCharacter(const char* text, int maxBytes);

@@ -970,49 +970,62 @@ bool CGameConnection::ClaimSubsidyEx(std::string& text, int value, int kind, int
 }
 
 // ---- text tables -------------------------------------------------------------------------------
+namespace {
+struct CodeText {
+    int code;
+    const char* text;
+};
+constexpr CodeText kServiceTexts[] = {
+    {1000, "对象不存在。"},
+    {1001, "对象已存在。"},
+    {1010, "请求处理失败。"},
+    {1011, "无效的参数。"},
+    {1020, "密码错误。"},
+    {10000, "不支持的请求。"},
+    {60017, "该功能暂不支持。"},
+    {60019, "非常抱歉，系统正在维护中，请稍候再操作。"},
+    {60021, "密码太简单，容易被盗号，请换一个密码。"},
+    {60023, "与服务器连接已经断开。"},
+    {60027, "请求失败，请您重新登录大厅进行身份验证。"},
+    {60035, "没有许可！"},
+    {60038, "密码位数不正确。"},
+    {60039, "请先登录游戏大厅。"},
+    {60040, "对不起，此房间已关闭，请到别的房间。"},
+    {60043, "用户名位数不正确。"},
+    {60050, "该房间暂时关闭，请换一个房间。"},
+    {60060, "身份证号码无效，请准确输入您本人的身份证号码。"},
+    {60061, "真实姓名无效，请准确输入您本人的真实姓名。"},
+    {60078, "房间未开放。"},
+    {60087, "服务器繁忙！"},
+    {60101, "帐户已被禁用，请与管理员联系。"},
+};
+// The safe box words these as the service does, except 60023, which it treats as 60027.
+constexpr int kSafeBoxCodes[] = {60017, 60019, 60027, 60038, 60039, 60040, 60050, 60078, 60087, 60101};
+}  // namespace
+
+const char* ServiceResultText(int code)
+{
+    for (const CodeText& entry : kServiceTexts)
+        if (entry.code == code)
+            return entry.text;
+    return nullptr;
+}
+
 void CGameConnection::GetSafeBoxResultText(std::string& text, int code)
 {
-    switch (code) {
-    case 60017: text = "该功能暂不支持。"; break;
-    case 60019: text = "非常抱歉，系统正在维护中，请稍候再操作。"; break;
-    case 60023:
-    case 60027: text = "请求失败，请您重新登录大厅进行身份验证。"; break;
-    case 60038: text = "密码位数不正确。"; break;
-    case 60039: text = "请先登录游戏大厅。"; break;
-    case 60040: text = "对不起，此房间已关闭，请到别的房间。"; break;
-    case 60050: text = "该房间暂时关闭，请换一个房间。"; break;
-    case 60078: text = "房间未开放。"; break;
-    case 60087: text = "服务器繁忙！"; break;
-    case 60101: text = "帐户已被禁用，请与管理员联系。"; break;
-    default: text = "操作失败！"; break;
+    if (code == 60023)
+        code = 60027;
+    for (int known : kSafeBoxCodes) {
+        if (known == code) {
+            text = ServiceResultText(code);
+            return;
+        }
     }
+    text = "操作失败！";
 }
 
 void CGameConnection::GetServiceResultText(std::string& text, int code)
 {
-    switch (code) {
-    case 1000: text = "对象不存在。"; break;
-    case 1001: text = "对象已存在。"; break;
-    case 1010: text = "请求处理失败。"; break;
-    case 1011: text = "无效的参数。"; break;
-    case 1020: text = "密码错误。"; break;
-    case 10000: text = "不支持的请求。"; break;
-    case 60017: text = "该功能暂不支持。"; break;
-    case 60019: text = "非常抱歉，系统正在维护中，请稍候再操作。"; break;
-    case 60021: text = "密码太简单，容易被盗号，请换一个密码。"; break;
-    case 60023: text = "与服务器连接已经断开。"; break;
-    case 60027: text = "请求失败，请您重新登录大厅进行身份验证。"; break;
-    case 60035: text = "没有许可！"; break;
-    case 60038: text = "密码位数不正确。"; break;
-    case 60039: text = "请先登录游戏大厅。"; break;
-    case 60040: text = "对不起，此房间已关闭，请到别的房间。"; break;
-    case 60043: text = "用户名位数不正确。"; break;
-    case 60050: text = "该房间暂时关闭，请换一个房间。"; break;
-    case 60060: text = "身份证号码无效，请准确输入您本人的身份证号码。"; break;
-    case 60061: text = "真实姓名无效，请准确输入您本人的真实姓名。"; break;
-    case 60078: text = "房间未开放。"; break;
-    case 60087: text = "服务器繁忙！"; break;
-    case 60101: text = "帐户已被禁用，请与管理员联系。"; break;
-    default: break;
-    }
+    if (const char* known = ServiceResultText(code))
+        text = known;
 }

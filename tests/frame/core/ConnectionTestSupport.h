@@ -109,7 +109,12 @@ struct Connected {
         connection.SetNotifyThread(host::GetCurrentThreadId());
         connected = connection.ConnectServer("", "127.0.0.1", server->Port(), &failureKind) != 0;
     }
-    ~Connected() { connection.Disconnect(); }
+    ~Connected()
+    {
+        connection.Disconnect();
+        // The notifications posted to this thread meanwhile are freed.
+        lmtest::CollectNotices(0, 0);
+    }
 };
 
 }  // namespace frametest

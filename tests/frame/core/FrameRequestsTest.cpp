@@ -601,6 +601,33 @@ TEST(FrameRequests, FailedSendsKeepTheirTextExceptLoginAndVersion)
     }
 }
 
+TEST(FrameRequests, SafeBoxAndServiceTextTables)
+{
+    const struct {
+        int code;
+        const char* safeBox;
+        const char* service;  // null: unchanged
+    } rows[] = {
+        {60017, "该功能暂不支持。", "该功能暂不支持。"},
+        {60023, "请求失败，请您重新登录大厅进行身份验证。", "与服务器连接已经断开。"},
+        {60027, "请求失败，请您重新登录大厅进行身份验证。", "请求失败，请您重新登录大厅进行身份验证。"},
+        {60101, "帐户已被禁用，请与管理员联系。", "帐户已被禁用，请与管理员联系。"},
+        {1011, "操作失败！", "无效的参数。"},
+        {60021, "操作失败！", "密码太简单，容易被盗号，请换一个密码。"},
+        {60061, "操作失败！", "真实姓名无效，请准确输入您本人的真实姓名。"},
+        {10, "操作失败！", nullptr},
+        {99999, "操作失败！", nullptr},
+    };
+    CGameConnection c;
+    for (const auto& row : rows) {
+        std::string safeBox = "kept", service = "kept";
+        c.GetSafeBoxResultText(safeBox, row.code);
+        c.GetServiceResultText(service, row.code);
+        EXPECT_EQ(safeBox, row.safeBox) << row.code;
+        EXPECT_EQ(service, row.service ? row.service : "kept") << row.code;
+    }
+}
+
 // ---- the two id tables ---------------------------------------------------------------------------------
 TEST(FrameRequests, FrameAndServerIdTablesAgree)
 {
