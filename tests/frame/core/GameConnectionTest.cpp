@@ -302,8 +302,14 @@ TEST(GameConnectionNetTsan, VersionCheckAgainstOlderEqualNewerAndShortReplies)
 }
 
 // ---- proxies -------------------------------------------------------------------------------------
+// Sees the proxy socket's handle: it must be handed over, so that only the connection closes it.
+class ProxyWatchingConnection : public CGameConnection {
+public:
+    host::SOCKET ProxyHandle() const { return proxySocket_.m_hSocket; }
+};
+
 void ConnectThrough(int kind, int proxyPort, const std::string& user, const std::string& password,
-                    Connected<>& s)
+                    Connected<ProxyWatchingConnection>& s)
 {
     const std::string ini = host::JoinPath(host::GetDataFolder(), "GameHall.ini");
     const std::string text = "[PROXY]\nNeed=1\nPort=" + std::to_string(proxyPort) +
@@ -314,6 +320,8 @@ void ConnectThrough(int kind, int proxyPort, const std::string& user, const std:
     int failure = 0;
     ASSERT_NE(s.connection.ConnectServer("", "127.0.0.1", s.server->Port(), &failure), 0) << kind;
     EXPECT_EQ(failure, 0);
+    EXPECT_EQ(s.connection.ProxyHandle(), host::INVALID_SOCKET) << "the handle went to the connection";
+    EXPECT_NE(s.connection.GetSocket(), host::INVALID_SOCKET);
     std::string reply;
     EXPECT_TRUE(s.connection.CheckVersion(reply, nullptr, nullptr)) << kind << " " << reply;
     s.connection.Disconnect();
@@ -326,7 +334,7 @@ void ConnectThrough(int kind, int proxyPort, const std::string& user, const std:
 
 TEST(GameConnectionNetTsan, EachProxyKindReachesTheServer)
 {
-    Connected<> s;
+    Connected<ProxyWatchingConnection> s;
     ASSERT_TRUE(s.connected);
     s.connection.Disconnect();
     const std::string user = "u" + lmtest::RandomHex(3), password = lmtest::RandomHex(8);
