@@ -359,6 +359,18 @@ TEST(GameConnectionNetTsan, EachProxyKindReachesTheServer)
     ConnectThrough(kProxyHttp, http.Port(), user, password, s);
 }
 
+TEST(GameConnectionNetTsan, Socks4aThroughOpenSshReachesTheServer)
+{
+    Connected<ProxyWatchingConnection> s;
+    ASSERT_TRUE(s.connected);
+    s.connection.Disconnect();
+    lmtest::SshDynamicForward ssh;
+    if (ssh.Missing())
+        GTEST_SKIP() << ssh.Why();
+    ASSERT_TRUE(ssh.Ok()) << ssh.Why();
+    ConnectThrough(kProxySocks4a, ssh.Port(), "", "", s);
+}
+
 TEST(GameConnectionNetTsan, ARefusingProxyGivesKindOneAndOpensNothing)
 {
     Connected<> s;
