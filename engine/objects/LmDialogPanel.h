@@ -33,6 +33,7 @@ public:
     // A panel whose centre is filled with colour (0xFF00FF leaves it clear).
     virtual void CreatePlain(const LmFrameInfo* skin, uint32_t colour, int clientWidth, int clientHeight);
     virtual void SetCaption(const char* text);
+    using CLmWidget::SetSize;  // the object's own size stays reachable beside the client size
     // Cuts the skin into patches; a panel already drawn keeps its outer size.
     virtual void SetSkin(const LmFrameInfo* skin);
     virtual void SetSize(int clientWidth, int clientHeight);

@@ -27,6 +27,7 @@ public:
     int AppendText(const char* text) override;
     void OnLButtonDown(int x, int y) override;
 
+    using CLmRichText::Create;  // the view's four-argument creator stays reachable
     virtual void Create(int width, int height, uint32_t style);
     virtual void SetSubmitEvent(int32_t target, int32_t eventId, int hideAfterSubmit);
     // 1 when the key was handled.

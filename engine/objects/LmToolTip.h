@@ -25,6 +25,7 @@ public:
 
     // Sizes the tip to text (at most maxWidth wide before the margins) and draws it.
     virtual void SetText(const char* text, int maxWidth);
+    using CLmWidget::Attach;  // the object module's registration keeps its name
     // SetText, then binds the target's pointer enter and leave to this tip.
     virtual void Attach(CLmObject* target, const char* text, int maxWidth);
     // Shows the tip by an alpha tween of step per turn; hideAfter hides it when the tween ends.
