@@ -25,6 +25,7 @@ public:
     host::COLORREF GetForeground() const { return m_foreground; }
     host::COLORREF GetBackground() const { return m_background; }
     int GetStep(int channel) const { return m_steps[channel]; }
+    bool IsHorizontal() const { return m_horizontal != 0; }  // the bar is always laid out across
 
 private:
     host::COLORREF m_colours[kSegments] = {};
