@@ -61,12 +61,15 @@ public:
         if (message == host::WM_COPYDATA) {
             const auto* cds = reinterpret_cast<const host::COPYDATASTRUCT*>(lParam);
             types.push_back(static_cast<int>(cds->dwData));
+            const auto* b = static_cast<const uint8_t*>(cds->lpData);
+            payloads.emplace_back(b, b + cds->cbData);
             return 1;
         }
         return host::Window::WindowProc(message, wParam, lParam);
     }
     int closes = 0;
     std::vector<int> types;
+    std::vector<std::vector<uint8_t>> payloads;
 };
 
 // hallsim with the stand-in client, in a window folder of its own; the test process uses the
@@ -564,6 +567,78 @@ TEST(HallLinkSign, AppendQueryPicksTheSeparator)
     EXPECT_EQ(CGameFrameApp::AppendQuery("http://a/b", "x=1"), "http://a/b?x=1");
     EXPECT_EQ(CGameFrameApp::AppendQuery("http://a/b?y=2", "x=1"), "http://a/b?y=2&x=1");
     EXPECT_EQ(CGameFrameApp::AppendQuery("http://a/b", ""), "http://a/b");
+}
+
+// ---- what hallsim sends --------------------------------------------------------------------
+TEST(HallLinkSim, ScriptedRecordsReachTheMainWindow)
+{
+    HallSim sim;
+    ASSERT_TRUE(sim.Start(std::string(kScenario) +
+                          "send-enter n9\nsend-enter chair8\nsend-enter short\nsend-enter wrong-chair\n"
+                          "send-enter wrong-onlooker\nsend-enter match\nsend-onlooker\nsend-left 3 1 1000\n"
+                          "send-left 3 1 1000 77\nsend-show 1000\nsend-13\n"));
+    MainWindow main;
+    ASSERT_TRUE(main.Make());
+    frametest::TestApp app;
+    StartApp(app, sim, &main);
+    // Nothing is sent to the client before it announced its main window.
+    Pump(200);
+    EXPECT_TRUE(main.types.empty());
+    app.AnnounceMainWindow(main.GetSafeHwnd());
+    const std::vector<int> expectedTypes = {1, 1, 1, 1, 1, 1, 1, 4, 6, 6, 7, 13};
+    for (int i = 0; i < 500 && main.types.size() < expectedTypes.size(); ++i)
+        Pump(10);
+    ASSERT_EQ(main.types, expectedTypes);
+
+    // The enter data kinds, read by the client's own parser.
+    const struct {
+        const char* kind;
+        int accepted;
+    } enters[] = {{"good", 1},        {"n9", 0},           {"chair8", 0}, {"short", 0},
+                  {"wrong-chair", 0}, {"wrong-onlooker", 0}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(enters[i].kind);
+        const auto& sealed = main.payloads[i];
+        const std::vector<uint8_t> plain = HallDecipher(sealed.data(), sealed.size());
+        frametest::TestApp reader;
+        reader.StartFields() = app.GetStartFields();
+        EXPECT_EQ(reader.SetGameEnterData(plain.data(), static_cast<int>(sealed.size())), enters[i].accepted);
+        if (enters[i].accepted) {
+            EXPECT_EQ(reader.GetTableNo(), 3);
+            EXPECT_EQ(reader.GetSeatUserId(2), 1001);
+            EXPECT_EQ(reader.GetSeatUserId(0), 1000);
+            EXPECT_EQ(reader.GetLadder().size(), 2u);
+            EXPECT_EQ(reader.GetAdvertHost(), "ad.example");
+        }
+    }
+    {
+        const auto& sealed = main.payloads[6];
+        ASSERT_EQ(sealed.size(), kMatchEnterDataSize);
+        const std::vector<uint8_t> plain = HallDecipher(sealed.data(), sealed.size());
+        frametest::TestApp reader;
+        EXPECT_EQ(reader.SetMatchEnterData(plain.data(), static_cast<int>(sealed.size())), 1);
+        EXPECT_EQ(reader.GetSeatUserId(0), 1001);
+    }
+    EXPECT_EQ(main.payloads[7].size(), sizeof(GamePlayerRecord));
+    const std::vector<uint8_t> onlooker = HallDecipher(main.payloads[7].data(), main.payloads[7].size());
+    GamePlayerRecord look;
+    std::memcpy(&look, onlooker.data(), sizeof(look));
+    EXPECT_EQ(look.lookOn, 1);
+    for (const int i : {8, 9}) {
+        ASSERT_EQ(main.payloads[i].size(), sizeof(HallPlayerLeft));
+        const std::vector<uint8_t> plain = HallDecipher(main.payloads[i].data(), main.payloads[i].size());
+        HallPlayerLeft left;
+        std::memcpy(&left, plain.data(), sizeof(left));
+        EXPECT_EQ(left.tableNo, 3);
+        EXPECT_EQ(left.chair, 1);
+        EXPECT_EQ(left.userId, 1000);
+        EXPECT_EQ(left.hallWindow, i == 8 ? sim.hall : 77);
+    }
+    const std::vector<uint8_t> shown = HallDecipher(main.payloads[10].data(), main.payloads[10].size());
+    GamePlayerRecord show;
+    std::memcpy(&show, shown.data(), sizeof(show));
+    EXPECT_EQ(show.userId, 1000);
+    EXPECT_STREQ(show.nickname, "east");
 }
 
 }  // namespace
