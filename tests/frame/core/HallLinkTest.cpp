@@ -547,6 +547,7 @@ TEST(HallLinkSign, HostsThatMayBeSigned)
         {"http://ad.example#top", true},
         {"http://ad.example.evil.example/", false},
         {"http://ad.example@evil.example/", false},
+        {"http://user@ad.example/", false},
         {"http://evil.example\\@ad.example/", false},
         {"http://evil.example\\ad.example/", false},
         {"ftp://ad.example/", false},
