@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -78,9 +79,10 @@ class HallSim {
 public:
     ~HallSim() { Stop(); }
 
-    bool Start(const std::string& scenario)
+    // A base folder given is used again (its window folder with what a killed run left there).
+    bool Start(const std::string& scenario, const std::string& base = "")
     {
-        base_ = lmtest::TestDataFolder() + "hall-" + lmtest::RandomHex(4) + "/";
+        base_ = base.empty() ? lmtest::TestDataFolder() + "hall-" + lmtest::RandomHex(4) + "/" : base;
         ::mkdir(base_.c_str(), 0700);
         folder_ = base_ + "windows";
         std::string why;
@@ -90,8 +92,10 @@ public:
         }
         host::SetWindowFolder(folder_);
         stop_ = base_ + "stop";
+        ::unlink(stop_.c_str());  // an earlier run's
         ::setenv("HALL_STUB_STOP", stop_.c_str(), 1);
         log_ = base_ + "hall.jsonl";
+        ::unlink(log_.c_str());  // so the start line read is this run's
         lmtest::WriteTextFile(base_ + "s.txt", scenario);
         if (!process_.Start({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario", base_ + "s.txt", "--log",
                              log_, "--window-dir", folder_},
@@ -161,6 +165,8 @@ public:
         stop_.clear();
     }
     void Kill() { ::kill(process_.Pid(), SIGKILL); }
+    const std::string& Base() const { return base_; }
+    std::string Folder() const { return folder_; }
     bool Running() { return process_.Running(); }
 
     host::HWND hall = 0;
@@ -358,6 +364,37 @@ TEST(HallLinkWatchdog, HallsimsExitTurnsIsWindowFalseWithinASecond)
         EXPECT_EQ(app.OpenPageInHall("http://ad.example/", 1), 0);
         EXPECT_LT(host::GetTickCount() - before, 500u);
     }
+}
+
+TEST(HallLinkWatchdog, ARunAfterAKilledOneReclaimsItsFiles)
+{
+    std::string base;
+    host::HWND frame = 0;
+    {
+        HallSim killed;
+        ASSERT_TRUE(killed.Start(kScenario));
+        base = killed.Base();
+        frame = killed.frame;
+        killed.Kill();
+        for (int i = 0; i < 100 && killed.Running(); ++i)
+            host::Sleep(10);
+    }
+    const std::string folder = base + "windows";
+    struct stat st;
+    ASSERT_EQ(::lstat((folder + "/class.GameHallFrame").c_str(), &st), 0) << "the killed run left its link";
+    {
+        HallSim again;
+        ASSERT_TRUE(again.Start(kScenario, base));
+        EXPECT_EQ(again.frame, frame);
+        EXPECT_EQ(host::FindWindow("GameHallFrame", nullptr), again.frame);
+        frametest::TestApp app;
+        EXPECT_TRUE(app.PostToHallFrame(kHallFrameMsgA, 1, 2));
+        EXPECT_NE(again.WaitFor([](const std::string& l) { return JsonText(l, "window") == "frame"; }), "");
+        again.Stop();
+    }
+    // A clean end takes the endpoints and the link with it.
+    EXPECT_NE(::lstat((folder + "/class.GameHallFrame").c_str(), &st), 0);
+    EXPECT_NE(::lstat((folder + "/" + std::to_string(frame) + ".sock").c_str(), &st), 0);
 }
 
 // ---- sign requests -------------------------------------------------------------------------
