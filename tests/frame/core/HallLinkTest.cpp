@@ -679,4 +679,32 @@ TEST(HallLinkSim, ScriptedRecordsReachTheMainWindow)
     EXPECT_STREQ(show.nickname, "east");
 }
 
+TEST(HallLinkSim, RefusesBadScenariosAndFolders)
+{
+    const std::string base = lmtest::TestDataFolder();
+    ::mkdir((base + "open").c_str(), 0755);
+    ::chmod((base + "open").c_str(), 0755);
+    const struct {
+        const char* name;
+        std::string scenario;
+        std::string folder;
+        int code;
+    } cases[] = {
+        {"good", "uid 7\nexit\n", base + "w1", 0},
+        {"unknown setting", "colour blue\n", base + "w2", 2},
+        {"number expected", "uid seven\n", base + "w3", 2},
+        {"host too long", "host " + std::string(32, 'h') + "\n", base + "w4", 2},
+        {"player without a nickname", "player 5 1\n", base + "w5", 2},
+        {"folder others can reach", "exit\n", base + "open", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lmtest::WriteTextFile(base + "bad.txt", c.scenario);
+        EXPECT_EQ(lmtest::RunTool({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario", base + "bad.txt", "--log",
+                                   base + "bad.jsonl", "--window-dir", c.folder}),
+                  c.code);
+    }
+    EXPECT_EQ(lmtest::RunTool({LM_HALLSIM, "--scenario", base + "bad.txt"}), 2);  // no client
+}
+
 }  // namespace
