@@ -405,3 +405,5 @@ CGameFrameApp* GetFrameApp();
 // The wait dialog's WM_COPYDATA of type 14, for the process's application: 1 when it answered
 // a waiting sign request, else 0 (also for other types and without an application).
 host::LRESULT HandleHallSignReply(const host::COPYDATASTRUCT* data);
+// The same, in the form of the wait dialog's WM_COPYDATA hook.
+host::LRESULT HallSignReplyHook(host::HWND dialog, host::HWND sender, const host::COPYDATASTRUCT* data);

@@ -233,6 +233,11 @@ host::LRESULT HandleHallSignReply(const host::COPYDATASTRUCT* data)
     return app->OnHallSignReply(data->lpData, data->cbData);
 }
 
+host::LRESULT HallSignReplyHook(host::HWND /*dialog*/, host::HWND /*sender*/, const host::COPYDATASTRUCT* data)
+{
+    return HandleHallSignReply(data);
+}
+
 // ---- signed URLs -------------------------------------------------------------------------------
 std::string CGameFrameApp::AppendQuery(const std::string& url, const std::string& query)
 {

@@ -431,7 +431,8 @@ private:
     static host::LRESULT Proc(host::HWND hwnd, host::UINT message, host::WPARAM wParam, host::LPARAM lParam)
     {
         if (message == host::WM_COPYDATA)
-            return HandleHallSignReply(reinterpret_cast<const host::COPYDATASTRUCT*>(lParam));
+            return HallSignReplyHook(hwnd, static_cast<host::HWND>(wParam),
+                                     reinterpret_cast<const host::COPYDATASTRUCT*>(lParam));
         if (message == host::WM_DESTROY)
             host::PostQuitMessage(0);
         return host::DefWindowProc(hwnd, message, wParam, lParam);
