@@ -7,6 +7,8 @@
 #include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameFrameApp.h"
+#include "host/PumpingWait.h"
+#include "host/WaitCursor.h"
 #include "host/Window.h"
 #include "util/KvxLog.h"
 
@@ -189,10 +191,11 @@ std::string CGameFrameApp::RequestHallSign()
         request->userId = start_.userId;
         token = static_cast<int32_t>(signRequests_.size() - 1);
     }
+    host::WaitCursor wait;
     bool posted = host::PostMessage(start_.hallWindow, kHallMsgSignRequest,
                                     static_cast<host::WPARAM>(waitDialogWindow_), token) != 0;
     if (posted)
-        request->answered.Wait(signWaitMs_);
+        host::WaitForEventPumping(&request->answered, signWaitMs_);  // notices stay drawn meanwhile
     host::CriticalSectionLock lock(signLock_);
     if (request->state == SignRequest::State::kAnswered)
         return request->signText;
