@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""Checks the generated skin.
+
+    skin_test.py cards DATA PPSCONV ZVRPACK SHEET.png   faces distinct, red only where it belongs
+    skin_test.py contents DATA PPSCONV ZVRPACK          every manifest entry is in its package
+    skin_test.py voices DATA ZVRPACK                    every voice clip lasts 0.2 to 3 s
+    skin_test.py same DATA GENERATOR PPSCONV ZVRPACK    a second generation gives the same bytes
+    skin_test.py names SOURCE_ROOT                      resource literals of frame/ and game/ are listed
+"""
+import hashlib
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import manifest  # noqa: E402
+
+from PIL import Image  # noqa: E402
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL: " + text)
+
+
+def s32(b):
+    return b - 256 if b >= 128 else b
+
+
+def rs_hash(data):
+    h, a = 0, 63689
+    for b in data:
+        h = (h * a + (s32(b) & 0xFFFFFFFF)) & 0xFFFFFFFF
+        a = (a * 378551) & 0xFFFFFFFF
+    return h & 0x7FFFFFFF
+
+
+def js_hash(data):
+    h = 1315423911
+    for b in data:
+        h ^= ((h << 5) + (h >> 2) + (s32(b) & 0xFFFFFFFF)) & 0xFFFFFFFF
+        h &= 0xFFFFFFFF
+    return h & 0x7FFFFFFF
+
+
+def h31_hash(data):
+    h = 0
+    for b in data:
+        h = (h * 31 + b) & 0xFFFFFFFF
+    return h
+
+
+def key_of(name):
+    data = name.encode("gbk")
+    return (rs_hash(data), js_hash(data), h31_hash(data))
+
+
+class Package:
+    """A package read through zvrpack's listing: key -> bytes."""
+
+    def __init__(self, path, zvrpack):
+        listing = subprocess.run([zvrpack, "-l", path], check=True, stdout=subprocess.PIPE).stdout.decode()
+        with open(path, "rb") as f:
+            blob = f.read()
+        self.entries = {}
+        for line in listing.splitlines()[2:]:
+            parts = line.split()
+            rs, js, h31 = (int(x, 16) for x in parts[1:4])
+            offset, size = int(parts[4]), int(parts[5])
+            self.entries.setdefault((rs, js, h31), blob[offset:offset + size])
+
+    def get(self, name, suffix):
+        return self.entries.get(key_of(name + suffix))
+
+
+def packages(data, zvrpack):
+    return {p: Package(os.path.join(data, "skins", p), zvrpack) for p in manifest.PACKAGES}
+
+
+def stored_name(entry):
+    name = entry["name"]
+    for ext in (".ogg", ".mp3", ".text"):
+        if name.endswith(ext):
+            return name[: -len(ext)], ".text" if ext == ".text" else ".sound"
+    kind = entry["kind"]
+    return name, ".sound" if kind in ("sound", "mp3", "voice", "music") else ".imge"
+
+
+def decode_frames(pps_bytes, w, h, ppsconv, work):
+    src = os.path.join(work, "in.pps")
+    raw = os.path.join(work, "out.raw")
+    with open(src, "wb") as f:
+        f.write(pps_bytes)
+    subprocess.run([ppsconv, "-x", src, raw], check=True, stdout=subprocess.DEVNULL)
+    with open(raw, "rb") as f:
+        data = f.read()
+    frame_bytes = w * h * 4
+    frames = []
+    for k in range(len(data) // frame_bytes):
+        img = Image.frombytes("RGBA", (w, h), data[k * frame_bytes:(k + 1) * frame_bytes])
+        b, g, r, a = img.split()
+        frames.append(Image.merge("RGBA", (r, g, b, a)))
+    return frames
+
+
+def red_pixels(img):
+    n = 0
+    for r, g, b, a in img.getdata():
+        if a > 128 and r > 150 and g < 110 and b < 110:
+            n += 1
+    return n
+
+
+def check_cards(data, ppsconv, zvrpack, sheet_path):
+    common = Package(os.path.join(data, "skins", "common.zvr"), zvrpack)
+    rows = []
+    with tempfile.TemporaryDirectory() as work:
+        for w, h in manifest.CARD_SIZES:
+            face = common.get("牌正面%dx%d" % (w, h), ".imge")
+            back = common.get("牌背面%dx%d" % (w, h), ".imge")
+            if face is None or back is None:
+                fail("card pictures of %dx%d missing" % (w, h))
+                continue
+            faces = decode_frames(face, w, h, ppsconv, work)
+            backs = decode_frames(back, w, h, ppsconv, work)
+            if len(faces) != 54:
+                fail("%dx%d has %d faces, not 54" % (w, h, len(faces)))
+                continue
+            digests = {hashlib.sha256(f.tobytes()).hexdigest() for f in faces}
+            if len(digests) != 54:
+                fail("%dx%d: only %d distinct faces" % (w, h, len(digests)))
+            for k, img in enumerate(faces):
+                red = red_pixels(img)
+                # Frames 0..12 hearts, 13..25 diamonds, 52 the small joker, 53 the big one.
+                want_red = k < 26 or k == 53
+                if want_red and red < w * h // 50:
+                    fail("%dx%d face %d should be red (%d red pixels)" % (w, h, k, red))
+                if not want_red and red:
+                    fail("%dx%d face %d has %d red pixels" % (w, h, k, red))
+                # The rank corner: ink within the strip a fanned hand leaves visible.
+                strip = img.crop((0, 0, 16, h // 3)).convert("L")
+                if sum(1 for v in strip.getdata() if v < 160) < 12:
+                    fail("%dx%d face %d shows no rank in its left 16 pixels" % (w, h, k))
+            if red_pixels(backs[0]):
+                fail("%dx%d back has red" % (w, h))
+            rows.append((w, h, faces + backs))
+        corner = common.get("牌角", ".imge")
+        corners = decode_frames(corner, 16, 20, ppsconv, work) if corner else []
+        if len(corners) != 54 or len({c.tobytes() for c in corners}) != 54:
+            fail("牌角 needs 54 distinct 16x20 frames, has %d" % len(corners))
+    if rows:
+        per_row = 14
+        width = max(per_row * (w + 4) for w, h, _ in rows) + 8
+        height = sum(((len(f) + per_row - 1) // per_row) * (h + 4) + 8 for w, h, f in rows) + 60
+        sheet = Image.new("RGBA", (width, height), (20, 100, 50, 255))
+        y = 4
+        for w, h, faces in rows:
+            for i, img in enumerate(faces):
+                sheet.alpha_composite(img, (4 + (i % per_row) * (w + 4), y + (i // per_row) * (h + 4)))
+            y += ((len(faces) + per_row - 1) // per_row) * (h + 4) + 8
+        for i, img in enumerate(corners):
+            sheet.alpha_composite(img, (4 + (i % 27) * 20, y + (i // 27) * 24))
+        sheet.convert("RGB").save(sheet_path)
+        print("contact sheet: " + sheet_path)
+
+
+def check_contents(data, ppsconv, zvrpack):
+    packs = packages(data, zvrpack)
+    with tempfile.TemporaryDirectory() as work:
+        for entry in manifest.entries():
+            name, suffix = stored_name(entry)
+            blob = packs[entry["package"]].get(name, suffix)
+            if blob is None:
+                fail("%s: %s missing" % (entry["package"], entry["name"]))
+                continue
+            if suffix != ".imge":
+                continue
+            w, h = entry["size"]
+            frames = decode_frames(blob, w, h, ppsconv, work)
+            want = 4 if entry["kind"] == "button" else entry["frames"]
+            if len(frames) != want:
+                fail("%s has %d frames, not %d" % (entry["name"], len(frames), want))
+            if entry["kind"] == "anim" and len(frames) < 2:
+                fail("animation %s has one frame" % entry["name"])
+    for rel in manifest.LOOSE:
+        if not os.path.isfile(os.path.join(data, rel)):
+            fail("loose file %s missing" % rel)
+    # The character pictures are asymmetric, so a mirrored drawing shows.
+    for cid in manifest.CHARACTER_IDS:
+        img = Image.open(os.path.join(data, "Share/Image/Character/%d/48x48.png" % cid)).convert("RGBA")
+        if img.tobytes() == img.transpose(Image.FLIP_LEFT_RIGHT).tobytes():
+            fail("character %d is symmetric" % cid)
+    index = packs["聊天框资源包.zvr"].get("表情索引", ".text")
+    if index is not None:
+        items = index.decode("gbk").split("|")
+        if [i.split("=")[0] for i in items] != manifest.EMOTICONS:
+            fail("the emoticon index does not list the 77 codes in order")
+
+
+def ogg_seconds(blob):
+    """Length of an Ogg Vorbis stream: the last page's granule over the identification's rate."""
+    at = blob.find(b"\x01vorbis")
+    if at < 0:
+        return None
+    rate = int.from_bytes(blob[at + 12:at + 16], "little")
+    last = blob.rfind(b"OggS")
+    granule = int.from_bytes(blob[last + 6:last + 14], "little")
+    return granule / rate if rate else None
+
+
+def check_voices(data, zvrpack):
+    peiyin = Package(os.path.join(data, "skins", "peiyin.zvr"), zvrpack)
+    count = 0
+    for entry in manifest.entries():
+        if entry["kind"] != "voice":
+            continue
+        count += 1
+        blob = peiyin.get(stored_name(entry)[0], ".sound")
+        seconds = ogg_seconds(blob) if blob else None
+        if seconds is None or not 0.2 <= seconds <= 3.0:
+            fail("voice %s lasts %s s" % (entry["name"], seconds))
+    if count != 114:
+        fail("%d voices, not 114" % count)
+
+
+def tree_digest(root):
+    out = {}
+    for folder, _, files in os.walk(root):
+        for f in files:
+            path = os.path.join(folder, f)
+            with open(path, "rb") as fh:
+                out[os.path.relpath(path, root)] = hashlib.sha256(fh.read()).hexdigest()
+    return out
+
+
+def check_same(data, generator, ppsconv, zvrpack):
+    with tempfile.TemporaryDirectory() as work:
+        again = os.path.join(work, "data")
+        subprocess.run([sys.executable, generator, "--out", again, "--ppsconv", ppsconv,
+                        "--zvrpack", zvrpack], check=True, stdout=subprocess.DEVNULL)
+        first, second = tree_digest(data), tree_digest(again)
+        for rel in sorted(set(first) | set(second)):
+            if first.get(rel) != second.get(rel):
+                fail("%s differs between two generations" % rel)
+        if not first:
+            fail("no skin in " + data)
+
+
+# Calls whose string-literal argument names a picture, sound, voice or package.
+RESOURCE_CALL = re.compile(
+    r'\b(GetResFrame|GetResFrameInfo|PlaySound|PlayMusic|StopMusic|PlayFrames|CreateButton|'
+    r'CreateGlowButton|SetPicture|SetFrames|SetDigits|LoadPackageFile|CreateAnimation|'
+    r'CreateFromResource|DrawResFrame|HasResFrame|ShowStatusPicture|ShowCentreAnimation|'
+    r'ReadResText|LoadResText)\s*\(([^;]*?)"((?:[^"\\]|\\.)+)"')
+
+
+def check_names(source_root):
+    known = set()
+    for entry in manifest.entries():
+        known.add(entry["name"])
+    for package in manifest.PACKAGES:
+        known.add("skins\\\\" + package)
+        known.add("skins/" + package)
+    checked = 0
+    for layer in ("frame", "game"):
+        top = os.path.join(source_root, layer)
+        for folder, _, files in os.walk(top):
+            for f in sorted(files):
+                if not f.endswith((".cpp", ".h")):
+                    continue
+                path = os.path.join(folder, f)
+                with open(path, encoding="utf-8", errors="replace") as fh:
+                    for no, line in enumerate(fh, 1):
+                        for match in RESOURCE_CALL.finditer(line):
+                            literal = match.group(3)
+                            if "%" in literal:
+                                continue
+                            checked += 1
+                            if literal not in known:
+                                fail("%s:%d: resource \"%s\" is not in the skin manifest"
+                                     % (os.path.relpath(path, source_root), no, literal))
+    print("%d resource literals checked" % checked)
+
+
+def main():
+    mode, args = sys.argv[1], sys.argv[2:]
+    {"cards": check_cards, "contents": check_contents, "voices": check_voices,
+     "same": check_same, "names": check_names}[mode](*args)
+    if failures:
+        print("%d failures" % len(failures))
+        sys.exit(1)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
