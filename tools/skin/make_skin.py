@@ -123,6 +123,19 @@ def button_frame(name, w, h, k, label):
     return img
 
 
+def panel_frames(name, w, h):
+    base = palette_of(name)
+    border = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(border)
+    d.rounded_rectangle([0, 0, w - 1, h - 1], radius=6, fill=base + (255,), outline=shade(base, 0.5) + (255,))
+    d.rectangle([0, 0, w - 1, 27], fill=shade(base, 1.2) + (255,))
+    d.rectangle([6, 28, w - 7, h - 7], fill=(0, 0, 0, 0))
+    d.rectangle([5, 27, w - 6, h - 6], outline=shade(base, 0.6) + (255,))
+    d.rectangle([6, 28, w - 7, h - 7], fill=(0, 0, 0, 0))
+    face = Image.new("RGBA", (w, h), (236, 244, 238, 255))
+    return [border, face]
+
+
 def glyph_frame(name, w, h, glyph):
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
@@ -293,6 +306,8 @@ def frames_of(entry):
         return [card_back(w, h)]
     if kind == "corner":
         return [card_corner(k, w, h) for k in range(n)]
+    if kind == "panel":
+        return panel_frames(name, w, h)
     if kind == "button":
         return [button_frame(name, w, h, k, label) for k in range(4)]
     if kind == "digits":

@@ -1,6 +1,6 @@
 """Every resource the frame and the game load: package, name, kind, size and frames.
 
-Kinds: picture (one or more frames, generic look), button (4 frames: normal, hover, pressed,
+Kinds: picture (one or more frames, generic look), panel (dialog skin and client face), button (4 frames: normal, hover, pressed,
 disabled), digits (a glyph per frame, the glyphs given), anim (looping frames), face/back/corner
 (playing cards), sound (sox), mp3 (lame), voice (espeak-ng, both voices), music (MIDI), text.
 Packages are file names under skins/; loose files (the skin ini and its bitmaps, the character
@@ -122,8 +122,10 @@ def entries():
     add(_e(F, "digitUserRest", "digits", 10, 16, 10, glyphs="0123456789"))
 
     # System boxes and the safe-box dialogs.
-    add(_e(F, "系统信息框模板", "picture", 120, 90, 2))
-    add(_e(F, "系统通知框模板", "picture", 120, 90, 2))
+    # Dialog skins: frame 0 a border around a transparent hole (the panel cuts it into nine
+    # patches by its alpha; the caption sits in the thick top edge), frame 1 the client face.
+    add(_e(F, "系统信息框模板", "panel", 120, 90, 2))
+    add(_e(F, "系统通知框模板", "panel", 120, 90, 2))
     add(_e(F, "系统信息框_确定", "button", 64, 24, 4, label="确定"))
     add(_e(F, "系统信息框_取消", "button", 64, 24, 4, label="取消"))
     add(_e(F, "系统信息框_关闭", "button", 16, 16, 4, label="×"))

@@ -24,7 +24,6 @@ failures = []
 
 def fail(text):
     failures.append(text)
-    print("FAIL: " + text)
 
 
 def s32(b):
@@ -186,6 +185,11 @@ def check_contents(data, ppsconv, zvrpack):
                 fail("%s has %d frames, not %d" % (entry["name"], len(frames), want))
             if entry["kind"] == "anim" and len(frames) < 2:
                 fail("animation %s has one frame" % entry["name"])
+            if entry["kind"] == "panel" and frames:
+                alpha = frames[0].getchannel("A")
+                if alpha.getpixel((w // 2, h // 2)) or not alpha.getpixel((w // 2, 2)) \
+                        or not alpha.getpixel((2, h // 2)):
+                    fail("dialog skin %s needs a border around a transparent hole" % entry["name"])
     for rel in manifest.LOOSE:
         if not os.path.isfile(os.path.join(data, rel)):
             fail("loose file %s missing" % rel)
@@ -286,10 +290,28 @@ def check_names(source_root):
     print("%d resource literals checked" % checked)
 
 
+def check_names_probe():
+    """The name check itself: a missing literal is reported with its file and line."""
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, "game", "view"))
+        with open(os.path.join(root, "game", "view", "Probe.cpp"), "w", encoding="utf-8") as f:
+            f.write('void F()\n{\n    GetResFrame("btnThrow");\n    PlaySound("NoSuchSound", 1, 0);\n'
+                    '    CreateButton("woman_%s.ogg");\n}\n')
+        before = len(failures)
+        check_names(root)
+        found = failures[before:]
+        del failures[before:]
+    if found != ['game/view/Probe.cpp:4: resource "NoSuchSound" is not in the skin manifest']:
+        fail("the name check reported %r" % found)
+
+
 def main():
     mode, args = sys.argv[1], sys.argv[2:]
     {"cards": check_cards, "contents": check_contents, "voices": check_voices,
-     "same": check_same, "names": check_names}[mode](*args)
+     "same": check_same, "names": check_names,
+     "names-probe": check_names_probe}[mode](*args)
+    for text in failures:
+        print("FAIL: " + text)
     if failures:
         print("%d failures" % len(failures))
         sys.exit(1)
