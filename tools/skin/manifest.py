@@ -131,13 +131,16 @@ def entries():
     add(_e(F, "系统信息框_关闭", "button", 16, 16, 4, label="×"))
     add(_e(F, "系统通知框_头像背景", "picture", 52, 52))
     add(_e(F, "系统通知框_按钮", "button", 64, 24, 4))
+    add(_e(F, "保险箱按钮", "button", 90, 26, 4))
+    add(_e(F, "查看成绩", "button", 80, 26, 4, label="查看成绩"))
+    add(_e(F, "退出", "button", 64, 26, 4, label="退出"))
 
     # Match mode.
     for name in ["animation_WaitArrangeTable", "animation_NoSignUp", "animation_MatchBegin",
                  "animation_MatchEnd", "animation_autoplaying"]:
         add(_e(F, name, "anim", 240, 60, 4, label=name.split("_", 1)[1]))
     for name in ["bit_Washout", "bit_MatchEnd", "bit_MatchLate", "bit_SystemCancel",
-                 "bit_WaitSignUpCheck", "bit_SystemRejected", "bit_MatchStarted"]:
+                 "bit_WaitSignUpCheck", "bit_SystemRejected", "bit_MatchStarted", "bit_SelfCancel"]:
         add(_e(F, name, "anim", 300, 60, 2, label=name[4:]))
     add(_e(F, "btn_signup", "button", 100, 36, 4, label="报名"))
     add(_e(F, "btn_giveup", "button", 100, 36, 4, label="退赛"))
@@ -181,7 +184,8 @@ def entries():
         add(_e(C, name, "anim", w, h, frames))
     for name, label, w in [("btn_StartGame", "开始", 100), ("btnThrow", "出牌", 72),
                            ("btnPass", "不出", 72), ("btnRemaind", "提示", 72),
-                           ("btn_Sort1", "单张", 48), ("btn_Sort2", "对子", 48), ("btn_5TK", "510K", 48),
+                           ("btn_Sort1", "单张", 48), ("btn_Sort2", "对子", 48),
+                           ("btn_Sort3", "三张", 48), ("btn_5TK", "510K", 48),
                            ("btn_SortBomb", "炸弹", 48), ("btn_SortBig", "大小", 48),
                            ("btn_SortSmall", "小大", 48), ("btn_SortType", "张数", 48),
                            ("btn_AutoPlay", "托管", 60), ("btn_CancelAutoPlay", "取消托管", 72),
@@ -205,11 +209,11 @@ def entries():
                                ("ScoreDigitMatch", 12, 18, "0123456789"),
                                ("ScoreUniteMatch", 16, 18, "分")]:
         add(_e(C, name, "digits", w, h, len(glyphs), glyphs=glyphs))
-    for i in range(4):
-        add(_e(C, "玩家姓名板%d" % i, "picture", 120, 28))
-    add(_e(C, "语音框_1", "picture", 180, 30))
-    add(_e(C, "语音框_2", "picture", 180, 20))
-    add(_e(C, "语音框_3", "picture", 180, 30))
+    add(_e(C, "语音框_1", "picture", 200, 53))
+    add(_e(C, "语音框_2", "picture", 200, 10))
+    add(_e(C, "语音框_3", "picture", 200, 19))
+    add(_e(C, "炸弹图标", "picture", 50, 30))
+    add(_e(C, "word_zhang", "digits", 14, 18, 1, glyphs="张"))
 
     # Sounds (sox) and the music.
     sounds = [("SndTouchButton", "tick"), ("SndHitButton", "click"), ("SndSelectBlock", "tick"),
