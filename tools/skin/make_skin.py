@@ -84,7 +84,45 @@ def centred_text(draw, text, w, h, fill, ox=0, oy=0, largest=None):
 
 # ---- pictures ------------------------------------------------------------------------------------
 
+# Tiled, stretched or border pieces carry no label.
+QUIET = ("Frame_", "Pattern", "Patten", "Corner", "_bg", "Back", "select_", "ChatBox", "Divide", "jf_line",
+         "框线", "语音框", "SystemBar", "UserListBlock", "MatchListBlock", "InputBoxBkg", "SystemInputBar",
+         "卷轴", "底框", "bitHistoryTitle", "CommDlgBK", "ExchAct_")
+
+
+def halo_frames(w, h, frames):
+    out = []
+    for k in range(frames):
+        img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        px = img.load()
+        strength = 0.7 + 0.3 * k / max(1, frames - 1)
+        for y in range(h):
+            for x in range(w):
+                dx, dy = (x - w / 2) / (w / 2), (y - h / 2) / (h / 2)
+                r = (dx * dx + dy * dy) ** 0.5
+                if r < 1.0:
+                    px[x, y] = (255, 250, 200, int(150 * strength * (1.0 - r) ** 1.5))
+        out.append(img)
+    return out
+
+
+def bubble_frame(w, h, k):
+    """A speech bubble; the frames point their tail down-left, down-right, up, left and right."""
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(img)
+    m = 12
+    fill, line = (255, 255, 250, 235), (90, 90, 90, 255)
+    d.rounded_rectangle([m, m, w - 1 - m, h - 1 - m], radius=10, fill=fill, outline=line)
+    tails = [[(30, h - m - 1), (48, h - m - 1), (22, h - 1)], [(w - 48, h - m - 1), (w - 30, h - m - 1), (w - 22, h - 1)],
+             [(w // 2 - 9, m), (w // 2 + 9, m), (w // 2, 0)], [(m, h // 2 - 9), (m, h // 2 + 9), (0, h // 2)],
+             [(w - 1 - m, h // 2 - 9), (w - 1 - m, h // 2 + 9), (w - 1, h // 2)]]
+    d.polygon(tails[k % 5], fill=fill, outline=line)
+    return img
+
+
 def plain_frame(name, w, h, k, frames, label):
+    if label is None and any(q in name for q in QUIET):
+        label = ""
     base = palette_of(name)
     img = Image.new("RGBA", (w, h), base + (255,))
     d = ImageDraw.Draw(img)
@@ -308,6 +346,10 @@ def frames_of(entry):
         return [card_corner(k, w, h) for k in range(n)]
     if kind == "panel":
         return panel_frames(name, w, h)
+    if kind == "bubble":
+        return [bubble_frame(w, h, k) for k in range(n)]
+    if kind == "halo":
+        return halo_frames(w, h, n)
     if kind == "button":
         return [button_frame(name, w, h, k, label) for k in range(4)]
     if kind == "digits":

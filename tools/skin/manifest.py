@@ -73,11 +73,12 @@ def entries():
     for name, w, h in [("Frame_Top", 64, 25), ("Frame_Left", 3, 64), ("Frame_Right", 3, 64),
                        ("Frame_Bottom", 64, 3), ("FramePatternLeft", 160, 25),
                        ("FramePatternRight", 160, 25), ("FramePatternMiddle", 200, 25),
-                       ("GameIcon", 22, 22), ("TablePatten", 64, 64), ("TableHalo", 480, 300),
+                       ("GameIcon", 22, 22), ("TablePatten", 64, 64), 
                        ("TableCornerLT", 40, 40), ("TableCornerRT", 40, 40), ("TableCornerLB", 40, 40),
                        ("TableCornerRB", 40, 40), ("左右分隔条_bg", 6, 85),
                        ("bit_systemboard", 270, 200), ("bit_SureQuit", 270, 120)]:
         add(_e(F, name, "picture", w, h))
+    add(_e(F, "TableHalo", "halo", 480, 300))
     for name, label in [("btnFrameClose", "×"), ("btnFrameFit", "□"), ("btnFrameMax", "□"),
                         ("btnFrameMin", "_"), ("btnSet2", "设置"), ("btnHelp2", "帮助"),
                         ("btnShop2", "商城")]:
@@ -136,12 +137,15 @@ def entries():
     add(_e(F, "退出", "button", 64, 26, 4, label="退出"))
 
     # Match mode.
-    for name in ["animation_WaitArrangeTable", "animation_NoSignUp", "animation_MatchBegin",
-                 "animation_MatchEnd", "animation_autoplaying"]:
-        add(_e(F, name, "anim", 240, 60, 4, label=name.split("_", 1)[1]))
-    for name in ["bit_Washout", "bit_MatchEnd", "bit_MatchLate", "bit_SystemCancel",
-                 "bit_WaitSignUpCheck", "bit_SystemRejected", "bit_MatchStarted", "bit_SelfCancel"]:
-        add(_e(F, name, "anim", 300, 60, 2, label=name[4:]))
+    for name, label in [("animation_WaitArrangeTable", "等待配桌"), ("animation_NoSignUp", "尚未报名"),
+                        ("animation_MatchBegin", "比赛开始"), ("animation_MatchEnd", "比赛结束"),
+                        ("animation_autoplaying", "托管中")]:
+        add(_e(F, name, "anim", 240, 60, 4, label=label))
+    for name, label in [("bit_Washout", "您已被淘汰"), ("bit_MatchEnd", "比赛已结束"),
+                        ("bit_MatchLate", "报名已截止"), ("bit_SystemCancel", "比赛已取消"),
+                        ("bit_WaitSignUpCheck", "等待报名审核"), ("bit_SystemRejected", "报名未通过"),
+                        ("bit_MatchStarted", "比赛已开始"), ("bit_SelfCancel", "已取消报名")]:
+        add(_e(F, name, "anim", 300, 60, 2, label=label))
     add(_e(F, "btn_signup", "button", 100, 36, 4, label="报名"))
     add(_e(F, "btn_giveup", "button", 100, 36, 4, label="退赛"))
     add(_e(F, "word_waitmatchstart", "digits", 20, 22, 18, glyphs="比赛倒计时:天时分秒小报名费银两通宝"))
@@ -170,18 +174,23 @@ def entries():
     for name, w, h, frames in [("bit_BkgPattern", 256, 256, 1), ("slogan", 160, 40, 1),
                                ("游戏信息框", 160, 40, 1), ("比赛信息框", 200, 60, 1),
                                ("结算框_玩家_抓分_总分", 400, 300, 1),
-                               ("游戏结果_玩家_抓分_积分", 500, 320, 1), ("结果框名次", 30, 30, 4),
-                               ("名次", 40, 40, 4), ("签", 24, 24, 1), ("下局基础银", 90, 20, 1),
+                               ("游戏结果_玩家_抓分_积分", 500, 320, 1), ("签", 24, 24, 1), ("下局基础银", 90, 20, 1),
                                ("下局基础分", 90, 20, 1), ("str_基础分", 60, 20, 1),
                                ("select_top", 200, 50, 1), ("select_mid", 200, 10, 1),
                                ("select_bottom", 200, 30, 1), ("等待玩家准备", 280, 28, 4),
-                               ("chat", 180, 90, 5), ("不出", 60, 30, 1), ("复选框", 16, 16, 4),
+("不出", 60, 30, 1), ("复选框", 16, 16, 4),
                                ("bit_gamesetboard", 250, 210, 1)]:
         add(_e(C, name, "picture", w, h, frames))
-    for name, w, h, frames in [("过牌提示", 160, 40, 4), ("waitsolo", 200, 50, 4),
-                               ("animation_AutoPlay", 40, 20, 4), ("animation_Offline", 40, 20, 4),
-                               ("animation_Ready", 60, 30, 2), ("光", 140, 60, 4)]:
-        add(_e(C, name, "anim", w, h, frames))
+    for name, w, h, frames, label in [("过牌提示", 160, 40, 4, "没有大过上家的牌"),
+                                      ("waitsolo", 200, 50, 4, "等待其他玩家"),
+                                      ("animation_AutoPlay", 40, 20, 4, "托管"),
+                                      ("animation_Offline", 40, 20, 4, "掉线"),
+                                      ("animation_Ready", 60, 30, 2, "准备")]:
+        add(_e(C, name, "anim", w, h, frames, label=label))
+    add(_e(C, "光", "halo", 140, 60, 4))
+    add(_e(C, "chat", "bubble", 180, 90, 5))
+    add(_e(C, "名次", "digits", 40, 40, 4, glyphs=["第1", "第2", "第3", "第4"]))
+    add(_e(C, "结果框名次", "digits", 30, 30, 4, glyphs="1234"))
     for name, label, w in [("btn_StartGame", "开始", 100), ("btnThrow", "出牌", 72),
                            ("btnPass", "不出", 72), ("btnRemaind", "提示", 72),
                            ("btn_Sort1", "单张", 48), ("btn_Sort2", "对子", 48),
