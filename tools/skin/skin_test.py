@@ -6,6 +6,8 @@
     skin_test.py voices DATA ZVRPACK                    every voice clip lasts 0.2 to 3 s
     skin_test.py same DATA GENERATOR PPSCONV ZVRPACK    a second generation gives the same bytes
     skin_test.py names SOURCE_ROOT                      resource literals of frame/ and game/ are listed
+    skin_test.py names-probe                            the name check finds a missing literal
+    skin_test.py missing-tool GENERATOR                 a missing program names its Debian package
 """
 import hashlib
 import os
@@ -305,11 +307,25 @@ def check_names_probe():
         fail("the name check reported %r" % found)
 
 
+def check_missing_tool(generator):
+    """Without the programs on PATH the generator stops and names the package to install."""
+    with tempfile.TemporaryDirectory() as work:
+        result = subprocess.run([sys.executable, generator, "--out", os.path.join(work, "data"),
+                                 "--ppsconv", "ppsconv", "--zvrpack", "zvrpack"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=dict(os.environ, PATH=work))
+        text = result.stderr.decode(errors="replace")
+        if result.returncode == 0 or "(Debian package sox)" not in text:
+            fail("a missing sox gave exit %d and %r" % (result.returncode, text))
+        if os.path.exists(os.path.join(work, "data")):
+            fail("the generator wrote output without its tools")
+
+
 def main():
     mode, args = sys.argv[1], sys.argv[2:]
     {"cards": check_cards, "contents": check_contents, "voices": check_voices,
      "same": check_same, "names": check_names,
-     "names-probe": check_names_probe}[mode](*args)
+     "names-probe": check_names_probe, "missing-tool": check_missing_tool}[mode](*args)
     for text in failures:
         print("FAIL: " + text)
     if failures:
