@@ -470,15 +470,15 @@ def text_file(work):
 # ---- loose files ---------------------------------------------------------------------------------
 
 SKIN_INI = """[CommColors]
-AdvHeader=8,88,53
-AdvText=0,0,0
-AdvBk=225,241,229
-AdvGrid=216,230,217
-PlayerViewHeader=0,0,0
-PlayerViewText=0,0,0
-TitleText=255,255,255
-WaitBarfg=46,70,26
-WaitBarbg=115,148,66
+AdvHeader=8 88 53
+AdvText=0 0 0
+AdvBk=225 241 229
+AdvGrid=216 230 217
+PlayerViewHeader=0 0 0
+PlayerViewText=0 0 0
+TitleText=255 255 255
+WaitBarfg=46 70 26
+WaitBarbg=115 148 66
 
 [BitmapResource]
 CommDlgBK=commdlg.bmp

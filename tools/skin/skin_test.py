@@ -195,6 +195,19 @@ def check_contents(data, ppsconv, zvrpack):
     for rel in manifest.LOOSE:
         if not os.path.isfile(os.path.join(data, rel)):
             fail("loose file %s missing" % rel)
+    # The skin ini: colours are three blank-separated decimals, the wait notice's bitmap exists.
+    ini = {}
+    with open(os.path.join(data, "skins", "skin.ini"), encoding="ascii") as f:
+        for line in f:
+            if "=" in line:
+                key, value = line.strip().split("=", 1)
+                ini[key] = value
+    for key in ("AdvHeader", "AdvText", "AdvBk", "AdvGrid", "PlayerViewHeader", "PlayerViewText",
+                "TitleText", "WaitBarfg", "WaitBarbg"):
+        if not re.fullmatch(r"\d{1,3} \d{1,3} \d{1,3}", ini.get(key, "")):
+            fail("skin.ini %s=%r is not 'red green blue'" % (key, ini.get(key)))
+    if not os.path.isfile(os.path.join(data, "skins", ini.get("CommDlgBK", "-"))):
+        fail("skin.ini names a missing CommDlgBK bitmap")
     # The character pictures are asymmetric, so a mirrored drawing shows.
     for cid in manifest.CHARACTER_IDS:
         img = Image.open(os.path.join(data, "Share/Image/Character/%d/48x48.png" % cid)).convert("RGBA")
