@@ -6,6 +6,7 @@
     skin_test.py voices DATA ZVRPACK                    every voice clip lasts 0.2 to 3 s
     skin_test.py same DATA GENERATOR PPSCONV ZVRPACK    a second generation gives the same bytes
     skin_test.py names SOURCE_ROOT                      resource literals of frame/ and game/ are listed
+    skin_test.py engine DATA SKINLOAD                   the engine's resource module finds them all
     skin_test.py names-probe                            the name check finds a missing literal
     skin_test.py missing-tool GENERATOR                 a missing program names its Debian package
 """
@@ -334,11 +335,37 @@ def check_missing_tool(generator):
             fail("the generator wrote output without its tools")
 
 
+def check_engine(data, skinload):
+    """The engine's own resource module finds every entry; pictures have the listed geometry."""
+    with tempfile.TemporaryDirectory() as work:
+        listing = os.path.join(work, "list.txt")
+        with open(listing, "w", encoding="utf-8") as f:
+            for entry in manifest.entries():
+                name, suffix = stored_name(entry)
+                w, h = entry["size"]
+                frames = 0
+                if suffix == ".imge":
+                    frames = 4 if entry["kind"] == "button" else entry["frames"]
+                else:
+                    w = h = 0
+                f.write("%s\t%s\t%s\t%d %d %d\n" % (entry["package"], name, suffix, w, h, frames))
+        result = subprocess.run([skinload, data, listing], stdout=subprocess.PIPE)
+        out = result.stdout.decode("utf-8", errors="replace")
+        print(out.strip().splitlines()[-1] if out.strip() else "")
+        if result.returncode != 0:
+            for line in out.splitlines():
+                if line.startswith("FAIL: "):
+                    fail(line[6:])
+            if not failures:
+                fail("skinload exited %d" % result.returncode)
+
+
 def main():
     mode, args = sys.argv[1], sys.argv[2:]
     {"cards": check_cards, "contents": check_contents, "voices": check_voices,
      "same": check_same, "names": check_names,
-     "names-probe": check_names_probe, "missing-tool": check_missing_tool}[mode](*args)
+     "names-probe": check_names_probe, "missing-tool": check_missing_tool,
+     "engine": check_engine}[mode](*args)
     for text in failures:
         print("FAIL: " + text)
     if failures:
