@@ -179,16 +179,15 @@ def check_contents(data, ppsconv, zvrpack):
             if blob is None:
                 fail("%s: %s missing" % (entry["package"], entry["name"]))
                 continue
-            if suffix != ".imge":
-                continue
-            w, h = entry["size"]
-            frames = decode_frames(blob, w, h, ppsconv, work)
-            want = 4 if entry["kind"] == "button" else entry["frames"]
-            if len(frames) != want:
-                fail("%s has %d frames, not %d" % (entry["name"], len(frames), want))
-            if entry["kind"] == "anim" and len(frames) < 2:
+            # Sizes and frame counts are checked through the engine (engine mode); here the
+            # manifest's own rules and the dialog skins' alpha.
+            if entry["kind"] == "anim" and entry["frames"] < 2:
                 fail("animation %s has one frame" % entry["name"])
-            if entry["kind"] == "panel" and frames:
+            if entry["kind"] == "digits" and entry["frames"] != len(entry["glyphs"]):
+                fail("%s lists %d frames for %d glyphs" % (entry["name"], entry["frames"], len(entry["glyphs"])))
+            if entry["kind"] == "panel":
+                w, h = entry["size"]
+                frames = decode_frames(blob, w, h, ppsconv, work)
                 alpha = frames[0].getchannel("A")
                 if alpha.getpixel((w // 2, h // 2)) or not alpha.getpixel((w // 2, 2)) \
                         or not alpha.getpixel((2, h // 2)):
