@@ -307,8 +307,8 @@ def card_corner(frame, w, h):
         return img
     suit, rank = divmod(frame, 13)
     colour = SUIT_COLOURS[suit]
-    centred_text(d, RANKS[rank], w, h // 2 + 2, colour + (255,), 0, 0)
-    draw_suit(d, suit, w / 2, h * 0.74, h * 0.42, colour)
+    img.alpha_composite(rank_glyph(RANKS[rank], w - 2, h // 2 - 1, colour), (1, 1))
+    draw_suit(d, suit, w / 2, h * 0.77, h * 0.36, colour)
     return img
 
 
