@@ -3,7 +3,7 @@
 
     skin_test.py cards DATA PPSCONV ZVRPACK SHEET.png   faces distinct, red only where it belongs
     skin_test.py contents DATA PPSCONV ZVRPACK          every manifest entry is in its package
-    skin_test.py voices DATA ZVRPACK                    every voice clip lasts 0.2 to 3 s
+    skin_test.py voices DATA ZVRPACK                    voice clips last 0.2 to 3 s, the sounds decode
     skin_test.py same DATA GENERATOR PPSCONV ZVRPACK    a second generation gives the same bytes
     skin_test.py names SOURCE_ROOT                      resource literals of frame/ and game/ are listed
     skin_test.py engine DATA SKINLOAD                   the engine's resource module finds them all
@@ -231,8 +231,34 @@ def ogg_seconds(blob):
     return granule / rate if rate else None
 
 
+def wav_seconds(blob):
+    """Length of a PCM WAVE file from its fmt and data chunks; None when it is not one."""
+    if len(blob) < 12 or blob[:4] != b"RIFF" or blob[8:12] != b"WAVE":
+        return None
+    at, rate, frame = 12, 0, 0
+    while at + 8 <= len(blob):
+        tag, size = blob[at:at + 4], int.from_bytes(blob[at + 4:at + 8], "little")
+        if tag == b"fmt ":
+            rate = int.from_bytes(blob[at + 12:at + 16], "little")
+            frame = int.from_bytes(blob[at + 20:at + 22], "little")
+        elif tag == b"data" and rate and frame:
+            return min(size, len(blob) - at - 8) / float(rate * frame)
+        at += 8 + size + (size & 1)
+    return None
+
+
 def check_voices(data, zvrpack):
     peiyin = Package(os.path.join(data, "skins", "peiyin.zvr"), zvrpack)
+    packs = packages(data, zvrpack)
+    for entry in manifest.entries():
+        if entry["kind"] == "sound":
+            seconds = wav_seconds(packs[entry["package"]].get(entry["name"], ".sound") or b"")
+            if seconds is None or not 0.02 <= seconds <= 3.0:
+                fail("sound %s lasts %s s" % (entry["name"], seconds))
+        elif entry["kind"] == "mp3":
+            blob = packs[entry["package"]].get(stored_name(entry)[0], ".sound") or b""
+            if len(blob) < 400 or blob[0] != 0xFF or (blob[1] & 0xE0) != 0xE0:
+                fail("%s is no MPEG audio stream" % entry["name"])
     count = 0
     for entry in manifest.entries():
         if entry["kind"] != "voice":
