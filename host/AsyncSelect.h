@@ -1,3 +1,4 @@
+#pragma once
 // Asynchronous select: the stand-in for WSAAsyncSelect. A socket selected for a window reports
 // FD_READ, FD_WRITE, FD_CONNECT, FD_ACCEPT and FD_CLOSE as posted messages (wParam the socket,
 // lParam WSAMAKESELECTREPLY(event, error)), with Windows' rules:
@@ -12,7 +13,6 @@
 // There is no watcher thread: the thread that owns the window polls its selected sockets
 // beside its message queue's wake descriptor, in GetMessageWithSockets / PumpSocketEvents.
 // A selection made for a window of another thread wakes that thread.
-#pragma once
 
 #include "host/Win32Types.h"
 #include "host/Window.h"

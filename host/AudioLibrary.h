@@ -1,3 +1,4 @@
+#pragma once
 // The audio library the music module plays its sampled sounds through: memory streams, one
 // channel per stream, play with or without restart, pause, stop, an activity test and a global
 // volume. The real library stands on SDL2_mixer (host/AudioMixer.cpp); tests put a recording
@@ -5,7 +6,6 @@
 //
 // A stream handle is also its channel handle. Handles are never reused, so a stale handle is
 // refused rather than reaching another sound.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

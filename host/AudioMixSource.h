@@ -1,3 +1,4 @@
+#pragma once
 // Sound that is not a mixer chunk (the MIDI synthesiser) joins the audio device here: the
 // device's post-mix hook asks every attached source to add its frames, then applies the global
 // volume to the whole mix. Internal to host/.
@@ -5,7 +6,6 @@
 // Locks: the hook runs on the audio thread under the device's lock and takes the source list's
 // mutex; a source must never call back into the audio library from MixInto, and must not hold
 // a lock of its own while it calls AttachAudioMixSource or DetachAudioMixSource.
-#pragma once
 
 namespace host {
 

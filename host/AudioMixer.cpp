@@ -3,7 +3,7 @@
 // applies the global volume to the whole mix, since SDL_mixer's own volumes reach only its
 // chunks.
 //
-// Index: device state - the post-mix hook - the library - selection and format.
+// Index: device state - the post-mix hook - the device - the library - selection and format.
 //
 // Locks: tableMutex guards streams and channels (engine thread); sourceMutex guards the mix
 // sources and is the only lock the hook takes (under SDL's device lock). tableMutex may be held
@@ -11,10 +11,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -87,6 +92,48 @@ void PostMix(void*, Uint8* stream, int len)
     }
 }
 
+// ---- the device --------------------------------------------------------------------------------
+bool SoundServerPresent()
+{
+    if (const char* server = std::getenv("PULSE_SERVER"); server != nullptr && *server != 0)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == 0)
+        return false;
+    struct stat st {};
+    for (const char* name : {"/pulse/native", "/pipewire-0"}) {
+        if (stat((std::string(runtime) + name).c_str(), &st) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SoundCardPresent()
+{
+    std::FILE* cards = std::fopen("/proc/asound/cards", "r");
+    if (cards == nullptr)
+        return false;
+    char line[128] = {};
+    const bool listed = std::fgets(line, sizeof line, cards) != nullptr && std::strstr(line, "no soundcards") == nullptr;
+    std::fclose(cards);
+    return listed;
+}
+
+// Without a card or a sound server, ALSA writes a screen of its own errors on every open. Then
+// the mix runs on SDL's timed null device instead (streams still end on time), with one line.
+void ChooseAudioDriver()
+{
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
+    const char* asked = std::getenv("SDL_AUDIODRIVER");
+    if ((asked != nullptr && *asked != 0) || SoundServerPresent() || SoundCardPresent())
+        return;
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    std::fprintf(stderr, "sound: no sound card or sound server found; sounds and music play silently\n");
+}
+
 // ---- the library -------------------------------------------------------------------------------
 class SdlMixerAudioLibrary : public AudioLibrary {
 public:
@@ -102,6 +149,7 @@ public:
         }
         if (freq == 0 || freq > 192000)
             return FALSE;
+        ChooseAudioDriver();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return FALSE;
         // No format changes allowed: SDL converts, so the hook always sees 16-bit stereo.

@@ -82,6 +82,8 @@ void GetLocalTime(SYSTEMTIME* out)
 
 void SetSteadyClockSource(SteadyClockSource source) { g_steadySource.store(source, std::memory_order_release); }
 
+bool IsSteadyClockReplaced() { return g_steadySource.load(std::memory_order_acquire) != nullptr; }
+
 void SetLocalTimeSource(LocalTimeSource source) { g_localSource.store(source, std::memory_order_release); }
 
 }  // namespace host

@@ -1,6 +1,6 @@
+#pragma once
 // Clocks: milliseconds since the process started (steady), the performance counter and local
 // time for logs. Both sources can be replaced for tests.
-#pragma once
 
 #include <cstdint>
 
@@ -44,6 +44,8 @@ void GetLocalTime(SYSTEMTIME* out);
 // so it must be thread-safe (an atomic counter is typical).
 using SteadyClockSource = std::uint64_t (*)();
 void SetSteadyClockSource(SteadyClockSource source);
+// Whether a test replaced the steady clock.
+bool IsSteadyClockReplaced();
 // Replaces the local-time source; nullptr restores the real one.
 using LocalTimeSource = void (*)(SYSTEMTIME* out);
 void SetLocalTimeSource(LocalTimeSource source);

@@ -10,6 +10,7 @@
 
 #include "host/DisplayBackend.h"
 #include "host/Gbk.h"
+#include "host/Notice.h"
 #include "host/Paths.h"
 #include "host/Thread.h"
 #include "host/Window.h"
@@ -141,21 +142,29 @@ BOOL PumpDisplay(DWORD timeoutMs, int* exitCode)
 {
     detail::DisplayState& d = Display();
     detail::DisplayBackend* backend = DisplayRunning() ? d.backend.get() : nullptr;
-    if (backend) detail::SyncShownWindows();
+    if (backend) {
+        RepaintNotices();
+        detail::SyncShownWindows();
+    }
 
     DWORD wait = std::min(timeoutMs, GetQueueWaitTimeout());
     if (backend) {
         wait = std::min(wait, backend->MaxWaitMs());
         if (backend->HasPendingEvents()) wait = 0;
     }
-    pollfd fds[2];
+    pollfd fds[3];
     int n = 0;
     fds[n++] = pollfd{GetMessageQueueFd(), POLLIN, 0};
     if (backend && backend->WaitDescriptor() >= 0) fds[n++] = pollfd{backend->WaitDescriptor(), POLLIN, 0};
+    // Another thread's notice changed: draw it even while no message comes.
+    if (backend && NoticeChangeDescriptor() >= 0) fds[n++] = pollfd{NoticeChangeDescriptor(), POLLIN, 0};
     int pollTimeout = wait == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF));
     ::poll(fds, static_cast<nfds_t>(n), pollTimeout);
 
-    if (backend) backend->PumpEvents();
+    if (backend) {
+        backend->PumpEvents();
+        RepaintNotices();
+    }
     MSG msg;
     for (int i = 0; i < detail::kMaxMessagesPerPump && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {
@@ -178,7 +187,37 @@ int RunMessageLoop()
 }
 
 // ---- presentation --------------------------------------------------------------------------
+namespace {
+
+// Rows of bytes from a frame of the given stride into the tightly packed kept frame; rows that
+// lie back to back on both sides go in one copy.
+void CopyFrameRect(PresentedFrame& f, const unsigned char* src, int stride, const RECT& r)
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(r.right - r.left) * 4;
+    const std::size_t packed = static_cast<std::size_t>(f.width) * 4;
+    unsigned char* dst = reinterpret_cast<unsigned char*>(f.pixels.data());
+    const std::size_t first = static_cast<std::size_t>(r.top) * packed + static_cast<std::size_t>(r.left) * 4;
+    const std::size_t from = static_cast<std::size_t>(r.top) * static_cast<std::size_t>(stride) +
+                             static_cast<std::size_t>(r.left) * 4;
+    const int rows = r.bottom - r.top;
+    if (rowBytes == packed && static_cast<std::size_t>(stride) == packed) {
+        std::memcpy(dst + first, src + from, rowBytes * static_cast<std::size_t>(rows));
+        return;
+    }
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(dst + first + static_cast<std::size_t>(y) * packed,
+                    src + from + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), rowBytes);
+}
+
+}  // namespace
+
 BOOL PresentWindow(HWND hwnd, const void* pixels, int width, int height, int stride)
+{
+    return PresentWindowRects(hwnd, pixels, width, height, stride, nullptr, 0);
+}
+
+BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, int stride, const RECT* rects,
+                        int count)
 {
     if (!IsWindow(hwnd) || pixels == nullptr || width <= 0 || height <= 0 || width > 16384 ||
         height > 16384 || stride < width * 4) {
@@ -186,20 +225,44 @@ BOOL PresentWindow(HWND hwnd, const void* pixels, int width, int height, int str
     }
     detail::DisplayState& d = Display();
     PresentedFrame& f = d.frames[hwnd];
-    f.width = width;
-    f.height = height;
-    f.pixels.resize(static_cast<std::size_t>(width) * height);
     const unsigned char* src = static_cast<const unsigned char*>(pixels);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(&f.pixels[static_cast<std::size_t>(y) * width], src + static_cast<std::size_t>(y) * stride,
-                    static_cast<std::size_t>(width) * 4);
+    const bool partial = rects != nullptr && count > 0 && f.serial != 0 && f.width == width && f.height == height;
+    f.updated.clear();
+    if (partial) {
+        for (int i = 0; i < count; ++i) {
+            RECT r{std::max<LONG>(rects[i].left, 0), std::max<LONG>(rects[i].top, 0),
+                   std::min<LONG>(rects[i].right, width), std::min<LONG>(rects[i].bottom, height)};
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            CopyFrameRect(f, src, stride, r);
+            f.updated.push_back(r);
+        }
+    } else {
+        f.width = width;
+        f.height = height;
+        f.pixels.resize(static_cast<std::size_t>(width) * height);
+        const RECT all{0, 0, width, height};
+        CopyFrameRect(f, src, stride, all);
+        f.updated.push_back(all);
     }
     f.serial += 1;
     if (DisplayRunning()) {
         detail::SyncShownWindows();
-        if (detail::IsShownWindow(hwnd)) d.backend->ShowFrame(hwnd, f);
+        if (detail::IsShownWindow(hwnd)) {
+            if (partial) {
+                if (!f.updated.empty()) d.backend->ShowFrameRects(hwnd, f, f.updated);
+            }
+            else
+                d.backend->ShowFrame(hwnd, f);
+        }
     }
     return TRUE;
+}
+
+std::uint32_t GetPresentedSerial(HWND hwnd)
+{
+    detail::DisplayState& d = Display();
+    auto it = d.frames.find(hwnd);
+    return it == d.frames.end() ? 0 : it->second.serial;
 }
 
 BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out)
@@ -211,11 +274,25 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out)
     return TRUE;
 }
 
+BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out)
+{
+    if (out == nullptr || !DisplayRunning() || !detail::IsShownWindow(hwnd)) return FALSE;
+    *out = PresentedFrame();
+    return Display().backend->ReadShownPixels(hwnd, out) ? TRUE : FALSE;
+}
+
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path)
 {
     PresentedFrame f;
     if (!GetPresentedFrame(hwnd, &f)) return FALSE;
-    std::vector<unsigned char> png = detail::EncodePng(f.pixels.data(), f.width, f.height);
+    return SavePngFile(path, f.pixels.data(), f.width, f.height);
+}
+
+BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > 65535 || height > 65535 * 64) return FALSE;
+    std::vector<unsigned char> png = detail::EncodePng(pixels, width, height);
+    if (png.empty()) return FALSE;
     return WriteWholeFile(FromNativePath(path), png.data(), png.size()) ? TRUE : FALSE;
 }
 

@@ -1,3 +1,4 @@
+#pragma once
 // The display: the stand-in for the parts of USER32 that face the screen and the user. A
 // backend shows the visible top-level windows of the display thread (the UI thread), turns the
 // user's input into the window messages a Windows program receives, and puts presented frames
@@ -27,7 +28,6 @@
 // Thread safety: the display belongs to the thread that called InitDisplay; every function here
 // is for that thread, except PostMessage-style wakes (posting to the UI thread from any thread
 // wakes its loop through the queue's wake descriptor).
-#pragma once
 
 #include <cstdint>
 #include <string>
@@ -72,17 +72,32 @@ int RunMessageLoop();
 // redrawn when uncovered; only the client rectangle is shown (a larger frame is cut, a smaller
 // one leaves black). FALSE for an invalid window or bad sizes.
 BOOL PresentWindow(HWND hwnd, const void* pixels, int width, int height, int stride);
+// The same for a frame that differs from the window's kept frame only inside rects (count of
+// them, cut to the frame): only they are copied and sent to the screen. When the kept frame has
+// another size, or there is none, or rects is null or count 0, the whole frame is presented.
+BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, int stride, const RECT* rects,
+                        int count);
 // The last frame presented to the window (any backend), tightly packed. FALSE when none.
 struct PresentedFrame {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;  // 0xAARRGGBB values, i.e. bytes B, G, R, A
     std::uint32_t serial = 0;           // counts presents to this window, from 1
+    std::vector<RECT> updated;          // what the last present copied (the whole frame, or its rects)
 };
+// The serial of the window's kept frame; 0 when none was presented.
+std::uint32_t GetPresentedSerial(HWND hwnd);
 BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out);
 // Writes the last presented frame of the window as a PNG file (path in UTF-8, native). FALSE
 // when there is no frame or the file cannot be written.
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path);
+// Writes width x height pixels (0xAARRGGBB values, rows top-down, tightly packed) as a PNG file
+// (path in UTF-8, native). FALSE for bad sizes or when the file cannot be written.
+BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height);
+// What the screen shows in the window's client area, read back from the backend (width, height
+// and pixels of out; the serial is left 0). FALSE when the display is not running, the window is
+// not shown, or the backend has no screen of its own (headless).
+BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out);
 
 // ---- cursor --------------------------------------------------------------------------------
 using HCURSOR = std::uintptr_t;  // 0 = none

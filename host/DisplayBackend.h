@@ -1,6 +1,6 @@
+#pragma once
 // Internal to host/: what a display backend does and the state every backend shares (shown
 // windows, frames, cursor, key state, the input router). Nothing outside host/ includes this.
-#pragma once
 
 #include <atomic>
 #include <cstdint>
@@ -40,10 +40,17 @@ public:
     // Makes the screen follow the host state of the window: shown, position, size, title,
     // minimised. Called for every visible top-level window of the display thread.
     virtual void SyncWindow(HWND hwnd) = 0;
+    // Asks the desktop to put the shown window in front (SetForegroundWindow).
+    virtual void Raise(HWND) {}
     // The window is no longer shown (hidden, destroyed or no longer top-level).
     virtual void DropWindow(HWND hwnd) = 0;
     // Puts the window's stored frame on the screen.
     virtual void ShowFrame(HWND hwnd, const PresentedFrame& frame) = 0;
+    // The stored frame changed only inside rects (non-empty, inside the frame).
+    virtual void ShowFrameRects(HWND hwnd, const PresentedFrame& frame, const std::vector<RECT>&)
+    {
+        ShowFrame(hwnd, frame);
+    }
     virtual void SetCursorShape(HCURSOR cursor, const CursorImage* image) = 0;
     // The cursor is destroyed: free what the backend made of it.
     virtual void DropCursor(HCURSOR) {}
@@ -60,6 +67,9 @@ public:
     virtual bool SetClipboard(const std::string&) { return false; }
     virtual bool GetClipboard(std::string*) { return false; }
     virtual bool IsActive(HWND hwnd) = 0;
+    // What the screen shows of the window (its renderer's pixels); false when the backend has
+    // no screen of its own.
+    virtual bool ReadShownPixels(HWND, PresentedFrame*) { return false; }
 };
 
 std::unique_ptr<DisplayBackend> MakeHeadlessBackend();

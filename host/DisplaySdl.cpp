@@ -18,6 +18,7 @@
 #include "host/Keys.h"
 #include "host/MessageBox.h"
 #include "host/Window.h"
+#include "host/WindowPlacement.h"
 
 namespace host {
 namespace detail {
@@ -52,6 +53,8 @@ struct View {
     RECT rect;          // the host rectangle last applied to or taken from the screen
     std::string title;  // GBK
     bool iconic = false;
+    bool topmost = false;
+    HICON icon = 0;
 };
 
 int MessageBoxWithSdl(HWND owner, const std::string& text, const std::string& caption, UINT type);
@@ -117,6 +120,10 @@ public:
             Uint32 flags = SDL_WINDOW_SHOWN;
             if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
             if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+            const DWORD exStyle = GetWindowExStyle(hwnd);
+            if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+            if (exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+            v.topmost = (exStyle & WS_EX_TOPMOST) != 0;
             v.window = SDL_CreateWindow(GbkToUtf8(title).c_str(), r.left, r.top, std::max(1, RectWidth(r)),
                                         std::max(1, RectHeight(r)), flags);
             if (v.window == nullptr) {
@@ -145,12 +152,42 @@ public:
             SDL_SetWindowTitle(v.window, GbkToUtf8(title).c_str());
             v.title = title;
         }
+        const bool topmost = (GetWindowExStyle(hwnd) & WS_EX_TOPMOST) != 0;
+        if (topmost != v.topmost) {
+            SDL_SetWindowAlwaysOnTop(v.window, topmost ? SDL_TRUE : SDL_FALSE);
+            v.topmost = topmost;
+        }
+        HICON icon = GetWindowIcon(hwnd, ICON_BIG);
+        if (icon == 0) icon = GetWindowIcon(hwnd, ICON_SMALL);
+        if (icon != v.icon) {
+            v.icon = icon;
+            SetIcon(v.window, icon);
+        }
         bool iconic = IsIconic(hwnd) != FALSE;
         if (iconic != v.iconic) {
             v.iconic = iconic;
             if (iconic) SDL_MinimizeWindow(v.window);
             else SDL_RestoreWindow(v.window);
         }
+    }
+
+    void Raise(HWND hwnd) override
+    {
+        auto it = views_.find(hwnd);
+        if (it != views_.end() && it->second.window != nullptr) SDL_RaiseWindow(it->second.window);
+    }
+
+    static void SetIcon(SDL_Window* window, HICON icon)
+    {
+        std::vector<std::uint32_t> px;
+        int w = 0;
+        int h = 0;
+        if (!GetIconPixels(icon, &px, &w, &h)) return;
+        LibraryAllocations ignore;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (s == nullptr) return;
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
     }
 
     void DropWindow(HWND hwnd) override
@@ -176,6 +213,29 @@ public:
             if (v.texture == nullptr) return;
         }
         SDL_UpdateTexture(v.texture, nullptr, f.pixels.data(), f.width * 4);
+        RenderTexture(v, f);
+    }
+
+    void ShowFrameRects(HWND hwnd, const PresentedFrame& f, const std::vector<RECT>& rects) override
+    {
+        auto it = views_.find(hwnd);
+        if (it == views_.end() || it->second.renderer == nullptr) return;
+        View& v = it->second;
+        if (v.texture == nullptr || v.textureW != f.width || v.textureH != f.height) {
+            ShowFrame(hwnd, f);
+            return;
+        }
+        // Only the changed parts of the texture are uploaded; the rest still holds the frame.
+        for (const RECT& r : rects) {
+            const SDL_Rect part{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(v.texture, &part, &f.pixels[static_cast<std::size_t>(r.top) * f.width + r.left],
+                              f.width * 4);
+        }
+        RenderTexture(v, f);
+    }
+
+    void RenderTexture(View& v, const PresentedFrame& f)
+    {
         int ww = 0;
         int wh = 0;
         SDL_GetWindowSize(v.window, &ww, &wh);
@@ -270,6 +330,21 @@ public:
         if (text == nullptr) return false;
         *utf8 = text;
         SDL_free(text);
+        return true;
+    }
+
+    bool ReadShownPixels(HWND hwnd, PresentedFrame* out) override
+    {
+        auto it = views_.find(hwnd);
+        if (it == views_.end() || it->second.renderer == nullptr) return false;
+        int w = 0;
+        int h = 0;
+        if (SDL_GetRendererOutputSize(it->second.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        out->pixels.resize(static_cast<std::size_t>(w) * h);
+        if (SDL_RenderReadPixels(it->second.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(), w * 4) != 0)
+            return false;
+        out->width = w;
+        out->height = h;
         return true;
     }
 

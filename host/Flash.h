@@ -1,7 +1,7 @@
+#pragma once
 // Window flashing: the stand-in for FlashWindow, GetForegroundWindow and MFC's per-thread main
 // window (AfxGetMainWnd). The display backend installs its hooks; until it does, no window is
 // in the foreground and flashing does nothing.
-#pragma once
 
 #include "host/Win32Types.h"
 

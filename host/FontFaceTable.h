@@ -1,3 +1,4 @@
+#pragma once
 // The engine's font face names ("宋体", "SimSun", "黑体" ...) mapped to the fonts installed here,
 // and fontconfig's look-ups of their files. The Debian CJK font's own fontconfig rules alias none
 // of the Windows names, so the table names its families explicitly; any name it does not know
@@ -5,7 +6,6 @@
 // whose Latin letters suit a half-em cell.
 //
 // Index: table - font files - coverage.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

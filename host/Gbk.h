@@ -1,10 +1,10 @@
+#pragma once
 // Code page 936 (GBK) text: conversions to and from UTF-8 for the edges of the system (file
 // names, the display, the clipboard, fonts), character walking, and a per-character table for
 // the font layer. The tables are built once from iconv's CP936 converter.
 //
 // Lead bytes are 0x81..0xFE; trail bytes 0x40..0x7E and 0x80..0xFE; 0x80 alone is the euro sign
 // (U+20AC) and 0xFF alone is refused, as Windows' code page 936 has them.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

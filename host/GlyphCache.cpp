@@ -8,6 +8,7 @@ namespace {
 
 // What an entry costs beside its cell: list node, index node, key.
 constexpr std::size_t kEntryOverhead = 128;
+constexpr std::size_t kMaxFaces = 256;
 
 }  // namespace
 
@@ -19,7 +20,7 @@ bool GlyphCache::Key::operator==(const Key& o) const
 
 std::size_t GlyphCache::KeyHash::operator()(const Key& k) const
 {
-    std::size_t h = std::hash<std::string>()(k.face);
+    std::size_t h = std::size_t(k.face);
     auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
     mix(k.code);
     mix(std::size_t(k.size) << 20 | std::size_t(k.advance) << 8 | std::size_t(k.italic) << 1 |
@@ -29,6 +30,21 @@ std::size_t GlyphCache::KeyHash::operator()(const Key& k) const
 }
 
 GlyphCache::GlyphCache(std::size_t byteLimit) : limit_(byteLimit) {}
+
+int GlyphCache::FaceIndex(const std::string& face)
+{
+    if (lastFace_ >= 0 && faces_[std::size_t(lastFace_)] == face)
+        return lastFace_;
+    auto it = std::find(faces_.begin(), faces_.end(), face);
+    if (it == faces_.end()) {
+        // Face names can come from markup: past a bound the cache starts over.
+        if (faces_.size() >= kMaxFaces)
+            Clear();
+        it = faces_.insert(faces_.end(), face);
+    }
+    lastFace_ = int(it - faces_.begin());
+    return lastFace_;
+}
 
 void GlyphCache::SetRasteriser(GlyphRasteriser* rasteriser)
 {
@@ -50,7 +66,8 @@ const std::uint8_t* GlyphCache::Find(const GlyphFont& font, std::uint32_t gbkCod
     if (font.size < 1 || font.size > kGlyphMaxSize || advance < 1 || advance > kGlyphMaxSize)
         return nullptr;
     GlyphRasteriser& rasteriser = Rasteriser();
-    Key key{font.face, font.size, font.weight, advance, gbkCode, font.italic, font.underline};
+    const int face = FaceIndex(font.face);
+    Key key{face, font.size, font.weight, advance, gbkCode, font.italic, font.underline};
     auto found = index_.find(key);
     if (found != index_.end()) {
         ++hits_;
@@ -67,7 +84,7 @@ const std::uint8_t* GlyphCache::Find(const GlyphFont& font, std::uint32_t gbkCod
         entry.cell.assign(scratch_.begin(), scratch_.end());
         entry.bytes += cellBytes;
     }
-    entry.bytes += entry.key.face.size();
+    entry.bytes += faces_[std::size_t(face)].size();
     bytes_ += entry.bytes;
     entries_.push_front(std::move(entry));
     index_.emplace(entries_.front().key, entries_.begin());
@@ -91,6 +108,8 @@ void GlyphCache::Clear()
     index_.clear();
     entries_.clear();
     bytes_ = 0;
+    faces_.clear();
+    lastFace_ = -1;
 }
 
 void GlyphCache::SetByteLimit(std::size_t byteLimit)

@@ -1,7 +1,7 @@
+#pragma once
 // Rasterised glyphs kept for reuse, least recently used first out, bounded in bytes. A chat line
 // redrawn on every scroll costs one hash look-up per character instead of an outline render.
 // Not thread-safe: its owner (the text renderer) serialises its users.
-#pragma once
 
 #include "host/GlyphRasteriser.h"
 
@@ -47,7 +47,7 @@ public:
 
 private:
     struct Key {
-        std::string face;
+        int face;  // index into faces_
         int size;
         int weight;
         int advance;
@@ -67,6 +67,9 @@ private:
 
     void EvictToLimit();
     GlyphRasteriser& Rasteriser();
+    // The face's index in faces_ (added when new); the last face asked for is remembered, so a
+    // run of glyphs of one style compares the name once instead of hashing it per glyph.
+    int FaceIndex(const std::string& face);
 
     std::size_t limit_;
     std::size_t bytes_ = 0;
@@ -77,6 +80,8 @@ private:
     std::list<Entry> entries_;  // most recently used first
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
     std::vector<std::uint8_t> scratch_;
+    std::vector<std::string> faces_;
+    int lastFace_ = -1;
 };
 
 }  // namespace host

@@ -1,3 +1,4 @@
+#pragma once
 // The glyph rasteriser the text renderer draws with, in place of GDI's TextOutA into a private
 // bitmap: one character of a font becomes a cell of 8-bit coverage, advance pixels wide and size
 // pixels high, origin at the cell's top-left. Layout never asks the rasteriser: the renderer's
@@ -8,7 +9,6 @@
 // 936 refuses draws nothing.
 //
 // Index: font description - rasteriser interface - the process-wide default.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#pragma once
 // The real rasteriser: FreeType draws the glyph outlines of the fonts that FontFaceTable and
 // fontconfig choose, with fontconfig's per-glyph fallback for characters the chosen font lacks.
 // Bold is synthesised by emboldening (the CJK font has a Regular face only), italic by slanting,
@@ -5,7 +6,6 @@
 // cell; the baseline is placed so that an ideograph sits centred in the cell's height.
 //
 // One instance serves the whole process; its operations take its own lock.
-#pragma once
 
 #include "host/FontFaceTable.h"
 #include "host/GlyphRasteriser.h"

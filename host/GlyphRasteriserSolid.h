@@ -1,8 +1,8 @@
+#pragma once
 // A rasteriser that needs no font: every character is a solid cell of one coverage value, so
 // that layout and blend tests see exactly where each character went. A space is blank (its last
 // row when underlined) and a code that code page 936 refuses draws nothing, as with the real
 // fonts.
-#pragma once
 
 #include "host/GlyphRasteriser.h"
 

@@ -1,7 +1,7 @@
+#pragma once
 // Internal to host/: turns the user's raw input (pointer at a screen point, button, wheel, key,
 // committed text, focus) into the window messages Windows would post, for every display
 // backend alike. See host/Display.h for the messages and their rules.
-#pragma once
 
 #include <array>
 #include <cstdint>

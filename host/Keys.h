@@ -1,7 +1,7 @@
+#pragma once
 // Virtual keys of the keyboard: SDL's scan codes (USB usage ids, layout independent) to the
 // Windows virtual-key codes a US layout gives, and the PC/AT set-1 scan code that Windows puts
 // in the lParam of key messages.
-#pragma once
 
 #include "host/Win32Types.h"
 

@@ -1,7 +1,7 @@
+#pragma once
 // Message boxes: every message box of the system goes through one replaceable hook. The default
 // hook writes the box to stderr and answers with its default button at once, so tests and
 // machines without a display never block; the display backend installs a real box.
-#pragma once
 
 #include <functional>
 #include <string>

@@ -1,5 +1,7 @@
 // Per-thread message queues: posting, sending across threads, retrieval in Windows' order,
 // dispatch, and the waits on the queue's wake descriptor.
+//
+// Index: queue - posting and sending - retrieving and dispatching.
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
+#pragma once
 // The timeline of one MIDI stream: it walks the queued buffers' events and turns their delta
 // ticks into sample times by the tempo and time division, so that every event lands on an exact
 // sample (no drift: times are computed from the last tempo change, not added up). Internal to
 // host/ (host/MidiStream.cpp); the caller holds the stream's lock.
-#pragma once
 
 #include <cstdint>
 #include <deque>

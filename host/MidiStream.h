@@ -1,3 +1,4 @@
+#pragma once
 // The Windows MIDI stream functions (WINMM): a stream takes buffers of timed MIDI events, plays
 // them by its tempo and time division and hands each buffer back to its callback when done.
 //
@@ -13,7 +14,6 @@
 // and midiStreamClose are refused there (MMSYSERR_HANDLEBUSY), as Windows forbids them.
 // Differences from Windows: events scheduled late (a buffer sent after its time) play at once
 // and the stream's timeline moves on from there; pausing silences the sounding notes.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

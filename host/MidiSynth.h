@@ -1,7 +1,7 @@
+#pragma once
 // The General MIDI synthesiser behind the MIDI streams: FluidSynth with a soundfont, fed channel
 // messages and rendered on demand. Internal to host/ (host/MidiStream.cpp); not thread-safe, the
 // caller serialises every call.
-#pragma once
 
 #include <cstdint>
 #include <memory>

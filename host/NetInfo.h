@@ -1,6 +1,6 @@
+#pragma once
 // Network facts the system asks of the machine: IPv4 name resolution, the kernel's view of a
 // TCP socket, the adapters' Ethernet addresses, and random bytes from the kernel.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#pragma once
 // A hash map with MFC CMap's iteration order, for the places where the system's behaviour
 // depends on that order (the table logic picks "the first user in iteration order").
 //
@@ -7,7 +8,6 @@
 // for integers, and for text h = h * 33 + c over its characters, each byte taken as a signed
 // char as the 32-bit compiler did. Replacing the value of an existing key keeps its place.
 // When the last entry is removed the bucket array is freed, as CMap frees it.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,8 @@
+// Path mapping between the system's GBK paths and native ones, the data and temporary folders,
+// resolving paths from outside inside their folder, whole-file helpers and folder listings.
+//
+// Index: native helpers - mapping - folders - resolving paths from outside - file helpers -
+//        listing.
 #include "host/Paths.h"
 
 #include <dirent.h>
@@ -211,7 +216,9 @@ bool ReadWholeNative(const std::string& native, Container* out, std::size_t maxB
     }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
         close(fd);
+        errno = error;
         return false;
     }
     out->resize(static_cast<std::size_t>(st.st_size));
@@ -511,14 +518,24 @@ bool WriteWholeFile(std::string_view path, const void* data, std::size_t size)
         return false;
     }
     bool ok = WriteAllTo(fd, data, size);
+    int error = ok ? 0 : errno;
     ok = ok && fchmod(fd, existed ? (old.st_mode & 07777) : 0644) == 0;
     // On disk before the rename, so that a crash leaves the old file or the new one, not an
     // empty one.
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok && error == 0)
+        error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         unlink(temp.c_str());
+        errno = error;
         return false;
     }
     SyncFolderOf(target);
@@ -683,6 +700,30 @@ std::string FoldAsciiCase(std::string_view gbk)
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && FoldAsciiCase(a) == FoldAsciiCase(b);
+}
+
+std::optional<FolderEntry> FindFirstMatch(std::string_view path)
+{
+    const std::string mapped = MapSeparators(path);
+    const std::string name = FileNameOf(mapped);
+    if (name.empty())
+        return std::nullopt;
+    if (name.find_first_of("*?") != std::string::npos) {
+        const std::string folder = FolderOf(mapped);
+        std::vector<FolderEntry> matches = ListFolder(folder.empty() ? "." : folder, name);
+        if (matches.empty())
+            return std::nullopt;
+        return std::move(matches.front());
+    }
+    const std::optional<std::string> found = FindExisting(mapped);
+    if (!found)
+        return std::nullopt;
+    FolderEntry entry;
+    entry.name = FileNameOf(*found);
+    entry.isFolder = FolderExists(*found);
+    if (!entry.isFolder)
+        GetFileSize(*found, &entry.size);
+    return entry;
 }
 
 }  // namespace host

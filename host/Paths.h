@@ -1,3 +1,4 @@
+#pragma once
 // Paths and whole-file helpers. The system's own paths ("system paths") are GBK text and may use
 // '\' or '/'; the host turns them into native paths (UTF-8, '/') at the boundary and back.
 // util/ and engine/core/ forward their path and file functions here.
@@ -8,7 +9,6 @@
 // ignoring ASCII letter case (Windows file names are case-insensitive and the system's data
 // names its files freely), on reading and on writing; a file that exists in another case is the
 // one read and written. Case is folded on ASCII letters only, walking GBK characters.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -68,7 +68,8 @@ bool FileExists(std::string_view path);    // a regular file
 bool FolderExists(std::string_view path);  // a directory
 // The size of a regular file; false when there is none.
 bool GetFileSize(std::string_view path, std::uint64_t* size);
-// The whole file; false when it cannot be read or holds more than maxBytes.
+// The whole file; false when it cannot be read or holds more than maxBytes. After a failure of
+// these and of WriteWholeFile, errno says why (EISDIR for a folder, EFBIG past maxBytes).
 constexpr std::size_t kMaxWholeFile = 256u << 20;
 bool ReadWholeFile(std::string_view path, std::string* out, std::size_t maxBytes = kMaxWholeFile);
 bool ReadWholeFile(std::string_view path, std::vector<std::uint8_t>* out,
@@ -113,6 +114,10 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view wildcard);
 // The wildcard rule of ListFolder on one name (GBK characters walked whole).
 bool MatchWildcard(std::string_view pattern, std::string_view name);
+// What path names: when its last component holds '*' or '?', the first entry of its folder
+// (in ListFolder's order) that matches; otherwise the existing file or folder, letter case
+// ignored as FindExisting does. nullopt when nothing matches.
+std::optional<FolderEntry> FindFirstMatch(std::string_view path);
 
 namespace detail {
 // The data folder when none is set: the executable's folder when this process may create files

@@ -33,16 +33,37 @@ void PresentBitmap::Destroy()
     bits_.shrink_to_fit();
     expanded_.clear();
     expanded_.shrink_to_fit();
+    dirty_.clear();
+    wholeDirty_ = false;
+    presentedTo_ = 0;
+    presentedSerial_ = 0;
 }
 
 void PresentBitmap::ShareBits(const uint32_t* pixels)
 {
-    if (bitsPerPixel_ == 32)
-        shared_ = pixels;
+    if (bitsPerPixel_ != 32)
+        return;
+    if (pixels != shared_)
+        wholeDirty_ = true;
+    shared_ = pixels;
+}
+
+void PresentBitmap::AddDirtyRect(const RECT& rect)
+{
+    const RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, width_),
+                 std::min<LONG>(rect.bottom, height_)};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    if (dirty_.size() >= kMaxDirtyRects)
+        wholeDirty_ = true;
+    else
+        dirty_.push_back(r);
 }
 
 size_t PresentBitmap::SetBits(const void* bits, size_t bytes)
 {
+    if (shared_)
+        wholeDirty_ = true;
     shared_ = nullptr;
     const size_t n = std::min(bytes, bits_.size());
     if (n && bits)
@@ -50,25 +71,48 @@ size_t PresentBitmap::SetBits(const void* bits, size_t bytes)
     return n;
 }
 
+namespace {
+
+uint32_t Expand24(const uint8_t* b) { return 0xFF000000u | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]; }
+
+uint32_t Expand16(const uint8_t* b)
+{
+    const uint32_t v = uint32_t(b[0]) | uint32_t(b[1]) << 8;
+    const uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, bl = v & 0x1F;
+    return 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((bl << 3) | (bl >> 2));
+}
+
+}  // namespace
+
 BOOL PresentBitmap::BitBltToWindow(HWND hwnd)
 {
     if (!IsCreated())
         return FALSE;
-    if (bitsPerPixel_ == 32)
-        return PresentWindow(hwnd, GetShownBits(), width_, height_, width_ * 4);
-    const size_t n = size_t(width_) * size_t(height_);
-    expanded_.resize(n);
-    const uint8_t* b = bits_.data();
-    for (size_t i = 0; i < n; ++i) {
-        if (bitsPerPixel_ == 24) {
-            expanded_[i] = 0xFF000000u | uint32_t(b[3 * i + 2]) << 16 | uint32_t(b[3 * i + 1]) << 8 | b[3 * i];
-        } else {
-            const uint32_t v = uint32_t(b[2 * i]) | uint32_t(b[2 * i + 1]) << 8;
-            const uint32_t r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, bl = v & 0x1F;
-            expanded_[i] = 0xFF000000u | ((r << 3) | (r >> 2)) << 16 | ((g << 2) | (g >> 4)) << 8 | ((bl << 3) | (bl >> 2));
-        }
+    // Only the marks go when the window still shows what this bitmap presented last.
+    const bool partial = !dirty_.empty() && !wholeDirty_ && hwnd == presentedTo_ && presentedSerial_ != 0 &&
+                         GetPresentedSerial(hwnd) == presentedSerial_;
+    const RECT whole{0, 0, width_, height_};
+    const RECT* rects = partial ? dirty_.data() : &whole;
+    const size_t count = partial ? dirty_.size() : 1;
+    const void* shown = GetShownBits();
+    if (bitsPerPixel_ != 32) {
+        expanded_.resize(size_t(width_) * size_t(height_));
+        const size_t bytes = size_t(bitsPerPixel_ / 8);
+        for (size_t k = 0; k < count; ++k)
+            for (LONG y = rects[k].top; y < rects[k].bottom; ++y)
+                for (LONG x = rects[k].left; x < rects[k].right; ++x) {
+                    const size_t i = size_t(y) * size_t(width_) + size_t(x);
+                    expanded_[i] = bytes == 3 ? Expand24(&bits_[3 * i]) : Expand16(&bits_[2 * i]);
+                }
+        shown = expanded_.data();
     }
-    return PresentWindow(hwnd, expanded_.data(), width_, height_, width_ * 4);
+    const BOOL ok = partial ? PresentWindowRects(hwnd, shown, width_, height_, width_ * 4, rects, int(count))
+                            : PresentWindow(hwnd, shown, width_, height_, width_ * 4);
+    dirty_.clear();
+    wholeDirty_ = false;
+    presentedTo_ = ok ? hwnd : 0;
+    presentedSerial_ = ok ? GetPresentedSerial(hwnd) : 0;
+    return ok;
 }
 
 }  // namespace host

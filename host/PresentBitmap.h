@@ -38,7 +38,13 @@ public:
     // What BitBlt shows: the shared pixels or the bitmap's own bytes.
     const void* GetShownBits() const { return shared_ ? static_cast<const void*>(shared_) : bits_.data(); }
     const std::vector<uint8_t>& GetBits() const { return bits_; }
-    // BitBlt of the whole bitmap at (0, 0) onto the window's client area, SRCCOPY.
+    // Marks a rectangle (bitmap coordinates) as changed since the last BitBlt. While some are
+    // marked, BitBlt copies only them onto a window that still shows this bitmap's last frame;
+    // with none marked, or more than kMaxDirtyRects, or after ShareBits of other pixels, it
+    // copies the whole bitmap. BitBlt clears the marks.
+    static constexpr size_t kMaxDirtyRects = 64;
+    void AddDirtyRect(const RECT& rect);
+    // BitBlt of the bitmap at (0, 0) onto the window's client area, SRCCOPY.
     BOOL BitBltToWindow(HWND hwnd);
 
 private:
@@ -48,6 +54,10 @@ private:
     std::vector<uint8_t> bits_;
     const uint32_t* shared_ = nullptr;
     std::vector<uint32_t> expanded_;  // 24- and 16-bit bitmaps as 32-bit pixels for presenting
+    std::vector<RECT> dirty_;
+    bool wholeDirty_ = false;     // too many marks, or other pixels shared
+    HWND presentedTo_ = 0;        // the window of the last BitBlt and the serial it left there
+    uint32_t presentedSerial_ = 0;
 };
 
 }  // namespace host

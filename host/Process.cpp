@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "host/Clock.h"
+#include "host/Gbk.h"
 #include "host/Paths.h"
 
 extern char** environ;
@@ -113,5 +114,97 @@ bool OpenWithDefaultApplication(std::string_view fileOrUrl)
     }
     return StartProcess("xdg-open", {std::string(fileOrUrl)}) > 0;
 }
+
+namespace {
+
+WebLinkOpener g_webLinkOpener = nullptr;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsWebLink(std::string_view url)
+{
+    if (url.empty() || url.size() > kMaxWebLinkBytes)
+        return false;
+    std::size_t rest = 0;
+    if (StartsWithNoCase(url, "http://"))
+        rest = 7;
+    else if (StartsWithNoCase(url, "https://"))
+        rest = 8;
+    else
+        return false;
+    for (std::size_t i = 0; i < url.size();) {
+        const auto b = static_cast<unsigned char>(url[i]);
+        if (b <= 0x20 || b == 0x7F)
+            return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        // Only whole GBK characters: a lone lead or a stray byte could not be encoded.
+        if (!IsGbkLead(b) || i + 1 >= url.size() || !IsGbkTrail(static_cast<unsigned char>(url[i + 1])))
+            return false;
+        i += 2;
+    }
+    // The host: what follows the scheme up to the path, query or fragment, not empty.
+    const std::size_t end = url.find_first_of("/?#", rest);
+    const std::string_view authority = url.substr(rest, end == std::string_view::npos ? url.size() - rest : end - rest);
+    const std::size_t at = authority.rfind('@');
+    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    return !host.empty() && host.front() != ':';
+}
+
+std::string EncodeWebLink(std::string_view url)
+{
+    if (!IsWebLink(url))
+        return {};
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t i = 0;
+    while (i < url.size()) {
+        const auto b = static_cast<unsigned char>(url[i]);
+        if (b < 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        std::string utf8;
+        if (!GbkToUtf8(url.substr(i, 2), &utf8))
+            return {};
+        for (const char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+        i += 2;
+    }
+    return out;
+}
+
+bool OpenWebLink(std::string_view url)
+{
+    const std::string encoded = EncodeWebLink(url);
+    if (encoded.empty())
+        return false;
+    if (g_webLinkOpener)
+        return g_webLinkOpener(encoded);
+    return StartProcess("xdg-open", {encoded}) > 0;
+}
+
+void SetWebLinkOpener(WebLinkOpener opener) { g_webLinkOpener = opener; }
 
 }  // namespace host

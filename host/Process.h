@@ -1,7 +1,8 @@
+#pragma once
 // Starting programs: the stand-in for CreateProcess and ShellExecute. Always an argument
 // vector through posix_spawn, never a shell, so no text from outside can change the command.
-#pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,21 @@ DWORD WaitProcess(int pid, DWORD timeoutMs, int* exitCode);
 // (xdg-open). Refuses (false) empty targets and targets starting with '-' (they would be read
 // as options).
 bool OpenWithDefaultApplication(std::string_view fileOrUrl);
+
+// ---- web links ----------------------------------------------------------------------------------
+// Links in text from outside (chat, server notices) may only name web pages: http or https
+// (either case) with a host, no control bytes or blanks, at most kMaxWebLinkBytes bytes of valid
+// GBK. Paths, options and other schemes are refused.
+constexpr std::size_t kMaxWebLinkBytes = 1023;
+bool IsWebLink(std::string_view url);
+// The link as the browser gets it: GBK characters become percent-encoded UTF-8, the rest stays.
+// "" when IsWebLink refuses it.
+std::string EncodeWebLink(std::string_view url);
+// Opens an accepted link in the desktop's browser: xdg-open with the encoded link as its one
+// argument (never a shell). False when refused or when xdg-open cannot be started.
+bool OpenWebLink(std::string_view url);
+// Tests may take the opening over: the hook receives the encoded link; null restores xdg-open.
+using WebLinkOpener = bool (*)(const std::string& encodedUrl);
+void SetWebLinkOpener(WebLinkOpener opener);
 
 }  // namespace host

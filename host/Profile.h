@@ -1,3 +1,4 @@
+#pragma once
 // Profile (ini) files with the lookup rules of the Windows profile functions that the system's
 // settings rely on:
 // - section and key names compare case-insensitively (ASCII letters; GBK characters as they are);
@@ -16,7 +17,6 @@
 // The files are read on every call (the system reads settings rarely); writes go through a
 // temporary file and a rename, under one process-wide lock and a lock on a sibling "<file>.lock"
 // shared with other processes, so readers never see half a file and no update is lost.
-#pragma once
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,5 @@
-// TCP sockets: the stand-in for the Winsock calls the Parts make (socket, connect, send, recv,
+#pragma once
+// TCP sockets: the stand-in for the Winsock calls the system makes (socket, connect, send, recv,
 // closesocket, bind, listen, accept, getpeername, WSAGetLastError).
 //
 // Index: error codes - addresses - creation and closing - connecting - data - waits.
@@ -6,7 +7,6 @@
 // Descriptor 0 is a valid socket (a process started without standard input may get it); only
 // INVALID_SOCKET (-1) is invalid. Sends never raise SIGPIPE. Errors are reported through
 // WSAGetLastError with the Windows numbers, per thread.
-#pragma once
 
 #include <cstddef>
 #include <cstdint>

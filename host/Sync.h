@@ -1,10 +1,10 @@
+#pragma once
 // Synchronisation: events (manual and auto reset), waits with time-outs on one or several
 // events, a recursive critical section and Sleep.
 //
 // Events are pollable: each has a descriptor that is readable while the event is set, so the
 // waits can combine events with a message queue (MsgWaitForMultipleObjects, host/Window.h) or a
 // socket.
-#pragma once
 
 #include <cstddef>
 #include <initializer_list>

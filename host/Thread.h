@@ -1,10 +1,10 @@
+#pragma once
 // Threads with numeric ids and their own message loop: the stand-in for CreateThread,
 // GetCurrentThreadId and MFC's CWinThread (InitInstance, Run, ExitInstance, thread messages).
 //
 // A thread started here has its message queue before its own code runs, so PostThreadMessage
 // to its id works as soon as CreateThread has returned. There is no TerminateThread: a thread
 // that does not end in time is waited for or left to end on its own (see Thread::m_bAutoDelete).
-#pragma once
 
 #include <functional>
 #include <memory>

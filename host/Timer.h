@@ -1,3 +1,4 @@
+#pragma once
 // Window timers with the Windows semantics the engine's 5 ms tick relies on.
 //
 // A timer belongs to the thread that owns its window (or, for hwnd 0, to the calling thread).
@@ -6,7 +7,6 @@
 // WM_TIMER pending, and a thread that was blocked for 5 s gets one tick, not a thousand. The next
 // due time is counted from the moment the WM_TIMER is generated. Due timers are generated in the
 // order of their due times. Time is host::GetTickCount's clock (injectable, host/Clock.h).
-#pragma once
 
 #include "host/Win32Types.h"
 

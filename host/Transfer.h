@@ -1,7 +1,7 @@
+#pragma once
 // FTP and HTTP transfers: the stand-in for MFC's CInternetSession, CFtpConnection::PutFile and
 // the session's OpenURL, on libcurl. Calls block their thread (run them on a worker); nothing
 // here logs, and credentials travel only in the transfer itself, never in a URL or a message.
-#pragma once
 
 #include <string>
 

@@ -1,3 +1,4 @@
+#pragma once
 // The Win32 names the system's code is written against: integer types, geometry records, message
 // numbers and the bit values that travel with messages. Values are the documented Windows values,
 // so that numbers the program defines itself (WM_USER + 1001 = 2025 ...) mean the same here.
@@ -5,7 +6,6 @@
 // Index: integer types - handles - geometry - word packing - window messages - message
 // parameters (MK_, VK_, SIZE_, WA_) - window and class styles - show commands - socket events -
 // wait results.
-#pragma once
 
 #include <cstdint>
 
@@ -38,8 +38,8 @@ constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
 // ---- handles -------------------------------------------------------------------------------
-// A window handle: a small positive number that fits in an int32 field (the Parts carry handles
-// in records and on the hall's command line). 0 is never a valid window. Handles are not reused
+// A window handle: a small positive number that fits in an int32 field (handles travel in
+// records and on the hall's command line). 0 is never a valid window. Handles are not reused
 // while the process runs, so a stale handle never names a newer window.
 using HWND = std::uint32_t;
 constexpr HWND HWND_NONE = 0;

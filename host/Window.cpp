@@ -1,18 +1,24 @@
 // Window classes, the window table, the Window base, creation and destruction, painting and
 // window state.
+//
+// Index: the window table | window classes | the window base | creation and destruction |
+//        default procedure | painting | window state
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "host/Flash.h"
 #include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Thread.h"
 #include "host/WindowBridge.h"
+#include "host/WindowPlacement.h"
 #include "host/WindowSystem.h"
 
 namespace host {
 
+// ---- the window table ----------------------------------------------------------------------
 // Reaches Window's private parts for the window system.
 struct WindowAccess {
     static void Bind(Window* w, HWND hwnd) { w->m_hWnd = hwnd; }
@@ -449,6 +455,12 @@ BOOL DestroyWindow(HWND hwnd)
             object->PostNcDestroy();
         }
     }
+    detail::ForgetWindowIcons(hwnd);
+    // A program whose main window is gone ends its loop.
+    if (GetThreadMainWindow() == hwnd) {
+        SetThreadMainWindow(0);
+        PostQuitMessage(0);
+    }
     return TRUE;
 }
 
@@ -509,6 +521,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_SETICON:
+        return detail::DefaultSetIcon(hwnd, wParam, lParam);
     case WM_PAINT:
         ValidateRect(hwnd, nullptr);
         return 0;
@@ -799,6 +813,9 @@ BOOL ShowWindow(HWND hwnd, int command)
     }
     if (nowVisible && !wasVisible) {
         record->queue->Wake();
+    }
+    if (command == SW_SHOWMAXIMIZED && (GetWindowStyle(hwnd) & WS_POPUP) != 0) {
+        detail::PlaceMaximisedPopup(hwnd);
     }
     return wasVisible ? TRUE : FALSE;
 }

@@ -1,3 +1,4 @@
+#pragma once
 // Windows and message queues: the stand-in for USER32's window manager and MFC's CWnd.
 //
 // Index: records (MSG, COPYDATASTRUCT, CREATESTRUCT, PAINTSTRUCT) - window classes - the window
@@ -24,7 +25,6 @@
 // Inside a class derived from Window, the members PostMessage, SendMessage, ShowWindow,
 // InvalidateRect, GetClientRect, GetWindowRect, DestroyWindow and DefWindowProc hide the free
 // functions of the same names: write host::SendMessage(other, ...) for another window.
-#pragma once
 
 #include <cstddef>
 #include <string>

@@ -1,3 +1,4 @@
+#pragma once
 // Internal to host/: the state behind Window.h, Timer.h and Thread.h (queues, the window table).
 // Nothing outside host/ includes this file.
 //
@@ -5,7 +6,6 @@
 // focus, capture and every window's fields; each queue's own mutex guards its messages and
 // timers. The process-wide mutex may be taken before a queue's, never after. No lock is held
 // while a window procedure, a timer procedure or a deleter runs.
-#pragma once
 
 #include <atomic>
 #include <cstdint>

@@ -12,12 +12,13 @@ std::atomic<CardFn> g_face{&CardFaceCallback};
 std::atomic<CardFn> g_score{&CardScoreCallback};
 std::atomic<CardIdWeightFn> g_idWeight{&CardIdWeightCallback};
 std::atomic<CardWeightFn> g_weight{&CardWeightCallback};
+std::atomic<uint32_t> g_generation{1};
 
 template <typename Fn>
 void Store(std::atomic<Fn>& slot, Fn fn)
 {
-    if (fn)
-        slot.store(fn, std::memory_order_relaxed);
+    if (fn && slot.exchange(fn, std::memory_order_relaxed) != fn)
+        g_generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -119,6 +120,23 @@ int CallCardIdWeight(int id, int level)
 int CardWeightOf(int id, int level)
 {
     return CallCardWeight(CallCardValue(id), level);
+}
+
+uint32_t CardFunctionsGeneration() { return g_generation.load(std::memory_order_relaxed); }
+
+void CardFacts::Refresh(int forLevel)
+{
+    const uint32_t now = CardFunctionsGeneration();
+    if (built && level == forLevel && generation == now)
+        return;
+    for (int id = 0; id < kCardIdCount; ++id) {
+        weight[id] = CardWeightOf(id, forLevel);
+        suit[id] = CallCardSuit(id);
+        face[id] = CallCardFace(id);
+    }
+    level = forLevel;
+    generation = now;
+    built = true;
 }
 
 // ---- list helpers --------------------------------------------------------------------------

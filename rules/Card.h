@@ -81,6 +81,23 @@ int CallCardIdWeight(int id, int level);
 // The weight of an id's value; the search code uses this form rather than the id-weight slot.
 int CardWeightOf(int id, int level);
 
+// Changes whenever InstallCardFunctions puts a different function into a slot.
+uint32_t CardFunctionsGeneration();
+
+// The installed functions' answers for every card id at one level, so that inner loops look
+// them up instead of calling through the slots. Refresh rebuilds the table when the level or
+// the installed functions changed since it was built.
+struct CardFacts {
+    int32_t weight[kCardIdCount];  // CardWeightOf(id, level)
+    int32_t suit[kCardIdCount];
+    int32_t face[kCardIdCount];
+    int level = 0;
+    uint32_t generation = 0;
+    bool built = false;
+
+    void Refresh(int forLevel);
+};
+
 inline bool IsValidCardId(int id) { return id >= 0 && id < kCardIdCount; }
 inline bool IsValidSeat(int seat) { return seat >= 0 && seat < kSeatCount; }
 

@@ -1,6 +1,9 @@
 // CCardLogic's base classifiers and finders, one pair per base type. A classifier reads the
 // whole selection as its type; its finder looks for the weakest reading above a bound and
 // moves the cards out of a private copy of the selection, so the selection never changes.
+//
+// Index: shared - single, pair, triple - bombs - triple with a pair - straights and runs -
+//        straight flush - four jokers and any set.
 #include <algorithm>
 
 #include "rules/CardLogic.h"

@@ -281,6 +281,15 @@ protected:
     int32_t m_scoresSettled;  // ComputeScores' answer for SettleGame
 
 private:
+    // The card table at the current level (rebuilt when the level or the card functions change).
+    const CardFacts& Facts()
+    {
+        m_facts.Refresh(GetLevelValue());
+        return m_facts;
+    }
+
+    CardFacts m_facts;
+
     // The cards of a double bomb read back from its two parts out of the search's copy of the
     // selection; false when a part is missing.
     bool ReadBackDoubleBomb(GameSelection& selection, uint32_t low, uint32_t high,

@@ -14,12 +14,12 @@ int CGameLogic::CountByOrderValue(const int32_t* ids, int n, int32_t* buckets)
 {
     if (!ids || !buckets)
         return 0;
-    const int level = GetLevelValue();
+    const CardFacts& facts = Facts();
     int counted = 0;
     for (int i = 0; i < n; ++i) {
         if (!IsValidCardId(ids[i]))
             continue;
-        const int weight = CardWeightOf(ids[i], level);
+        const int weight = facts.weight[ids[i]];
         if (weight >= 0 && weight < kWeightBuckets) {
             ++buckets[weight];
             ++counted;
@@ -37,12 +37,12 @@ int CGameLogic::ExtractCardsOfWeight(int32_t* dst, int dstLen, int32_t* src, int
     while (at < dstLen && dst[at] != kNoCard)
         ++at;
     const int start = at;
-    const int level = GetLevelValue();
+    const CardFacts& facts = Facts();
     int moved = 0;
     // Only card ids move: an entry that names no card never joins a combination.
     for (int i = 0; i < srcLen && moved < n && at < dstLen; ++i) {
         const int32_t id = src[i];
-        if (!IsValidCardId(id) || CardWeightOf(id, level) != weight)
+        if (!IsValidCardId(id) || facts.weight[id] != weight)
             continue;
         dst[at++] = id;
         src[i] = kNoCard;

@@ -77,13 +77,14 @@ uint32_t CGameLogic::FindBest510K(const int32_t* ids, int n, int32_t* used)
     const auto isUsed = [used](int32_t id) {
         return std::find(used, used + kUsed510KSlots, id) != used + kUsed510KSlots;
     };
+    const CardFacts& facts = Facts();
     int32_t fives[kMaxCombinationCards], tens[kMaxCombinationCards], kings[kMaxCombinationCards];
     int nFives = 0, nTens = 0, nKings = 0;
     for (int i = 0; i < n; ++i) {
         const int32_t id = ids[i];
         if (!IsValidCardId(id) || isUsed(id))
             continue;
-        const int face = CallCardFace(id);
+        const int face = facts.face[id];
         if (face == kFaceFive && nFives < kMaxCombinationCards)
             fives[nFives++] = id;
         else if (face == kFaceTen && nTens < kMaxCombinationCards)
@@ -97,8 +98,8 @@ uint32_t CGameLogic::FindBest510K(const int32_t* ids, int n, int32_t* used)
     for (int a = 0; a < nFives && best < kStrongest510K; ++a)
         for (int b = 0; b < nTens && best < kStrongest510K; ++b)
             for (int c = 0; c < nKings && best < kStrongest510K; ++c) {
-                const uint32_t value = Value510K(CallCardSuit(fives[a]), CallCardSuit(tens[b]),
-                                                 CallCardSuit(kings[c]));
+                const uint32_t value =
+                    Value510K(facts.suit[fives[a]], facts.suit[tens[b]], facts.suit[kings[c]]);
                 if (value > best) {  // the first found on ties
                     best = value;
                     triple[0] = fives[a];
@@ -145,7 +146,7 @@ int CGameLogic::ListBombParts(const int32_t* ids, int n, uint32_t* out, int max,
         if (reduce)
             for (int slot = from; slot < kUsed510KSlots && slot < from + 3; ++slot)
                 if (used[slot] != kNoCard) {
-                    const int weight = CardWeightOf(used[slot], level);
+                    const int weight = Facts().weight[used[slot]];
                     if (weight >= 0 && weight < kWeightBuckets)
                         --counts[weight];
                 }
@@ -198,7 +199,7 @@ bool CGameLogic::FindDoubleBombAbove(const int32_t* ids, int n, const int32_t* b
         lowBound = record.value % kDoubleBombScale;
     }
 
-    GameSelection selection(ids, n, GetLevelValue());
+    GameSelection selection(ids, n, Facts());
     uint32_t low = 0;
     uint32_t high = 0;
     uint32_t value = 0;

@@ -33,7 +33,7 @@ bool CGameLogic::FindSingleAbove(const int32_t* ids, int n, const int32_t* bucke
     for (int weight = start; weight < kWeightBuckets; ++weight) {
         if (CardsIn(buckets, weight) < 1)
             continue;
-        GameSelection selection(ids, n, GetLevelValue());
+        GameSelection selection(ids, n, Facts());
         CardCombination found = NewReading(kGameSingle, kGameSingleMask, weight);
         found.count = selection.Extract(found.ids, weight, 1);
         if (found.count != 1)
@@ -53,7 +53,7 @@ bool CGameLogic::FindPairAbove(const int32_t* ids, int n, const int32_t* buckets
     for (int weight = start; weight < kWeightBuckets; ++weight) {
         if (CardsIn(buckets, weight) < 2)
             continue;
-        GameSelection selection(ids, n, GetLevelValue());
+        GameSelection selection(ids, n, Facts());
         CardCombination found = NewReading(kGamePair, kGamePairMask, weight);
         found.count = selection.Extract(found.ids, weight, 2);
         if (found.count != 2)
@@ -103,7 +103,7 @@ bool CGameLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buc
     const int first = FindRun(buckets, start, len, 1);
     if (first == 0)
         return false;
-    GameSelection selection(ids, n, GetLevelValue());
+    GameSelection selection(ids, n, Facts());
     CardCombination found = NewReading(kGameStraight, kGameStraightMask, first);
     for (int weight = first; weight < first + len; ++weight)
         found.count += selection.Extract(found.ids, weight, 1);
@@ -127,7 +127,7 @@ bool CGameLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buck
     const int first = FindRun(buckets, start, pairs, 2);
     if (first == 0)
         return false;
-    GameSelection selection(ids, n, GetLevelValue());
+    GameSelection selection(ids, n, Facts());
     CardCombination found = NewReading(kGamePairRun, kGamePairRunMask, first);
     for (int weight = first; weight < first + pairs; ++weight)
         found.count += selection.Extract(found.ids, weight, 2);
@@ -150,7 +150,7 @@ bool CGameLogic::FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t
     for (int weight = start; weight <= kHighestGroupWeight; ++weight) {
         if (CardsIn(buckets, weight) < size)
             continue;
-        GameSelection selection(ids, n, GetLevelValue());
+        GameSelection selection(ids, n, Facts());
         const uint32_t value = static_cast<uint32_t>(weight) + 100u * static_cast<uint32_t>(size);
         CardCombination found = NewReading(type, GroupTypeBits(size, true), value);
         found.count = selection.Extract(found.ids, weight, size);
@@ -170,14 +170,15 @@ bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets
     if (!ids || !UsableBuckets(buckets, bucketCount))
         return false;
     const uint32_t bound = record.type == kGame510K ? record.value : 0;
-    const GameSelection selection(ids, n, GetLevelValue());
-    // The 5s, 10s and Ks in selection order: walking each list in turn is the Part's three
+    const CardFacts& facts = Facts();
+    const GameSelection selection(ids, n, facts);
+    // The 5s, 10s and Ks in selection order: walking each list in turn gives the order of three
     // nested walks over one list of all three faces.
     int32_t fives[kMaxCombinationCards], tens[kMaxCombinationCards], kings[kMaxCombinationCards];
     int nFives = 0, nTens = 0, nKings = 0;
     for (int i = 0; i < selection.n; ++i) {
         const int32_t id = selection.ids[i];
-        switch (CallCardFace(id)) {
+        switch (facts.face[id]) {
         case kFaceFive:
             fives[nFives++] = id;
             break;
@@ -197,8 +198,8 @@ bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets
     for (int a = 0; a < nFives; ++a)
         for (int b = 0; b < nTens; ++b)
             for (int c = 0; c < nKings; ++c) {
-                const uint32_t value = Value510K(CallCardSuit(fives[a]), CallCardSuit(tens[b]),
-                                                 CallCardSuit(kings[c]));
+                const uint32_t value =
+                    Value510K(facts.suit[fives[a]], facts.suit[tens[b]], facts.suit[kings[c]]);
                 if (value <= bound)
                     continue;
                 CardCombination found = NewReading(kGame510K, kGame510KMask, value);
@@ -246,7 +247,7 @@ bool CGameLogic::FindJokerGroupAbove(const int32_t* ids, int n, const int32_t* b
         return false;
     }
 
-    GameSelection selection(ids, n, GetLevelValue());
+    GameSelection selection(ids, n, Facts());
     CardCombination found = NewReading(type, JokerGroupTypeBits(jokers, true),
                                        JokerGroupValue(takeSmall, takeBig));
     if (takeSmall > 0)

@@ -472,8 +472,11 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
         return Answer{kCodeBadArgument, {}, false};
     };
     switch (request.id) {
-    case kCheckVersion:
-        return {kCodeDone, Words({m_config.versionMajor, m_config.versionMinor}), false};
+    case kCheckVersion: {
+        std::vector<uint8_t> version = Words({m_config.versionMajor, m_config.versionMinor});
+        version.resize(static_cast<size_t>(m_config.versionReplyBytes));
+        return {kCodeDone, std::move(version), false};
+    }
     case kEnterGame:
         return EnterGame(client, body);
     case kQueryGameInProgress: {

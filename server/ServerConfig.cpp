@@ -1,5 +1,6 @@
 #include "server/ServerConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "host/Paths.h"
@@ -112,6 +113,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->seed = static_cast<uint32_t>(integer("Test", "Seed", 0));
     c->logRequests = integer("Test", "LogRequests", 0) != 0;
+    c->versionReplyBytes = std::max(0, std::min(8, static_cast<int>(integer("Test", "VersionReplyBytes", 8))));
 
     if (c->port < 0 || c->port > 65535) {
         *error = "port out of range";

@@ -46,6 +46,8 @@ struct ServerConfig {
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;
     uint32_t seed = 0;  // 0: random
+    // Bytes of the version reply actually sent (0..8): a client's check of a short reply.
+    int versionReplyBytes = 8;
     // Every request logged with its length, flag and first six words (never the rest of a body:
     // texts and protection answers lie further in).
     bool logRequests = false;

@@ -20,8 +20,15 @@ void KvxCrcTable(uint32_t table[256]);
 const uint32_t* KvxCrcStandardTable();
 
 // For each byte b: crc = (crc >> 8) ^ table[(crc ^ b) & 0xFF]. No initial value or complement.
-// With the standard table, 16 bytes are taken per step; the result is the same.
+// With the standard table the bytes are taken a word per lane in independent lanes, or folded
+// with carry-less multiplies where the processor has them; the result is the same.
 void KvxCrcUpdate(const uint32_t* table, const void* data, unsigned length, uint32_t* crc);
+
+// Which loop KvxCrcUpdate takes for a table and a length: the table as given, byte by byte
+// (any table other than the standard one, and short buffers); the braided lanes; or the fold
+// (the standard table, 64 bytes or more, the processor's carry-less multiply not hidden).
+enum class KvxCrcPath { Bytewise, Braided, Carryless };
+KvxCrcPath KvxCrcChoosePath(const uint32_t* table, unsigned length);
 
 // The CRC of a buffer (start all ones, final complement); 0 for null data or length 0.
 uint32_t KvxCrc32Compute(const uint32_t* table, const void* data, unsigned length);

@@ -11,7 +11,7 @@
 #include "host/Socket.h"
 #include "util/KvxSystem.h"
 
-// Index: resolution / connect-time registry / probe / adapters.
+// Index: connect-time registry / resolution / probe / adapters.
 
 namespace {
 

@@ -44,17 +44,8 @@ int KvxFileExists(const char* path, int kind)
 {
     if (!path || !*path)
         return 0;
-    const std::string name = host::FileNameOf(path);
-    if (name.find_first_of("*?") != std::string::npos) {
-        std::string folder = host::FolderOf(path);
-        if (folder.empty())
-            folder = ".";
-        const std::vector<host::FolderEntry> matches = host::ListFolder(folder, name);
-        if (matches.empty())
-            return 0;
-        return (kind == 0) != matches.front().isFolder ? 1 : 0;
-    }
-    return kind == 0 ? host::FileExists(path) : host::FolderExists(path);
+    const std::optional<host::FolderEntry> match = host::FindFirstMatch(path);
+    return match && (kind == 0) != match->isFolder ? 1 : 0;
 }
 
 int KvxGetExeDir(std::string& out)

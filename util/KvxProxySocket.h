@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/Sync.h"
-#include "util/KvxProxySocketBase.h"
+#include "util/KvxAsyncSocket.h"
 
 constexpr int kProxyDirect = 0;
 constexpr int kProxySocks4 = 1;

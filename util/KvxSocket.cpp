@@ -122,30 +122,13 @@ void CKvxSocket::SetUpCodec(CKvxCodec* codec)
 }
 
 // ---- opening and closing -------------------------------------------------------------------
-int CKvxSocket::Connect(const char* host, int port, int connectTimeoutS, host::HWND notifyWindow,
-                        host::DWORD notifyThread, int firstRead, const void* greeting,
-                        int greetingLength, int firstReadWaitMs, int reserved)
-{
-    KvxConnectParams p;
-    p.socket = CreateTcpSocket(reserved);
-    if (p.socket == host::INVALID_SOCKET)
-        return 0;
-    p.notifyWindow = notifyWindow;
-    p.notifyThread = notifyThread;
-    p.firstRead = firstRead;
-    p.greeting = greeting;
-    p.greetingLength = greetingLength;
-    p.firstReadWaitMs = firstReadWaitMs;
-    p.host = host;
-    p.port = port;
-    p.connectTimeoutS = connectTimeoutS;
-    p.alreadyConnected = 0;
-    return Open(p);
-}
+namespace {
 
-int CKvxSocket::Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread,
-                       int firstRead, const void* greeting, int greetingLength,
-                       int firstReadWaitMs, const char* host, int port, int connectTimeoutS)
+// Connect and Attach differ only in where the socket comes from and whether it is connected.
+KvxConnectParams MakeConnectParams(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread,
+                                   int firstRead, const void* greeting, int greetingLength,
+                                   int firstReadWaitMs, const char* host, int port, int connectTimeoutS,
+                                   int alreadyConnected)
 {
     KvxConnectParams p;
     p.socket = socket;
@@ -158,8 +141,29 @@ int CKvxSocket::Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD
     p.host = host;
     p.port = port;
     p.connectTimeoutS = connectTimeoutS;
-    p.alreadyConnected = 1;
-    return Open(p);
+    p.alreadyConnected = alreadyConnected;
+    return p;
+}
+
+}  // namespace
+
+int CKvxSocket::Connect(const char* host, int port, int connectTimeoutS, host::HWND notifyWindow,
+                        host::DWORD notifyThread, int firstRead, const void* greeting,
+                        int greetingLength, int firstReadWaitMs, int reserved)
+{
+    const host::SOCKET socket = CreateTcpSocket(reserved);
+    if (socket == host::INVALID_SOCKET)
+        return 0;
+    return Open(MakeConnectParams(socket, notifyWindow, notifyThread, firstRead, greeting, greetingLength,
+                                  firstReadWaitMs, host, port, connectTimeoutS, 0));
+}
+
+int CKvxSocket::Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread,
+                       int firstRead, const void* greeting, int greetingLength,
+                       int firstReadWaitMs, const char* host, int port, int connectTimeoutS)
+{
+    return Open(MakeConnectParams(socket, notifyWindow, notifyThread, firstRead, greeting, greetingLength,
+                                  firstReadWaitMs, host, port, connectTimeoutS, 1));
 }
 
 int CKvxSocket::Open(const KvxConnectParams& params)

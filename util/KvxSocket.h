@@ -4,7 +4,9 @@
 // segments, stores responses for the waiting requester and posts notifications and connection
 // events (WM_KVX_NOTIFY) to the owner. Sends run on the caller's thread. A requester waiting
 // for its answer that sees the socket readable first does that receiving itself (one reader
-// at a time, in stream order), which spares a thread wake-up per round trip.
+// at a time, in stream order), which spares a thread wake-up per round trip. (The thread of its
+// own is what lets Request block its caller while the answer is read; CKvxAsyncSocket, which
+// never blocks, notifies on its creator's thread instead.)
 //
 // Index: peer context - connect parameters - the class (virtual operations in slot order) -
 // connection ids.

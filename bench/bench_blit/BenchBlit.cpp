@@ -1,6 +1,7 @@
-// The blitters next to pixman (the same composites with PIXMAN_OP_OVER, one core), and a full
-// 1920 x 1080 paint job presented next to three memcpys of the view (the paint module copies
-// background, composition and output).
+// The blitters next to pixman (the same composites with PIXMAN_OP_OVER, one core), and paint
+// jobs presented next to memcpys of the 1920 x 1080 view: a full job without objects (the paint
+// module copies background, composition and output), one dirty card rectangle, and the whole
+// view with 200 cards. The program ends with each pair's ratio next to its goal.
 //
 // Cards: 200 pictures of 71 x 96 with per-pixel alpha (opaque inside, transparent corners, a
 // soft edge), drawn onto an opaque 1920 x 1080 target at fixed spread-out positions:
@@ -14,11 +15,13 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchGoals.h"
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmPaintJob.h"
+#include "engine/core/LmPictureFrames.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/Window.h"
 
@@ -119,33 +122,101 @@ void BM_PixmanOver_CardsScaled(benchmark::State& state) { PixmanCards(state, 1.3
 void BM_BlitRotatedAlpha32_Cards(benchmark::State& state) { BlitCards(state, 1.0, 30.0); }
 void BM_PixmanOver_CardsRotated(benchmark::State& state) { PixmanCards(state, 1.0, 30.0); }
 
+// A paint module over a 1920 x 1080 headless window, its view filled and presented once.
+class PaintView {
+public:
+    PaintView()
+    {
+        host::WNDCLASS wc;
+        wc.lpszClassName = "LmBenchBlitWindow";
+        host::RegisterClass(wc);
+        window = host::CreateWindowEx(0, "LmBenchBlitWindow", "", host::WS_POPUP, 0, 0, kW, kH, 0);
+        core.SetWindow(window);
+        core.LoadModule(new CLmResourceModule, true, true);
+        paint = new CLmGdiPaintModule;
+        core.LoadModule(paint, true, true);
+        paint->Resize(kW, kH);
+        paint->FillBackground(0x00336699);
+        Paint(host::RECT{0, 0, kW, kH}, 0, 0);
+    }
+    ~PaintView()
+    {
+        core.UnloadAllModules();
+        host::DestroyWindow(window);
+    }
+
+    // One job with one dirty rectangle and the given cards of the scene, rendered and presented.
+    void Paint(const host::RECT& dirty, int firstCard, int cards)
+    {
+        LmPaintJob* job = NewPaintJob(kW / 2, kH / 2, &pool, 1);
+        job->rects[0] = dirty;
+        LmDrawItem** tail = &job->items;
+        for (int i = firstCard; i < firstCard + cards; ++i) {
+            LmDrawItem* item = NewDrawItem(&pool);
+            item->state.x = scene.xs[size_t(i)];
+            item->state.y = scene.ys[size_t(i)];
+            item->state.width = kCardW;
+            item->state.height = kCardH;
+            item->state.alpha = 1.0;
+            item->state.shown = 1;
+            item->surface = &surface;
+            *tail = item;
+            tail = &item->next;
+        }
+        paint->RenderPaintJob(job);
+        paint->Present(window);
+        host::ValidateRect(window, nullptr);
+    }
+
+    Scene scene;
+    CLmPictureFrames surface;
+    CLmBlockPool pool{sizeof(LmDrawItem), 256};
+    host::HWND window = 0;
+    GameCore core;
+    CLmGdiPaintModule* paint = nullptr;
+
+private:
+    struct SurfaceSetup {
+        SurfaceSetup(Scene& s, CLmPictureFrames& f)
+        {
+            LmFrameInfo info{};
+            info.image = &s.image;
+            info.imageSerial = s.image.serial;
+            info.width = kCardW;
+            info.height = kCardH;
+            info.colourKey = kLmNoColourKey;
+            f.SetFrameInfo(info);
+        }
+    } setup_{scene, surface};
+};
+
 // A full-view paint job: one dirty rectangle over the whole 1920 x 1080 view, no objects
 // (restore, copy out, convert to the bitmap), then presented to the window.
 void BM_PaintJob1080p(benchmark::State& state)
 {
-    host::WNDCLASS wc;
-    wc.lpszClassName = "LmBenchBlitWindow";
-    host::RegisterClass(wc);
-    const host::HWND window = host::CreateWindowEx(0, "LmBenchBlitWindow", "", host::WS_POPUP, 0, 0, kW, kH, 0);
-    {
-        GameCore core;
-        core.SetWindow(window);
-        core.LoadModule(new CLmResourceModule, true, true);
-        auto* paint = new CLmGdiPaintModule;
-        core.LoadModule(paint, true, true);
-        paint->Resize(kW, kH);
-        paint->FillBackground(0x00336699);
-        for (auto _ : state) {
-            LmPaintJob* job = NewPaintJob(kW / 2, kH / 2, nullptr, 1);
-            job->rects[0] = host::RECT{0, 0, kW, kH};
-            paint->RenderPaintJob(job);
-            paint->Present(window);
-            host::ValidateRect(window, nullptr);
-        }
-        state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
-        core.UnloadAllModules();
-    }
-    host::DestroyWindow(window);
+    PaintView view;
+    for (auto _ : state)
+        view.Paint(host::RECT{0, 0, kW, kH}, 0, 0);
+    state.SetBytesProcessed(state.iterations() * int64_t(kW) * kH * 4);
+}
+
+// One card's rectangle made dirty and the card drawn in it, then presented.
+void BM_PaintOneCardPresent(benchmark::State& state)
+{
+    PaintView view;
+    const int x = view.scene.xs[7], y = view.scene.ys[7];
+    const host::RECT dirty{x - (kCardW + 1) / 2, y - (kCardH + 1) / 2, x + kCardW / 2 + 1, y + kCardH / 2 + 1};
+    for (auto _ : state)
+        view.Paint(dirty, 7, 1);
+}
+
+// The whole view dirty with the 200 cards drawn over it, then presented.
+void BM_PaintJob1080pCards(benchmark::State& state)
+{
+    PaintView view;
+    for (auto _ : state)
+        view.Paint(host::RECT{0, 0, kW, kH}, 0, kCards);
+    state.SetItemsProcessed(state.iterations() * kCards * kCardW * kCardH);
 }
 
 void BM_Memcpy1080p(benchmark::State& state)
@@ -170,6 +241,28 @@ BENCHMARK(BM_PixmanOver_CardsScaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlitRotatedAlpha32_Cards)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver_CardsRotated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintJob1080p)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintOneCardPresent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintJob1080pCards)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy1080p)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+class BlitGoals : public BenchGoalReporter {
+    void PrintGoals() override
+    {
+        PrintSpeed("BM_BlitAlpha32_Cards", "BM_PixmanOver_Cards", 1.0);
+        PrintSpeed("BM_BlitAlpha32_CardsScaled", "BM_PixmanOver_CardsScaled", 1.0);
+        // BM_Memcpy1080p makes three copies; the goals count one.
+        PrintCost("BM_PaintOneCardPresent", "BM_Memcpy1080p", 3, "one 1080p memcpy", 0.05);
+        PrintCost("BM_PaintJob1080pCards", "BM_Memcpy1080p", 3, "one 1080p memcpy", 4.0);
+        PrintCost("BM_PaintJob1080p", "BM_Memcpy1080p", 3, "one 1080p memcpy", 6.0);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    BlitGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}

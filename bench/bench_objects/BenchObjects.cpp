@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmActionCreators.h"
 #include "engine/objects/LmObject.h"

@@ -5,14 +5,18 @@
 //                                bomb is tried too. Target: under 2 us.
 //   BM_FindCombinations/41       one search of a whole 41-card hand. Target: under 30 us.
 //   BM_FindBeating/<table>       every finder over a 41-card hand against one type on the
-//                                table, as a hint search does. Target: under 50 us.
+//                                table, as a hint search does. Goal: the worst table at most
+//                                10 us (printed at the end).
 //   BM_Oracle*                   the oracle's readings (plain families and bomb splits) and
 //                                family values for the same selections and hands.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/BenchGoals.h"
 #include "rules/GameLogic.h"
 #include "tests/support/CardOracle.h"
 
@@ -231,4 +235,27 @@ BENCHMARK(BM_OracleReadings_41);
 BENCHMARK(BM_FindBeating)->DenseRange(0, 9);
 BENCHMARK(BM_OracleBeating);
 
-BENCHMARK_MAIN();
+namespace {
+
+class RulesGoals : public BenchGoalReporter {
+    void PrintGoals() override
+    {
+        std::string worst;
+        for (const std::string& name : NamesStartingWith("BM_FindBeating/"))
+            if (worst.empty() || Seconds(name) > Seconds(worst))
+                worst = name;
+        if (worst.empty())
+            return;
+        const double us = Seconds(worst) * 1e6;
+        std::printf("worst %-28s = %6.2f us (goal <= 10.00 us) %s\n", worst.c_str(), us,
+                    us <= 10.0 ? "ok" : "ABOVE GOAL");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    RulesGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
+}

@@ -9,7 +9,7 @@
 //                     the 162 cards, and the reset after it.
 #include <benchmark/benchmark.h>
 
-#include "tests/rules/SimulationDriver.h"
+#include "tests/support/SimulationDriver.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Benchmarks of the utility library's hot paths, each next to its reference in the same run:
-//   BM_Crc32/4000        vs BM_ZlibCrc32/4000      (zlib's crc32() on the same frames)
+//   BM_Crc32/4000, /320  vs BM_ZlibCrc32/4000, /320 (zlib's crc32() on the same frames);
+//   BM_Crc32Portable     the same with the carry-less multiply hidden (the braided lanes)
 //   BM_AesEcb/4096       vs BM_OpenSslAesEcb/4096  (OpenSSL EVP AES-128-ECB, table code)
 //   BM_CodecRoundTrip/320                          (encode + decode of a throw record, AES on)
 // OpenSSL is made to run its own table code (no AES-NI, no SSSE3 vector-permute code): the
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGoals.h"
+#include "host/CpuFeatures.h"
 #include "util/KvxAes.h"
 #include "util/KvxCodec.h"
 #include "util/KvxCrc32.h"
@@ -48,7 +51,15 @@ void BM_Crc32(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Crc32)->Arg(4000);
+BENCHMARK(BM_Crc32)->Arg(4000)->Arg(320);
+
+void BM_Crc32Portable(benchmark::State& state)
+{
+    const uint32_t previous = host::HideCpuFeatures(host::kCpuPclmul);
+    BM_Crc32(state);
+    host::HideCpuFeatures(previous);
+}
+BENCHMARK(BM_Crc32Portable)->Arg(4000)->Arg(320);
 
 void BM_ZlibCrc32(benchmark::State& state)
 {
@@ -59,7 +70,7 @@ void BM_ZlibCrc32(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_ZlibCrc32)->Arg(4000);
+BENCHMARK(BM_ZlibCrc32)->Arg(4000)->Arg(320);
 
 void BM_AesEcb(benchmark::State& state)
 {
@@ -113,40 +124,17 @@ void BM_CodecRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_CodecRoundTrip)->Arg(320);
 
-// Prints the usual table, then each pair's speed ratio against its target.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Plain text: the figures are read from logs.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
+class UtilGoals : public BenchGoalReporter {
+    void PrintGoals() override
     {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        const bool carryless = host::CpuHas(host::kCpuPclmul);
+        for (const char* size : {"/4000", "/320"}) {
+            PrintSpeed(std::string("BM_Crc32Portable") + size, std::string("BM_ZlibCrc32") + size, 1.0);
+            if (carryless)
+                PrintSpeed(std::string("BM_Crc32") + size, std::string("BM_ZlibCrc32") + size, 2.0);
+        }
+        PrintSpeed("BM_AesEcb/4096", "BM_OpenSslAesEcb/4096", 0.8);
     }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        PrintRatio("BM_Crc32/4000", "BM_ZlibCrc32/4000", 0.5);
-        PrintRatio("BM_AesEcb/4096", "BM_OpenSslAesEcb/4096", 0.8);
-    }
-
-private:
-    void PrintRatio(const std::string& ours, const std::string& reference, double target)
-    {
-        auto a = seconds_.find(ours);
-        auto b = seconds_.find(reference);
-        if (a == seconds_.end() || b == seconds_.end() || a->second <= 0)
-            return;
-        const double ratio = b->second / a->second;
-        std::printf("speed %-22s / %-24s = %.2f (target >= %.2f) %s\n", ours.c_str(), reference.c_str(), ratio,
-                    target, ratio >= target ? "ok" : "BELOW TARGET");
-    }
-
-    std::map<std::string, double> seconds_;
 };
 
 }  // namespace
@@ -162,11 +150,6 @@ int main(int argc, char** argv)
     }
     std::printf("reference: zlib %s crc32(); %s EVP aes-128-ecb with OPENSSL_ia32cap=%s\n", zlibVersion(),
                 OpenSSL_version(OPENSSL_VERSION), kIa32Cap);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    UtilGoals reporter;
+    return RunBenchmarks(argc, argv, reporter);
 }

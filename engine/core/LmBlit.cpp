@@ -110,10 +110,15 @@ void BlitImage(const LmBlitTarget& target, LmBlitParams& params, const LmImage& 
     job.x = int32_t(sx), job.y = int32_t(sy), job.w = int32_t(sw), job.h = int32_t(sh);
 
     if (!paletted) {
+        const bool bilinear = (params.flags & kLmBlitBilinearScale) != 0;
+        const bool plainAlpha = (image.flags & LM_IMG_ALPHA) && params.angle == 0.0 &&
+                                !(params.flags & (kLmBlitOntoOpaque | kLmBlitInvert));
+        if (resample && !bilinear && plainAlpha && BlitAlpha32Nearest(job, params.width, params.height))
+            return;
         std::vector<uint32_t> scaled;
         if (resample) {
             scaled = ResampleRect32(image.pixels, image.width, int32_t(rows), job.x, job.y, job.w, job.h,
-                                    params.width, params.height, (params.flags & kLmBlitBilinearScale) != 0);
+                                    params.width, params.height, bilinear);
             job.source = reinterpret_cast<const uint8_t*>(scaled.data());
             job.sourcePitch = params.width * 4;
             job.x = job.y = 0;

@@ -1,6 +1,8 @@
 // The members for 32-bit sources: per-pixel alpha (unrotated, onto opaque, rotated), smooth
 // rotation, pictures without alpha (keyed, plain copy, rotated) and inverting.
 
+#include <vector>
+
 #include "engine/core/LmBlitMembers.h"
 #include "engine/core/LmBlitPixel.h"
 
@@ -91,10 +93,52 @@ void BlitAlpha32(const LmBlitJob& job)
         return;
     const bool full = a <= 0.0 || a >= 1.0;
     if (full && job.colourKey == kNoKey) {
-        ForEachUnrotatedRow(job, [](uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOver(d, s, n); });
+        const RowOverKernel kernel = ChooseRowOver();
+        ForEachUnrotatedRow(job, [kernel](uint32_t* d, const uint8_t* s, int64_t n) { kernel(d, s, n); });
         return;
     }
     AlphaModel(job, Strength{full, full ? 255u : GlobalAlphaByte(a)}, UnrotatedLoop{});
+}
+
+bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeight)
+{
+    const double a = job.alpha;
+    if (job.colourKey != kNoKey)
+        return false;
+    if (a == 0.0)
+        return true;
+    if (!(a <= 0.0 || a >= 1.0))
+        return false;
+    LmBlitJob drawn = job;
+    drawn.x = drawn.y = 0;
+    drawn.w = newWidth, drawn.h = newHeight;
+    const UnrotatedSpan span = ClipUnrotated(drawn);
+    if (span.Empty() || newWidth <= 0 || newHeight <= 0 || job.w <= 0 || job.h <= 0)
+        return true;
+    // The resampler's steps (10-bit, centres of the first and last pixels kept).
+    const int64_t w = job.w, h = job.h;
+    const int64_t stepX = (w >= 2 && newWidth >= 2) ? (w * 1024 - 1024) / (newWidth - 1) : 0;
+    const int64_t stepY = (h >= 2 && newHeight >= 2) ? (h * 1024 - 1024) / (newHeight - 1) : 0;
+    // Kept per thread: a frame of cards blits this many times, and the buffers only grow.
+    thread_local std::vector<uint32_t> columnBuffer, gatheredBuffer;
+    columnBuffer.resize(size_t(span.w));
+    gatheredBuffer.resize(size_t(span.w));
+    uint32_t* const columns = columnBuffer.data();  // pixel index of each column in a source row
+    uint32_t* const gathered = gatheredBuffer.data();
+    const int64_t n = span.w;
+    for (int64_t i = 0; i < n; ++i)
+        columns[i] = uint32_t(job.x + std::min<int64_t>((512 + (span.x + i) * stepX) >> 10, w - 1));
+    const RowOverKernel kernel = ChooseRowOver();
+    int64_t gatheredRow = -1;
+    for (int64_t j = 0; j < span.h; ++j) {
+        const int64_t row = std::min<int64_t>((512 + (span.y + j) * stepY) >> 10, h - 1);
+        if (row != gatheredRow) {
+            GatherRow(gathered, job.source + (job.y + row) * int64_t(job.sourcePitch), columns, n);
+            gatheredRow = row;
+        }
+        kernel(job.target + (span.y0 + j) * job.targetWidth + span.x0, reinterpret_cast<const uint8_t*>(gathered), n);
+    }
+    return true;
 }
 
 void BlitAlphaOntoOpaque32(const LmBlitJob& job)

@@ -3,7 +3,8 @@
 // members. BlitImage picks one member by source kind, angle and render flags; these are
 // declared here for BlitImage and for tests that drive a member directly.
 //
-// Index: the job record - geometry - samplers - members (32-bit, then paletted).
+// Index: the job record - geometry - samplers - row kernels - members (32-bit sources, then
+// paletted sources).
 
 #include <cmath>
 #include <cstdint>
@@ -66,13 +67,25 @@ std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, i
 
 // ---- row kernels ---------------------------------------------------------------------------
 // The model's rule at full strength without colour key over n pixels (BlitAlpha32's common
-// case): the plain loop, and the one BlitAlpha32 uses (SSE2 where the compiler targets it),
-// which gives the same bytes.
+// case): the plain loop, and the one BlitAlpha32 uses (AVX2 where the processor has it and
+// host::HideCpuFeatures does not hide it, else SSE2), which gives the same bytes.
+// ChooseRowOver answers that kernel, for a blit to pick once.
 void BlendRowOverPlain(uint32_t* target, const uint8_t* source, int64_t n);
 void BlendRowOver(uint32_t* target, const uint8_t* source, int64_t n);
+using RowOverKernel = void (*)(uint32_t* target, const uint8_t* source, int64_t n);
+RowOverKernel ChooseRowOver();
+// out[i] = the pixel at index columns[i] of a 32-bit source row (little-endian words): the plain
+// loop, and the one the scaled blit uses (AVX2 gathers where the processor has them).
+void GatherRowPlain(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n);
+void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n);
 
 // ---- members: 32-bit sources -------------------------------------------------------------
 void BlitAlpha32(const LmBlitJob& job);
+// BlitAlpha32 of the job's source rectangle resampled (nearest) to newWidth x newHeight, without
+// a resampling buffer: one column table per blit, each source row gathered once and blended
+// into the target rows it lands on. Same bytes as ResampleRect32 followed by BlitAlpha32. Takes
+// the common case only (full strength, no colour key); false leaves the job to the caller.
+bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeight);
 void BlitAlphaOntoOpaque32(const LmBlitJob& job);
 void BlitRotatedAlpha32(const LmBlitJob& job);
 void BlitSmoothRotated32(const LmBlitJob& job);

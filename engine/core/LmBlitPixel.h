@@ -67,9 +67,14 @@ inline uint32_t Load32(const uint8_t* p)
 }
 
 // Unrotated geometry: the rectangle loses what lies left of / above the clip, and is cut at its
-// right / bottom edge; then row(target row, source row, pixels) for every row left.
-template <class Row>
-inline void ForEachUnrotatedRow(const LmBlitJob& job, Row row)
+// right / bottom edge. What is left: source offset (x, y) inside the rectangle's source, w x h
+// pixels, landing at (x0, y0); empty when w or h is not positive.
+struct UnrotatedSpan {
+    int64_t x, y, w, h, x0, y0;
+    bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+inline UnrotatedSpan ClipUnrotated(const LmBlitJob& job)
 {
     int64_t x = job.x, y = job.y, w = job.w, h = job.h, x0 = job.left, y0 = job.top;
     const host::RECT& c = job.clip;
@@ -89,11 +94,20 @@ inline void ForEachUnrotatedRow(const LmBlitJob& job, Row row)
     }
     if (y0 + h >= c.bottom)
         h = c.bottom - y0;
-    if (w <= 0 || h <= 0)
+    return UnrotatedSpan{x, y, w, h, x0, y0};
+}
+
+// row(target row, source row, pixels) for every row the clip leaves.
+template <class Row>
+inline void ForEachUnrotatedRow(const LmBlitJob& job, Row row)
+{
+    const UnrotatedSpan span = ClipUnrotated(job);
+    if (span.Empty())
         return;
     const int64_t bpp = job.bytesPerPixel;
-    for (int64_t j = 0; j < h; ++j)
-        row(job.target + (y0 + j) * job.targetWidth + x0, job.source + (y + j) * job.sourcePitch + x * bpp, w);
+    for (int64_t j = 0; j < span.h; ++j)
+        row(job.target + (span.y0 + j) * job.targetWidth + span.x0,
+            job.source + (span.y + j) * job.sourcePitch + span.x * bpp, span.w);
 }
 
 // The same, pixel by pixel: put(target word, source pixel).

@@ -11,8 +11,6 @@
 
 namespace {
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 // The part of the file name from its last '.' ('.' is never a GBK trail byte).
 size_t ExtensionStart(const std::string& fileName)
 {
@@ -32,15 +30,7 @@ std::string MakeExePath(const std::string& name)
 
 bool FileExists(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    const std::string mapped = host::MapSeparators(path);
-    const std::string name = host::FileNameOf(mapped);
-    if (HasWildcard(name)) {
-        const std::string folder = host::FolderOf(mapped);
-        return !host::ListFolder(folder.empty() ? "." : folder, name).empty();
-    }
-    return host::FindExisting(mapped).has_value();
+    return !path.empty() && host::FindFirstMatch(path).has_value();
 }
 
 bool ExeFileExists(const std::string& name)

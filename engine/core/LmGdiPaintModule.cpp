@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGeometry.h"
 #include "engine/core/LmGdiPaintConvert.h"
 #include "engine/core/LmLog.h"
@@ -124,13 +124,23 @@ void CLmGdiPaintModule::RenderPaintJob(LmPaintJob* job)
     }
     for (LmDrawItem* item = job->items; item; item = item->next)
         DrawItem(item, item->surface);
-    for (int32_t i = 0; i < count; ++i)
-        CopyRect(composition_, output_, job->rects[i]);
+    const bool wholeView = count == 1 && job->rects[0].left == 0 && job->rects[0].top == 0 &&
+                           job->rects[0].right == w && job->rects[0].bottom == h;
+    if (wholeView) {
+        // The whole composition is the new output; what the composition then holds outside
+        // later dirty rectangles never reaches the output (each job restores its own first).
+        composition_.swap(output_);
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            CopyRect(composition_, output_, job->rects[i]);
+    }
     ConvertToScreen();
     const host::HWND window = EngineWindow(this);
     for (int32_t i = 0; i < count; ++i)
-        if (!host::IsRectEmpty(job->rects[i]))
+        if (!host::IsRectEmpty(job->rects[i])) {
+            bitmap_.AddDirtyRect(job->rects[i]);  // the next present sends only these
             host::InvalidateRect(window, &job->rects[i], host::FALSE);
+        }
     FreePaintJob(job);
 }
 

@@ -3,7 +3,7 @@
 // from the background layer into the composition buffer, blits the job's objects over them,
 // copies the rectangles into the output buffer, converts the whole output to the screen's
 // format into the window's bitmap and invalidates the rectangles; WM_PAINT presents the bitmap
-// (message 1034).
+// (kLmPaintPresent).
 //
 // Buffers are view width x view height 32-bit pixels, rows top-down without padding, allocated
 // only by Resize. The conversion to the screen format runs over the whole view on every job.
@@ -24,7 +24,7 @@ public:
     // becomes 1 in every case.
     int Init() override;
     void Shutdown() override;
-    // 1034 presents; the others go to the base.
+    // kLmPaintPresent presents; the others go to the base.
     int OnMessage(int32_t message, intptr_t p1, intptr_t p2) override;
 
     // Nothing for the current size; otherwise new zero-filled buffers and bitmap (sizes below 0

@@ -1,7 +1,9 @@
 #pragma once
 // The engine's message and event ids, one table. Module messages are numbers below 2000 sent or
 // posted to a module id; events are the eight-digit 1984xxxx numbers an object receives.
-// Every layer above (frame, game) keeps its own ids in one header of its own the same way.
+// Every layer above keeps its own ids in one header the same way: frame/core/FrameIds.h,
+// frame/panels/PanelIds.h, game/base/CardGameIds.h, game/GameIds.h. An id is defined once;
+// code and comments name the constant, not the number.
 //
 // Index: module ids - core commands - error notices - module messages - events.
 
@@ -138,3 +140,11 @@ constexpr int32_t kLmEvBarTick = 80000002;  // p1 = the serial of the running an
 constexpr int32_t kLmEvBarMarkerRelease = 80000003;
 constexpr int32_t kLmEvBarPress = 80000004;
 constexpr int32_t kLmEvBarMarkerUp = 80000005;  // the button went up over or off the marker
+// ---- events: the rich-text view (to the view itself) -----------------------------------------
+constexpr int32_t kLmEvRichRedraw = 80000002;         // the deferred redraw
+constexpr int32_t kLmEvRichCopy = 80000003;           // copy the selection
+constexpr int32_t kLmEvRichScrollBarPress = 80000004;
+constexpr int32_t kLmEvRichClear = 80000005;
+constexpr int32_t kLmEvRichOpenTextLink = 80000006;   // p1: a node of the view's list
+constexpr int32_t kLmEvRichOpenLink = 80000007;       // p1: id of the link label or sprite clicked
+constexpr int32_t kLmEvRichAppend = 80000008;         // p1: LmAllocEventBlock text, freed

@@ -3,7 +3,7 @@
 // functions. The tracks' events are merged in time order into two stream buffers of 1024 bytes
 // (about 60 ms of music each), converted on demand: each buffer is refilled when the stream
 // hands it back. It keeps the volume of each of the 16 channels from the volume controllers and
-// can report them to a window (message 1047). The music module owns at most one, as channel 0.
+// can report them to a window (kLmMidiVolumeMessage). The music module owns at most one, as channel 0.
 //
 // Index: records - the sequencer (loading, playing, the callbacks) - private helpers.
 //
@@ -91,7 +91,7 @@ public:
     // Parses the file and opens the stream with its buffers queued, not started. 1: the
     // sequencer owns data from now on (a std::malloc block, freed with std::free). 0: refused
     // (already loaded, not a MIDI file, a malformed track, a stream error); data stays the
-    // caller's. notifyWindow's handle is read now; it receives message 1047.
+    // caller's. notifyWindow's handle is read now; it receives kLmMidiVolumeMessage.
     int Load(uint8_t* data, uint32_t size, host::Window* notifyWindow);
     // Resumes when paused; otherwise starts from where the buffers stand (restarting a playing
     // one). loop: at the end the tracks rewind instead of ending.

@@ -1,6 +1,6 @@
 #include "engine/core/LmModule.h"
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 
 int CLmModule::Update(uint32_t now)
 {

@@ -48,7 +48,7 @@ public:
     virtual const char* GetName() const = 0;
     // By convention LUMETRA_RETURN_OK when the message was handled.
     virtual int OnMessage(int32_t message, intptr_t p1, intptr_t p2) = 0;
-    // Ring size above which the ring is reported (notice 1005) and emptied.
+    // Ring size above which the ring is reported (kLmNoticeQueueLimit) and emptied.
     virtual int GetQueueLimit() const { return kDefaultQueueLimit; }
     // 0 while disabled. Otherwise, when more than the interval has passed since the last run
     // (unsigned 32-bit difference), records now as the last run time and calls Run; 1.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/LmFiles.h"
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/AudioLibrary.h"

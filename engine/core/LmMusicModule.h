@@ -1,10 +1,10 @@
 #pragma once
-// CLmMusicModule: engine module 1004, "MusicModule". It plays the game's sounds, which are
+// CLmMusicModule: engine module kLmMusicModuleId, "MusicModule". It plays the game's sounds, which are
 // resources found under their file title followed by ".sound": sampled sounds through the audio
 // library (host/AudioLibrary.h), MIDI files through the one CLmMidiSequencer it owns, which
 // stands as channel 0. Every playing sound is a channel record with a repeat count and an
 // optional completion event; Run (every 100 ms) replays a channel that has ended while repeats
-// remain and posts its completion event (message 1019 to the object module) when they are used
+// remain and posts its completion event (kLmMsgHeapEvent to the object module) when they are used
 // up. Without an audio device Init fails, so the engine then has no music module.
 //
 // Index: records - the module (module operations, sounds, channels, helpers) - fields.
@@ -93,7 +93,7 @@ public:
     virtual uint32_t PlayStream(uint32_t stream, int repeat, const LmEvent* event);
     // 0 without a MIDI player.
     virtual int PlayMidi(int repeat, const LmEvent* event);
-    // Posts a heap copy of the event to the object module (message 1019) when its id is not 0.
+    // Posts a heap copy of the event to the object module (kLmMsgHeapEvent) when its id is not 0.
     virtual void OnChannelDone(const LmEvent* event);
 
     CLmMidiSequencer* GetMidiPlayer() const { return midiPlayer_; }

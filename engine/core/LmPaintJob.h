@@ -1,5 +1,5 @@
 #pragma once
-// The paint job the object module sends the paint module (message 1033) once per run: the view
+// The paint job the object module sends the paint module (kLmPaintRenderJob) once per run: the view
 // centre, the dirty rectangles in window coordinates and the objects that meet them, back to
 // front, each with a copy of its render state. The paint module consumes the job: it returns
 // the items to their pool and frees the rectangles and the job (FreePaintJob).

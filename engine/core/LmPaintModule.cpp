@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmPictureFrames.h"
 #include "engine/core/LmResourceModule.h"

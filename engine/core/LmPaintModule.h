@@ -1,5 +1,5 @@
 #pragma once
-// CLmPaintModule: the abstract base of the paint module (1003, "PaintModule"). It knows the
+// CLmPaintModule: the abstract base of the paint module (kLmPaintModuleId, "PaintModule"). It knows the
 // screen's colour depth, measures how often it runs, and owns the image cache: every picture
 // engine objects show is decoded once from its resource into an LmImage, stamped with a serial
 // (from 2: the counter starts at 1) and kept under its resource key until released. Objects
@@ -31,7 +31,7 @@ class CLmResourceModule;
 struct LmDrawItem;
 struct LmPaintJob;
 
-// Messages (SendModuleMessage to 1003; OnMessage answers 0 to all, so the send reports 0).
+// Messages (SendModuleMessage to kLmPaintModuleId; OnMessage answers 0 to all, so the send reports 0).
 
 // The int property the GDI paint module sets to 1 when it initialises.
 constexpr int32_t kLmPropPaintLoaded = 18;

@@ -1,5 +1,5 @@
 #pragma once
-// The resource module (1001, "ResourceModule"): one record per resource key for loose files,
+// The resource module (kLmResourceModuleId, "ResourceModule"): one record per resource key for loose files,
 // the files of a folder, the entries of resource packages and blocks handed over in memory.
 // A resource's bytes are read the first time somebody asks for them and kept, followed by one
 // NUL byte, until released.
@@ -24,13 +24,14 @@
 
 class CLmResFile;
 
-// Messages (SendModuleMessage to 1001; p1 is a GBK path, or an LmMemoryPackage for 1041).
+// Messages (SendModuleMessage to kLmResourceModuleId; p1 is a GBK path, or an LmMemoryPackage for
+// kLmResLoadPackageMemory).
 
 // Resource flags.
 constexpr uint32_t kLmResLoose = 0x11;    // a loose file or a memory block
 constexpr uint32_t kLmResPackage = 0x21;  // a package entry
 
-// A package image in memory and its length, the p1 of message 1041 (a bare pointer would leave
+// A package image in memory and its length, the p1 of kLmResLoadPackageMemory (a bare pointer would leave
 // the reader unable to check the directory against the image).
 struct LmMemoryPackage {
     const uint8_t* data;
@@ -79,7 +80,7 @@ public:
     // AddFile for every file of the folder (not its subfolders); the number of files added.
     virtual int AddDirectory(const std::string& path);
     // The number of entries of the package; 0, with the error-log line "资源包%s加载失败!" and
-    // notice 1002 to the error sink, when it cannot be read or is malformed.
+    // kLmNoticeModuleFault to the error sink, when it cannot be read or is malformed.
     virtual int LoadPackageFile(const std::string& path);
     // As LoadPackageFile over an image in memory, whose entries are copied at once; the caller
     // may free the image afterwards. Failure text "资源包%x加载失败!" with the image's address.

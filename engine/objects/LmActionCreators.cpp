@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
@@ -25,6 +25,14 @@ uint32_t AtLeastMin(uint32_t interval) { return interval < kLmMinActionInterval 
 bool IsLiveTarget(CLmObjectModule* module, CLmObject* target)
 {
     return target && target->IsRegistered() && module->FindById(target->GetId()) == target;
+}
+
+// The opening of every creator with a target: the core's object module when it has one and the
+// target is registered with it, else null.
+CLmObjectModule* ModuleForTarget(GameCore* core, CLmObject* target)
+{
+    CLmObjectModule* module = CLmObjectModule::Of(core);
+    return module && IsLiveTarget(module, target) ? module : nullptr;
 }
 
 // Takes an action for target (may be null) with callback, interval and done record.
@@ -318,8 +326,8 @@ int StepCallLater(CLmObject*, LmActionParams* p, CLmObjectModule*, uint32_t)
 uint64_t CreatePulseAlpha(GameCore* core, CLmObject* target, double step, int cycles, uint32_t interval,
                           double upper, double lower, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target) || step == 0)
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module || step == 0)
         return 0;
     LmAction* a = Take(module, target, &StepPulseAlpha, AtLeastMin(interval), done);
     if (!a)
@@ -334,8 +342,8 @@ uint64_t CreatePulseAlpha(GameCore* core, CLmObject* target, double step, int cy
 uint64_t CreateRotateTo(GameCore* core, CLmObject* target, double step, double angle, uint32_t interval,
                         const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target) || LmTruncToInt32(step) == 0)
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module || LmTruncToInt32(step) == 0)
         return 0;
     LmAction* a = Take(module, target, &StepRotateTo, AtLeastMin(interval), done);
     if (!a)
@@ -348,8 +356,8 @@ uint64_t CreateRotateTo(GameCore* core, CLmObject* target, double step, double a
 uint64_t CreateFadeTo(GameCore* core, CLmObject* target, double step, double alpha, uint32_t interval,
                       const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target) || step == 0 || !(step == step) || !(alpha == alpha))
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module || step == 0 || !(step == step) || !(alpha == alpha))
         return 0;
     // A goal outside 0 .. 1 could never be reached by the clamped steps.
     if (alpha < 0.0)
@@ -369,8 +377,8 @@ uint64_t CreateFadeTo(GameCore* core, CLmObject* target, double step, double alp
 
 uint64_t CreateShowLater(GameCore* core, CLmObject* target, int show, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target))
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module)
         return 0;
     LmAction* a = Take(module, target, &StepShowLater, kLmMinActionInterval, done);
     if (!a)
@@ -382,8 +390,8 @@ uint64_t CreateShowLater(GameCore* core, CLmObject* target, int show, const LmEv
 uint64_t CreateMoveTo(GameCore* core, CLmObject* target, int x, int y, double speed, double acceleration,
                       double maxSpeed, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target))
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module)
         return 0;
     const double s = std::abs(static_cast<int64_t>(LmTruncToInt32(speed)));
     const double acc = std::abs(static_cast<int64_t>(LmTruncToInt32(acceleration)));
@@ -449,8 +457,8 @@ uint64_t CreateRepeatEvent(GameCore* core, uint32_t interval, int count, const L
 uint64_t CreatePlayFrames(GameCore* core, CLmAnimation* animation, int mode, int count, int first,
                           uint32_t interval, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, animation) || mode < 0 || mode > 4)
+    CLmObjectModule* module = ModuleForTarget(core, animation);
+    if (!module || mode < 0 || mode > 4)
         return 0;
     uint32_t limit = 0;
     switch (mode) {
@@ -499,8 +507,8 @@ uint64_t CreatePlaySoundLater(GameCore* core, const char* name, int repeat, cons
 
 uint64_t CreateDeleteLater(GameCore* core, CLmObject* target, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target))
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module)
         return 0;
     return Submit(module, Take(module, target, &StepDeleteLater, kLmMinActionInterval, done));
 }
@@ -508,8 +516,8 @@ uint64_t CreateDeleteLater(GameCore* core, CLmObject* target, const LmEvent* don
 uint64_t CreateResizeTo(GameCore* core, CLmObject* target, int width, int height, int toWidth, int toHeight,
                         int stepWidth, int stepHeight, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, target))
+    CLmObjectModule* module = ModuleForTarget(core, target);
+    if (!module)
         return 0;
     // Resize makes a negative size 0: tracked so, a negative size would never match the target.
     for (int* size : {&width, &height, &toWidth, &toHeight}) {
@@ -528,8 +536,8 @@ uint64_t CreateResizeTo(GameCore* core, CLmObject* target, int width, int height
 uint64_t CreateFlipTo(GameCore* core, CLmAnimation* animation, int step, int endAngle,
                       const LmFrameInfo* otherFace, uint32_t interval, const LmEvent* done)
 {
-    CLmObjectModule* module = CLmObjectModule::Of(core);
-    if (!module || !IsLiveTarget(module, animation) || !otherFace || step <= 0)
+    CLmObjectModule* module = ModuleForTarget(core, animation);
+    if (!module || !otherFace || step <= 0)
         return 0;
     LmAction* a = Take(module, animation, &StepFlipTo, AtLeastMin(interval), done);
     if (!a)

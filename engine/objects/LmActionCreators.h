@@ -2,8 +2,8 @@
 // The fourteen action creators and the group and stop operations of the engine-object API, as
 // functions of a core: CLmEngineObject's operations of the same names forward to them with
 // GetCore(). Each creator takes an action from the object module, fills it and posts message
-// 1023 with its handle, so that actions, groups and stops reach the module on its next run in
-// the order of the calls. A creator answers the action's 64-bit handle, or 0 when it creates
+// kLmMsgAddAction with its handle, so that actions, groups and stops reach the module on its
+// next run in the order of the calls. A creator answers the action's 64-bit handle, or 0 when it creates
 // nothing (no object module or pool, a null or unregistered target, or a check below).
 //
 // Refused because they could never end: RotateTo with a whole step of 0; MoveTo with whole

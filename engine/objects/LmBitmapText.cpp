@@ -70,8 +70,9 @@ void CLmBitmapText::LoadGlyphs(const char* characters, const char* pictureName)
     const size_t n = std::strlen(characters);
     int j = 0;
     for (size_t i = 0; i < n && j < frames; ++j) {
-        // The glyph table's rule: a byte above 0x80 starts a two-byte character.
-        const bool twoBytes = uint8_t(characters[i]) > 0x80 && i + 1 < n;
+        // Walked as SetText and DrawString walk: a GBK lead with a byte after it is two bytes,
+        // so 0xFF maps to a glyph those find.
+        const bool twoBytes = IsLead(uint8_t(characters[i])) && i + 1 < n;
         char character[3] = {characters[i], twoBytes ? characters[i + 1] : '\0', '\0'};
         info.frame = j;
         info.width = twoBytes || (flags_ & kLmBitmapTextProportional) ? w : w / 2;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/LmBlit.h"
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmIds.h"
 
 namespace {

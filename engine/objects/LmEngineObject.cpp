@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmImage.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"

@@ -1,10 +1,14 @@
+// CLmInputModule: pooled input records, firing to listener and focus, hover and focus, the
+// cursor object, the bindings and the window input the engine window hands over.
+//
+// Index: CLmModule - helpers - firing - hover and focus - cursor - bindings - window input.
 #include "engine/objects/LmInputModule.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Gbk.h"
@@ -31,7 +35,7 @@ struct CLmInputModule::PooledRecord {
 struct CLmInputModule::Pools {
     CLmBlockPool states{sizeof(LmInputState), kPoolItems};
     CLmBlockPool records{sizeof(PooledRecord), kPoolItems};
-    int32_t inFlight = 0;  // records posted and not yet handed back (1044)
+    int32_t inFlight = 0;  // records posted and not yet handed back (kLmMsgFreeInputEvent)
     bool retired = false;  // the module shut down while records were in flight
 };
 

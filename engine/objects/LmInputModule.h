@@ -1,5 +1,5 @@
 #pragma once
-// CLmInputModule: engine module 1005, "InputModule". The engine window hands it every mouse,
+// CLmInputModule: engine module kLmInputModuleId, "InputModule". The engine window hands it every mouse,
 // wheel, keyboard and focus message; it keeps the input state (pointer, buttons, keys, the
 // object under the pointer, the focus object), decides which objects get which input events and
 // posts, for each event, the bindings the target holds for it to the object module, each with a
@@ -10,7 +10,7 @@
 // hover and focus, cursor, bindings, firing).
 //
 // Performance: input events allocate nothing from the heap: records and state copies come from
-// two block pools and go back to them when the object module hands the record back (1044).
+// two block pools and go back to them when the object module hands the record back (kLmMsgFreeInputEvent).
 //
 // UI thread only; no lock is taken.
 
@@ -53,7 +53,7 @@ constexpr uint32_t kLmInputKeyDown = 0x100000;
 
 class CLmInputModule : public CLmModule {
 public:
-    static constexpr int32_t kId = 1005;
+    static constexpr int32_t kId = kLmInputModuleId;
     static constexpr uint32_t kDoubleClickMs = 500;
 
     CLmInputModule();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGeometry.h"
 #include "engine/core/LmShapeGeometry.h"
 #include "engine/objects/LmObjectModule.h"

@@ -52,7 +52,7 @@ constexpr uint32_t LM_CHILD_SHOW = 0x80000;             // Show
 constexpr uint32_t LM_CHILD_HIDE = 0x100000;            // Hide
 
 
-// The one allocator of the heap blocks that events 19840388 and 19840389 give away in p1 (and
+// The one allocator of the heap blocks that events kLmEvFreeBlock and kLmEvFreeBlock2 give away in p1 (and
 // of any other event block that a receiver frees): the receiver calls LmFreeEventBlock.
 void* LmAllocEventBlock(std::size_t bytes);
 void LmFreeEventBlock(void* block);

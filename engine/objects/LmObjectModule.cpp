@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmObject.h"

@@ -1,5 +1,5 @@
 #pragma once
-// CLmObjectModule: engine module 1002, "ObjectModule". It owns every registered engine object:
+// CLmObjectModule: engine module kLmObjectModuleId, "ObjectModule". It owns every registered engine object:
 // gives each its id, keeps the objects on screen in a draw list ordered back to front by
 // (layer, depth, id), merges the rectangles that need repainting and sends the paint module
 // one paint job per run, finds the object under the pointer, delivers and queues events and
@@ -10,8 +10,9 @@
 // LmObjectModuleDraw.cpp.
 //
 // Messages carry ids and handles, never pointers that may be dead when the message arrives:
-// 1015 carries an object id; 1023 to 1025, 1027 and 1028 carry 64-bit handles (all 64 bits);
-// 1016 carries the serial of a queued event copy that the module keeps itself.
+// kLmMsgDeleteObject carries an object id; kLmMsgAddAction, kLmMsgBeginGroup, kLmMsgNextGroup,
+// kLmMsgStopAction and kLmMsgStopGroupTree carry 64-bit handles (all 64 bits); kLmMsgQueuedEvent
+// carries the serial of a queued event copy that the module keeps itself.
 //
 // Performance: the draw list is a balanced tree keyed by the cached (layer, depth, id), so an
 // Update re-sorts one object in O(log n) without allocating; the id map is a hash map. Events,
@@ -41,7 +42,7 @@ class CLmObject;
 class CLmAnimation;
 class CLmCanvas;
 
-// Heap events of message 1019: made by NewHeapEvent; the module calls the release function
+// Heap events of kLmMsgHeapEvent: made by NewHeapEvent; the module calls the release function
 // with (0, event, 0) after delivering, or FreeHeapEvent without one.
 using LmHeapEventRelease = void (*)(int32_t, LmEvent*, int32_t);
 LmEvent* NewHeapEvent(const LmEvent& event);
@@ -55,7 +56,7 @@ struct LmObjectRecord;
 
 class CLmObjectModule : public CLmModule {
 public:
-    static constexpr int32_t kId = 1002;
+    static constexpr int32_t kId = kLmObjectModuleId;
     static constexpr uint32_t kPoolItems = 64;
     static constexpr size_t kMaxDirtyRects = 64;
     static constexpr double kDefaultMinHitDepth = -9999999.99999;

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "engine/core/LmIds.h"
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmShapeGeometry.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"

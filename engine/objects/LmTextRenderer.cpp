@@ -1,5 +1,6 @@
 #include "engine/objects/LmTextRenderer.h"
 
+#include "engine/objects/LmTextBlend.h"
 #include "host/Gbk.h"
 
 #include <algorithm>
@@ -285,32 +286,11 @@ void CLmTextRenderer::BlendGlyph(const std::uint8_t* cell, int64_t advance, int6
     const int64_t endCol = std::min<int64_t>(advance, int64_t(targetWidth_) - penX_);
     if (firstRow >= endRow || firstCol >= endCol)
         return;
-    const uint32_t b = colourBytes_[0];
-    const uint32_t g = colourBytes_[1];
-    const uint32_t r = colourBytes_[2];
+    const LmTextColour colour{colourBytes_[0], colourBytes_[1], colourBytes_[2], alpha};
     for (int64_t i = firstRow; i < endRow; ++i) {
-        const std::uint8_t* coverage = cell + i * advance;
         std::uint8_t* target = reinterpret_cast<std::uint8_t*>(
             targetPixels_ + (row + i) * int64_t(targetWidth_) + penX_);
-        for (int64_t j = firstCol; j < endCol; ++j) {
-            uint32_t a = coverage[j];
-            if (a == 0)
-                continue;
-            if (alpha != 255)
-                a = uint32_t(alpha) * a / 256;
-            std::uint8_t* p = target + j * 4;
-            if (p[3] != 0) {
-                p[0] = std::uint8_t((b * a + p[0] * (255 - a)) / 256);
-                p[1] = std::uint8_t((g * a + p[1] * (255 - a)) / 256);
-                p[2] = std::uint8_t((r * a + p[2] * (255 - a)) / 256);
-                p[3] = std::uint8_t(std::max<uint32_t>(p[3], a));
-            } else {
-                p[0] = std::uint8_t(b);
-                p[1] = std::uint8_t(g);
-                p[2] = std::uint8_t(r);
-                p[3] = std::uint8_t(a);
-            }
-        }
+        BlendCoverageRow(target + firstCol * 4, cell + i * advance + firstCol, endCol - firstCol, colour);
     }
 }
 

@@ -57,7 +57,7 @@ public:
     // Replaces the content (the old one is detached, not deleted); the widget becomes
     // mouse-transparent. The content is attached with mask | LM_CHILD_BINDINGS.
     virtual void SetContent(CLmObject* object, uint32_t mask);
-    // Enable, Update, then the widget's own OnEvent with 19840355 or 19840356; its answer.
+    // Enable, Update, then the widget's own OnEvent with kLmEvEnabled or kLmEvDisabled; its answer.
     virtual int SetEnabled(int enable);
     // The content, or the widget itself when it has none (never null).
     virtual CLmObject* GetContent();

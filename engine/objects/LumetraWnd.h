@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "host/Timer.h"
 #include "host/Window.h"
 

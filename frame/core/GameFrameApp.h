@@ -266,6 +266,17 @@ public:
     std::string GetHallIniPath() const;
     std::string GetUserDataFile() const;
 
+    // ---- communication thread and wait notice (GameFrameAppComm.cpp) -------------------------
+    // Starts the communication thread; a message box and FALSE when it cannot be made.
+    host::BOOL StartCommThread();
+    // Ends it (waits 1000 ms, else leaves it to end on its own with a log line); again: nothing.
+    void StopCommThread();
+    // Shows the text in the wait notice until hidden (show clear hides it); nothing without the
+    // communication thread.
+    void ShowWaitNotice(const char* text, host::BOOL show);
+    // Shows the text for that many seconds.
+    void ShowWaitNoticeFor(const char* text, int seconds);
+
     // ---- messages and pages --------------------------------------------------------------------
     // The chat line of the side bar (engine event 80000057); nothing without a side bar.
     void AddChatText(const char* text);

@@ -13,6 +13,7 @@
 #include "host/Socket.h"
 #include "host/Sync.h"
 #include "host/Window.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ class AsyncSelectNetTsan : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host::WNDCLASS wc;
-        wc.lpszClassName = "AsyncSelectTest";
-        host::RegisterClass(wc);
-        window_ = host::CreateWindowEx(0, "AsyncSelectTest", "", 0, 0, 0, 0, 0, 0);
+        window_ = lmtest::CreateTestWindow("AsyncSelectTest");
         ASSERT_NE(0u, window_);
     }
     void TearDown() override { host::DestroyWindow(window_); }

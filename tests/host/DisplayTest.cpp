@@ -275,6 +275,57 @@ TEST_F(DisplayHeadless, MinimiseAndRestoreReportSizes)
     EXPECT_EQ(sizes[1].lParam, MAKELPARAM(400, 300));
 }
 
+// A present of rectangles copies only them into the kept frame (cut to it) and records them;
+// the first present, one of another size, or one without rectangles copies the whole frame.
+TEST_F(DisplayHeadless, PresentOfRectanglesCopiesOnlyThem)
+{
+    InputWindow w;
+    Open(w);
+    const int width = 6, height = 4, stride = 7 * 4;  // padded rows
+    auto frameOf = [&](uint32_t base) {
+        std::vector<uint32_t> px(size_t(7 * height), 0xDEADBEEFu);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) px[size_t(y * 7 + x)] = base + uint32_t(y * width + x);
+        return px;
+    };
+    const std::vector<uint32_t> first = frameOf(0x1000), second = frameOf(0x2000);
+    const RECT rects[] = {{1, 1, 3, 2}, {4, -5, 9, 1}, {2, 2, 2, 4}};
+    ASSERT_TRUE(PresentWindowRects(w, first.data(), width, height, stride, rects, 3));
+    PresentedFrame f;
+    ASSERT_TRUE(GetPresentedFrame(w, &f));
+    EXPECT_EQ(f.updated.size(), 1u) << "nothing kept yet: the whole frame";
+    EXPECT_EQ(f.pixels[23], 0x1000u + 23);
+
+    ASSERT_TRUE(PresentWindowRects(w, second.data(), width, height, stride, rects, 3));
+    ASSERT_TRUE(GetPresentedFrame(w, &f));
+    EXPECT_EQ(f.serial, 2u);
+    ASSERT_EQ(f.updated.size(), 2u) << "the empty rectangle is dropped";
+    EXPECT_EQ(f.updated[1].left, 4);
+    EXPECT_EQ(f.updated[1].top, 0);
+    EXPECT_EQ(f.updated[1].right, 6);
+    EXPECT_EQ(f.updated[1].bottom, 1);
+    for (int i = 0; i < width * height; ++i) {
+        const int x = i % width, y = i / width;
+        const bool inside = (y == 1 && x >= 1 && x < 3) || (y == 0 && x >= 4);
+        EXPECT_EQ(f.pixels[size_t(i)], (inside ? 0x2000u : 0x1000u) + uint32_t(i)) << x << "," << y;
+    }
+
+    // Whole-width rows of a tightly packed frame, and a frame of another size.
+    std::vector<uint32_t> packed(size_t(width * height), 7);
+    const RECT rows{0, 2, width, 4};
+    ASSERT_TRUE(PresentWindowRects(w, packed.data(), width, height, width * 4, &rows, 1));
+    ASSERT_TRUE(GetPresentedFrame(w, &f));
+    EXPECT_EQ(f.pixels[11], 0x1000u + 11);
+    EXPECT_EQ(f.pixels[12], 7u);
+    EXPECT_EQ(f.pixels[23], 7u);
+    ASSERT_TRUE(PresentWindowRects(w, packed.data(), 4, 3, 16, &rows, 1));
+    ASSERT_TRUE(GetPresentedFrame(w, &f));
+    EXPECT_EQ(f.width, 4);
+    EXPECT_EQ(f.updated.size(), 1u);
+    EXPECT_EQ(f.pixels, std::vector<uint32_t>(12, 7u));
+    EXPECT_EQ(GetPresentedSerial(w), 4u);
+}
+
 TEST_F(DisplayHeadless, PresentedFrameIsReadBackAndSavedAsPng)
 {
     InputWindow w;

@@ -147,4 +147,33 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     ShutdownDisplay();
 }
 
+// In a real window a present of rectangles changes only them on the screen: the rest still
+// shows the frame before.
+TEST(DisplayX11, PresentOfRectanglesUpdatesOnlyThemOnScreen)
+{
+    lmtest::XvfbServer x;
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
+    RealWindow w;
+    const int width = 64, height = 48;
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "rects", WS_POPUP | WS_VISIBLE, 20, 30, width, height, 0));
+    const std::vector<std::uint32_t> red(width * height, 0xFFFF0000u), blue(width * height, 0xFF0000FFu);
+    ASSERT_TRUE(PresentWindow(w, red.data(), width, height, width * 4));
+    PumpFor(200);
+    const RECT rects[] = {{8, 4, 20, 10}, {40, 30, 64, 48}};
+    ASSERT_TRUE(PresentWindowRects(w, blue.data(), width, height, width * 4, rects, 2));
+    PumpFor(200);
+    PresentedFrame shown;
+    ASSERT_TRUE(ReadShownWindow(w, &shown));
+    ASSERT_EQ(shown.width, width);
+    ASSERT_EQ(shown.height, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inside = (x >= 8 && x < 20 && y >= 4 && y < 10) || (x >= 40 && y >= 30);
+            ASSERT_EQ(shown.pixels[size_t(y * width + x)] & 0xFFFFFFu, inside ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+        }
+    w.DestroyWindow();
+    ShutdownDisplay();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -156,6 +157,24 @@ TEST(GlyphCache, ChangingTheRasteriserEmptiesTheCache)
     host::SetDefaultGlyphRasteriser(nullptr);
     EXPECT_NE(dynamic_cast<host::GlyphRasteriserFreeType*>(&host::DefaultGlyphRasteriser()),
               nullptr);
+}
+
+// Face names can come from markup: the cache keeps a bounded list of them, starting over past
+// the bound, and keeps answering each face with its own cells.
+TEST(GlyphCache, ManyFaceNamesStayBoundedAndSeparate)
+{
+    host::GlyphRasteriserSolid solid;
+    host::GlyphCache cache;
+    cache.SetRasteriser(&solid);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i) {
+            const std::string face = "face" + std::to_string(i);
+            ASSERT_NE(cache.Find(Font(12, face.c_str()), 'A', 6), nullptr);
+        }
+    EXPECT_EQ(solid.Calls(), 600) << "every face a glyph of its own";
+    EXPECT_LE(cache.GetStats().entries, 256u);
+    ASSERT_NE(cache.Find(Font(12, "face299"), 'A', 6), nullptr);
+    EXPECT_EQ(solid.Calls(), 600) << "the newest faces are still held";
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(GlyphRasteriserFreeTypeFonts, CharacterTheFontLacksFallsBackToAnotherFont
     EXPECT_TRUE(Draw(Font(16), 0xA891, 16).ink);
 }
 
-TEST_F(GlyphRasteriserFreeTypeFonts, ArbitraryCodesAndFontsNeverCrash)
+TEST_F(GlyphRasteriserFreeTypeFonts, ArbitraryCodesAndFontsDrawOnlyInsideTheirCell)
 {
     std::mt19937 rng(20260101);
     const char* faces[] = {"宋体", "Arial", "", "\xFE", "微软雅黑"};

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -276,6 +277,70 @@ TEST(PathsFolders, ReadOnlyExecutableFolderSendsTheDataToTheUserFolder)
     chmod(install.c_str(), 0755);
     std::error_code ec;
     fs::remove_all(root, ec);
+}
+
+// The one wildcard-or-exact look-up that the utility library and the engine forward to.
+TEST(PathsFiles, FindFirstMatchTakesWildcardsInTheLastComponentOnly)
+{
+    const std::string folder = host::JoinPath(host::GetDataFolder(), "match");
+    ASSERT_TRUE(host::CreateFolders(host::JoinPath(folder, "Skins")));
+    ASSERT_TRUE(host::WriteWholeFile(host::JoinPath(folder, "Card.pps"), std::string("12345")));
+    ASSERT_TRUE(host::WriteWholeFile(host::JoinPath(folder, "牌背.pps"), std::string("x")));
+    struct Case {
+        std::string path;
+        const char* name;  // null: no match
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {folder + "\\*.pps", "Card.pps", false},     // the first in ListFolder's order
+        {folder + "/S*", "Skins", true},               // a folder matches too
+        {folder + "\\CARD.PPS", "Card.pps", false},  // letter case ignored
+        {folder + "/牌?.pps", "牌背.pps", false},       // '?' is one GBK character
+        {folder + "/*.zvr", nullptr, false},
+        {folder + "/none.pps", nullptr, false},
+        {host::JoinPath(folder, "S*") + "/x.pps", nullptr, false},  // no wildcards in folders
+        {"", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<host::FolderEntry> m = host::FindFirstMatch(c.path);
+        ASSERT_EQ(m.has_value(), c.name != nullptr) << c.path;
+        if (m) {
+            EXPECT_EQ(m->name, c.name) << c.path;
+            EXPECT_EQ(m->isFolder, c.isFolder) << c.path;
+        }
+    }
+    EXPECT_EQ(host::FindFirstMatch(folder + "/card.pps")->size, 5u);
+}
+
+// Tools report why a file could not be read or written; errno carries it.
+TEST(PathsFiles, FailuresLeaveTheReasonInErrno)
+{
+    const std::string folder = host::GetDataFolder();
+    const std::string file = host::JoinPath(folder, "four.bin");
+    ASSERT_TRUE(host::WriteWholeFile(file, std::string("four")));
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        int error;
+    };
+    const Case reads[] = {
+        {"missing file", host::JoinPath(folder, "none.bin"), host::kMaxWholeFile, ENOENT},
+        {"a folder", folder, host::kMaxWholeFile, EISDIR},
+        {"past the limit", file, 3, EFBIG},
+    };
+    for (const Case& c : reads) {
+        std::string text;
+        errno = 0;
+        EXPECT_FALSE(host::ReadWholeFile(c.path, &text, c.limit)) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+    }
+    errno = 0;
+    EXPECT_FALSE(host::WriteWholeFile(host::JoinPath(folder, "no/such/folder.bin"), std::string("x")));
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(host::WriteWholeFile(folder, std::string("x"))) << "a folder cannot be replaced by a file";
+    EXPECT_NE(errno, 0);
 }
 
 }  // namespace

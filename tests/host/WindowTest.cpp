@@ -9,6 +9,7 @@
 #include "host/Thread.h"
 #include "host/Timer.h"
 #include "host/Window.h"
+#include "tests/support/FakeSteadyClock.h"
 
 namespace {
 
@@ -214,15 +215,16 @@ TEST(WindowMessages, AFullQueueRefusesPostsUntilItDrains)
 
 TEST(WindowMessages, RetrievalOrderPostedQuitPaintTimer)
 {
+    lmtest::FakeSteadyClock clock;
     RecordingWindow w;
     ASSERT_TRUE(w.CreateEx(0, TestClass(), "", 0, 0, 0, 50, 50, 0));
     ASSERT_NE(SetTimer(w, 7, 10, nullptr), 0u);
     InvalidateRect(w, nullptr, FALSE);
     PostMessage(w, WM_USER + 5, 1, 2);
     PostMessage(0, WM_USER + 6, 3, 4);  // a thread message
-    // Let the timer fall due.
     MSG msg;
-    Sleep(20);
+    EXPECT_FALSE(PeekMessage(&msg, 0, WM_TIMER, WM_TIMER, PM_NOREMOVE)) << "not due yet";
+    clock.AdvanceMs(10);  // the timer falls due
 
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 5);

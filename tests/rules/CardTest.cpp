@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "rules/Card.h"
@@ -173,6 +174,32 @@ TEST_F(CardSlots, TheLastConstructedInstanceWins)
     EXPECT_EQ(buckets[12], 1);
     CGameLogic third;
     EXPECT_EQ(CallCardValue(Card(R3, 0)), 2);
+}
+
+// The search keeps a table of the slots' answers per level: an instance that has searched
+// follows a slot installed later, a level set later, and the game's slots put back.
+TEST_F(CardSlots, SearchFollowsSlotsAndLevelChangedAfterItSearched)
+{
+    CGameLogic logic;
+    logic.SetLevelValue(1);
+    const int32_t ids[] = {Card(R4, 0), Card(R3, 1)};
+    auto weakestSingle = [&]() {
+        int32_t buckets[kWeightBuckets] = {};
+        logic.CountByOrderValue(ids, 2, buckets);
+        CardCombination record = EmptyCombination();
+        EXPECT_TRUE(logic.FindSingleAbove(ids, 2, buckets, kWeightBuckets, record));
+        return std::make_pair(record.value, record.ids[0]);
+    };
+    const auto plain = weakestSingle();
+    EXPECT_EQ(plain.second, Card(R3, 1));
+    InstallCardFunctions({&EverythingIsAKing, nullptr, nullptr, nullptr, nullptr, nullptr});
+    const auto kings = weakestSingle();
+    EXPECT_EQ(kings.first, uint32_t(CardWeightOf(Card(R3, 1), 1)));
+    EXPECT_EQ(kings.second, Card(R4, 0)) << "all of one weight: the first in selection order";
+    InstallCardFunctions(GameCardFunctions());
+    EXPECT_EQ(weakestSingle(), plain);
+    logic.SetLevelValue(CallCardValue(Card(R3, 1)));  // the 3s become level cards
+    EXPECT_EQ(weakestSingle().second, Card(R4, 0));
 }
 
 // ---- id lists ------------------------------------------------------------------------------

@@ -335,7 +335,7 @@ void CheckReadings(CGameLogic& logic, const Cards& selection, const CardCombinat
 
 }  // namespace
 
-TEST(SearchOracle, ReadingsOfRandomSelectionsAreExactlyTheOraclesAndUseTheSelection)
+TEST(SearchOracleSlow, ReadingsOfRandomSelectionsAreExactlyTheOraclesAndUseTheSelection)
 {
     std::mt19937 rng(20261221);
     CGameLogic logic;
@@ -462,7 +462,7 @@ void CheckMinimalFinder(OracleHand& finder, const Cards& hand, int level, uint32
 
 }  // namespace
 
-TEST(SearchOracle, FindersOnRandomHandsFollowTheirRules)
+TEST(SearchOracleSlow, FindersOnRandomHandsFollowTheirRules)
 {
     std::mt19937 rng(1621);
     CGameLogic logic;

@@ -3,7 +3,7 @@
 // when a team's carried points reach 750, with the scores of the team rule.
 #include <gtest/gtest.h>
 
-#include "tests/rules/SimulationDriver.h"
+#include "tests/support/SimulationDriver.h"
 
 namespace {
 

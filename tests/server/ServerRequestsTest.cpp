@@ -2,8 +2,10 @@
 // knobs (late and silent replies).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "host/Clock.h"
 #include "server/ServerIds.h"
 #include "tests/support/ServerFixture.h"
 #include "util/KvxMessage.h"
@@ -158,7 +160,22 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
     // A game message that names another sender goes out with the true one.
     auto message = Words({1, 999, 19840342, 0, 4, 7}, 24);
     SendServerRequest(*clients[0], kSendGameMessageRequest, message.data(), 24, false);
-    const auto notices = lmtest::CollectNotices(kOnGameMessage, 5000);
+    // The two clients' notices come through two network threads: their order across clients is
+    // free. Collect until the game message and both echoes are in; late seat notices of the
+    // set-up are not part of this test.
+    const std::vector<int32_t> relayed = {kOnTableChat, kOnChatMessage, kOnPlayerCalled, kOnQuitRequest,
+                                          kOnQuitAnswer, kOnGameMessage};
+    std::vector<lmtest::ServerNotice> notices;
+    const uint64_t end = host::RealMilliseconds() + 5000;
+    auto count = [&notices](int32_t id) {
+        return std::count_if(notices.begin(), notices.end(), [id](const auto& n) { return n.id == id; });
+    };
+    while ((count(kOnGameMessage) < 1 || count(kOnTableChat) < 2) && host::RealMilliseconds() < end) {
+        for (auto& n : lmtest::CollectNotices(-1, 50)) {
+            if (std::find(relayed.begin(), relayed.end(), n.id) != relayed.end())
+                notices.push_back(std::move(n));
+        }
+    }
     const int32_t me = clients[0]->GetSocket();
     std::vector<int32_t> toOther;
     int echoes = 0;

@@ -161,10 +161,14 @@ TEST(ServerSeatsNetTsan, ARandomSeatRoomPicksTheSeatAndHoldsItAWhile)
     ASSERT_EQ(SendServerRequest(*second, kEnterGame, Words({72, 0, 0, 1, 0, 0}, 108).data(), 108, true)
                   .code,
               kCodeEntered);
+    // Both clients hear seat notices (each other's and their own) in any order: wait for 72's.
     bool seatedAt1 = false;
-    for (const auto& n : lmtest::CollectNotices(kOnPlayerSeated, 2000))
-        seatedAt1 = seatedAt1 || (n.id == kOnPlayerSeated && KvxReadInt32(n.body.data()) == 72 &&
-                                  KvxReadInt32(n.body.data() + 16) == 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!seatedAt1 && std::chrono::steady_clock::now() < end) {
+        for (const auto& n : lmtest::CollectNotices(kOnPlayerSeated, 200))
+            seatedAt1 = seatedAt1 || (n.id == kOnPlayerSeated && n.body.size() >= 20 &&
+                                      KvxReadInt32(n.body.data()) == 72 && KvxReadInt32(n.body.data() + 16) == 1);
+    }
     EXPECT_TRUE(seatedAt1);
     const auto leave = SendServerRequest(*first, kRequestLeave, Words({71, 1, 0, 0}, 96).data(), 96, true);
     EXPECT_EQ(leave.code, kCodeLeaveRandomWait);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
@@ -23,9 +23,9 @@
 #include "host/Display.h"
 #include "host/GlyphRasteriserSolid.h"
 #include "host/Window.h"
-#include "tests/engine/core/FakeModule.h"
-#include "tests/engine/core/PaintTestSupport.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/FakeModule.h"
+#include "tests/support/PaintTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace lmtest {
 

@@ -392,8 +392,13 @@ TEST_F(FramingNetTsan, AReassemblyPast16MiBIsRefused)
                 error = error || p.id == kKvxEventError;
         }
     }
-    for (const Posted& p : CollectFor(500))
-        error = error || p.id == kKvxEventError;
+    // The network thread may still be reading (slowly, under the sanitizers): wait for the
+    // event itself, not for a fixed time.
+    const std::uint64_t start = host::RealMilliseconds();
+    while (!error && host::RealMilliseconds() - start < 20000) {
+        for (const Posted& p : Collect(1, 1000))
+            error = error || p.id == kKvxEventError;
+    }
     EXPECT_TRUE(error);
 }
 

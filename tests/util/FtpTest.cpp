@@ -17,6 +17,7 @@
 #include "util/KvxFlash.h"
 #include "util/KvxFtp.h"
 #include "util/KvxLog.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -57,10 +58,7 @@ class FtpNet : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host::WNDCLASS wc;
-        wc.lpszClassName = "FtpTestOwner";
-        host::RegisterClass(wc);
-        window_ = host::CreateWindowEx(0, "FtpTestOwner", "", 0, 0, 0, 0, 0, 0);
+        window_ = lmtest::CreateTestWindow("FtpTestOwner");
         ASSERT_NE(0u, window_);
     }
     void TearDown() override
@@ -183,11 +181,8 @@ TEST(FlashNet, FlashesOnlyWhenTheMainWindowIsNotInTheForeground)
     static host::HWND s_foreground = 0;
     static int s_flashes = 0;
     static host::HWND s_flashed = 0;
-    host::WNDCLASS wc;
-    wc.lpszClassName = "FlashTestMain";
-    host::RegisterClass(wc);
-    const host::HWND main = host::CreateWindowEx(0, "FlashTestMain", "", 0, 0, 0, 0, 0, 0);
-    const host::HWND other = host::CreateWindowEx(0, "FlashTestMain", "", 0, 0, 0, 0, 0, 0);
+    const host::HWND main = lmtest::CreateTestWindow("FlashTestMain");
+    const host::HWND other = lmtest::CreateTestWindow("FlashTestMain");
     FlashMainWindow();  // no backend, no main window: nothing happens
     host::FlashHooks hooks;
     hooks.foreground = [] { return s_foreground; };

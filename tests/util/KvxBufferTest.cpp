@@ -104,7 +104,6 @@ TEST(KvxBuffer, PrependAtFullCapacityGrows)
     EXPECT_EQ(*b.GetAt(1043), 9);
 }
 
-// A random mix of operations must behave as a plain byte queue with the Part's capacity rules.
 TEST(KvxBuffer, SwapHandsOverTheHeldBytesAndStorage)
 {
     CKvxBuffer a, b;
@@ -126,6 +125,7 @@ TEST(KvxBuffer, SwapHandsOverTheHeldBytesAndStorage)
     EXPECT_EQ('x', *b.GetAt(0));
 }
 
+// A random mix of operations must behave as a plain byte queue with the buffer's capacity rules.
 TEST(KvxBuffer, RandomOperationsMatchAQueueModel)
 {
     std::mt19937 rng(1234);

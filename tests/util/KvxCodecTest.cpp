@@ -1,4 +1,5 @@
 #include "util/KvxCodec.h"
+#include "host/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,24 @@ TEST(KvxCodec, ProcessFileInPlaceAndFailingLeavesTheDestinationAsItWas)
     EXPECT_EQ(utiltest::ReadFile(folder + "kept.bin"), kept);
     EXPECT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 2), 0);
     EXPECT_EQ(utiltest::ReadFile(file), data);
+}
+
+TEST(KvxCodec, ProcessFileTakesGamePathsThroughTheHostMapping)
+{
+    // A GBK folder name, backslashes, and the source's letter case differing from the file's.
+    const std::string folder = host::FromNativePath(utiltest::TestFolder());
+    ASSERT_TRUE(host::CreateFolders(host::JoinPath(folder, "存档")));
+    const std::vector<uint8_t> data = utiltest::RandomBytes(5000, 9);
+    ASSERT_TRUE(host::WriteWholeFile(host::JoinPath(folder, "存档\\Plain.bin"), data));
+    CKvxCodec codec(kKey, 128, kKvxStageAes, 0);
+    const std::string plain = folder + "\\存档\\PLAIN.BIN";
+    const std::string cipher = folder + "\\存档\\cipher.bin";
+    const std::string back = folder + "\\存档\\back.bin";
+    ASSERT_EQ(codec.ProcessFile(plain.c_str(), cipher.c_str(), 1024, 1), 1);
+    ASSERT_EQ(codec.ProcessFile(cipher.c_str(), back.c_str(), 1024, 2), 1);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(host::ReadWholeFile(host::JoinPath(folder, "存档/back.bin"), &got));
+    EXPECT_EQ(got, data);
 }
 
 }  // namespace

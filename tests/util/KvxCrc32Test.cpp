@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/CpuFeatures.h"
 #include "tests/util/ExternalTool.h"
 
 namespace {
@@ -88,6 +89,68 @@ TEST(KvxCrc32, OtherTablesAreUsedAsGiven)
     for (uint8_t b : data)
         expected = (expected >> 8) ^ table[(expected ^ b) & 0xFF];
     EXPECT_EQ(KvxCrc32Compute(table, data.data(), 1000), ~expected);
+}
+
+// Hides processor features for one scope (a test on a machine without them skips the modes
+// that need them).
+class HiddenFeatures {
+public:
+    explicit HiddenFeatures(uint32_t mask) : previous_(host::HideCpuFeatures(mask)) {}
+    ~HiddenFeatures() { host::HideCpuFeatures(previous_); }
+
+private:
+    uint32_t previous_;
+};
+
+// Each length 0 to 5000 at each of 16 alignments, through the wide fold, the 128-bit fold
+// (where the processor has them) and the braided lanes, equals the byte-at-a-time loop over
+// the same table.
+TEST(KvxCrc32, EveryPathEqualsTheTableLoopAtEveryLengthAndAlignment)
+{
+    const std::vector<uint8_t> data = utiltest::RandomBytes(5000 + 16, 77);
+    const uint32_t* table = KvxCrcStandardTable();
+    const uint32_t wide = host::kCpuVpclmul512, narrow = host::kCpuPclmul;
+    for (uint32_t hidden : {0u, wide, wide | narrow}) {
+        HiddenFeatures setting(hidden);
+        if (hidden == 0 && !host::CpuHas(host::kCpuVpclmul512))
+            continue;
+        if (hidden == wide && !host::CpuHas(host::kCpuPclmul))
+            continue;
+        const bool carryless = (hidden & narrow) == 0;
+        EXPECT_EQ(KvxCrcChoosePath(table, 64), carryless ? KvxCrcPath::Carryless : KvxCrcPath::Braided);
+        for (size_t offset = 0; offset < 16; ++offset) {
+            const uint8_t* p = data.data() + offset;
+            uint32_t reference = 0xFFFFFFFFu;  // the plain loop, one byte further each length
+            for (unsigned length = 0; length <= 5000; ++length) {
+                if (length > 0)
+                    reference = (reference >> 8) ^ table[(reference ^ p[length - 1]) & 0xFF];
+                uint32_t ours = 0xFFFFFFFFu;
+                KvxCrcUpdate(table, p, length, &ours);
+                ASSERT_EQ(ours, reference) << "hidden " << hidden << " offset " << offset << " length " << length;
+            }
+        }
+    }
+}
+
+// The fold and the lanes stand in only for the standard table's contents: a copy of it takes
+// them, a table that differs in one entry never does, and short buffers go byte by byte.
+TEST(KvxCrc32, FastPathsOnlyForTheStandardTable)
+{
+    HiddenFeatures setting(0);
+    const KvxCrcPath fast = host::CpuHas(host::kCpuPclmul) ? KvxCrcPath::Carryless : KvxCrcPath::Braided;
+    uint32_t copy[256];
+    std::memcpy(copy, KvxCrcStandardTable(), sizeof copy);
+    EXPECT_EQ(KvxCrcChoosePath(copy, 4000), fast);
+    EXPECT_EQ(KvxCrcChoosePath(copy, 63), KvxCrcPath::Braided);
+    EXPECT_EQ(KvxCrcChoosePath(copy, 15), KvxCrcPath::Bytewise);
+    copy[255] ^= 1;
+    for (unsigned length : {16u, 64u, 4000u})
+        EXPECT_EQ(KvxCrcChoosePath(copy, length), KvxCrcPath::Bytewise) << length;
+    const std::vector<uint8_t> data = utiltest::RandomBytes(4000, 3);
+    uint32_t expected = 0xFFFFFFFFu;
+    for (uint8_t b : data)
+        expected = (expected >> 8) ^ copy[(expected ^ b) & 0xFF];
+    EXPECT_EQ(KvxCrc32Compute(copy, data.data(), 4000), ~expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/Window.h"
 #include "tests/util/ExternalTool.h"
 #include "util/KvxCrc32.h"
+#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -22,11 +23,8 @@ class KvxCrcWorkerTsan : public testing::Test {
 protected:
     void SetUp() override
     {
-        host::WNDCLASS wc;
-        wc.lpszClassName = "KvxCrcWorkerTest";
-        host::RegisterClass(wc);
-        parent_ = host::CreateWindowEx(0, "KvxCrcWorkerTest", "parent", 0, 0, 0, 100, 100, 0);
-        progress_ = host::CreateWindowEx(0, "KvxCrcWorkerTest", "progress", host::WS_CHILD, 0, 0, 50, 10, parent_);
+        parent_ = lmtest::CreateTestWindow("KvxCrcWorkerTest", 0, 100, 100, 0, "parent");
+        progress_ = lmtest::CreateTestWindow("KvxCrcWorkerTest", host::WS_CHILD, 50, 10, parent_, "progress");
         ASSERT_TRUE(host::IsWindow(parent_));
         ASSERT_TRUE(host::IsWindow(progress_));
     }

@@ -12,6 +12,7 @@
 #include "tests/util/SocketTestUtil.h"
 #include "util/KvxNetUtil.h"
 #include "util/KvxSocket.h"
+#include "tests/support/TestWindow.h"
 
 using namespace nettest;
 
@@ -240,10 +241,24 @@ TEST_F(SocketNetTsan, ALateAnswerIsNeverHandedToTheNextRequest)
     socket.Close();
 }
 
+// Signals once a request's frames are on the wire: the requester is then waiting for the answer.
+class SentSignallingSocket : public CKvxSocket {
+public:
+    SentSignallingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
+    int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host, int port) override
+    {
+        const int r = CKvxSocket::SendSegments(pieces, responseWanted, forceCrc, host, port);
+        if (responseWanted)
+            sent.Set();
+        return r;
+    }
+    host::Event sent{true};
+};
+
 TEST_F(SocketNetTsan, CloseWhileARequestWaitsEndsItAtOnce)
 {
     START_PEER();
-    CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
+    SentSignallingSocket socket;
     ASSERT_EQ(1, ConnectToPeer(socket, peer_.Port()));
     std::atomic<int> ok{-1}, timedOut{-1};
     std::atomic<std::uint64_t> ended{0};
@@ -253,7 +268,7 @@ TEST_F(SocketNetTsan, CloseWhileARequestWaitsEndsItAtOnce)
         timedOut = r.timedOut;
         ended = host::RealMilliseconds();
     });
-    host::Sleep(300);
+    EXPECT_EQ(host::WAIT_OBJECT_0, socket.sent.Wait(10000)) << "the request was never sent";
     const std::uint64_t closing = host::RealMilliseconds();
     socket.Close();
     requester.join();
@@ -316,10 +331,7 @@ TEST_F(SocketNetTsan, NotificationsArriveInOrderWithTheirEnvelope)
 TEST_F(SocketNetTsan, NotificationsGoToTheWindowAloneWhenOneIsSet)
 {
     START_PEER();
-    host::WNDCLASS wc;
-    wc.lpszClassName = "SocketTestOwner";
-    host::RegisterClass(wc);
-    const host::HWND owner = host::CreateWindowEx(0, "SocketTestOwner", "", 0, 0, 0, 0, 0, 0);
+    const host::HWND owner = lmtest::CreateTestWindow("SocketTestOwner");
     ASSERT_NE(0u, owner);
     CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
     ASSERT_EQ(1, socket.Connect("127.0.0.1", peer_.Port(), 5, owner, host::GetCurrentThreadId(), 0,

@@ -1,10 +1,13 @@
 // lmdemo's "controls" scene: image buttons, text buttons, an open popup menu, a vertical scroll
 // bar whose thumb drags, and a message box with OK, Cancel and a countdown from 5 that cancels
-// it and fades it away. Every picture is made here in code. What the controls send shows on the
+// it and fades it away; below them a dialog panel with its caption and client text, a check box
+// with a tooltip, a number counting up to 100 and a progress bar moving to its target with a
+// marker that drags. Every picture is made here in code. What the controls send shows on the
 // system board.
 #include "tools/lmdemo/ControlsScene.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,9 +16,14 @@
 #include "engine/core/LmPaintModule.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmCheckBox.h"
+#include "engine/objects/LmDialogPanel.h"
+#include "engine/objects/LmNumber.h"
 #include "engine/objects/LmPopupMenu.h"
+#include "engine/objects/LmProgressBar.h"
 #include "engine/objects/LmScrollBar.h"
 #include "engine/objects/LmTextButton.h"
+#include "engine/objects/LmToolTip.h"
 
 namespace {
 
@@ -26,6 +34,9 @@ constexpr int32_t kMenuItem = 80000503;
 constexpr int32_t kBoxOk = 80000504;
 constexpr int32_t kBoxCancel = 80000505;
 constexpr int32_t kShowBox = 80000506;
+constexpr int32_t kCheckOn = 80000507;
+constexpr int32_t kCheckOff = 80000508;
+constexpr int32_t kCounted = 80000509;
 
 // A four-frame button picture (normal, hover, pressed, disabled), frames stacked: a rounded
 // field of colour with a lighter rim, darker when pressed, grey when disabled.
@@ -86,6 +97,47 @@ void MakeSolidImage(LmImage* image, int w, int h, uint32_t rgb, uint32_t edge)
             uint8_t* p = image->pixels + (y * w + x) * 4;
             p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = 255;
         }
+}
+
+// A picture of frames w x h, each pixel from paint(x, y, frame) as 0xAARRGGBB.
+template <class Paint>
+void MakeFramesImage(LmImage* image, int w, int h, int frames, Paint paint)
+{
+    std::memset(image, 0, sizeof *image);
+    image->serial = 1;
+    image->width = uint16_t(w);
+    image->height = uint16_t(h);
+    image->frameCount = uint16_t(frames);
+    image->flags = LM_IMG_ALPHA | (frames > 1 ? LM_IMG_ANIMATED : 0);
+    image->columns = 1;
+    AllocImagePixels(image, uint32_t(w * h * frames * 4));
+    if (frames > 1) {
+        AllocImageDelays(image, uint32_t(frames));
+        for (int f = 0; f < frames; ++f)
+            image->frameDelays[f] = 200;
+    }
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t c = paint(x, y, f);
+                uint8_t* p = image->pixels + ((f * h + y) * w + x) * 4;
+                p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16), p[3] = uint8_t(c >> 24);
+            }
+}
+
+// Seven-segment digits 0 to 9 in frames of 12 x 20.
+uint32_t DigitPixel(int x, int y, int digit)
+{
+    static const uint8_t segments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const uint8_t on = segments[digit];
+    const bool top = y <= 2, middle = y >= 9 && y <= 10, bottom = y >= 17;
+    const bool left = x <= 2, right = x >= 9, across = x >= 2 && x <= 9;
+    const bool upper = y >= 1 && y <= 10, lower = y >= 9 && y <= 18;
+    const bool lit = (top && across && (on & 0x01)) || (right && upper && (on & 0x02)) ||
+                     (right && lower && (on & 0x04)) || (bottom && across && (on & 0x08)) ||
+                     (left && lower && (on & 0x10)) || (left && upper && (on & 0x20)) ||
+                     (middle && across && (on & 0x40));
+    return lit ? 0xFFFFD040 : 0;
 }
 
 class ControlsScene : public CLmArea {
@@ -157,6 +209,7 @@ public:
         position_->SetFont(14, 400, "宋体");
         position_->Show();
 
+        MakeSecondRow();
         ShowBox();
     }
 
@@ -180,6 +233,10 @@ public:
         }
         Place(position_, w - 150, h / 2 + 40);
         ShowPosition();
+        Place(panel_, 200, h - 130);
+        Place(check_, 430, h - 140);
+        Place(number_, 470, h - 140);
+        Place(progress_, 560, h - 60);
     }
 
     int OnEvent(LmEvent* e) override
@@ -208,12 +265,105 @@ public:
         case kLmEvScrollPosition:
             ShowPosition();
             return 0;
+        case kCheckOn:
+            ShowSystemBoard("复选框: 选中", 2);
+            return 0;
+        case kCheckOff:
+            ShowSystemBoard("复选框: 未选中", 2);
+            return 0;
+        case kCounted:
+            ShowSystemBoard("数到了 100", 2);
+            return 0;
+        case kLmEvValueChosen:
+            std::snprintf(line, sizeof line, "进度条: %d%%", int(*reinterpret_cast<const double*>(e->p1) * 100 + 0.5));
+            ShowSystemBoard(line, 2);
+            return 0;
         default:
             return CLmArea::OnEvent(e);
         }
     }
 
 private:
+    void MakeSecondRow()
+    {
+        Store("demo_skin", [](LmImage* i) {
+            MakeFramesImage(i, 60, 60, 1, [](int x, int y, int) -> uint32_t {
+                if (x >= 10 && x < 50 && y >= 26 && y < 50)
+                    return 0;  // the hole the client fills
+                return (x < 2 || y < 2 || x >= 58 || y >= 58) ? 0xFF90B0D0 : 0xFF305880;
+            });
+        });
+        Store("demo_check", [](LmImage* i) {
+            MakeFramesImage(i, 24, 24, 2, [](int x, int y, int f) -> uint32_t {
+                if (x < 2 || y < 2 || x >= 22 || y >= 22)
+                    return 0xFFE0E0E0;
+                const bool tick = f == 1 && (std::abs((x - 6) - (y - 12)) <= 1 && x <= 10 ? true
+                                                                                          : std::abs((x - 10) + (y - 16)) <= 1 && x >= 10 && x <= 18);
+                return tick ? 0xFF30E060 : 0xFF303030;
+            });
+        });
+        Store("demo_digits", [](LmImage* i) { MakeFramesImage(i, 12, 20, 10, DigitPixel); });
+        Store("demo_bar_back", [](LmImage* i) {
+            MakeFramesImage(i, 220, 22, 1, [](int, int y, int) { return y < 2 || y >= 20 ? 0xFF606060u : 0xFF202020u; });
+        });
+        Store("demo_bar_fill", [](LmImage* i) {
+            MakeFramesImage(i, 200, 18, 1, [](int x, int, int) { return 0xFF2060C0u + uint32_t(x / 4); });
+        });
+        Store("demo_marker", [](LmImage* i) {
+            MakeFramesImage(i, 10, 26, 2, [](int, int, int f) { return f ? 0xFFFFF080u : 0xFFFFC020u; });
+        });
+
+        LmFrameInfo skin{};
+        GetResFrame(&skin, "demo_skin", 0);
+        panel_ = new CLmDialogPanel;
+        AddObject(panel_);
+        panel_->CreatePlain(&skin, 0xF0F0F0, 300, 110);
+        panel_->SetCaption("对话框面板");
+        if (CLmCanvas* client = panel_->GetClientCanvas()) {
+            client->SetTextColor(0x202020, 1.0);
+            client->SetFont(14, 400, "宋体");
+            client->DrawText(10, 10, "这里是面板的客户区。");
+            client->DrawText(10, 34, "边角不缩放，边缘拉伸。");
+            client->Update();
+        }
+        panel_->Show();
+
+        LmFrameInfo check{};
+        GetResFrame(&check, "demo_check", 0);
+        check_ = new CLmCheckBox;
+        AddObject(check_);
+        check_->Create(&check, 1);
+        LmEvent on, off;
+        check_->SetOnEvent(&MakeEvent(on, GetId(), kCheckOn, 0, 0));
+        check_->SetOffEvent(&MakeEvent(off, GetId(), kCheckOff, 0, 0));
+        check_->Show();
+        tip_ = new CLmToolTip;
+        AddObject(tip_);
+        tip_->Attach(check_, "按下切换复选框", 160);
+
+        number_ = new CLmNumber;
+        AddObject(number_);
+        number_->LoadDigits("demo_digits", kLmBitmapTextLeft);
+        number_->SetSpacing(2);
+        number_->SetValue(0);
+        number_->Show();
+        LmEvent counted;
+        number_->CountTo(100, 3, 40, &MakeEvent(counted, GetId(), kCounted, 0, 0));
+
+        LmFrameInfo back{}, fill{}, marker{};
+        GetResFrame(&back, "demo_bar_back", 0);
+        GetResFrame(&fill, "demo_bar_fill", 0);
+        GetResFrame(&marker, "demo_marker", 0);
+        progress_ = new CLmProgressBar;
+        AddObject(progress_);
+        progress_->Create(back, fill, 0.0);
+        progress_->SetMarker(marker, GetId());
+        progress_->SetDraggable(1);
+        progress_->Show();
+        progress_->SetText("拖动或点按", 0xFFFFFF, 12);
+        progress_->AnimateTo(0.7, 0.05, 40, nullptr);
+    }
+
     template <class Make>
     void Store(const char* name, Make make)
     {
@@ -262,6 +412,11 @@ private:
     CLmPopupMenu* menu_ = nullptr;
     CLmScrollBar* bar_ = nullptr;
     CLmCanvas* position_ = nullptr;
+    CLmDialogPanel* panel_ = nullptr;
+    CLmCheckBox* check_ = nullptr;
+    CLmToolTip* tip_ = nullptr;
+    CLmNumber* number_ = nullptr;
+    CLmProgressBar* progress_ = nullptr;
 };
 
 }  // namespace

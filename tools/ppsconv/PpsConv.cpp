@@ -4,7 +4,8 @@
 //   ppsconv -s WxH [-f FRAMES] [-k KIND] [-c CODEC] [-p PALETTE] [-b BLOCK] [-t TRANSPARENT]
 //           [-d DELAYS] [--slices X,Y] IN.raw OUT.pps
 //   ppsconv -i FILE.pps                 header and frame heads
-//   ppsconv -x FILE.pps OUT.raw         the decoded pixels
+//   ppsconv -x FILE.pps OUT.raw         the decoded pixels, as the engine keeps them
+//   ppsconv -x FILE.pps OUT.png         the decoded picture as PNG (frames one below the other)
 //
 // IN.raw holds the pixels as the engine keeps them, frames one below the other: KIND rgba and
 // rgb 4 bytes per pixel B, G, R, A (rgb stores no alpha plane); indexed 1 byte; indexed-alpha
@@ -18,6 +19,7 @@
 // An input that is a picture file (.png, .bmp, .gif, .jpg, .tga ...; any other name is raw
 // pixels) is decoded as the paint module decodes it (size, kind, frames and delays from the
 // file); -s, -f, -k, -p, -b, -t and -d belong to raw input only.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,28 +32,62 @@
 #include "engine/core/LmPps.h"
 #include "engine/core/LmPpsFile.h"
 #include "engine/core/LmResKey.h"
+#include "host/Display.h"
 #include "host/Paths.h"
 
 namespace {
 
-int Usage()
+int Usage(std::FILE* to = stderr, int code = 2)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: ppsconv -s WxH [-f FRAMES] [-k rgba|rgb|indexed|indexed-alpha|block] [-c CODEC]\n"
                  "               [-p PALETTE] [-b BLOCK] [-t TRANSPARENT] [-d DELAYS] [--slices X,Y]\n"
                  "               IN.raw OUT.pps\n"
                  "       ppsconv [-c CODEC] [--slices X,Y] IN.png OUT.pps\n"
                  "       ppsconv -i FILE.pps\n"
-                 "       ppsconv -x FILE.pps OUT.raw\n");
+                 "       ppsconv -x FILE.pps OUT.raw|OUT.png\n"
+                 "  -s WxH  size of raw input; -f frames; -k kind (default rgba); -c codec 1, 3, 4, 5, 6\n"
+                 "  -p PALETTE (R, G, B triples), -b BLOCK (32 bytes), -t TRANSPARENT colour or index,\n"
+                 "  -d DELAYS (ms, comma list); a picture file input (.png, .bmp, .gif ...) brings its own\n"
+                 "  size, kind, frames and delays, so -s, -f, -k, -p, -b, -t and -d are for raw input only.\n");
+    return code;
+}
+
+// A bad option value: what is wrong, and where the usage is.
+int Bad(const std::string& message)
+{
+    std::fprintf(stderr, "ppsconv: %s (see ppsconv --help)\n", message.c_str());
     return 2;
 }
 
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
 bool ReadFile(const char* nativePath, std::vector<uint8_t>* out)
 {
+    errno = 0;
     if (host::ReadWholeFile(host::FromNativePath(nativePath), out))
         return true;
-    std::fprintf(stderr, "ppsconv: cannot read %s\n", nativePath);
+    std::fprintf(stderr, "ppsconv: cannot read %s: %s\n", nativePath, std::strerror(ErrnoOr(EIO)));
     return false;
+}
+
+bool WriteFile(const char* nativePath, const void* data, size_t size)
+{
+    errno = 0;
+    if (host::WriteWholeFile(host::FromNativePath(nativePath), data, size))
+        return true;
+    std::fprintf(stderr, "ppsconv: cannot write %s: %s\n", nativePath, std::strerror(ErrnoOr(EIO)));
+    return false;
+}
+
+// Whether the input is a picture file (an extension of the picture kind, .pps aside) rather
+// than raw pixels.
+bool IsPictureInput(const char* nativePath)
+{
+    const std::string ext = GetFileExtLower(host::FromNativePath(nativePath));
+    return ext != ".pps" && LookupExtKind(HashExtension(ext.c_str())) == HashExtension(".imge");
 }
 
 bool ParseNumber(const std::string& text, long long min, long long max, long long* out)
@@ -84,16 +120,20 @@ int Info(const char* nativePath)
         return 1;
     LmImage image{};
     const uint32_t total = DecodePps(file.data(), file.size(), &image);
-    if (file.size() >= sizeof(LmPpsHeader)) {
+    if (!total) {
+        if (IsPictureInput(nativePath))
+            std::fprintf(stderr, "ppsconv: %s is a picture file, not a .pps (ppsconv %s OUT.pps converts it)\n",
+                         nativePath, nativePath);
+        else
+            std::fprintf(stderr, "ppsconv: %s is not a readable .pps picture\n", nativePath);
+        return 1;
+    }
+    {
         LmPpsHeader h;
         std::memcpy(&h, file.data(), sizeof(h));
         std::printf("codec %u flags 0x%x frames %u size %ux%u transparent 0x%x decoded %u file %u palette %u\n",
                     h.codec, h.flags, h.frameCount, h.width, h.height, h.transparent, h.totalDecoded,
                     h.fileLength, h.paletteCount);
-    }
-    if (!total) {
-        std::printf("not a readable picture\n");
-        return 1;
     }
     size_t at = sizeof(LmPpsHeader);
     if (image.flags & LM_IMG_BLOCK)
@@ -113,6 +153,47 @@ int Info(const char* nativePath)
     return 0;
 }
 
+// The decoded pixels as 0xAARRGGBB values, frames one below the other; false for block
+// pictures, whose colours live outside the file.
+bool ToArgb(const LmImage& image, std::vector<uint32_t>* out)
+{
+    if (image.flags & LM_IMG_BLOCK)
+        return false;
+    const uint64_t count = uint64_t(image.width) * image.height * image.frameCount;
+    const uint32_t bpp = ImageBytesPerPixel(image.flags);
+    if (image.pixels == nullptr || count * bpp > image.pixelBytes)
+        return false;
+    out->resize(static_cast<size_t>(count));
+    const bool paletted = (image.flags & LM_IMG_PALETTED) != 0;
+    const bool alpha = (image.flags & LM_IMG_ALPHA) != 0;
+    const bool keyed = (image.flags & LM_IMG_TRANSPARENT) != 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* p = image.pixels + i * bpp;
+        uint32_t r = 0, g = 0, b = 0, a = 255;
+        if (paletted) {
+            if (p[0] < image.paletteCount && image.palette != nullptr) {
+                r = image.palette[p[0] * 3];
+                g = image.palette[p[0] * 3 + 1];
+                b = image.palette[p[0] * 3 + 2];
+            }
+            if (alpha)
+                a = p[1];
+            if (keyed && p[0] == image.transparent)
+                a = 0;
+        } else {
+            b = p[0];
+            g = p[1];
+            r = p[2];
+            if (alpha)
+                a = p[3];
+            if (keyed && (r | g << 8 | b << 16) == image.transparent)
+                a = 0;
+        }
+        (*out)[static_cast<size_t>(i)] = a << 24 | r << 16 | g << 8 | b;
+    }
+    return true;
+}
+
 int Extract(const char* nativePath, const char* outPath)
 {
     std::vector<uint8_t> file;
@@ -120,24 +201,26 @@ int Extract(const char* nativePath, const char* outPath)
         return 1;
     LmImage image{};
     if (!DecodePps(file.data(), file.size(), &image)) {
-        std::fprintf(stderr, "ppsconv: %s is not a readable picture\n", nativePath);
+        std::fprintf(stderr, "ppsconv: %s is not a readable .pps picture\n", nativePath);
         return 1;
     }
-    const bool ok = host::WriteWholeFile(host::FromNativePath(outPath), image.pixels, image.pixelBytes);
+    bool ok = true;
+    if (GetFileExtLower(host::FromNativePath(outPath)) == ".png") {
+        std::vector<uint32_t> argb;
+        if (!ToArgb(image, &argb)) {
+            std::fprintf(stderr, "ppsconv: a block picture has no colours of its own; extract it as raw pixels\n");
+            ok = false;
+        } else {
+            errno = 0;
+            ok = host::SavePngFile(outPath, argb.data(), image.width, image.height * image.frameCount);
+            if (!ok)
+                std::fprintf(stderr, "ppsconv: cannot write %s: %s\n", outPath, std::strerror(ErrnoOr(EIO)));
+        }
+    } else {
+        ok = WriteFile(outPath, image.pixels, image.pixelBytes);
+    }
     FreeImageRecord(&image);
-    if (!ok) {
-        std::fprintf(stderr, "ppsconv: cannot write %s\n", outPath);
-        return 1;
-    }
-    return 0;
-}
-
-// Whether the input is a picture file (an extension of the picture kind, .pps aside) rather
-// than raw pixels.
-bool IsPictureInput(const char* nativePath)
-{
-    const std::string ext = GetFileExtLower(host::FromNativePath(nativePath));
-    return ext != ".pps" && LookupExtKind(HashExtension(ext.c_str())) == HashExtension(".imge");
+    return ok ? 0 : 1;
 }
 
 // Decodes a picture file into image through the paint module's decoder.
@@ -160,6 +243,11 @@ bool DecodePictureInput(const char* nativePath, LmImage* image)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+        return Usage(stdout, 0);
+    if (argc >= 2 && (std::strcmp(argv[1], "-i") == 0 || std::strcmp(argv[1], "-x") == 0) &&
+        argc != (argv[1][1] == 'i' ? 3 : 4))
+        return Bad(argv[1][1] == 'i' ? "-i takes one .pps file" : "-x takes a .pps file and an output file");
     if (argc == 3 && std::strcmp(argv[1], "-i") == 0)
         return Info(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "-x") == 0)
@@ -168,43 +256,63 @@ int main(int argc, char** argv)
     long long width = 0, height = 0, frames = 1, codec = PPS_CODEC_BEST, transparent = -1;
     std::string kind = "rgba", palettePath, blockPath, delays, slices;
     std::vector<const char*> files;
+    std::vector<std::string> rawOnly;  // options given that a picture file input cannot take
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        const bool takesValue = arg == "-s" || arg == "-f" || arg == "-k" || arg == "-c" || arg == "-p" ||
+                                arg == "-b" || arg == "-t" || arg == "-d" || arg == "--slices";
+        if (takesValue && i + 1 >= argc)
+            return Bad(arg + " needs a value");
+        if (takesValue && arg != "-c" && arg != "--slices")
+            rawOnly.push_back(arg);
+        auto value = [&]() -> std::string { return argv[++i]; };
         if (arg == "-s") {
-            const std::vector<std::string> wh = Split(value(), 'x');
+            const std::string text = value();
+            const std::vector<std::string> wh = Split(text, 'x');
             if (wh.size() != 2 || !ParseNumber(wh[0], 1, 65535, &width) || !ParseNumber(wh[1], 1, 65535, &height))
-                return Usage();
+                return Bad("-s wants WIDTHxHEIGHT, each 1 to 65535, not " + Quoted(text));
         } else if (arg == "-f") {
-            if (!ParseNumber(value(), 1, 65535, &frames))
-                return Usage();
+            const std::string text = value();
+            if (!ParseNumber(text, 1, 65535, &frames))
+                return Bad("-f wants a frame count from 1 to 65535, not " + Quoted(text));
         } else if (arg == "-k") {
             kind = value();
+            if (kind != "rgba" && kind != "rgb" && kind != "indexed" && kind != "indexed-alpha" && kind != "block")
+                return Bad("-k wants rgba, rgb, indexed, indexed-alpha or block, not " + Quoted(kind));
         } else if (arg == "-c") {
-            if (!ParseNumber(value(), 1, 6, &codec))
-                return Usage();
+            const std::string text = value();
+            if (!ParseNumber(text, 1, 6, &codec) || codec == 2)
+                return Bad("-c wants codec 1, 3, 4, 5 or 6, not " + Quoted(text));
         } else if (arg == "-p") {
             palettePath = value();
         } else if (arg == "-b") {
             blockPath = value();
         } else if (arg == "-t") {
-            if (!ParseNumber(value(), 0, 0xFFFFFFFFll, &transparent))
-                return Usage();
+            const std::string text = value();
+            if (!ParseNumber(text, 0, 0xFFFFFFFFll, &transparent))
+                return Bad("-t wants a colour 0x00BBGGRR or a palette index, not " + Quoted(text));
         } else if (arg == "-d") {
             delays = value();
         } else if (arg == "--slices") {
             slices = value();
         } else if (!arg.empty() && arg[0] == '-') {
-            return Usage();
+            return Bad("unknown option " + Quoted(arg));
         } else {
             files.push_back(argv[i]);
         }
     }
     if (files.size() != 2)
-        return Usage();
+        return Bad(files.size() < 2 ? "give an input and an output file" : "only one input and one output file");
     const bool picture = IsPictureInput(files[0]);
+    if (picture && !rawOnly.empty()) {
+        std::string given;
+        for (const std::string& o : rawOnly)
+            given += (given.empty() ? "" : ", ") + o;
+        return Bad(std::string(files[0]) + " is a picture file, which brings its own size, kind, frames and delays: " +
+                   given + (rawOnly.size() == 1 ? " is" : " are") + " for raw input only");
+    }
     if (!picture && (width == 0 || height == 0))
-        return Usage();
+        return Bad(std::string(files[0]) + " is read as raw pixels, which need their size (-s WIDTHxHEIGHT)");
 
     LmImage image{};
     std::vector<uint8_t> block(kPpsBlockBytes, 0);
@@ -224,10 +332,8 @@ int main(int argc, char** argv)
             image.flags = LM_IMG_PALETTED;
         else if (kind == "indexed-alpha")
             image.flags = LM_IMG_PALETTED | LM_IMG_ALPHA;
-        else if (kind == "block")
-            image.flags = LM_IMG_BLOCK;
         else
-            return Usage();
+            image.flags = LM_IMG_BLOCK;
         if (transparent >= 0) {
             image.flags |= LM_IMG_TRANSPARENT;
             image.transparent = static_cast<uint32_t>(transparent);
@@ -274,7 +380,7 @@ int main(int argc, char** argv)
             for (long long f = 0; f < frames; ++f) {
                 long long d = 100;
                 if (!list.empty() && !ParseNumber(list[f], 0, 0xFFFFFFFFll, &d))
-                    return Usage();
+                    return Bad("-d wants delays in ms, not " + Quoted(list[f]));
                 image.frameDelays[f] = static_cast<uint32_t>(d);
             }
         }
@@ -283,7 +389,7 @@ int main(int argc, char** argv)
         const std::vector<std::string> xy = Split(slices, ',');
         long long x = 0, y = 0;
         if (xy.size() != 2 || !ParseNumber(xy[0], -32768, 32767, &x) || !ParseNumber(xy[1], -32768, 32767, &y))
-            return Usage();
+            return Bad("--slices wants X,Y, each -32768 to 32767, not " + Quoted(slices));
         image.flags |= LM_IMG_SLICES;
         image.sliceX = static_cast<int16_t>(x);
         image.sliceY = static_cast<int16_t>(y);
@@ -295,8 +401,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ppsconv: codec %lld cannot write this picture\n", codec);
         return 1;
     }
+    errno = 0;
     if (!SavePps(file, host::FromNativePath(files[1]))) {
-        std::fprintf(stderr, "ppsconv: cannot write %s\n", files[1]);
+        std::fprintf(stderr, "ppsconv: cannot write %s: %s\n", files[1], std::strerror(ErrnoOr(EIO)));
         return 1;
     }
     std::printf("%s: %zu bytes\n", files[1], file.size());

@@ -181,6 +181,62 @@ with tempfile.TemporaryDirectory() as tmp:
             check(f.read() == bytes(bgra), "png codec %d pixels" % codec)
         info = run(ppsconv, "-i", pps).stdout.decode()
         check("size %dx%d" % (pw, ph) in info and "flags 0x8 " in info, "png codec %d info: %s" % (codec, info))
+    # Back to PNG: the picture comes out with its colours and alpha, and converts again to the
+    # same pixels.
+    pps = os.path.join(tmp, "chip-6.pps")
+    again_png = os.path.join(tmp, "Again.png")
+    r = run(ppsconv, "-x", pps, again_png)
+    check(r.returncode == 0, "extract to PNG: %s" % r.stderr)
+    again_pps, first_raw, again_raw = (os.path.join(tmp, n) for n in ("again.pps", "first.out", "again.out"))
+    check(run(ppsconv, again_png, again_pps).returncode == 0, "the extracted PNG converts again")
+    run(ppsconv, "-x", pps, first_raw)
+    run(ppsconv, "-x", again_pps, again_raw)
+    with open(first_raw, "rb") as f1, open(again_raw, "rb") as f2:
+        check(f1.read() == f2.read(), "PNG round trip keeps every pixel")
+    # An indexed picture goes to PNG through its palette, the transparent index clear.
+    pal_bytes = bytes([10, 20, 30, 200, 100, 50])
+    pal2 = os.path.join(tmp, "two.rgb")
+    with open(pal2, "wb") as f:
+        f.write(pal_bytes)
+    idx_raw = os.path.join(tmp, "idx.raw")
+    with open(idx_raw, "wb") as f:
+        f.write(bytes([0, 1, 1, 0]))
+    idx_pps, idx_png, idx_back = (os.path.join(tmp, n) for n in ("idx.pps", "Idx.png", "idxback.out"))
+    check(run(ppsconv, "-s", "2x2", "-k", "indexed", "-p", pal2, "-t", "1", idx_raw, idx_pps).returncode == 0,
+          "indexed picture")
+    check(run(ppsconv, "-x", idx_pps, idx_png).returncode == 0, "indexed picture to PNG")
+    check(run(ppsconv, idx_png, os.path.join(tmp, "idxback.pps")).returncode == 0, "indexed PNG back")
+    run(ppsconv, "-x", os.path.join(tmp, "idxback.pps"), idx_back)
+    with open(idx_back, "rb") as f:
+        back = f.read()
+    check(back == bytes([30, 20, 10, 255, 50, 100, 200, 0, 50, 100, 200, 0, 30, 20, 10, 255]),
+          "indexed PNG pixels: %r" % back)
+
+    # Errors name what is wrong: (arguments, text expected on stderr).
+    raw4 = os.path.join(tmp, "rgba.raw")
+    errors = [
+        (["-s", "12by4", raw4, "o.pps"], "not '12by4'"),
+        (["-s", "13x7", "-f", "0", raw4, "o.pps"], "-f wants"),
+        (["-s", "13x7", "-k", "cmyk", raw4, "o.pps"], "not 'cmyk'"),
+        (["-c", "2", png, "o.pps"], "-c wants"),
+        (["-s", "5x3", png, "o.pps"], "-s is for raw input only"),
+        (["-k", "rgb", "-f", "2", png, "o.pps"], "-k, -f are for raw input only"),
+        (["-q", png, "o.pps"], "unknown option '-q'"),
+        (["-s"], "-s needs a value"),
+        (["-i", png], "is a picture file, not a .pps"),
+        (["-i", raw4], "not a readable .pps"),
+        (["-i", os.path.join(tmp, "none.pps")], "No such file"),
+        (["-x", pps, os.path.join(tmp, "no", "x.png")], "cannot write"),
+        ([raw4, "o.pps"], "need their size"),
+    ]
+    for args, text in errors:
+        r = run(ppsconv, *args)
+        err = r.stderr.decode()
+        check(r.returncode != 0 and text in err, "ppsconv %s: exit %d, said %r" % (" ".join(args), r.returncode, err))
+        check(err.count("\n") <= 1, "ppsconv %s: one line, not the whole usage: %r" % (" ".join(args), err))
+    help_run = run(ppsconv, "--help")
+    check(help_run.returncode == 0 and b"usage: ppsconv" in help_run.stdout, "ppsconv --help")
+
     broken = os.path.join(tmp, "Broken.png")
     with open(broken, "wb") as f:
         f.write(b"\x89PNG not really")
@@ -199,6 +255,51 @@ with tempfile.TemporaryDirectory() as tmp:
     for key_name in ["Btn.imge", "牌背.imge", "Hit.sound", "Notes.text"]:
         check("0x%08x" % rs_hash(key_name.encode("gbk")) in listing, "key of " + key_name)
     check(run(zvrpack, "-l", palette).returncode != 0, "a file that is no package is refused")
+    # zvrpack's own packages list their names and sizes; packing names every file.
+    lines = [l.split() for l in listing.splitlines()[2:]]
+    check([(l[5], l[7]) for l in lines] ==
+          [(str(len(n.encode("utf-8"))), n) for n in names], "names and sizes listed: %s" % listing)
+    packed = run(zvrpack, os.path.join(tmp, "again.zvr"), *paths).stdout.decode()
+    for key_name in ["Btn.imge", "牌背.imge", "Hit.sound", "Notes.text"]:
+        check(key_name in packed, "packing names %s: %s" % (key_name, packed))
+
+    # A package without names (written from the format alone) is named by a name list.
+    plain = os.path.join(tmp, "plain.zvr")
+    with open(package, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<I", data, 104)[0]
+    end = max(sum(struct.unpack_from("<6I", data, 176 + 32 * i)[3:5]) for i in range(count))
+    with open(plain, "wb") as f:
+        f.write(data[:end])
+    unnamed = run(zvrpack, "-l", plain).stdout.decode()
+    check(all(l.split()[-1] == "?" for l in unnamed.splitlines()[2:]), "no names invented: %s" % unnamed)
+    name_list = os.path.join(tmp, "names.txt")
+    with open(name_list, "w", encoding="utf-8") as f:
+        f.write("Hit.wav\r\n牌背.pps\n\nOther.png\n")
+    named = run(zvrpack, "-l", plain, name_list).stdout.decode()
+    check([l.split()[-1] for l in named.splitlines()[2:]] == ["?", "牌背.pps", "Hit.wav", "?"],
+          "a name list names the entries it matches: %s" % named)
+
+    # -d walks subfolders and names the files it skips.
+    skin = os.path.join(tmp, "skin")
+    os.makedirs(os.path.join(skin, "cards"))
+    for rel, body in (("Back.png", b"p"), ("cards/Ace.png", b"ace"), ("readme.xyz", b"?"), ("Click.wav", b"w")):
+        with open(os.path.join(skin, rel), "wb") as f:
+            f.write(body)
+    r = run(zvrpack, os.path.join(tmp, "skin.zvr"), "-d", skin)
+    out = r.stdout.decode()
+    check(r.returncode == 0 and "Ace.imge" in out and "skipped" in out and "readme.xyz" in out,
+          "zvrpack -d: %s" % out)
+    listed = run(zvrpack, "-l", os.path.join(tmp, "skin.zvr")).stdout.decode()
+    check(sorted(l.split()[-1] for l in listed.splitlines()[2:]) == ["Ace.png", "Back.png", "Click.wav"],
+          "zvrpack -d entries: %s" % listed)
+
+    for args, text in ((["-q"], "first argument"), ([os.path.join(tmp, "x.zvr"), "-q"], "unknown option '-q'"),
+                       ([os.path.join(tmp, "x.zvr"), os.path.join(tmp, "none.png")], "No such file"),
+                       ([os.path.join(tmp, "x.zvr"), "-d"], "-d needs a folder")):
+        r = run(zvrpack, *args)
+        err = r.stderr.decode()
+        check(r.returncode != 0 and text in err, "zvrpack %s: said %r" % (" ".join(args), err))
 
 print("%d failures" % failures)
 sys.exit(1 if failures else 0)

@@ -75,7 +75,8 @@ int main(int argc, char** argv)
                 host::AdvanceManualMidiStreams(1024);
             const bool ended = !seq.IsPlaying();
             std::printf("%s: format %d, %d tracks, %d notes, %.1f s, %s\n", argv[2], seq.GetFormat(),
-                        seq.GetTrackCount(), sink.noteOns, sink.last / 44100.0, ended ? "ended" : "still playing");
+                        seq.GetTrackCount(), sink.noteOns, sink.last / 44100.0,
+                        ended ? "ended" : "still playing");
             status = ended && sink.noteOns >= 8 ? 0 : 1;
             seq.Stop(0);
         }

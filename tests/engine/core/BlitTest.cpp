@@ -11,6 +11,7 @@
 #include "engine/core/LmBlitMembers.h"
 #include "engine/core/LmImage.h"
 #include "engine/core/LmLog.h"
+#include "host/CpuFeatures.h"
 
 namespace {
 
@@ -684,6 +685,96 @@ TEST(Blit, FastRowOverMatchesThePlainLoopOnRandomRows)
         BlendRowOver(b.data(), reinterpret_cast<const uint8_t*>(src.data()), len);
         ASSERT_EQ(a, b) << n;
     }
+}
+
+// Each row kernel BlendRowOver can choose (AVX2 shown, AVX2 hidden) against the plain loop, at
+// every width 1 to 300 and at every source offset of a vector: rows of one alpha class each
+// (all transparent, all opaque, all partial) and of all classes mixed, onto targets whose
+// alphas are 0, 255 and anything.
+TEST(Blit, EveryRowKernelMatchesThePlainLoopAtEveryWidth)
+{
+    std::mt19937 rng(2718);
+    enum Class { kTransparent, kOpaque, kPartial, kMixed };
+    auto alphaOf = [&](int c) -> uint32_t {
+        switch (c == kMixed ? int(rng() % 3) : c) {
+        case kTransparent: return 0;
+        case kOpaque: return 255;
+        default: return 1 + rng() % 254;
+        }
+    };
+    for (bool avx2 : {true, false}) {
+        const uint32_t previous = host::HideCpuFeatures(avx2 ? 0u : uint32_t(host::kCpuAvx2));
+        for (int len = 1; len <= 300; ++len)
+            for (int c = kTransparent; c <= kMixed; ++c) {
+                const size_t offset = size_t(rng() % 8);
+                std::vector<uint32_t> src(size_t(len) + offset), a(static_cast<size_t>(len));
+                for (uint32_t& p : src)
+                    p = (rng() & 0xFFFFFF) | alphaOf(c) << 24;
+                for (uint32_t& p : a)
+                    p = (rng() & 0xFFFFFF) | alphaOf(kMixed) << 24;
+                std::vector<uint32_t> b = a;
+                const uint8_t* s = reinterpret_cast<const uint8_t*>(src.data() + offset);
+                BlendRowOverPlain(a.data(), s, len);
+                BlendRowOver(b.data(), s, len);
+                ASSERT_EQ(a, b) << "avx2 " << avx2 << " width " << len << " class " << c;
+            }
+        host::HideCpuFeatures(previous);
+    }
+}
+
+// The scaled alpha blit without a resampling buffer against resampling first and blitting the
+// result: random source rectangles, drawn sizes (smaller and larger), places partly off the
+// target and clip rectangles, at full strength with both row kernels.
+TEST(Blit, NearestScaledAlphaBlitMatchesResamplingFirst)
+{
+    std::mt19937 rng(31337);
+    auto pick = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+    const int sw = 37, sh = 29, tw = 64, th = 48;
+    std::vector<uint32_t> strip(size_t(sw * sh));
+    for (uint32_t& p : strip) {
+        const uint32_t classes[] = {0, 255, uint32_t(1 + rng() % 254)};
+        p = (rng() & 0xFFFFFF) | classes[rng() % 3] << 24;
+    }
+    for (bool avx2 : {true, false}) {
+        const uint32_t previous = host::HideCpuFeatures(avx2 ? 0u : uint32_t(host::kCpuAvx2));
+        for (int n = 0; n < 600; ++n) {
+            std::vector<uint32_t> target(size_t(tw * th));
+            for (uint32_t& p : target)
+                p = (rng() & 0xFFFFFF) | (rng() % 3 == 0 ? 0u : rng() % 2 ? 255u : rng() & 255) << 24;
+            std::vector<uint32_t> expected = target;
+            LmBlitJob job{};
+            job.target = target.data();
+            job.targetWidth = tw, job.targetHeight = th;
+            job.source = reinterpret_cast<const uint8_t*>(strip.data());
+            job.sourcePitch = sw * 4;
+            job.bytesPerPixel = 4;
+            job.w = pick(1, sw), job.h = pick(1, sh);
+            job.x = pick(0, sw - job.w), job.y = pick(0, sh - job.h);
+            job.left = pick(-30, tw), job.top = pick(-30, th);
+            job.clip = host::RECT{pick(0, 20), pick(0, 20), pick(20, tw), pick(20, th)};
+            job.alpha = n % 3 == 0 ? -1.0 : 1.0;
+            job.colourKey = kNoKey;
+            const int newW = pick(1, 80), newH = pick(1, 80);
+            ASSERT_TRUE(BlitAlpha32Nearest(job, newW, newH));
+            std::vector<uint32_t> scaled = ResampleRect32(job.source, sw, sh, job.x, job.y, job.w, job.h, newW, newH, false);
+            LmBlitJob plain = job;
+            plain.target = expected.data();
+            plain.source = reinterpret_cast<const uint8_t*>(scaled.data());
+            plain.sourcePitch = newW * 4;
+            plain.x = plain.y = 0, plain.w = newW, plain.h = newH;
+            BlitAlpha32(plain);
+            ASSERT_EQ(target, expected) << "avx2 " << avx2 << " case " << n;
+        }
+        host::HideCpuFeatures(previous);
+    }
+    // Strengths and keys it does not take are left to the caller.
+    LmBlitJob job{};
+    job.alpha = 0.5;
+    job.colourKey = kNoKey;
+    EXPECT_FALSE(BlitAlpha32Nearest(job, 4, 4));
+    job.alpha = 1.0;
+    job.colourKey = 0x00123456;
+    EXPECT_FALSE(BlitAlpha32Nearest(job, 4, 4));
 }
 
 }  // namespace

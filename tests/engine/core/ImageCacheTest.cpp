@@ -9,7 +9,7 @@
 #include "engine/core/LmPictureFrames.h"
 #include "engine/core/LmResKey.h"
 #include "host/Paths.h"
-#include "tests/engine/core/PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "engine/core/LmEvent.h"
+#include "engine/core/LmIds.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST(LmEvent, IsAPlainValueCopiedWhole)
     static_assert(std::is_trivially_copyable<LmEvent>::value, "events are copied by value");
     static_assert(sizeof(LmEvent::p1) == sizeof(void*), "p1 carries pointers");
     LmEvent a;
-    MakeEvent(a, 1, 19840330, 2, 3);
+    MakeEvent(a, 1, kLmEvClick, 2, 3);
     LmEvent b = a;
     a.p1 = 5;
     EXPECT_EQ(b.p1, 2);

@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/MidiStream.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/host/AudioTestSignals.h"
 

@@ -1,5 +1,5 @@
 // The music module on a recording audio library, with the engine clock driven by the test:
-// loading by name, repeats, the completion event (message 1019 to the object module), stop,
+// loading by name, repeats, the completion event (kLmMsgHeapEvent to the object module), stop,
 // pause and resume, mute, MIDI as channel 0.
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/Clock.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/engine/core/MusicTestAudio.h"
 #include "tests/host/MidiTestSink.h"

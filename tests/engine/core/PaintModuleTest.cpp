@@ -11,7 +11,7 @@
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmPictureFrames.h"
 #include "host/Display.h"
-#include "tests/engine/core/PaintTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 namespace {
 
@@ -95,6 +95,96 @@ TEST_F(PaintModule, ScreenBufferFollowsTheDepth)
     host::PresentedFrame frame;
     ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
     EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{0xFF332211u, 0xFF332211u}));
+}
+
+// A job over the whole view takes the composition as the output without copying it; the jobs
+// after it still restore, draw and copy out their own rectangles over that output.
+TEST_F(PaintModule, WholeViewJobThenPartialJobsComposeAsCopiesWould)
+{
+    AddMemory("Red.bmp", Bmp24(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000}));
+    paint->Resize(8, 6);
+    paint->FillBackground(0x00FF0000);  // blue
+    LmFrameInfo info;
+    paint->GetResFrame(&info, "Red", 0);
+    ASSERT_NE(info.image, nullptr);
+    CLmPictureFrames surface;
+    surface.SetFrameInfo(info);
+    CLmBlockPool pool(sizeof(LmDrawItem), 64);
+    auto render = [&](const host::RECT& dirty, int x, int y) {
+        LmPaintJob* job = NewPaintJob(4, 3, &pool, 1);
+        job->rects[0] = dirty;
+        LmDrawItem* item = NewDrawItem(&pool);
+        item->state.x = x;
+        item->state.y = y;
+        item->state.width = 2;
+        item->state.height = 2;
+        item->state.alpha = 1.0;
+        item->state.shown = 1;
+        item->surface = &surface;
+        job->items = item;
+        paint->RenderPaintJob(job);
+    };
+    const uint32_t blue = 0xFF0000FF, red = 0xFFFF0000;
+    auto expect = [&](std::initializer_list<std::pair<int, int>> reds) {
+        std::vector<uint32_t> want(48, blue);
+        for (const auto& p : reds)
+            want[size_t(p.second * 8 + p.first)] = red;
+        EXPECT_EQ(paint->GetOutputBuffer(), want);
+    };
+    render(host::RECT{0, 0, 8, 6}, 3, 3);  // picture at (2, 2)..(3, 3)
+    expect({{2, 2}, {3, 2}, {2, 3}, {3, 3}});
+    render(host::RECT{0, 0, 4, 6}, 6, 2);  // the picture moves right: its old place is redrawn
+    expect({});
+    render(host::RECT{4, 0, 8, 6}, 6, 2);
+    expect({{5, 1}, {6, 1}, {5, 2}, {6, 2}});
+    paint->Present(window);
+    host::PresentedFrame frame;
+    ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+    EXPECT_EQ(frame.pixels, paint->GetOutputBuffer());
+}
+
+// After the first present, a present sends only the rectangles of the paint jobs since the
+// last one, and the window's frame still equals the output buffer; a present to another
+// window, or at another depth, sends the whole view.
+TEST_F(PaintModule, PresentSendsOnlyTheDirtyRectangles)
+{
+    for (int depth : {32, 16}) {
+        paint->SetColourDepthForTest(depth);
+        paint->Resize(1, 1);  // new buffers and bitmap at this depth
+        paint->Resize(8, 6);
+        paint->FillBackground(0x00112233);
+        auto render = [&](std::initializer_list<host::RECT> rects) {
+            LmPaintJob* job = NewPaintJob(4, 3, nullptr, int32_t(rects.size()));
+            int i = 0;
+            for (const host::RECT& r : rects) job->rects[i++] = r;
+            paint->RenderPaintJob(job);
+        };
+        render({host::RECT{0, 0, 8, 6}});
+        paint->Present(window);
+        host::PresentedFrame frame;
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        ASSERT_EQ(frame.updated.size(), 1u);
+        EXPECT_EQ(frame.updated[0].right, 8);
+
+        paint->FillBackground(0x00445566);
+        render({host::RECT{1, 1, 3, 2}});
+        render({host::RECT{5, 4, 20, 9}, host::RECT{2, 2, 2, 2}});
+        paint->Present(window);
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        ASSERT_EQ(frame.updated.size(), 2u) << depth;
+        EXPECT_EQ(frame.updated[0].left, 1);
+        EXPECT_EQ(frame.updated[1].right, 8) << "cut to the view";
+        EXPECT_EQ(frame.updated[1].bottom, 6);
+        if (depth == 32) {
+            EXPECT_EQ(frame.pixels, paint->GetOutputBuffer());
+        }
+        EXPECT_EQ(frame.pixels[1 * 8 + 1], frame.pixels[5 * 8 + 7]);
+        EXPECT_NE(frame.pixels[0], frame.pixels[1 * 8 + 1]) << "outside the rectangles the old frame stays";
+
+        paint->Present(window);  // nothing marked: the whole view
+        ASSERT_TRUE(host::GetPresentedFrame(window, &frame));
+        EXPECT_EQ(frame.updated.size(), 1u);
+    }
 }
 
 TEST_F(PaintModule, UnsupportedDepthLeavesTheBitmapAlone)

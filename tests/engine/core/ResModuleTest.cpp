@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmResKey.h"
 #include "engine/core/LmResPackWriter.h"

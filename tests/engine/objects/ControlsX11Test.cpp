@@ -22,7 +22,7 @@
 #include "engine/objects/LumetraWnd.h"
 #include "host/Clock.h"
 #include "host/Display.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/XvfbServer.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/objects/LmActionCreators.h"
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

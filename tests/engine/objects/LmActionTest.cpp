@@ -11,7 +11,7 @@
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Paths.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

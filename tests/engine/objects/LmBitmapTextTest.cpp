@@ -96,6 +96,39 @@ TEST_F(BitmapTextTest, WidthsAndGlyphPlaces)
     }
 }
 
+// Loading and drawing read characters alike: each loaded character draws its own frame.
+TEST_F(BitmapTextTest, LoadedCharactersDrawTheirOwnFrames)
+{
+    Digits();
+    struct Case {
+        const char* name;
+        const char* characters;
+        std::vector<int> frames;  // drawn for the same text, in order
+    };
+    const std::vector<Case> cases = {
+        {"0xFF is one byte", "\xFF" "1", {0, 1}},
+        {"0xFF between digits", "1\xFF" "2", {0, 1, 2}},
+        {"0x80 is one byte", "\x80" "1", {0, 1}},
+        {"0x81 starts two bytes", "\x81\x40" "1", {0, 1}},
+        {"0xFE starts two bytes", "\xFE\xFE" "1", {0, 1}},
+        {"a lead at the end is one byte", "1\x81", {0, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CLmBitmapText* t = Make(20, 20, 0, 2);
+        t->LoadGlyphs(k.characters, "Digits");
+        EXPECT_EQ(t->GetGlyphCount(), k.frames.size());
+        RecordingCanvas& probe = MakeProbe(200);
+        t->DrawString(&probe, 0, 0, k.characters, kLmDrawStringFromX);
+        std::vector<int> drawn;
+        for (const RecordingCanvas::Draw& d : probe.draws)
+            drawn.push_back(d.frame);
+        EXPECT_EQ(drawn, k.frames);
+        root->DeleteObject(&probe, 0);
+        root->DeleteObject(t, 0);
+    }
+}
+
 TEST_F(BitmapTextTest, TheDigitsArePaintedOnTheCanvas)
 {
     Digits();

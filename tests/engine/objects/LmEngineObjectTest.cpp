@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"
@@ -16,8 +16,8 @@
 #include "engine/objects/LmObjectModule.h"
 #include "host/Paths.h"
 #include "host/Window.h"
-#include "tests/engine/core/FakeModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/FakeModule.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -222,10 +222,10 @@ TEST_F(EngineObjectApi, InputOperationsReachTheInputModule)
     EXPECT_EQ(input->GetListener(), o->GetId());
     LmEvent e;
     MakeEvent(e, o->GetId(), 80000002, 0, 0);
-    api->BindInputEvent(19840330, &e);
-    ASSERT_NE(o->FindBinding(19840330), nullptr);
-    api->UnbindInputEvent(19840330);
-    EXPECT_EQ(o->FindBinding(19840330), nullptr);
+    api->BindInputEvent(kLmEvClick, &e);
+    ASSERT_NE(o->FindBinding(kLmEvClick), nullptr);
+    api->UnbindInputEvent(kLmEvClick);
+    EXPECT_EQ(o->FindBinding(kLmEvClick), nullptr);
     EXPECT_EQ(api->SetFocusObject(o->GetId()), 0);
     LmInputState s;
     api->GetMouseState(&s);

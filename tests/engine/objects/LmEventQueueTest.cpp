@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/objects/LmEventQueue.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <map>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Display.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/FakeModule.h"
+#include "tests/support/ObjectTestSupport.h"
 #include "tests/support/CursorFixture.h"
 
 namespace {

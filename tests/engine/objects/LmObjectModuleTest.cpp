@@ -9,7 +9,7 @@
 
 #include "engine/objects/LmAnimation.h"
 #include "host/Window.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -424,19 +424,19 @@ TEST_F(LmObjectModuleTest, HeapEventsOf1019And1020AreReleasedOrHandedBack)
     EventRecorder* r = new EventRecorder;
     module->AddObject(r, nullptr);
     LmEvent e;
-    MakeEvent(e, r->GetId(), 19840388, 0, 0);
+    MakeEvent(e, r->GetId(), kLmEvFreeBlock, 0, 0);
     // 1019 without a release function: delivered and freed (ASan checks the free).
     core.PostModuleMessage(1002, kLmMsgHeapEvent, reinterpret_cast<intptr_t>(NewHeapEvent(e)), 0);
     // 1019 with one: called with (0, event, 0).
     core.PostModuleMessage(1002, kLmMsgHeapEvent, reinterpret_cast<intptr_t>(NewHeapEvent(e)),
                            reinterpret_cast<intptr_t>(&CountingRelease));
     // 1020: delivered, then handed back to the input module with 1044.
-    MakeEvent(e, r->GetId(), 19840330, 5, 0);
+    MakeEvent(e, r->GetId(), kLmEvClick, 5, 0);
     core.PostModuleMessage(1002, kLmMsgInputEvent, reinterpret_cast<intptr_t>(new LmEvent(e)), 0);
     Tick();
     Tick();  // the hand-back reaches the input module
     ASSERT_EQ(r->received.size(), 3u);
-    EXPECT_EQ(r->received[2].eventId, 19840330);
+    EXPECT_EQ(r->received[2].eventId, kLmEvClick);
     ASSERT_EQ(handedBack.size(), 1u);
     EXPECT_EQ(handedBack[0], e);
     // A heap event for a target that is gone is still released.

@@ -7,7 +7,7 @@
 
 #include "engine/objects/LmObjectModule.h"
 #include "host/Display.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(LmObject, OnEventDefaultHandler)
     EXPECT_EQ(o.IsShown(), 1);
     o.OnEvent(&MakeEvent(e, 0, kLmEvHide, 0, 0));
     EXPECT_EQ(o.IsShown(), 0);
-    // The heap block of 19840388 is freed (ASan would report a leak otherwise).
+    // The heap block of kLmEvFreeBlock is freed (ASan would report a leak otherwise).
     void* block = LmAllocEventBlock(40);
     std::memset(block, 1, 40);
     EXPECT_EQ(o.OnEvent(&MakeEvent(e, 0, kLmEvFreeBlock, reinterpret_cast<intptr_t>(block), 0)), 1);

@@ -5,7 +5,7 @@
 
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -240,35 +240,35 @@ TEST_F(LmObjectTreeModule, BindingsDeduplicateAndInputTriggersEnable)
     CLmObject* o = module->CreateObject(nullptr);
     o->BindEvent(80000091, 5, 6, 0, 0);
     EXPECT_FALSE(o->IsEnabled()) << "a non-input trigger does not enable";
-    o->BindEvent(19840330, 5, 80000126, 1, 0);
+    o->BindEvent(kLmEvClick, 5, 80000126, 1, 0);
     EXPECT_TRUE(o->IsEnabled());
-    o->BindEvent(19840325, 5, 1, 0, 0);
-    o->BindEvent(19840330, 5, 80000126, 2, 9);  // same trigger, target, event: dropped
+    o->BindEvent(kLmEvMouseEnter, 5, 1, 0, 0);
+    o->BindEvent(kLmEvClick, 5, 80000126, 2, 9);  // same trigger, target, event: dropped
     ASSERT_EQ(o->GetBindings().size(), 3u);
-    EXPECT_EQ(o->FindBinding(19840330)->p1, 1);
-    o->BindEvent(19840330, 6, 80000126, 2, 9);  // another target: kept
+    EXPECT_EQ(o->FindBinding(kLmEvClick)->p1, 1);
+    o->BindEvent(kLmEvClick, 6, 80000126, 2, 9);  // another target: kept
     EXPECT_EQ(o->GetBindings().size(), 4u);
-    o->UnbindEvent(19840330);
-    EXPECT_EQ(o->FindBinding(19840330), nullptr);
+    o->UnbindEvent(kLmEvClick);
+    EXPECT_EQ(o->FindBinding(kLmEvClick), nullptr);
     EXPECT_EQ(o->GetBindings().size(), 2u);
 }
 
 TEST_F(LmObjectTreeModule, FindNextBindingVisitsEachOnce)
 {
     CLmObject* o = module->CreateObject(nullptr);
-    o->BindEvent(19840325, 1, 10, 0, 0);
-    o->BindEvent(19840330, 1, 11, 0, 0);
-    o->BindEvent(19840325, 1, 12, 0, 0);
+    o->BindEvent(kLmEvMouseEnter, 1, 10, 0, 0);
+    o->BindEvent(kLmEvClick, 1, 11, 0, 0);
+    o->BindEvent(kLmEvMouseEnter, 1, 12, 0, 0);
     int pos = 0;
-    LmEvent* e = o->FindNextBinding(19840325, &pos);
+    LmEvent* e = o->FindNextBinding(kLmEvMouseEnter, &pos);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->eventId, 10);
     EXPECT_EQ(pos, 1);
-    e = o->FindNextBinding(19840325, &pos);
+    e = o->FindNextBinding(kLmEvMouseEnter, &pos);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->eventId, 12);
     EXPECT_EQ(pos, 3);
-    EXPECT_EQ(o->FindNextBinding(19840325, &pos), nullptr);
+    EXPECT_EQ(o->FindNextBinding(kLmEvMouseEnter, &pos), nullptr);
 }
 
 TEST_F(LmObjectTreeModule, InputBindingsReachBindingChildrenRecursively)
@@ -280,11 +280,11 @@ TEST_F(LmObjectTreeModule, InputBindingsReachBindingChildrenRecursively)
     w->AttachChild(content, 0x1BC0EB | LM_CHILD_BINDINGS);
     content->AttachChild(inner, LM_CHILD_BINDINGS);
     w->AttachChild(plain, 0x1BC0EB);
-    w->BindEvent(19840330, w->GetId(), 80000007, 0, 0);
-    EXPECT_TRUE(content->FindBinding(19840330));
-    EXPECT_TRUE(inner->FindBinding(19840330));
+    w->BindEvent(kLmEvClick, w->GetId(), 80000007, 0, 0);
+    EXPECT_TRUE(content->FindBinding(kLmEvClick));
+    EXPECT_TRUE(inner->FindBinding(kLmEvClick));
     EXPECT_TRUE(inner->IsEnabled());
-    EXPECT_FALSE(plain->FindBinding(19840330));
+    EXPECT_FALSE(plain->FindBinding(kLmEvClick));
     w->BindEvent(80000091, 1, 2, 0, 0);
     EXPECT_FALSE(content->FindBinding(80000091)) << "other triggers are not repeated";
 }
@@ -293,13 +293,13 @@ TEST_F(LmObjectTreeModule, EnableDragBindsAndUnbindsOnlyTheDrag)
 {
     CLmObject* o = module->CreateObject(nullptr);
     o->EnableDrag(1);
-    ASSERT_TRUE(o->FindBinding(19840331));
-    EXPECT_EQ(o->FindBinding(19840331)->eventId, 19840372);
-    EXPECT_EQ(o->FindBinding(19840331)->targetId, o->GetId());
+    ASSERT_TRUE(o->FindBinding(kLmEvLeftDrag));
+    EXPECT_EQ(o->FindBinding(kLmEvLeftDrag)->eventId, kLmEvDragStep);
+    EXPECT_EQ(o->FindBinding(kLmEvLeftDrag)->targetId, o->GetId());
     o->EnableDrag(0);
-    EXPECT_TRUE(o->FindBinding(19840328));
-    EXPECT_TRUE(o->FindBinding(19840329));
-    EXPECT_EQ(o->FindBinding(19840331), nullptr);
+    EXPECT_TRUE(o->FindBinding(kLmEvLeftDown));
+    EXPECT_TRUE(o->FindBinding(kLmEvLeftUp));
+    EXPECT_EQ(o->FindBinding(kLmEvLeftDrag), nullptr);
 }
 
 TEST_F(LmObjectTreeModule, ForwardEventSurvivesAHandlerDeletingTheParent)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,14 +65,31 @@ TEST_F(LmTextRendererFont, InkStaysInsideTheLaidOutCells)
     EXPECT_EQ(inkPerCell[4], 0) << "the space";
 }
 
-TEST_F(LmTextRendererFont, MalformedGbkDrawsWithoutCrashing)
+TEST_F(LmTextRendererFont, MalformedGbkDrawsOnlyInsideTheTargetAndKeepsTheWholeCharacters)
 {
-    const std::string texts[] = {"\xFE\x50\xFE", "\x81", "\xB0\x0A\xB0", "\xFF\x80\x81\x7F",
-                                 std::string("\xA1\x00\xA1", 3), "<fontname=\xB0>\xB0\xA1"};
-    std::vector<uint32_t> pixels(64 * 32, 0);
-    for (const std::string& t : texts)
-        renderer_.DrawStyledText(pixels.data(), 64, 32, 0, 0, t.c_str());
-    SUCCEED();
+    // inked: 1 when a whole character in the text must draw, 0 when none may, -1 either (FE50
+    // is a whole character that the font may lack; 0xFF and 0x80 are single bytes it may draw).
+    struct Case {
+        std::string text;
+        int inked;
+    };
+    const Case cases[] = {
+        {"\xFE\x50\xFE", -1}, {"\x81", 0}, {"\xB0\x0A\xB0", 0}, {"\xFF\x80\x81\x7F", -1},
+        {std::string("\xA1\x00\xA1", 3), 0}, {"<fontname=\xB0>\xB0\xA1", 1},
+    };
+    constexpr uint32_t kGuard = 0x5A5A5A5A;
+    for (const Case& c : cases) {
+        // The target is the first 64 x 32 pixels; one more row after it must stay untouched.
+        std::vector<uint32_t> pixels(64 * 33, 0);
+        std::fill(pixels.begin() + 64 * 32, pixels.end(), kGuard);
+        renderer_.DrawStyledText(pixels.data(), 64, 32, 0, 0, c.text.c_str());
+        EXPECT_TRUE(std::all_of(pixels.begin() + 64 * 32, pixels.end(), [](uint32_t p) { return p == kGuard; }))
+            << c.text;
+        const bool inked = std::any_of(pixels.begin(), pixels.begin() + 64 * 32, [](uint32_t p) { return p != 0; });
+        if (c.inked >= 0) {
+            EXPECT_EQ(inked, c.inked == 1) << "case " << &c - cases;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -385,7 +386,9 @@ TEST_F(LmTextRendererTest, GbkCharactersAdvanceEvenWhenRefused)
     }
 }
 
-TEST_F(LmTextRendererTest, ArbitraryBytesNeverCrash)
+// Under the sanitizers a read or write outside the buffers fails the test; a guard row after
+// the target catches writes that stay inside the allocation.
+TEST_F(LmTextRendererTest, ArbitraryBytesNeverDrawOutsideTheTarget)
 {
     uint32_t seed = 7;
     auto next = [&seed] {
@@ -395,7 +398,9 @@ TEST_F(LmTextRendererTest, ArbitraryBytesNeverCrash)
     const char* pieces[] = {"<", ">", "<size=", "<c=", ";", "=", "\n", "\xB0", "\xA1", "<rgb=",
                             ",", "</", "break", "<leftmargin=-", "99999999", "<pitch=",
                             "<rowspace=-", "a", " ", "<script:", "<fontname=\""};
-    Surface surface(64, 48);
+    constexpr uint32_t kGuardPixel = 0x5A5A5A5A;
+    Surface surface(64, 49);  // the target is the first 48 rows
+    std::fill(surface.data() + 48 * 64, surface.data() + 49 * 64, kGuardPixel);
     for (int round = 0; round < 400; ++round) {
         std::string text;
         const int n = int(next() % 40);
@@ -411,11 +416,14 @@ TEST_F(LmTextRendererTest, ArbitraryBytesNeverCrash)
         s.rightMargin = int(next() % 20) - 5;
         s.leftMargin = int(next() % 20) - 5;
         Install(s);
-        Draw(surface, text, int(next() % 80) - 10, int(next() % 60) - 10);
+        renderer_.DrawStyledText(surface.data(), 64, 48, int(next() % 80) - 10, int(next() % 60) - 10,
+                                 text.c_str());
         Install(s);
         Measure(text);
         renderer_.MeasureHeight(int(next() % 100), text.c_str());
     }
+    for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(surface.data()[48 * 64 + x], kGuardPixel) << "column " << x << " of the guard row";
 }
 
 // ---- style tags ----------------------------------------------------------------------------
@@ -563,17 +571,23 @@ TEST_F(LmTextRendererTest, SpacingAndMarginKeysAndTheirSlashForms)
     }
 }
 
-TEST_F(LmTextRendererTest, HugeNumbersInTagsDoNotOverflow)
+TEST_F(LmTextRendererTest, HugeNumbersInTagsSaturateInsteadOfWrapping)
 {
     Install(BaseStyle());
     Size got = Measure("<pitch=2147483647>abcdef<rowspace=2147483647>\n\n\nab");
     EXPECT_GE(got.w, 0);
+    EXPECT_GE(got.h, 0);
     got = Measure("<leftmargin=-2147483648>\nab<rightmargin=2147483647>cd");
-    (void)got;
+    EXPECT_GE(got.w, 0);
+    EXPECT_GE(got.h, 0);
     Surface surface(20, 20);
     Install(BaseStyle());
     Draw(surface, "<pitch=-2147483648>abc\n<rowspace=-2147483648>\nab");
-    SUCCEED();
+    // Only the first "a" lands on the surface: the pitch throws the rest far left, the row space
+    // the next line far up; nothing wraps round onto the surface.
+    EXPECT_TRUE(surface.all(0, 0, 6, 12, true));
+    EXPECT_TRUE(surface.all(6, 0, 20, 20, false));
+    EXPECT_TRUE(surface.all(0, 12, 6, 20, false));
 }
 
 TEST_F(LmTextRendererTest, ScriptLinesAreCollectedOncePerDrawing)

@@ -4,7 +4,7 @@
 
 #include "engine/objects/LmArea.h"
 #include "engine/objects/LmWidget.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -128,9 +128,9 @@ TEST_F(WidgetTest, InputBindingsOnTheWidgetReachTheContent)
     RecordingWidget* w = MakeWidget();
     CLmObject* content = MakeShown(100, 100, 10, 10);
     w->SetContent(content, kControlMask);
-    w->BindEvent(19840330, w->GetId(), 80000001, 0, 0);
-    ASSERT_NE(content->FindBinding(19840330), nullptr);
-    EXPECT_EQ(content->FindBinding(19840330)->eventId, 80000001);
+    w->BindEvent(kLmEvClick, w->GetId(), 80000001, 0, 0);
+    ASSERT_NE(content->FindBinding(kLmEvClick), nullptr);
+    EXPECT_EQ(content->FindBinding(kLmEvClick)->eventId, 80000001);
     EXPECT_TRUE(content->IsEnabled()) << "an input trigger enables the object that receives the hits";
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmPaintModule.h"
 #include "engine/core/LmResourceModule.h"
@@ -14,7 +14,7 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 #include "tests/engine/objects/LumetraWndTestScene.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // A small scene for the engine window's tests: a root area that fills the background and holds
-// one clickable picture object (64 x 48, bound to the click event 19840330) and one focus
+// one clickable picture object (64 x 48, bound to the click event kLmEvClick) and one focus
 // target; both record what they receive.
 
 #include <cstdint>
@@ -14,14 +14,14 @@
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmArea.h"
 #include "engine/objects/LmObjectModule.h"
-#include "tests/engine/objects/ObjectTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace lmtest {
 
 // What the scene's objects received; kept outside them, since the object module deletes them.
 struct SceneLog {
     std::vector<int32_t> targetEvents;
-    std::vector<std::string> characters;  // GBK bytes of each 19840347
+    std::vector<std::string> characters;  // GBK bytes of each kLmEvChar
     std::vector<std::string> journal;     // layouts, copy data, deletion
     int layouts = 0;
     int copies = 0;

@@ -70,7 +70,7 @@ TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
             return false;
         };
         // Until the object module's next run after the release has delivered the posted events.
-        EXPECT_TRUE(loop(3000, clicked)) << "19840330 reached the clicked object";
+        EXPECT_TRUE(loop(3000, clicked)) << "kLmEvClick reached the clicked object";
         loop(100, nullptr);
 
         PresentedFrame frame;

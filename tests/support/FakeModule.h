@@ -12,6 +12,7 @@
 
 #include "engine/core/LmModule.h"
 #include "host/Clock.h"
+#include "tests/support/FakeSteadyClock.h"
 
 namespace lmtest {
 
@@ -74,26 +75,6 @@ private:
     int32_t id_;
     std::string name_;
     Journal* journal_;
-};
-
-// The host's steady clock, driven by the test (milliseconds).
-class FakeSteadyClock {
-public:
-    FakeSteadyClock()
-    {
-        Now() = 1'000'000'000ull;
-        host::SetSteadyClockSource(&Read);
-    }
-    ~FakeSteadyClock() { host::SetSteadyClockSource(nullptr); }
-    void AdvanceMs(uint64_t ms) { Now() += ms * 1'000'000ull; }
-
-private:
-    static std::atomic<uint64_t>& Now()
-    {
-        static std::atomic<uint64_t> ns{0};
-        return ns;
-    }
-    static uint64_t Read() { return Now().load(); }
 };
 
 }  // namespace lmtest

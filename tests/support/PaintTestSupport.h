@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmImage.h"
 #include "engine/core/LmPps.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/Window.h"
+#include "tests/support/TestWindow.h"
 
 namespace painttest {
 
@@ -88,10 +89,7 @@ class PaintFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        host::WNDCLASS wc;
-        wc.lpszClassName = "LmPaintTestWindow";
-        host::RegisterClass(wc);
-        window = host::CreateWindowEx(0, "LmPaintTestWindow", "", host::WS_POPUP, 0, 0, 8, 6, 0);
+        window = lmtest::CreateTestWindow("LmPaintTestWindow", host::WS_POPUP, 8, 6);
         core.SetWindow(window);
         resources = new CLmResourceModule;
         ASSERT_EQ(core.LoadModule(resources, true, true), LUMETRA_RETURN_OK);

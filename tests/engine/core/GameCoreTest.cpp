@@ -1,4 +1,4 @@
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "host/Flash.h"
 #include "host/MessageBox.h"
 #include "host/Paths.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ private:
     host::MessageBoxHook previous_;
 };
 
-class LmGameCoreTest : public testing::Test {
+class GameCoreTest : public testing::Test {
 protected:
     FakeModule* Make(int32_t id, const std::string& name) { return new FakeModule(id, name, &journal); }
     // A module with the error sink's id that answers every notice, so its arrival can be seen.
@@ -75,7 +75,7 @@ protected:
 
 // ---- loading and unloading -------------------------------------------------------------------
 
-TEST_F(LmGameCoreTest, LoadAndUnloadAnswerEveryReturnCode)
+TEST_F(GameCoreTest, LoadAndUnloadAnswerEveryReturnCode)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -111,7 +111,7 @@ TEST_F(LmGameCoreTest, LoadAndUnloadAnswerEveryReturnCode)
     EXPECT_LT(failed, name);
 }
 
-TEST_F(LmGameCoreTest, LoadNoticesGoToTheSinkFirstAndAnsweredOnesWriteNoLog)
+TEST_F(GameCoreTest, LoadNoticesGoToTheSinkFirstAndAnsweredOnesWriteNoLog)
 {
     GameCore core;
     FakeModule* sink = LoadSink(core);
@@ -139,7 +139,7 @@ TEST_F(LmGameCoreTest, LoadNoticesGoToTheSinkFirstAndAnsweredOnesWriteNoLog)
     EXPECT_EQ(ErrorLog(), "") << "answered notices need no fallback";
 }
 
-TEST_F(LmGameCoreTest, RefusedLoadOfTheLoadedModuleItselfDoesNotDeleteIt)
+TEST_F(GameCoreTest, RefusedLoadOfTheLoadedModuleItselfDoesNotDeleteIt)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -150,7 +150,7 @@ TEST_F(LmGameCoreTest, RefusedLoadOfTheLoadedModuleItselfDoesNotDeleteIt)
     EXPECT_EQ(core.LoadModule(nullptr, true, false), LUMETRA_RETURN_MODULE_NOT_FOUND);
 }
 
-TEST_F(LmGameCoreTest, UnloadAllGoesInLoadOrderAndTheDestructorUnloadsTheRest)
+TEST_F(GameCoreTest, UnloadAllGoesInLoadOrderAndTheDestructorUnloadsTheRest)
 {
     {
         GameCore core;
@@ -168,7 +168,7 @@ TEST_F(LmGameCoreTest, UnloadAllGoesInLoadOrderAndTheDestructorUnloadsTheRest)
     EXPECT_EQ(journal, (Journal{"D:init", "D:shutdown", "D:delete"}));
 }
 
-TEST_F(LmGameCoreTest, ModuleHeldByTwoCoresIsShutDownOnlyByTheLastUnload)
+TEST_F(GameCoreTest, ModuleHeldByTwoCoresIsShutDownOnlyByTheLastUnload)
 {
     GameCore first;
     GameCore second;
@@ -187,7 +187,7 @@ TEST_F(LmGameCoreTest, ModuleHeldByTwoCoresIsShutDownOnlyByTheLastUnload)
 
 // ---- messages --------------------------------------------------------------------------------
 
-TEST_F(LmGameCoreTest, SentMessagesAreHandledAtOncePostedOnesOnTheNextTickInOrder)
+TEST_F(GameCoreTest, SentMessagesAreHandledAtOncePostedOnesOnTheNextTickInOrder)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -221,7 +221,7 @@ TEST_F(LmGameCoreTest, SentMessagesAreHandledAtOncePostedOnesOnTheNextTickInOrde
     EXPECT_TRUE(core.GetPostedList().empty());
 }
 
-TEST_F(LmGameCoreTest, MessageToAnAbsentModuleWaitsUntilOneIsLoaded)
+TEST_F(GameCoreTest, MessageToAnAbsentModuleWaitsUntilOneIsLoaded)
 {
     GameCore core;
     core.PostModuleMessage(1004, 5, 0, 0);
@@ -236,7 +236,7 @@ TEST_F(LmGameCoreTest, MessageToAnAbsentModuleWaitsUntilOneIsLoaded)
     EXPECT_EQ(music->received[0].messageId, 5);
 }
 
-TEST_F(LmGameCoreTest, PostedErrorNoticesAreLoggedAndDroppedAtTheEndOfTheTick)
+TEST_F(GameCoreTest, PostedErrorNoticesAreLoggedAndDroppedAtTheEndOfTheTick)
 {
     GameCore core;
     core.PostErrorNotice(kLmNoticeModuleFault, "资源包skins\\a.zvr加载失败!");
@@ -250,7 +250,7 @@ TEST_F(LmGameCoreTest, PostedErrorNoticesAreLoggedAndDroppedAtTheEndOfTheTick)
     EXPECT_NE(log.find("      GameCore::ErrorNotice<1006>:0\r\n"), std::string::npos) << log;
 }
 
-TEST_F(LmGameCoreTest, ErrorSinkModuleWhenLoadedReceivesThePostedNoticesAndTheirTexts)
+TEST_F(GameCoreTest, ErrorSinkModuleWhenLoadedReceivesThePostedNoticesAndTheirTexts)
 {
     GameCore core;
     FakeModule* sink = LoadSink(core);
@@ -266,7 +266,7 @@ TEST_F(LmGameCoreTest, ErrorSinkModuleWhenLoadedReceivesThePostedNoticesAndTheir
     EXPECT_EQ(ErrorLog(), "");
 }
 
-TEST_F(LmGameCoreTest, DisabledModuleKeepsFetchingUntilTheQueueLimitEmptiesItsRing)
+TEST_F(GameCoreTest, DisabledModuleKeepsFetchingUntilTheQueueLimitEmptiesItsRing)
 {
     GameCore core;
     FakeModule* sink = LoadSink(core);
@@ -302,7 +302,7 @@ TEST_F(LmGameCoreTest, DisabledModuleKeepsFetchingUntilTheQueueLimitEmptiesItsRi
 
 // ---- the tick and the clock ------------------------------------------------------------------
 
-TEST_F(LmGameCoreTest, ModuleRunsOnlyWhenMoreThanItsIntervalHasPassed)
+TEST_F(GameCoreTest, ModuleRunsOnlyWhenMoreThanItsIntervalHasPassed)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -331,7 +331,7 @@ TEST_F(LmGameCoreTest, ModuleRunsOnlyWhenMoreThanItsIntervalHasPassed)
     EXPECT_EQ(core.GetTime(), 111u);
 }
 
-TEST_F(LmGameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoesOn)
+TEST_F(GameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoesOn)
 {
     BoxCatcher boxes;
     GameCore core;
@@ -372,7 +372,7 @@ TEST_F(LmGameCoreTest, ProtectedModuleThatThrowsIsDisabledReportedAndTheTickGoes
     EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
-TEST_F(LmGameCoreTest, FaultBoxHasNoOwnerWithoutAMainWindow)
+TEST_F(GameCoreTest, FaultBoxHasNoOwnerWithoutAMainWindow)
 {
     BoxCatcher boxes;
     GameCore core;
@@ -386,7 +386,7 @@ TEST_F(LmGameCoreTest, FaultBoxHasNoOwnerWithoutAMainWindow)
     EXPECT_EQ(boxes.boxes[0].owner, host::HWND_NONE);
 }
 
-TEST_F(LmGameCoreTest, FaultNoticeAnsweredBySinkShowsNoBox)
+TEST_F(GameCoreTest, FaultNoticeAnsweredBySinkShowsNoBox)
 {
     BoxCatcher boxes;
     GameCore core;
@@ -407,7 +407,7 @@ TEST_F(LmGameCoreTest, FaultNoticeAnsweredBySinkShowsNoBox)
     EXPECT_FALSE(res->IsEnabled());
 }
 
-TEST_F(LmGameCoreTest, UnprotectedModulesExceptionLeavesTheTickWithTheCoreUsable)
+TEST_F(GameCoreTest, UnprotectedModulesExceptionLeavesTheTickWithTheCoreUsable)
 {
     GameCore core;
     FakeModule* object = Make(1002, "ObjectModule");
@@ -427,7 +427,7 @@ TEST_F(LmGameCoreTest, UnprotectedModulesExceptionLeavesTheTickWithTheCoreUsable
     EXPECT_EQ(after->runs, 1);
 }
 
-TEST_F(LmGameCoreTest, ModulesThatUnloadThemselvesOrOthersDuringTheTickAreSweptAfterIt)
+TEST_F(GameCoreTest, ModulesThatUnloadThemselvesOrOthersDuringTheTickAreSweptAfterIt)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -453,7 +453,7 @@ TEST_F(LmGameCoreTest, ModulesThatUnloadThemselvesOrOthersDuringTheTickAreSweptA
     EXPECT_EQ(core.GetModules()[1]->GetID(), 1004);
 }
 
-TEST_F(LmGameCoreTest, ModuleThatUnloadsItselfFromASentMessageIsDeletedAfterItReturns)
+TEST_F(GameCoreTest, ModuleThatUnloadsItselfFromASentMessageIsDeletedAfterItReturns)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -470,7 +470,7 @@ TEST_F(LmGameCoreTest, ModuleThatUnloadsItselfFromASentMessageIsDeletedAfterItRe
 
 // ---- core commands ---------------------------------------------------------------------------
 
-TEST_F(LmGameCoreTest, CoreCommandsEnableDisableLoadAndUnload)
+TEST_F(GameCoreTest, CoreCommandsEnableDisableLoadAndUnload)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -495,7 +495,7 @@ TEST_F(LmGameCoreTest, CoreCommandsEnableDisableLoadAndUnload)
     EXPECT_EQ(core.GetModule(1001), nullptr);
 }
 
-TEST_F(LmGameCoreTest, PostedCoreCommandsRunAfterTheModulesOfTheTick)
+TEST_F(GameCoreTest, PostedCoreCommandsRunAfterTheModulesOfTheTick)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");
@@ -513,7 +513,7 @@ TEST_F(LmGameCoreTest, PostedCoreCommandsRunAfterTheModulesOfTheTick)
 
 // ---- properties and the window ---------------------------------------------------------------
 
-TEST_F(LmGameCoreTest, PropertyTablesAndTheirDefaults)
+TEST_F(GameCoreTest, PropertyTablesAndTheirDefaults)
 {
     GameCore core;
     EXPECT_EQ(core.GetIntProperty(5), -1) << "no defaults before SetWindow";
@@ -551,7 +551,7 @@ TEST_F(LmGameCoreTest, PropertyTablesAndTheirDefaults)
     EXPECT_EQ(core.GetIntProperty(50007), 3) << "other keys stay";
 }
 
-TEST_F(LmGameCoreTest, SetWindowSetsDefaultsAndRewritesTheRunLog)
+TEST_F(GameCoreTest, SetWindowSetsDefaultsAndRewritesTheRunLog)
 {
     host::WriteWholeFile(host::GetDataFolder() + "/GameRun.log", "old run\r\n");
     GameCore core;
@@ -577,7 +577,7 @@ TEST_F(LmGameCoreTest, SetWindowSetsDefaultsAndRewritesTheRunLog)
         << texts[2];
 }
 
-TEST_F(LmGameCoreTest, EmptyTickPostsNothingAndRunsNothingBeforeTheInterval)
+TEST_F(GameCoreTest, EmptyTickPostsNothingAndRunsNothingBeforeTheInterval)
 {
     GameCore core;
     FakeModule* a = Make(1001, "A");

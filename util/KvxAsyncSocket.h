@@ -2,6 +2,11 @@
 // CKvxAsyncSocket: the shape of MFC's CAsyncSocket that the proxy socket derives from. A
 // socket notifies its object through a hidden window of the thread that created it
 // (asynchronous select), so every notification runs on that thread, inside its message loop.
+//
+// Why two patterns in util/: CKvxSocket runs its own network thread because a request blocks its
+// caller until the answer arrives, and the answer must be read meanwhile; the proxy sockets built
+// on this class never block their thread (each step of a proxy handshake is one notification),
+// and their owners expect the notifications on their own thread, as MFC delivers them.
 
 #include "host/Socket.h"
 #include "host/Win32Types.h"

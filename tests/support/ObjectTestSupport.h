@@ -11,13 +11,13 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmImage.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Window.h"
-#include "tests/engine/core/FakeModule.h"
+#include "tests/support/FakeModule.h"
 
 namespace lmtest {
 

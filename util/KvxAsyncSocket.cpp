@@ -1,4 +1,4 @@
-#include "util/KvxProxySocketBase.h"
+#include "util/KvxAsyncSocket.h"
 
 #include "host/AsyncSelect.h"
 #include "host/Window.h"

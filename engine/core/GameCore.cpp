@@ -1,4 +1,4 @@
-#include "engine/core/LmGameCore.h"
+#include "engine/core/GameCore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +56,7 @@ void GameCore::InitDefaults()
         int32_t value;
     } kInts[] = {
         {3, 22}, {4, 16}, {5, 14}, {6, 12}, {7, 40}, {8, 0xFFFFFF}, {9, 0x8000},
-        {10, 0}, {11, 0xFF0080}, {16, 0}, {17, 19840388},
+        {10, 0}, {11, 0xFF0080}, {16, 0}, {17, kLmEvFreeBlock},
     };
     static const char* const kScrollBarPictures[] = {
         "ScrollBar_VertBack",    "ScrollBar_VertBtn",     "ScrollBar_VertPattern",

@@ -83,7 +83,7 @@ public:
     // One engine step, under the tick lock: every module in load order fetches its posted
     // messages and is updated with one clock reading; then the posted core commands run and the
     // posted error-sink notices are logged and dropped. A protected module that throws is
-    // disabled and reported (notice 1002; unanswered: error-log line and a message box shown
+    // disabled and reported (kLmNoticeModuleFault; unanswered: error-log line and a message box shown
     // once the tick has finished). An exception from an unprotected module leaves Tick with the
     // lock released and the core consistent; the timer dispatch catches it.
     // A Tick called while one runs (or while its fault box is open) returns at once.
