@@ -1,5 +1,6 @@
 // Seats across a game: a client that goes away is played for and may come back (210210), an
-// onlooker gets the snapshot (210220), leaving a running game ends it for the table (211000).
+// onlooker gets the snapshot (210220), leaving a running game ends it for the table (211000) and
+// a play that meets the ended game is refused after the end was sent.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -124,6 +125,42 @@ TEST(ServerSeatsNetTsan, LeavingARunningGameEndsItForTheTable)
     EXPECT_EQ(partner.Error(), "a player left the game") << ServerLog();
     EXPECT_TRUE(partner.Results().empty());
     leaver->Close();
+}
+
+TEST(ServerSeatsNetTsan, APlayAfterTheGameEndedByALeaveHearsTheEndBeforeItsRefusal)
+{
+    lmtest::InProcessServer server(lmtest::TestServerConfig());
+    std::unique_ptr<CKvxSocket> clients[4];
+    for (int chair = 0; chair < 4; ++chair) {
+        clients[chair] = lmtest::MakeTestClientSocket();
+        ASSERT_TRUE(lmtest::ConnectTestClient(*clients[chair], server.Port()));
+        ASSERT_EQ(SendServerRequest(*clients[chair], kEnterGame,
+                                    Words({81 + chair, 0, 0, 1, 2, chair}, 108).data(), 108, true)
+                      .code,
+                  kCodeEntered);
+    }
+    for (int chair = 0; chair < 4; ++chair)
+        SendServerRequest(*clients[chair], kSendReady, Words({81 + chair, 1, 2, chair}, 32).data(),
+                          32, false);
+    int started = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (started < 4 && std::chrono::steady_clock::now() < end)
+        for (const auto& n : lmtest::CollectNotices(-1, 100))
+            started += n.id == kOnRoundStart ? 1 : 0;
+    ASSERT_EQ(started, 4);
+    // Chair 0 leaves; its next request answered means the leave was handled.
+    SendServerRequest(*clients[0], kSendLeave, Words({81, 1, 2, 0}, 96).data(), 96, false);
+    ASSERT_EQ(SendServerRequest(*clients[0], kCheckVersion, nullptr, 0, true).code, kCodeDone);
+    // Chair 2's pass meets no game: by the time its refusal is read, the end is already queued.
+    const auto refused = SendServerRequest(*clients[2], kPass, Words({83, 1, 2, 2}, 56).data(), 56, true);
+    ASSERT_TRUE(refused.ok);
+    EXPECT_EQ(refused.code, kCodeNoObject);
+    bool endHeard = false;
+    for (const auto& n : lmtest::CollectNotices(-1, 0))
+        endHeard = endHeard || (n.id == kOnGameEndedByLeave && n.socket == clients[2]->GetSocket());
+    EXPECT_TRUE(endHeard) << ServerLog();
+    for (auto& c : clients)
+        c->Close();
 }
 
 TEST(ServerSeatsNetTsan, ASeatWhoseClockRanOutIsPlayedFor)
