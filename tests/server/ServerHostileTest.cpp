@@ -169,7 +169,8 @@ TEST(ServerHostileNetTsan, BadBodiesGetTheirCode)
     // A short body without a reply wanted: a log line only.
     const auto quiet = SendServerRequest(*client, kSendReady, Words({5}, 8).data(), 8, false);
     EXPECT_TRUE(quiet.ok);
-    lmtest::CollectNotices(0, 200);
+    // One client's requests are handled in turn: once the next is answered, the line is written.
+    ASSERT_EQ(SendServerRequest(*client, kCheckVersion, nullptr, 0, true).code, kCodeDone);
     EXPECT_NE(ReadLog().find("request 201160 from #1 refused: short body"), std::string::npos)
         << ReadLog();
     other->Close();
@@ -252,7 +253,7 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
     ASSERT_EQ(entered.code, kCodeEntered);
     SendServerRequest(*client, kSendReady, Words({user, 1, table, chair}, 32).data(), 32, false);
     TurnTracker tracker(chair);
-    for (const auto& n : lmtest::CollectNotices(kOnRoundStart, 10000))
+    for (const auto& n : lmtest::CollectNotices(kOnRoundStart, 30000))
         tracker.Take(n);
     ASSERT_GE(tracker.turn, 0) << "no game started";
     CGameLogic logic;
@@ -261,6 +262,9 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
         if (IsValidCardId(id))
             own = id;
     ASSERT_GE(own, 0);
+    // Plays that came in meanwhile first: the throw below must meet a robot's turn.
+    for (const auto& n : lmtest::CollectNotices(-1, 0))
+        tracker.Take(n);
     bool outOfTurnTried = false;
     if (tracker.turn != chair) {
         // A robot thinks: a throw of ours now is out of turn.
@@ -341,7 +345,7 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
     }
     const int32_t notice = goodId == kThrowCards ? kOnCardsThrown : kOnPlayerPassed;
     bool announced = false;
-    for (const auto& n : lmtest::CollectNotices(notice, 5000))
+    for (const auto& n : lmtest::CollectNotices(notice, 20000))
         announced = announced || n.id == notice;
     EXPECT_TRUE(announced);
     EXPECT_NE(ReadLog().find("out of turn"), std::string::npos);

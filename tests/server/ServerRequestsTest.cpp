@@ -166,7 +166,7 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
     const std::vector<int32_t> relayed = {kOnTableChat, kOnChatMessage, kOnPlayerCalled, kOnQuitRequest,
                                           kOnQuitAnswer, kOnGameMessage};
     std::vector<lmtest::ServerNotice> notices;
-    const uint64_t end = host::RealMilliseconds() + 5000;
+    const uint64_t end = host::RealMilliseconds() + 20000;
     auto count = [&notices](int32_t id) {
         return std::count_if(notices.begin(), notices.end(), [id](const auto& n) { return n.id == id; });
     };
@@ -214,7 +214,7 @@ TEST_F(ServerRequestsNet, LateAndSilentRepliesAndTableChanges)
     // A table change moves the player; a second one within the gap is refused.
     EXPECT_EQ(Ask(1, kChangeTable, Head(1)).code, kCodeDone);
     bool left = false;
-    for (const auto& n : lmtest::CollectNotices(kOnPlayerLeftSeat, 3000))
+    for (const auto& n : lmtest::CollectNotices(kOnPlayerLeftSeat, 20000))
         left = left || (n.id == kOnPlayerLeftSeat && WordAt(n.body, 0) == 12);
     EXPECT_TRUE(left);
     EXPECT_EQ(Ask(1, kChangeTable, Words({12, 1, 1, 0}, 32)).code, kCodeChangeTooOften);

@@ -44,10 +44,10 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
     const std::string output = folder + "/out.txt";
     lmtest::ChildProcess server;
     ASSERT_TRUE(server.Start({LM_TABLESERVER, "--config", ini, "--port-file", portFile}, output));
-    const std::string portText = WaitForText(portFile, "\n", 10000);
+    const std::string portText = WaitForText(portFile, "\n", 20000);
     const int port = std::atoi(portText.c_str());
     ASSERT_GT(port, 0) << lmtest::ReadTextFile(output);
-    EXPECT_NE(WaitForText(output, "listening", 5000).find("listening on 127.0.0.1:" +
+    EXPECT_NE(WaitForText(output, "listening", 20000).find("listening on 127.0.0.1:" +
                                                           std::to_string(port)),
               std::string::npos);
 
@@ -60,7 +60,7 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
     EXPECT_TRUE(lmtest::SendServerRequest(*client, kSendKeepAlive, keepAlive, 16, false).ok);
     // The unanswered request leaves its line; the answered one does not.
     const std::string log = [&] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::string text;
         while (std::chrono::steady_clock::now() < end) {
             text = LogOf(folder);

@@ -191,6 +191,21 @@ bool RobotClient::Wait(int timeoutMs)
     return true;
 }
 
+bool RobotClient::EndedBeforeTheAnswer()
+{
+    bool ended = false;
+    host::MSG msg;
+    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) {
+        if (msg.message != WM_KVX_NOTIFY)
+            continue;
+        auto* envelope = reinterpret_cast<KvxEnvelope*>(msg.wParam);
+        auto* message = reinterpret_cast<KvxMessage*>(msg.lParam);
+        ended = ended || message->header.messageId == serverids::kOnGameEndedByLeave;
+        KvxFreePosted(envelope, message);
+    }
+    return ended;
+}
+
 void RobotClient::Run(int port)
 {
     using namespace serverids;
@@ -261,9 +276,15 @@ void RobotClient::Run(int port)
                     return;
                 }
             }
+            // Whatever the server sent before its answer is queued by now: a game that ended
+            // meanwhile (someone left) explains the refusal; nothing else does.
+            playing = false;
+            if (EndedBeforeTheAnswer()) {
+                m_error = "a player left the game";
+                return;
+            }
             ++m_refused;
             m_error = "the server refused the play of chair " + std::to_string(m_chair);
-            playing = false;
             return;
         }
     };

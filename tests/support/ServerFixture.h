@@ -97,6 +97,8 @@ public:
 
 private:
     void Run(int port);
+    // After a refused play: drains the queued notices; true when one ended the game.
+    bool EndedBeforeTheAnswer();
 
     int32_t m_userId;
     int m_table;
