@@ -191,7 +191,16 @@ host::BOOL CGameFrameApp::RestartSelf()
 {
     start_.relaunched = 1;
     start_.lookOn = 0;
-    return host::StartProcess(host::GetExecutablePath(), {BuildHallLine(start_)}) > 0;
+    return host::StartProcess(host::GetExecutablePath(), {GetRestartLine()}) > 0;
+}
+
+std::string CGameFrameApp::GetRestartLine() const
+{
+    HallStartFields fields = start_;
+    fields.roomFlags = room_.roomFlags;
+    fields.roomOptions = room_.roomOptions;
+    fields.thirdWord = room_.thirdWord;
+    return BuildHallLine(fields);
 }
 
 host::BOOL CGameFrameApp::StartSelfWithArgs(const char* arguments)

@@ -144,6 +144,9 @@ public:
     virtual int TestThirdWord40000();
     // Starts the program again with the start fields (relaunched 1, onlooker 0).
     virtual host::BOOL RestartSelf();
+    // The line RestartSelf passes: the start fields, and the room record's flags, options and
+    // third word as they are now (the enter data and the server may have changed them).
+    std::string GetRestartLine() const;
     // Starts the platform's launcher; FALSE when it has none or it cannot start.
     virtual host::BOOL StartHall();
     // The connection's leave notice and disconnect (the connection issue fills it).

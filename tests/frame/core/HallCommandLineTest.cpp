@@ -137,4 +137,22 @@ TEST(HallCommandLine, RestartLineRoundTripsEveryField)
     EXPECT_EQ(back.relaunched, 1);
 }
 
+TEST(HallCommandLine, RestartLineCarriesTheRoomWordsInForceNow)
+{
+    frametest::TestApp app;
+    app.SetCommandLineText(kNineFields + "|0|g|21600|4|72|131072");
+    ASSERT_TRUE(app.ParseHallCommandLine());
+    EXPECT_EQ(app.GetRestartLine(), "\"7|10.0.0.5|30|4097|5|1001|3|2|0|0|g|21600|4|72|131072\"");
+    // The replay header (and the server's room reply likewise) replaces flags and options.
+    int32_t words[17] = {};
+    words[0] = 30;
+    words[1] = 3;
+    words[2] = 4;
+    words[4] = 0x4004;
+    words[16] = 0x2;
+    app.SetRoomWords(words, sizeof(words));
+    ASSERT_EQ(app.GetRoomFlags(), 0x4004u);
+    EXPECT_EQ(app.GetRestartLine(), "\"7|10.0.0.5|30|4097|5|1001|3|2|0|0|g|21600|16388|2|131072\"");
+}
+
 }  // namespace
