@@ -591,6 +591,12 @@ TEST(FrameRequests, FailedSendsKeepTheirTextExceptLoginAndVersion)
          "服务器繁忙，请稍候再试。"},
         {"enter", [](CannedConnection& c, std::string& t) { return c.EnterGame(t); }, "请求发送失败。"},
         {"safe box", [](CannedConnection& c, std::string& t) { return c.QuerySafeBox(t, nullptr); }, "请求发送失败。"},
+        {"leave", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
+         "请求发送失败。"},
+        {"silver carry", [](CannedConnection& c, std::string& t) { return c.CheckSilverCarryForStart(t); },
+         "请求发送失败。"},
+        {"change table", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); }, "请求发送失败。"},
+        {"reward", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, "请求发送失败。"},
     };
     for (const auto& row : rows) {
         Canned f;
