@@ -392,10 +392,8 @@ bool CGameConnection::RequestLeave(std::string& text, int userId, int chair)
     PutWord(body, 28, h.userId);
     FillMachineId(reinterpret_cast<char*>(body + 32));
     Reply r;
-    if (!Ask(*this, text, kReqRequestLeave, body, sizeof(body), r)) {
-        text.clear();
+    if (!Ask(*this, text, kReqRequestLeave, body, sizeof(body), r))
         return false;
-    }
     switch (r.code) {
     case kReplyLeaveRefused:
         text = "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)";

@@ -591,6 +591,12 @@ TEST(FrameRequests, FailedSendsKeepTheirTextExceptLoginAndVersion)
          "服务器繁忙，请稍候再试。"},
         {"enter", [](CannedConnection& c, std::string& t) { return c.EnterGame(t); }, "请求发送失败。"},
         {"safe box", [](CannedConnection& c, std::string& t) { return c.QuerySafeBox(t, nullptr); }, "请求发送失败。"},
+        {"leave", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
+         "请求发送失败。"},
+        {"silver carry", [](CannedConnection& c, std::string& t) { return c.CheckSilverCarryForStart(t); },
+         "请求发送失败。"},
+        {"change table", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); }, "请求发送失败。"},
+        {"reward", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, "请求发送失败。"},
     };
     for (const auto& row : rows) {
         Canned f;
@@ -676,3 +682,128 @@ TEST(FrameRequests, FrameAndServerIdTablesAgree)
 }
 
 }  // namespace
+
+TEST(FrameRequests, FieldsPastTheHeadSitAtTheirOffsets)
+{
+    char machine[64] = {};
+    GetMachineUniqueId(machine);
+    const int32_t m0 = TextWord(machine, 0);
+    const int32_t nick0 = TextWord("阿明", 0);
+    const int32_t ans0 = TextWord("ans", 0);
+    const struct {
+        const char* name;
+        std::function<void(CannedConnection&)> send;
+        size_t at;
+        int32_t word;
+    } rows[] = {
+        {"leave: own chair", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 24, kOwnChair},
+        {"leave: own user", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 28, kOwnUser},
+        {"leave: machine id", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 32, m0},
+        {"ask to leave: own user", [](CannedConnection& c) { std::string t; c.RequestLeave(t, 1002, 1); }, 28, kOwnUser},
+        {"reward: machine id", [](CannedConnection& c) { std::string t; c.ClaimSilverReward(t, 4); }, 28, m0},
+        {"failed notification: length", [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 28, 9},
+        {"failed notification: zero", [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 24, 0},
+        {"lottery: nickname", [](CannedConnection& c) { c.SendLotteryRequest(); }, 28, nick0},
+        {"lottery: machine id", [](CannedConnection& c) { c.SendLotteryRequestEx(); }, 60, m0},
+        {"task award: value", [](CannedConnection& c) { c.ClaimTaskAward(8); }, 52, 8},
+        {"subsidy: value", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidy(t, 3, 1, &r); }, 52, 3},
+        {"subsidy: kind", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidy(t, 3, 1, &r); }, 56, 1},
+        {"subsidy ex: machine id", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidyEx(t, 3, 0, &r); }, 72, m0},
+        {"from the box: answer", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 24, ans0},
+        {"from the box: machine id", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 48, m0},
+        {"from the box: seat silver", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 80, 4321},
+        {"from the box: direction", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 84, 2},
+        {"to the box: no answer", [](CannedConnection& c) { std::string t; int a = 5, k = 0; c.TransferToSafeBox(t, a, k); }, 24, 0},
+        {"to the box: direction", [](CannedConnection& c) { std::string t; int a = 5, k = 0; c.TransferToSafeBox(t, a, k); }, 84, 1},
+        {"match login: word A", [](CannedConnection& c) { std::string t; c.LoginMatch(t); }, 64, 55},
+        {"match login: word B", [](CannedConnection& c) { std::string t; c.LoginMatch(t); }, 68, 66},
+        {"enter: word B", [](CannedConnection& c) { std::string t; c.EnterGame(t); }, 88, 66},
+        {"enter: machine id", [](CannedConnection& c) { std::string t; c.EnterGame(t); }, 24, m0},
+    };
+    for (const auto& row : rows) {
+        Canned f;
+        f.app.RoomRecord().matchWordA = 55;
+        f.app.RoomRecord().matchWordB = 66;
+        f.app.RoomRecord().roomOptions = kRoomOptionQuickDeposit;
+        f.app.RoomRecord().roomFlags = kRoomFlagSilver;
+        f.c.replyCode = 1;
+        row.send(f.c);
+        ASSERT_EQ(f.c.sent.size(), 1u) << row.name;
+        EXPECT_EQ(f.c.Word(row.at), row.word) << row.name;
+    }
+}
+
+TEST(FrameRequests, GameInProgressSilverCarryTableStatusAndSubsidyByCode)
+{
+    {
+        Canned f;
+        std::string text;
+        f.c.replyCode = kReplyGameFlags;
+        f.c.replyBody = Words({0x1234});
+        EXPECT_TRUE(f.c.QueryGameInProgress(text));
+        EXPECT_EQ(f.app.RoomRecord().roomFlags, 0x1234u);
+        f.c.replyCode = kResultDone;
+        f.c.replyBody = Words({0x99});
+        EXPECT_FALSE(f.c.QueryGameInProgress(text)) << "true only for 210030";
+        EXPECT_EQ(f.app.RoomRecord().roomFlags, 0x99u) << "the flags follow every reply";
+    }
+    const struct {
+        int code;
+        bool ok;
+        const char* call;
+    } carry[] = {
+        {kResultDone, true, nullptr},
+        {kReplyTooLittleSilver, false, "210541"},
+        {kReplyTooMuchSilver, false, "210542"},
+        {1010, false, nullptr},
+    };
+    for (const auto& row : carry) {
+        Canned f;
+        f.c.replyCode = row.code;
+        f.c.replyBody = Words({500});
+        std::string text = "old";
+        EXPECT_EQ(f.c.CheckSilverCarryForStart(text), row.ok) << row.code;
+        EXPECT_TRUE(text.empty() || text == "请求处理失败。") << row.code;
+        const bool prompted = !f.app.calls.empty() && f.app.calls.back() == row.call;
+        EXPECT_EQ(prompted, row.call != nullptr) << row.code;
+    }
+    {
+        // 201302 only in rooms with both options and not onlooking.
+        Canned f;
+        std::string text;
+        f.app.RoomRecord().roomOptions = kRoomOption02;
+        EXPECT_FALSE(f.c.CheckSilverCarry(text));
+        f.app.RoomRecord().roomOptions = kRoomOption02 | kRoomOption80;
+        f.app.StartFields().lookOn = 1;
+        EXPECT_FALSE(f.c.CheckSilverCarry(text));
+        EXPECT_TRUE(f.c.sent.empty());
+        f.app.StartFields().lookOn = 0;
+        EXPECT_TRUE(f.c.CheckSilverCarry(text));
+        EXPECT_EQ(f.c.sent.size(), 1u);
+    }
+    {
+        Canned f;
+        std::string text;
+        f.c.replyCode = kResultDone;
+        EXPECT_FALSE(f.c.RequestTableStatus(text)) << "code 10 without a reply";
+        f.c.replyBody = Words({7, 8});
+        EXPECT_TRUE(f.c.RequestTableStatus(text));
+        int32_t first = 0;
+        std::memcpy(&first, f.app.status.data(), 4);
+        EXPECT_EQ(first, 7);
+        f.c.replyCode = 1010;
+        EXPECT_FALSE(f.c.RequestTableStatus(text));
+    }
+    {
+        Canned f;
+        std::string text;
+        int result = -1;
+        f.c.replyCode = kResultDone;
+        f.c.replyBody = Words({250});
+        EXPECT_TRUE(f.c.ClaimSubsidy(text, 3, 0, &result));
+        EXPECT_EQ(result, 250);
+        f.c.replyCode = 1010;
+        EXPECT_FALSE(f.c.ClaimSubsidyEx(text, 3, 1, &result));
+        EXPECT_EQ(result, 0) << "set to 0 before sending";
+    }
+}
