@@ -1268,7 +1268,7 @@ void CLmRichText::ScrollAfterAppend()
         return;
     inScrollAfterAppend_ = true;
     if (style_ & kLmRichGrow) {
-        const int room = CLmEngineObject::GetViewHeight() - int(GetHeight());
+        const int room = GetEngineViewHeight() - int(GetHeight());
         if (room > int(contentHeight_) && viewHeight_ != contentHeight_ && contentHeight_ > 0) {
             const double top = GetTop();
             SetViewSize(int(viewWidth_), int(contentHeight_));

@@ -282,6 +282,22 @@ TEST_F(RichTextLayout, AGrowingViewTakesTheContentsHeightAndKeepsItsTop)
     EXPECT_EQ(Text(view), "a\nb\nc") << "the relayout keeps every node";
 }
 
+TEST_F(RichTextLayout, EngineServicesRunOnAViewSeeTheEngineViewNotTheTextArea)
+{
+    CLmRichText* view = MakeView(200, 100, 0);
+    EXPECT_EQ(view->GetViewWidth(), 200) << "the text area";
+    EXPECT_EQ(view->GetEngineViewWidth(), kViewWidth);
+    EXPECT_EQ(view->GetEngineViewHeight(), kViewHeight);
+    EXPECT_EQ(view->CLmEngineObject::GetViewWidth(), kViewWidth);
+    // The board is centred on the engine view and at most half its width wide, whoever shows it.
+    view->ShowSystemBoard(std::string(100, 'x').c_str(), 0);
+    CLmCanvas* board = view->FindSystemBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_DOUBLE_EQ(board->GetX(), kViewWidth / 2);
+    EXPECT_DOUBLE_EQ(board->GetY(), kViewHeight / 2);
+    EXPECT_EQ(board->GetPixelWidth(), kViewWidth / 2 + 20);
+}
+
 TEST_F(RichTextLayout, RemovingAnEmbeddedObjectMayKeepIt)
 {
     AddSolidPicture("Pic.pps", 6, 4, {0xFF000001});
