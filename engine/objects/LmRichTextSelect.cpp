@@ -358,8 +358,12 @@ CLmObject* CLmRichText::LinkLabelOfNode(LmGlyphNode* node)
             reached = true;
         if (n->flags & kLmNodeLabelFirst)
             start = n;
-        if (reached && (n->flags & kLmNodeLabelLast))
-            break;
+        if (n->flags & kLmNodeLabelLast) {
+            if (reached)
+                break;
+            // That link ended before the node: its first node cannot be the node's.
+            start = nullptr;
+        }
     }
     return start ? LinkObjectOfNode(start) : nullptr;
 }

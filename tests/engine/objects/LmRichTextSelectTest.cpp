@@ -154,6 +154,20 @@ TEST_F(RichTextSelection, HoverMovesFromLinkToLinkAndBackToTheArrow)
     EXPECT_EQ(Received(cursor, kLmEvHandCursor), 2);
 }
 
+TEST_F(RichTextSelection, WhatIsLeftOfALinkWhoseFirstNodeWentBelongsToNoLabel)
+{
+    CLmRichText* view = MakeView(300, 100, kLmRichSelectable | kLmRichLinks);
+    view->AppendText("<url=http://a.com> <url=http://b.com> plain");
+    ASSERT_NE(view->LinkLabelOfNode(Nodes(view)[14]), nullptr);
+    view->DeleteNodeAt(13);  // the second link's first node, and with it its label
+    const auto n = Nodes(view);
+    ASSERT_EQ(Text(view), "http://a.com ttp://b.com plain");
+    EXPECT_NE(view->LinkLabelOfNode(n[1]), nullptr) << "the first link is whole";
+    EXPECT_EQ(view->LinkLabelOfNode(n[14]), nullptr) << "not the first link's label";
+    view->OnMouseMove(X(view, n[14]), Y(view, n[14]));
+    EXPECT_EQ(view->GetHoveredLinkId(), 0);
+}
+
 TEST_F(RichTextSelection, ALinkPressGivesXdgOpenOneArgument)
 {
     lmtest::FakeXdgOpen xdg;
