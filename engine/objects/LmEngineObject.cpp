@@ -50,17 +50,20 @@ CLmMusicModule* CLmEngineObject::GetMusicModule() { return static_cast<CLmMusicM
 CLmInputModule* CLmEngineObject::GetInputModule() { return static_cast<CLmInputModule*>(Module(kLmInputModuleId)); }
 
 // ---- view and time -------------------------------------------------------------------------
-int32_t CLmEngineObject::GetViewWidth()
+int32_t CLmEngineObject::GetEngineViewWidth()
 {
     CLmPaintModule* paint = GetPaintModule();
     return paint != nullptr ? paint->GetViewWidth() : 0;
 }
 
-int32_t CLmEngineObject::GetViewHeight()
+int32_t CLmEngineObject::GetEngineViewHeight()
 {
     CLmPaintModule* paint = GetPaintModule();
     return paint != nullptr ? paint->GetViewHeight() : 0;
 }
+
+int32_t CLmEngineObject::GetViewWidth() { return GetEngineViewWidth(); }
+int32_t CLmEngineObject::GetViewHeight() { return GetEngineViewHeight(); }
 
 void CLmEngineObject::GetViewRect(host::RECT* out)
 {

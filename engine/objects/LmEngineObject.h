@@ -44,8 +44,12 @@ public:
     virtual CLmInputModule* GetInputModule();
 
     // ---- view and time ----------------------------------------------------------------------
+    // Views of their own (the rich-text view's text area) take these names over; the engine's
+    // own services and anything meaning the whole view call the non-virtual pair below.
     virtual int32_t GetViewWidth();
     virtual int32_t GetViewHeight();
+    int32_t GetEngineViewWidth();
+    int32_t GetEngineViewHeight();
     virtual void GetViewRect(host::RECT* out);
     virtual uint32_t GetTime();
 

@@ -74,7 +74,7 @@ double FrameRate(CLmEngineObject* api)
 
 void FadeIn(CLmEngineObject* api, CLmObject* object)
 {
-    object->SetPos(api->GetViewWidth() / 2, api->GetViewHeight() / 2);
+    object->SetPos(api->GetEngineViewWidth() / 2, api->GetEngineViewHeight() / 2);
     object->SetAlpha(0.0);
     object->Show();
     object->Update();
@@ -263,7 +263,7 @@ uint64_t CLmEngineObject::ShowSystemBoard(const char* text, int seconds)
         LmTextStyle style;
         board->GetTextStyle(&style);
         const int64_t wanted = int64_t(std::strlen(text)) * style.size / 2;
-        const int w = int(std::max<int64_t>(0, std::min<int64_t>(wanted, GetViewWidth() / 2)));
+        const int w = int(std::max<int64_t>(0, std::min<int64_t>(wanted, GetEngineViewWidth() / 2)));
         const int h = board->MeasureTextHeight(text, w);
         board->ResizeBuffer(w + 20, h + 20);
         board->Resize(w + 20, h + 20);

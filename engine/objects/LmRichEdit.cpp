@@ -186,7 +186,7 @@ void CLmRichEdit::RecallHistory(int step)
     const int count = int(history_.size());
     Clear();
     historyIndex_ = ((historyIndex_ + count + step) % count + count) % count;
-    CLmRichText::AppendText(history_[size_t(historyIndex_)].c_str());
+    AppendText(history_[size_t(historyIndex_)].c_str());
     SelectAll();
 }
 

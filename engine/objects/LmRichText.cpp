@@ -1127,7 +1127,16 @@ void CLmRichText::RemoveEmbeddedObject(int32_t id, int deleteObject)
             if (!deleteObject) {
                 std::memset(n->code, 0, sizeof n->code);
                 links_.erase(n);
-                attached_.erase(std::remove(attached_.begin(), attached_.end(), id), attached_.end());
+                // The object leaves the text now, as a redraw would have taken it off.
+                const auto at = std::find(attached_.begin(), attached_.end(), id);
+                if (at != attached_.end()) {
+                    attached_.erase(at);
+                    if (CLmObject* o = FindObjectById(id)) {
+                        o->Hide();
+                        if (textCanvas_)
+                            textCanvas_->DetachChild(id);
+                    }
+                }
             }
             DeleteNode(n);
             RequestRedraw();
@@ -1268,7 +1277,7 @@ void CLmRichText::ScrollAfterAppend()
         return;
     inScrollAfterAppend_ = true;
     if (style_ & kLmRichGrow) {
-        const int room = CLmEngineObject::GetViewHeight() - int(GetHeight());
+        const int room = GetEngineViewHeight() - int(GetHeight());
         if (room > int(contentHeight_) && viewHeight_ != contentHeight_ && contentHeight_ > 0) {
             const double top = GetTop();
             SetViewSize(int(viewWidth_), int(contentHeight_));

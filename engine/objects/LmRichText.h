@@ -114,6 +114,7 @@ public:
     virtual int ApplyTagAttributes(const std::string& tag);
     virtual int ApplyObjectTag(const std::string& tag);
     virtual void AddFace(const char* name);
+    // The text area; the engine view stays reachable as GetEngineViewWidth/Height.
     virtual int GetViewWidth() override { return int(viewWidth_); }
     virtual int GetViewHeight() override { return int(viewHeight_); }
     virtual double GetObjectDepth();

@@ -181,7 +181,8 @@ std::string CLmRichText::CopySelection()
     LmGlyphNode* a = NodeNearPoint(anchor_.x, anchor_.y);
     LmGlyphNode* b = NodeNearPointOrBelow(end_.x, end_.y);
     int refY = end_.y;
-    const bool bFirst = b && (!a || b->y < a->y || (b->y == a->y && b->x < a->x));
+    // Text order, not node y: a taller glyph later on a line stands higher than the ones before.
+    const bool bFirst = b && (!a || (b != a && Before(b, a)));
     if (!a || bFirst) {
         std::swap(a, b);
         refY = anchor_.y;
@@ -357,8 +358,12 @@ CLmObject* CLmRichText::LinkLabelOfNode(LmGlyphNode* node)
             reached = true;
         if (n->flags & kLmNodeLabelFirst)
             start = n;
-        if (reached && (n->flags & kLmNodeLabelLast))
-            break;
+        if (n->flags & kLmNodeLabelLast) {
+            if (reached)
+                break;
+            // That link ended before the node: its first node cannot be the node's.
+            start = nullptr;
+        }
     }
     return start ? LinkObjectOfNode(start) : nullptr;
 }

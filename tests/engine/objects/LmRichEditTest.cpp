@@ -115,6 +115,15 @@ TEST_F(RichEdit, HistoryRecallWrapsAndSelectsTheLine)
     EXPECT_EQ(box->GetText(), "x") << "typing replaces the selected recall";
 }
 
+TEST_F(RichEdit, ARecalledLineKeepsToTheLengthLimit)
+{
+    CLmRichEdit* box = MakeSubmittingBox(kOneLine | kLmRichHistory);
+    box->AddHistory("abcdefgh");
+    box->SetMaxLength(4);
+    PressKey(box, 38);
+    EXPECT_EQ(box->GetText(), "abcd");
+}
+
 TEST_F(RichEdit, TheLengthLimitCountsUnitsAndCutsTheEnd)
 {
     CLmRichEdit* box = MakeSubmittingBox(kOneLine);
@@ -233,6 +242,27 @@ TEST_F(RichEdit, TypingThroughTheInputModule)
     input->OnKeyDown(13, 1, 0);
     Deliver();
     EXPECT_EQ(submitted, std::vector<std::string>{"hi"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RichEdit, TheCaretIsClippedToWhereTheBoxStandsAfterItMoves)
+{
+    CLmRichEdit* box = MakeBox(200, 20, kOneLine);
+    box->SetPos(150, 120);
+    box->Update();
+    box->AppendText("ab");
+    box->TakeFocus();
+    host::RECT text{}, caret{};
+    box->GetTextCanvas()->GetClipRect(&text);
+    box->GetCaretCanvas()->GetClipRect(&caret);
+    EXPECT_EQ(caret.left, text.left);
+    EXPECT_EQ(caret.top, text.top);
+    EXPECT_EQ(caret.right, text.right);
+    EXPECT_EQ(caret.bottom, text.bottom);
+    EXPECT_EQ(text.left, 150 - 100);
 }
 
 }  // namespace

@@ -76,6 +76,22 @@ TEST_F(RichTextSelection, CopyGivesKindTextsAndRunsToTheEndOfTheEndPointsLine)
     EXPECT_EQ(view->CopySelection(), "ab[图片]cd\nef\ngh");
 }
 
+TEST_F(RichTextSelection, CopyOrdersItsEndsByTheTextNotByGlyphHeights)
+{
+    // On a line with a taller glyph the later, taller nodes stand higher than the earlier ones.
+    CLmRichText* view = MakeView(300, 100, kLmRichSelectable);
+    view->AppendText("ab<size=20>CD<>ef");
+    const auto n = Nodes(view);
+    ASSERT_EQ(n.size(), 6u);
+    ASSERT_LT(n[2]->y, n[0]->y);
+    Drag(view, X(view, n[0]), Y(view, n[0]), X(view, n[2]), Y(view, n[2]));
+    EXPECT_EQ(view->CopySelection(), "ab");
+    Drag(view, X(view, n[2]), Y(view, n[2]), X(view, n[0]), Y(view, n[0]));
+    EXPECT_EQ(view->CopySelection(), "ab") << "backwards";
+    Drag(view, X(view, n[1]), Y(view, n[1]), X(view, n[4]), Y(view, n[4]));
+    EXPECT_EQ(view->CopySelection(), "bCD");
+}
+
 TEST_F(RichTextSelection, ARealDragAndCtrlCPutTheLineOnTheClipboard)
 {
     CLmRichText* view = MakeView(300, 100, kLmRichSelectable);
@@ -136,6 +152,20 @@ TEST_F(RichTextSelection, HoverMovesFromLinkToLinkAndBackToTheArrow)
     ASSERT_FALSE(cursor->received.empty());
     EXPECT_EQ(cursor->received.back().eventId, kLmEvArrowCursor) << "plain text shows the arrow";
     EXPECT_EQ(Received(cursor, kLmEvHandCursor), 2);
+}
+
+TEST_F(RichTextSelection, WhatIsLeftOfALinkWhoseFirstNodeWentBelongsToNoLabel)
+{
+    CLmRichText* view = MakeView(300, 100, kLmRichSelectable | kLmRichLinks);
+    view->AppendText("<url=http://a.com> <url=http://b.com> plain");
+    ASSERT_NE(view->LinkLabelOfNode(Nodes(view)[14]), nullptr);
+    view->DeleteNodeAt(13);  // the second link's first node, and with it its label
+    const auto n = Nodes(view);
+    ASSERT_EQ(Text(view), "http://a.com ttp://b.com plain");
+    EXPECT_NE(view->LinkLabelOfNode(n[1]), nullptr) << "the first link is whole";
+    EXPECT_EQ(view->LinkLabelOfNode(n[14]), nullptr) << "not the first link's label";
+    view->OnMouseMove(X(view, n[14]), Y(view, n[14]));
+    EXPECT_EQ(view->GetHoveredLinkId(), 0);
 }
 
 TEST_F(RichTextSelection, ALinkPressGivesXdgOpenOneArgument)

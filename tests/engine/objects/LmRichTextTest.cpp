@@ -282,6 +282,40 @@ TEST_F(RichTextLayout, AGrowingViewTakesTheContentsHeightAndKeepsItsTop)
     EXPECT_EQ(Text(view), "a\nb\nc") << "the relayout keeps every node";
 }
 
+TEST_F(RichTextLayout, AKeptObjectLeavesTheTextWithItsNode)
+{
+    AddSolidPicture("Pic.pps", 6, 4, {0xFF000001});
+    CLmRichText* view = MakeView(200, 100, 0);
+    view->AppendText("a<z=Pic>b");
+    RunFor(200);
+    int32_t id = 0;
+    std::memcpy(&id, Nodes(view)[1]->code, 4);
+    CLmObject* kept = view->FindObjectById(id);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_TRUE(view->GetTextCanvas()->HasChild(id)) << "drawn: attached to the text";
+    view->RemoveEmbeddedObject(id, 0);
+    RunFor(200);
+    ASSERT_TRUE(Exists(id));
+    EXPECT_FALSE(view->GetTextCanvas()->HasChild(id)) << "no longer drawn over the text";
+    EXPECT_EQ(kept->IsShown(), 0);
+}
+
+TEST_F(RichTextLayout, EngineServicesRunOnAViewSeeTheEngineViewNotTheTextArea)
+{
+    CLmRichText* view = MakeView(200, 100, 0);
+    EXPECT_EQ(view->GetViewWidth(), 200) << "the text area";
+    EXPECT_EQ(view->GetEngineViewWidth(), kViewWidth);
+    EXPECT_EQ(view->GetEngineViewHeight(), kViewHeight);
+    EXPECT_EQ(view->CLmEngineObject::GetViewWidth(), kViewWidth);
+    // The board is centred on the engine view and at most half its width wide, whoever shows it.
+    view->ShowSystemBoard(std::string(100, 'x').c_str(), 0);
+    CLmCanvas* board = view->FindSystemBoard();
+    ASSERT_NE(board, nullptr);
+    EXPECT_DOUBLE_EQ(board->GetX(), kViewWidth / 2);
+    EXPECT_DOUBLE_EQ(board->GetY(), kViewHeight / 2);
+    EXPECT_EQ(board->GetPixelWidth(), kViewWidth / 2 + 20);
+}
+
 TEST_F(RichTextLayout, RemovingAnEmbeddedObjectMayKeepIt)
 {
     AddSolidPicture("Pic.pps", 6, 4, {0xFF000001});
