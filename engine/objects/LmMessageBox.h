@@ -41,7 +41,7 @@ private:
     CLmTextButton* MakeButton(const char* text, int32_t eventId, uint32_t colour);
     void ScheduleTick();
 
-    // Parts by id: they hang on the canvas, so the box hears nothing of their deletion.
+    // Its pieces by id: they hang on the canvas, so the box hears nothing of their deletion.
     int32_t okId_ = 0;
     int32_t cancelId_ = 0;
     int32_t labelId_ = 0;

@@ -8,7 +8,7 @@
 // by the pointer's steps and stays at the ends while the pointer goes on, so a release past an
 // end is off the marker and would otherwise leave the bar dragging, deaf to SetValue.
 //
-// Parts are kept by id (the fill and the marker hang on the background, the text on the fill,
+// Its pieces are kept by id (the fill and the marker hang on the background, the text on the fill,
 // so the bar itself never hears of their deletion) and looked up when used.
 //
 // The owner hears kLmEvScrollPosition while the marker is dragged (p1 -> three doubles: the

@@ -76,7 +76,7 @@ private:
     double DragPosition(const LmInputState& input);
     double PressPosition(const LmInputState& input);
 
-    // Parts by id: they hang on the track, so the bar hears nothing of their deletion.
+    // Its pieces by id: they hang on the track, so the bar hears nothing of their deletion.
     int32_t thumbId_ = 0;
     int orientation_ = kVertical;
     int32_t owner_ = 0;
