@@ -35,7 +35,7 @@ host::DWORD RunBrowserThread(BrowserOpenRecord* record)
 {
     if (!host::OpenWebLink(record->url))
         KvxLog("browser: %s was not opened (only http and https pages open)", record->url);
-    if (!host::PostMessage(record->mainWindow, kMsgBrowserOpened, reinterpret_cast<host::WPARAM>(record), 0,
+    if (record->mainWindow == 0 || !host::PostMessage(record->mainWindow, kMsgBrowserOpened, reinterpret_cast<host::WPARAM>(record), 0,
                            DeleteBrowserRecord))
         delete record;  // no main window: nobody else frees it
     return 0;
