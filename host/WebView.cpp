@@ -15,7 +15,10 @@ namespace {
 
 WebViewFactory g_factory = nullptr;
 
-void StderrSink(const char* line) { std::fprintf(stderr, "%s\n", line); }
+void StderrSink(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+}
 
 WebViewLogSink g_log = StderrSink;
 
@@ -33,7 +36,10 @@ constexpr std::uint32_t kBorderColour = 0xFF808080;
 constexpr std::uint32_t kButtonColour = 0xFFD8D8E8;
 constexpr const char kButtonLabel[] = "在浏览器中打开";
 
-int CharAdvance(std::size_t bytes) { return bytes == 2 ? kGlyphSize : (kGlyphSize + 1) / 2; }
+int CharAdvance(std::size_t bytes)
+{
+    return bytes == 2 ? kGlyphSize : (kGlyphSize + 1) / 2;
+}
 
 int TextWidth(const std::string& text)
 {
@@ -91,7 +97,8 @@ struct Canvas {
             const std::size_t n = std::max<std::size_t>(1, GbkCharLength(text, i));
             const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + i);
             const int advance = CharAdvance(n);
-            if (DefaultGlyphRasteriser().RasteriseGlyph(font, GlyphCode(bytes, n == 2 ? 2 : 1), advance, cell.data()))
+            if (DefaultGlyphRasteriser().RasteriseGlyph(font, GlyphCode(bytes, n == 2 ? 2 : 1), advance,
+                                                        cell.data()))
                 Blend(x, y, advance, cell.data());
             x += advance;
             i += n;
@@ -124,7 +131,8 @@ WebView::WebView(HWND parent) : parent_(parent) {}
 
 WebView::~WebView() = default;
 
-bool WebView::Navigate(const std::string& url, const std::vector<std::uint8_t>& postData, const std::string& headers)
+bool WebView::Navigate(const std::string& url, const std::vector<std::uint8_t>& postData,
+                       const std::string& headers)
 {
     if (beforeNavigate_ && beforeNavigate_(url))
         return false;
@@ -176,12 +184,16 @@ bool WebView::ReportNavigateError(const std::string& url, int status)
     return navigateError_ ? navigateError_(url, status) : false;
 }
 
-bool WebView::OnLeftButtonDown(POINT /*point*/) { return false; }
+bool WebView::OnLeftButtonDown(POINT /*point*/)
+{
+    return false;
+}
 
 // ---- the default backend -----------------------------------------------------------------------
 PanelWebView::PanelWebView(HWND parent) : WebView(parent) {}
 
-void PanelWebView::Load(const std::string& url, const std::vector<std::uint8_t>& postData, const std::string& /*headers*/)
+void PanelWebView::Load(const std::string& url, const std::vector<std::uint8_t>& postData,
+                        const std::string& /*headers*/)
 {
     if (!postData.empty()) {
         char line[96];
@@ -263,8 +275,14 @@ std::unique_ptr<WebView> CreateWebView(HWND parent)
     return std::make_unique<PanelWebView>(parent);
 }
 
-void SetWebViewFactory(WebViewFactory factory) { g_factory = factory; }
+void SetWebViewFactory(WebViewFactory factory)
+{
+    g_factory = factory;
+}
 
-void SetWebViewLogSink(WebViewLogSink sink) { g_log = sink ? sink : StderrSink; }
+void SetWebViewLogSink(WebViewLogSink sink)
+{
+    g_log = sink ? sink : StderrSink;
+}
 
 }  // namespace host

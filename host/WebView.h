@@ -92,7 +92,8 @@ public:
     RECT GetButtonRect() const;
 
 protected:
-    void Load(const std::string& url, const std::vector<std::uint8_t>& postData, const std::string& headers) override;
+    void Load(const std::string& url, const std::vector<std::uint8_t>& postData,
+              const std::string& headers) override;
     void OnGeometryChanged() override { Redraw(); }
 };
 

@@ -24,7 +24,10 @@ const std::uint8_t kDefaultAllowedDomainKey[kAllowedDomainKeySize] = {
 std::uint8_t g_customKey[kAllowedDomainKeySize];
 std::atomic<bool> g_hasCustomKey{false};
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lowered(std::string text)
 {
@@ -183,16 +186,16 @@ void CFixHtmlView::PlaceView()
         view_->Hide();
 }
 
-void CFixHtmlView::NavigatePost(const char* url, host::DWORD flags, const char* targetFrame, const void* postData,
-                                int postLength, const char* headers)
+void CFixHtmlView::NavigatePost(const char* url, host::DWORD flags, const char* targetFrame,
+                                const void* postData, int postLength, const char* headers)
 {
     Navigation nav;
     nav.url = url ? url : "";
     nav.flags = flags;
     nav.targetFrame = targetFrame ? targetFrame : "";
     if (postData) {
-        const std::size_t n =
-            postLength > 0 ? static_cast<std::size_t>(postLength) : std::strlen(static_cast<const char*>(postData));
+        const std::size_t n = postLength > 0 ? static_cast<std::size_t>(postLength)
+                                             : std::strlen(static_cast<const char*>(postData));
         const auto* bytes = static_cast<const std::uint8_t*>(postData);
         nav.postData.assign(bytes, bytes + n);
     }
@@ -228,7 +231,10 @@ int CFixHtmlView::IsUrlAllowed(const std::string& url)
     return IsHostOnList(host, list) ? 1 : 0;
 }
 
-int CFixHtmlView::LoadWhitelist(std::vector<std::string>* list) { return ReadAllowedDomainFile(whitelistFile_, list); }
+int CFixHtmlView::LoadWhitelist(std::vector<std::string>* list)
+{
+    return ReadAllowedDomainFile(whitelistFile_, list);
+}
 
 host::LRESULT CFixHtmlView::WindowProc(host::UINT message, host::WPARAM wParam, host::LPARAM lParam)
 {

@@ -35,7 +35,8 @@ host::DWORD RunBrowserThread(BrowserOpenRecord* record)
 {
     if (!host::OpenWebLink(record->url))
         KvxLog("browser: %s was not opened (only http and https pages open)", record->url);
-    if (record->mainWindow == 0 || !host::PostMessage(record->mainWindow, kMsgBrowserOpened, reinterpret_cast<host::WPARAM>(record), 0,
+    if (record->mainWindow == 0 ||
+        !host::PostMessage(record->mainWindow, kMsgBrowserOpened, reinterpret_cast<host::WPARAM>(record), 0,
                            DeleteBrowserRecord))
         delete record;  // no main window: nobody else frees it
     return 0;
@@ -54,7 +55,8 @@ void CGameFrameApp::OpenWebPage(const std::string& url, int sign)
     const std::string target = SignUrl(url, sign);
     auto* record = new BrowserOpenRecord;
     if (target.size() >= sizeof(record->url)) {
-        KvxLog("browser: a signed address of %u bytes is too long to open", static_cast<unsigned>(target.size()));
+        KvxLog("browser: a signed address of %u bytes is too long to open",
+               static_cast<unsigned>(target.size()));
         delete record;
         ShowWaitNotice("", host::FALSE);
         return;

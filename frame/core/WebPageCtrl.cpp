@@ -9,7 +9,10 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lowered(std::string text)
 {
@@ -44,21 +47,46 @@ CWebLinkHandler::CWebLinkHandler(const std::string& link, CWebPageCtrl* owner) :
 
 CWebLinkHandler::~CWebLinkHandler() = default;
 
-bool CWebLinkHandler::IsOldLink() const { return StartsWithNoCase(link_, "qzwold:"); }
-bool CWebLinkHandler::IsNewLink() const { return StartsWithNoCase(link_, "qzwnew:"); }
-bool CWebLinkHandler::IsBlank() const { return Lowered(link_) == "about:blank"; }
-bool CWebLinkHandler::IsHttp() const { return StartsWithNoCase(link_, "http:"); }
-bool CWebLinkHandler::IsAppLink() const { return StartsWithNoCase(link_, "qzwapp:"); }
-bool CWebLinkHandler::IsChangeClothingLink() const { return IsAppCommand(link_, "changeclothing"); }
-bool CWebLinkHandler::IsBecomeMemberLink() const { return IsAppCommand(link_, "becomemember"); }
-bool CWebLinkHandler::IsMemberCloseLink() const { return IsAppCommand(link_, "memberclose"); }
+bool CWebLinkHandler::IsOldLink() const
+{
+    return StartsWithNoCase(link_, "qzwold:");
+}
+bool CWebLinkHandler::IsNewLink() const
+{
+    return StartsWithNoCase(link_, "qzwnew:");
+}
+bool CWebLinkHandler::IsBlank() const
+{
+    return Lowered(link_) == "about:blank";
+}
+bool CWebLinkHandler::IsHttp() const
+{
+    return StartsWithNoCase(link_, "http:");
+}
+bool CWebLinkHandler::IsAppLink() const
+{
+    return StartsWithNoCase(link_, "qzwapp:");
+}
+bool CWebLinkHandler::IsChangeClothingLink() const
+{
+    return IsAppCommand(link_, "changeclothing");
+}
+bool CWebLinkHandler::IsBecomeMemberLink() const
+{
+    return IsAppCommand(link_, "becomemember");
+}
+bool CWebLinkHandler::IsMemberCloseLink() const
+{
+    return IsAppCommand(link_, "memberclose");
+}
 
 int CWebLinkHandler::Handle()
 {
     if (IsOldLink() || IsNewLink()) {
         const host::HWND owner = owner_ ? owner_->GetSafeHwnd() : 0;
-        if (owner == 0 || !host::PostMessage(owner, kMsgWebLink, reinterpret_cast<host::WPARAM>(this), 0,
-                                             DeleteWebLinkPost))
+        posted_ = owner != 0 && host::PostMessage(owner, kMsgWebLink, reinterpret_cast<host::WPARAM>(this), 0,
+                                                  DeleteWebLinkPost);
+        if (!posted_)
             KvxLog("web page: the link could not be passed on");
         return 1;
     }
@@ -107,11 +135,12 @@ bool CWebPageCtrl::OnBeforeNavigate2(const std::string& url)
 {
     auto* handler = new CWebLinkHandler(url, this);
     if (handler->Handle() == 1) {
-        if (handler->IsOldLink() || handler->IsNewLink())
-            return true;  // posted to this control, which deletes it
+        if (handler->WasPosted())
+            return true;  // this control deletes it when it executes it
         const host::HWND parent = host::GetParent(GetSafeHwnd());
         if (postCommandLinks_ && handler->IsMemberCloseLink() && parent != 0 &&
-            host::PostMessage(parent, kMsgWebLink, reinterpret_cast<host::WPARAM>(handler), 0, DeleteWebLinkPost))
+            host::PostMessage(parent, kMsgWebLink, reinterpret_cast<host::WPARAM>(handler), 0,
+                              DeleteWebLinkPost))
             return true;  // the parent deletes it
         delete handler;
         return true;

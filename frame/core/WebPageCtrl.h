@@ -42,10 +42,13 @@ public:
     bool IsMemberCloseLink() const;
     const std::string& GetLink() const { return link_; }
     CWebPageCtrl* GetOwner() const { return owner_; }
+    // Whether Handle handed this handler to the owning control (which then deletes it).
+    bool WasPosted() const { return posted_; }
 
 private:
     std::string link_;
     CWebPageCtrl* owner_;
+    bool posted_ = false;
 };
 
 // ---- CWebPageCtrl ------------------------------------------------------------------------------

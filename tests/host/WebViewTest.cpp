@@ -50,7 +50,10 @@ bool RecordOpen(const std::string& url)
 }
 
 std::vector<std::string> g_log;
-void RecordLog(const char* line) { g_log.emplace_back(line); }
+void RecordLog(const char* line)
+{
+    g_log.emplace_back(line);
+}
 
 std::uint32_t PixelAt(const PresentedFrame& f, int x, int y)
 {
@@ -78,7 +81,8 @@ TEST(WebViewHeadless, PanelOverTheParentsFrameAndItsButton)
 {
     ASSERT_TRUE(InitDisplay(DisplayKind::kHeadless));
     ParentWindow parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "p", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "p", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 300, 0));
     PresentBackground(parent, 400, 300);
     g_opened.clear();
     g_log.clear();
@@ -107,17 +111,21 @@ TEST(WebViewHeadless, PanelOverTheParentsFrameAndItsButton)
     EXPECT_GT(CountIn(f, button, kButton, true), 100);
     // The address and the label are drawn: dark pixels on the panel and the button.
     EXPECT_GT(CountIn(f, RECT{26, 36, 319, 48}, kPanel, false), 20);
-    EXPECT_GT(CountIn(f, RECT{button.left + 2, button.top + 2, button.right - 2, button.bottom - 2}, kButton, false), 20);
+    EXPECT_GT(CountIn(f, RECT{button.left + 2, button.top + 2, button.right - 2, button.bottom - 2}, kButton,
+                      false),
+              20);
 
     EXPECT_FALSE(view->OnLeftButtonDown(POINT{25, 35})) << "the panel, not the button";
     EXPECT_TRUE(g_opened.empty());
-    EXPECT_TRUE(view->OnLeftButtonDown(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2}));
+    EXPECT_TRUE(
+        view->OnLeftButtonDown(POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2}));
     ASSERT_EQ(g_opened.size(), 1u);
     EXPECT_EQ(g_opened[0], "http://a.test/page?x=1");
 
     // POST data is not sent anywhere; other schemes never open.
     const std::string data = "a=1";
-    EXPECT_TRUE(view->Navigate("http://a.test/form", std::vector<std::uint8_t>(data.begin(), data.end()), ""));
+    EXPECT_TRUE(
+        view->Navigate("http://a.test/form", std::vector<std::uint8_t>(data.begin(), data.end()), ""));
     ASSERT_FALSE(g_log.empty());
     EXPECT_NE(g_log.back().find("POST"), std::string::npos);
     for (const char* url : {"file:///etc/passwd", "-x", "javascript:alert(1)", "C:\\x.exe"}) {
@@ -152,7 +160,8 @@ TEST(WebViewHeadless, HookCancelsAndEventsReachTheUser)
     EXPECT_FALSE(view->Navigate("http://bad.test/"));
     EXPECT_EQ(view->GetUrl(), "http://good.test/");
     EXPECT_TRUE(view->Reload());
-    EXPECT_EQ(asked, (std::vector<std::string>{"http://good.test/", "http://bad.test/", "http://good.test/"}));
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"http://good.test/", "http://bad.test/", "http://good.test/"}));
     EXPECT_EQ(completed, (std::vector<std::string>{"http://good.test/", "http://good.test/"}));
     EXPECT_TRUE(view->ReportNavigateError("x", 500));
     EXPECT_FALSE(view->ReportNavigateError("x", 404));
@@ -183,13 +192,16 @@ TEST(WebViewControlIds, ChildrenFoundByTheirId)
 TEST(WebViewX11, ClickOnTheButtonOpensThePanelsAddress)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
-    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     lmtest::FakeXdgOpen xdg;
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
     ParentWindow parent;
-    ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0), "web", WS_POPUP | WS_VISIBLE, 40, 50, 400, 300, 0));
+    ASSERT_TRUE(
+        parent.CreateEx(0, AfxRegisterWndClass(0), "web", WS_POPUP | WS_VISIBLE, 40, 50, 400, 300, 0));
     PresentBackground(parent, 400, 300);
     std::unique_ptr<WebView> view = CreateWebView(parent);
     parent.view = view.get();
@@ -204,7 +216,8 @@ TEST(WebViewX11, ClickOnTheButtonOpensThePanelsAddress)
 
     const RECT b = static_cast<PanelWebView*>(view.get())->GetButtonRect();
     const int sx = 40 + (b.left + b.right) / 2, sy = 50 + (b.top + b.bottom) / 2;
-    ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", std::to_string(sx), std::to_string(sy), "click", "1"}), 0);
+    ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", std::to_string(sx), std::to_string(sy), "click", "1"}),
+              0);
     const DWORD clicked = GetTickCount();
     while (parent.presses == 0 && GetTickCount() - clicked < 3000)
         PumpDisplay(20);

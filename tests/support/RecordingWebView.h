@@ -46,7 +46,8 @@ public:
     }
 
 protected:
-    void Load(const std::string& url, const std::vector<std::uint8_t>& postData, const std::string& headers) override
+    void Load(const std::string& url, const std::vector<std::uint8_t>& postData,
+              const std::string& headers) override
     {
         loads.push_back({url, postData, headers});
     }
@@ -74,7 +75,10 @@ public:
     }
 
 private:
-    static std::unique_ptr<host::WebView> Make(host::HWND parent) { return std::make_unique<RecordingWebView>(parent); }
+    static std::unique_ptr<host::WebView> Make(host::HWND parent)
+    {
+        return std::make_unique<RecordingWebView>(parent);
+    }
 };
 
 }  // namespace lmtest

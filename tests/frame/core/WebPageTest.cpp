@@ -70,12 +70,13 @@ std::string KeyHex()
 bool WriteDomainFile(const std::string& path, const std::vector<std::string>& names)
 {
     const std::string script = lmtest::TestDataFolder() + "domain-" + lmtest::RandomHex(4) + ".py";
-    lmtest::WriteTextFile(script,
-                          "import sys\n"
-                          "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes\n"
-                          "enc = Cipher(algorithms.AES(bytes.fromhex(sys.argv[1])), modes.ECB()).encryptor()\n"
-                          "data = b''.join(n.encode().ljust(64, b'\\0')[:64] for n in sys.argv[3:])\n"
-                          "open(sys.argv[2], 'wb').write(enc.update(data) + enc.finalize())\n");
+    lmtest::WriteTextFile(
+        script,
+        "import sys\n"
+        "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes\n"
+        "enc = Cipher(algorithms.AES(bytes.fromhex(sys.argv[1])), modes.ECB()).encryptor()\n"
+        "data = b''.join(n.encode().ljust(64, b'\\0')[:64] for n in sys.argv[3:])\n"
+        "open(sys.argv[2], 'wb').write(enc.update(data) + enc.finalize())\n");
     std::vector<std::string> argv = {"/usr/bin/python3", script, KeyHex(), path};
     argv.insert(argv.end(), names.begin(), names.end());
     const int status = lmtest::RunTool(argv);
@@ -83,7 +84,10 @@ bool WriteDomainFile(const std::string& path, const std::vector<std::string>& na
     return status == 0;
 }
 
-std::string TempPath(const std::string& name) { return lmtest::TestDataFolder() + lmtest::RandomHex(4) + "-" + name; }
+std::string TempPath(const std::string& name)
+{
+    return lmtest::TestDataFolder() + lmtest::RandomHex(4) + "-" + name;
+}
 
 // A parent window that records the link handlers posted to it (and deletes them).
 class ParentWindow : public host::Window {
@@ -195,13 +199,13 @@ TEST(UrlAllowed, HostsAgainstTheAllowedDomainFile)
         bool allowed;
     } cases[] = {
         {"http://good.test/", true},
-        {"http://www.good.test/page.htm", true},          // three labels: last two
-        {"http://a.www.good.test/", true},                // four labels: last two
-        {"http://x.c.three.test/", true},                 // four labels: last three
-        {"http://y.x.c.three.test/", false},              // neither its rest nor its last two
+        {"http://www.good.test/page.htm", true},  // three labels: last two
+        {"http://a.www.good.test/", true},        // four labels: last two
+        {"http://x.c.three.test/", true},         // four labels: last three
+        {"http://y.x.c.three.test/", false},      // neither its rest nor its last two
         {"http://b.two.test/", true},
         {"http://three.test/", false},
-        {"http://test/", false},                          // the last label alone
+        {"http://test/", false},  // the last label alone
         {"http://evil.test/", false},
         {"HTTP://WWW.GOOD.TEST/X", true},
         {"https://good.test/", true},
@@ -218,7 +222,7 @@ TEST(UrlAllowed, HostsAgainstTheAllowedDomainFile)
         {"http:///path", false},
         {"http://", false},
         {"", false},
-        {"good.test/x", true},                            // no scheme: the text is the host
+        {"good.test/x", true},  // no scheme: the text is the host
         {"ftp://good.test/", false},
     };
     for (const auto& c : cases)
@@ -305,18 +309,21 @@ TEST(WebLink, LinksAsTheControlTakesThem)
         int postCommandLinks;
         int offline;
         bool cancelled;
-        host::UINT hallMessage;   // 0: nothing posted to the hall frame
+        host::UINT hallMessage;  // 0: nothing posted to the hall frame
         bool parentHears;
         Done done;
-        const char* target;       // the page navigated or opened
+        const char* target;  // the page navigated or opened
     } cases[] = {
-        {"qzwold://ad.example/p.htm", 0, 0, true, 0, false, Done::kNavigated, "http://ad.example/p.htm?uid=1001&sign="},
+        {"qzwold://ad.example/p.htm", 0, 0, true, 0, false, Done::kNavigated,
+         "http://ad.example/p.htm?uid=1001&sign="},
         {"QZWOLD://ad.example/p.htm?a=1", 0, 0, true, 0, false, Done::kNavigated,
          "http://ad.example/p.htm?a=1&uid=1001&sign="},
         {"qzwold://ad.example/p.htm", 0, 1, true, 0, false, Done::kNavigated, "http://ad.example/p.htm"},
-        {"qzwold://other.example/p.htm", 0, 0, true, 0, false, Done::kNavigated, "http://other.example/p.htm"},
+        {"qzwold://other.example/p.htm", 0, 0, true, 0, false, Done::kNavigated,
+         "http://other.example/p.htm"},
         {"qzwnew://other.example/n.htm", 0, 1, true, 0, false, Done::kOpened, "http://other.example/n.htm"},
-        {"qzwnew://ad.example/n.htm", 0, 0, true, 0, false, Done::kOpened, "http://ad.example/n.htm?uid=1001&sign="},
+        {"qzwnew://ad.example/n.htm", 0, 0, true, 0, false, Done::kOpened,
+         "http://ad.example/n.htm?uid=1001&sign="},
         {"qzwapp://changeclothing/", 0, 0, true, kHallFrameMsgA, false, Done::kNothing, ""},
         {"QZWAPP://BecomeMember/", 1, 0, true, kHallFrameMsgB, false, Done::kNothing, ""},
         {"QZWAPP://memberclose/", 0, 0, true, 0, false, Done::kNothing, ""},
@@ -499,8 +506,8 @@ TEST(WebView, ReplacesTheStaticControl)
     lmtest::RecordingWebViews views;
     ParentWindow parent;
     ASSERT_TRUE(parent.Make());
-    const host::HWND placeholder = host::CreateWindowEx(0, host::AfxRegisterWndClass(0), "", host::WS_CHILD, 30, 40, 200,
-                                                        100, parent);
+    const host::HWND placeholder =
+        host::CreateWindowEx(0, host::AfxRegisterWndClass(0), "", host::WS_CHILD, 30, 40, 200, 100, parent);
     ASSERT_NE(placeholder, 0u);
     host::SetDlgCtrlID(placeholder, 1017);
     CHtmlCtrl ctrl;
@@ -536,8 +543,8 @@ TEST(OpenWebPage, OnlyWebPagesReachTheOpener)
     const std::string longUrl = "http://a.test/" + std::string(1010, 'x');
     ASSERT_EQ(longUrl.size(), 1024u);
     int expected = 1;
-    for (const std::string& url : {std::string("file:///etc/passwd"), std::string("C:\\x.exe"), std::string("-x"),
-                                   std::string("javascript:alert(1)")}) {
+    for (const std::string& url : {std::string("file:///etc/passwd"), std::string("C:\\x.exe"),
+                                   std::string("-x"), std::string("javascript:alert(1)")}) {
         app.OpenWebPage(url, 0);
         ++expected;
         ASSERT_TRUE(PumpUntil([&] { return main.opened == expected; })) << url;
@@ -593,4 +600,15 @@ TEST(OpenWebPageTsan, TheWaitNoticeShowsTheStartOfTheUrl)
     app.StopCommThread();
     main.DestroyWindow();
     app.SetMainWindow(nullptr);
+}
+
+TEST(WebLink, AHandlerWithoutAControlWindowIsNotKept)
+{
+    // No window to post to: the link is still taken, and its handler freed (ASan checks).
+    CWebPageCtrl page;
+    EXPECT_TRUE(page.OnBeforeNavigate2("qzwold://a.test/"));
+    EXPECT_TRUE(page.OnBeforeNavigate2("qzwnew://a.test/"));
+    CWebLinkHandler handler("qzwold://a.test/", nullptr);
+    EXPECT_EQ(handler.Handle(), 1);
+    EXPECT_FALSE(handler.WasPosted());
 }
