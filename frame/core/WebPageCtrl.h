@@ -9,12 +9,13 @@
 #include <string>
 
 #include "frame/core/FixHtmlView.h"
+#include "frame/core/FrameIds.h"
 
 class CWebPageCtrl;
 
 // ---- messages ----------------------------------------------------------------------------------
-// wParam a CWebLinkHandler*: the receiver executes (the control) or reads it, then deletes it.
-constexpr host::UINT kMsgWebLink = 34233;
+// kMsgWebLink (34233) carries a CWebLinkHandler*: the receiver executes (the control) or reads
+// it, then deletes it.
 // Frees a handler posted with kMsgWebLink that was never delivered.
 void DeleteWebLinkPost(host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
 
