@@ -186,11 +186,11 @@ TEST(UrlAllowed, HostsAgainstTheAllowedDomainFile)
 {
     const std::string full = std::string(60, 'a') + ".net";  // 64 bytes: no terminator in its record
     const std::string path = TempPath("domain.dat");
-    ASSERT_TRUE(WriteDomainFile(path, {"good.test", "B.Two.Test", "c.three.test", full}));
+    ASSERT_TRUE(WriteDomainFile(path, {"good.test", "B.Two.Test", "c.three.test", full, "tld"}));
     CFixHtmlView view;
     view.SetWhitelistFile(path);
     std::vector<std::string> list;
-    ASSERT_EQ(view.LoadWhitelist(&list), 4);
+    ASSERT_EQ(view.LoadWhitelist(&list), 5);
     EXPECT_EQ(list[1], "b.two.test") << "entries are lower-cased";
     EXPECT_EQ(list[3], full);
 
@@ -205,7 +205,9 @@ TEST(UrlAllowed, HostsAgainstTheAllowedDomainFile)
         {"http://y.x.c.three.test/", false},      // neither its rest nor its last two
         {"http://b.two.test/", true},
         {"http://three.test/", false},
-        {"http://test/", false},  // the last label alone
+        {"http://test/", false},     // the last label alone
+        {"http://a.b.tld/", false},  // an entry of one label: not for three labels
+        {"http://b.tld/", true},     // its first label dropped
         {"http://evil.test/", false},
         {"HTTP://WWW.GOOD.TEST/X", true},
         {"https://good.test/", true},
