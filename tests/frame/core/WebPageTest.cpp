@@ -530,7 +530,7 @@ TEST(WebView, ReplacesTheStaticControl)
 }
 
 // ---- the browser ----------------------------------------------------------------------------
-TEST(OpenWebPage, OnlyWebPagesReachTheOpener)
+TEST(OpenWebPageTsan, OnlyWebPagesReachTheOpener)
 {
     lmtest::FakeXdgOpen xdg;
     frametest::TestApp app;
@@ -560,7 +560,7 @@ TEST(OpenWebPage, OnlyWebPagesReachTheOpener)
     app.SetMainWindow(nullptr);
 }
 
-TEST(OpenWebPage, TheRecordIsFreedWhenTheMainWindowIsGone)
+TEST(OpenWebPageTsan, TheRecordIsFreedWhenTheMainWindowIsGone)
 {
     OpenerHook opener;
     frametest::TestApp app;
