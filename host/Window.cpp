@@ -505,6 +505,38 @@ HWND GetParent(HWND hwnd)
     return record ? record->parent : 0;
 }
 
+int SetDlgCtrlID(HWND hwnd, int id)
+{
+    WindowSystem& sys = System();
+    std::lock_guard<std::mutex> lock(sys.mutex);
+    auto it = sys.windows.find(hwnd);
+    if (it == sys.windows.end() || it->second->destroying)
+        return 0;
+    const int old = it->second->controlId;
+    it->second->controlId = id;
+    return old;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+    auto record = FindWindowRecord(hwnd);
+    return record ? record->controlId : 0;
+}
+
+HWND GetDlgItem(HWND parent, int id)
+{
+    WindowSystem& sys = System();
+    std::lock_guard<std::mutex> lock(sys.mutex);
+    HWND found = 0;
+    for (const auto& entry : sys.windows) {
+        const WindowRecord& r = *entry.second;
+        // Handles grow with creation, so the smallest is the first made.
+        if (r.parent == parent && parent != 0 && r.controlId == id && !r.destroying && (found == 0 || r.hwnd < found))
+            found = r.hwnd;
+    }
+    return found;
+}
+
 std::vector<HWND> GetThreadWindows()
 {
     std::shared_ptr<Queue> q = CurrentQueue();

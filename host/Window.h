@@ -165,6 +165,12 @@ DWORD GetWindowThreadId(HWND hwnd);
 // match, a window of another process exported with its class (host/WindowBridge.h).
 HWND FindWindow(const char* className, const char* windowName);
 HWND GetParent(HWND hwnd);
+// A child's control id (the hMenu of a Windows child): 0 until set. SetDlgCtrlID answers the
+// previous id (0 for an invalid handle).
+int SetDlgCtrlID(HWND hwnd, int id);
+int GetDlgCtrlID(HWND hwnd);
+// The first child of parent with the control id, in creation order; 0 when none.
+HWND GetDlgItem(HWND parent, int id);
 
 // ---- posting and sending -------------------------------------------------------------------
 // Releases a heap block posted in wParam and/or lParam when the message is never delivered: the

@@ -87,6 +87,7 @@ struct WindowRecord {
     UINT classStyle = 0;
     WNDPROC classProc = nullptr;
     HWND parent = 0;
+    int controlId = 0;             // a child's id among its parent's children (0: none)
     std::string text;
     RECT rect;                     // position and size (client area = whole window)
     DWORD style = 0;

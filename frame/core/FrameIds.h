@@ -153,6 +153,7 @@ constexpr uint32_t kMsgCommSetRelayWindow = 34125; // to the communication threa
 constexpr uint32_t kMsgCommQuit = 34126;           // to the communication thread: end
 constexpr uint32_t kMsgCommWaitNotice = 34128;     // wParam heap text or 0, lParam seconds
 constexpr uint32_t kMsgStartTable = 34225;         // the main window starts the scene
+constexpr uint32_t kMsgWebLink = 34233;           // wParam a CWebLinkHandler, deleted by the receiver
 constexpr uint32_t kMsgSetSkin = 34228;            // wParam heap copy of the skin ini path
 constexpr uint32_t kMsgChatText = 34229;           // wParam a text for the chat panel
 constexpr uint32_t kMsgNoticeFileReady = 34327;    // wParam the download record

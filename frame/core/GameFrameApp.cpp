@@ -68,6 +68,7 @@ CGameFrameApp::CGameFrameApp(const char* gameCode, int defaultPort, int versionM
     start_.chair = -1;
     smallScreen_ = host::GetSystemMetrics(host::SM_CXSCREEN) <= 800 ? 1 : 0;
     ReadSettings();
+    InstallAllowedDomainSignFilter();
 }
 
 CGameFrameApp::~CGameFrameApp()

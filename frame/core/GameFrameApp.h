@@ -298,6 +298,17 @@ public:
     // Pay of [ADVERT], empty when not set.
     std::string GetPayUrl() const;
 
+    // ---- the browser (GameFrameAppWeb.cpp) ----------------------------------------------------
+    // Shows the wait notice "正在打开..." for 15 s and opens SignUrl (url, sign) in the desktop's
+    // browser on a thread of its own, which then posts kMsgBrowserOpened with its record to the
+    // main window. A signed URL of 1024 bytes or more is refused (log line, notice hidden).
+    void OpenWebPage(const std::string& url, int sign);
+    // The main window's kMsgBrowserOpened handler: frees the record and hides the notice.
+    host::LRESULT OnBrowserOpened(host::WPARAM wParam, host::LPARAM lParam);
+    // Signs only URLs of the rooms' hosts and of the allowed-domain file's hosts (read at each
+    // check, so a changed file counts at once).
+    void InstallAllowedDomainSignFilter();
+
     // ---- the hall link --------------------------------------------------------------------------
     // Every record to the hall goes with SendMessageTimeout (5000 ms) to the window of field 3,
     // only while IsWindow says it is there; nothing at all in offline mode.

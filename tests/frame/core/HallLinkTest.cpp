@@ -20,6 +20,7 @@
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/HallRecords.h"
+#include "frame/core/WebPageCtrl.h"
 #include "host/Clock.h"
 #include "host/Sync.h"
 #include "host/Thread.h"
@@ -28,6 +29,7 @@
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HallPeer.h"
+#include "tests/support/RecordingWebView.h"
 
 namespace {
 
@@ -709,3 +711,36 @@ TEST(HallLinkSim, RefusesBadScenariosAndFolders)
 }
 
 }  // namespace
+
+// ---- links of a page -------------------------------------------------------------------------
+TEST(WebLinkHall, PageLinksReachHallsimsFrameWithTheOwnUserId)
+{
+    lmtest::RecordingWebViews views;
+    HallSim sim;
+    ASSERT_TRUE(sim.Start(kScenario));
+    frametest::TestApp app;
+    MainWindow main;
+    ASSERT_TRUE(main.Make());
+    StartApp(app, sim, &main);
+    CWebPageCtrl page;
+    ASSERT_TRUE(page.Create(main, host::RECT{0, 0, 80, 80}, host::WS_VISIBLE, 5));
+    ASSERT_NE(views.Last(), nullptr);
+    EXPECT_FALSE(views.Last()->Navigate("qzwapp://changeclothing/"));
+    EXPECT_FALSE(views.Last()->Navigate("QZWAPP://BECOMEMEMBER/"));
+    std::vector<std::string> frames;
+    sim.WaitFor([&](const std::string& l) {
+        if (JsonText(l, "window") == "frame")
+            frames.push_back(l);
+        return frames.size() == 2;
+    });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(HasField(frames[0], "message", 34543) && HasField(frames[0], "wParam", 1001) &&
+                HasField(frames[0], "lParam", 0))
+        << frames[0];
+    EXPECT_TRUE(HasField(frames[1], "message", 34544) && HasField(frames[1], "wParam", 1001) &&
+                HasField(frames[1], "lParam", 0))
+        << frames[1];
+    EXPECT_TRUE(views.Last()->loads.empty());
+    page.DestroyWindow();
+    sim.Stop();
+}

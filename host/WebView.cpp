@@ -1,0 +1,288 @@
+#include "host/WebView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/Display.h"
+#include "host/Gbk.h"
+#include "host/GlyphRasteriser.h"
+#include "host/Process.h"
+#include "host/Window.h"
+
+namespace host {
+
+namespace {
+
+WebViewFactory g_factory = nullptr;
+
+void StderrSink(const char* line)
+{
+    std::fprintf(stderr, "%s\n", line);
+}
+
+WebViewLogSink g_log = StderrSink;
+
+void LogLine(const char* line)
+{
+    if (g_log)
+        g_log(line);
+}
+
+constexpr int kGlyphSize = 12;
+constexpr int kPadding = 6;
+constexpr int kButtonHeight = 22;
+constexpr std::uint32_t kPanelColour = 0xFFF0F0F0;
+constexpr std::uint32_t kBorderColour = 0xFF808080;
+constexpr std::uint32_t kButtonColour = 0xFFD8D8E8;
+constexpr const char kButtonLabel[] = "在浏览器中打开";
+
+int CharAdvance(std::size_t bytes)
+{
+    return bytes == 2 ? kGlyphSize : (kGlyphSize + 1) / 2;
+}
+
+int TextWidth(const std::string& text)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = std::max<std::size_t>(1, GbkCharLength(text, i));
+        width += CharAdvance(n);
+        i += n;
+    }
+    return width;
+}
+
+// The longest whole-character prefix of text that is at most width pixels wide.
+std::string CutToWidth(const std::string& text, int width)
+{
+    int used = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t n = std::max<std::size_t>(1, GbkCharLength(text, i));
+        if (used + CharAdvance(n) > width)
+            break;
+        used += CharAdvance(n);
+        i += n;
+    }
+    return text.substr(0, i);
+}
+
+struct Canvas {
+    std::vector<std::uint32_t>& pixels;
+    int width;
+    int height;
+    RECT clip;
+
+    void Fill(const RECT& r, std::uint32_t colour)
+    {
+        for (LONG y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
+            for (LONG x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
+                pixels[static_cast<std::size_t>(y) * width + x] = colour;
+    }
+    void Frame(const RECT& r, std::uint32_t colour)
+    {
+        Fill({r.left, r.top, r.right, r.top + 1}, colour);
+        Fill({r.left, r.bottom - 1, r.right, r.bottom}, colour);
+        Fill({r.left, r.top, r.left + 1, r.bottom}, colour);
+        Fill({r.right - 1, r.top, r.right, r.bottom}, colour);
+    }
+    // Black text; the glyph coverage blends over what is there.
+    void Text(int x, int y, const std::string& text)
+    {
+        GlyphFont font;
+        font.face = "宋体";
+        font.size = kGlyphSize;
+        std::vector<std::uint8_t> cell(kGlyphSize * kGlyphSize);
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = std::max<std::size_t>(1, GbkCharLength(text, i));
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data() + i);
+            const int advance = CharAdvance(n);
+            if (DefaultGlyphRasteriser().RasteriseGlyph(font, GlyphCode(bytes, n == 2 ? 2 : 1), advance,
+                                                        cell.data()))
+                Blend(x, y, advance, cell.data());
+            x += advance;
+            i += n;
+        }
+    }
+    void Blend(int x0, int y0, int advance, const std::uint8_t* cell)
+    {
+        for (int cy = 0; cy < kGlyphSize; ++cy) {
+            for (int cx = 0; cx < advance; ++cx) {
+                const int x = x0 + cx, y = y0 + cy;
+                const unsigned a = cell[cy * advance + cx];
+                if (a == 0 || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+                    continue;
+                std::uint32_t& p = pixels[static_cast<std::size_t>(y) * width + x];
+                std::uint32_t out = 0xFF000000;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const unsigned c = (p >> shift) & 0xFF;
+                    out |= ((c * (255 - a)) / 255) << shift;
+                }
+                p = out;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// ---- the view ----------------------------------------------------------------------------------
+WebView::WebView(HWND parent) : parent_(parent) {}
+
+WebView::~WebView() = default;
+
+bool WebView::Navigate(const std::string& url, const std::vector<std::uint8_t>& postData,
+                       const std::string& headers)
+{
+    if (beforeNavigate_ && beforeNavigate_(url))
+        return false;
+    url_ = url;
+    postData_ = postData;
+    headers_ = headers;
+    Load(url, postData, headers);
+    ReportDocumentComplete(url);
+    return true;
+}
+
+bool WebView::Reload()
+{
+    if (url_.empty())
+        return false;
+    // Copies: the hook may navigate elsewhere meanwhile.
+    const std::string url = url_;
+    const std::vector<std::uint8_t> data = postData_;
+    const std::string headers = headers_;
+    return Navigate(url, data, headers);
+}
+
+void WebView::SetRect(const RECT& rect)
+{
+    rect_ = rect;
+    OnGeometryChanged();
+}
+
+void WebView::Show()
+{
+    shown_ = true;
+    OnGeometryChanged();
+}
+
+void WebView::Hide()
+{
+    shown_ = false;
+    OnGeometryChanged();
+}
+
+void WebView::ReportDocumentComplete(const std::string& url)
+{
+    if (documentComplete_)
+        documentComplete_(url);
+}
+
+bool WebView::ReportNavigateError(const std::string& url, int status)
+{
+    return navigateError_ ? navigateError_(url, status) : false;
+}
+
+bool WebView::OnLeftButtonDown(POINT /*point*/)
+{
+    return false;
+}
+
+// ---- the default backend -----------------------------------------------------------------------
+PanelWebView::PanelWebView(HWND parent) : WebView(parent) {}
+
+void PanelWebView::Load(const std::string& url, const std::vector<std::uint8_t>& postData,
+                        const std::string& /*headers*/)
+{
+    if (!postData.empty()) {
+        char line[96];
+        std::snprintf(line, sizeof(line), "web view: %u bytes of POST data dropped; the page opens with GET",
+                      static_cast<unsigned>(postData.size()));
+        LogLine(line);
+    }
+    if (!url.empty() && !IsWebLink(url))
+        LogLine("web view: the address is not an http or https page and cannot be opened");
+    Redraw();
+}
+
+RECT PanelWebView::GetButtonRect() const
+{
+    const RECT& r = GetRect();
+    const int width = TextWidth(kButtonLabel) + 2 * kPadding;
+    RECT button;
+    button.left = r.left + kPadding;
+    button.top = r.top + 2 * kPadding + kGlyphSize;
+    button.right = button.left + width;
+    button.bottom = button.top + kButtonHeight;
+    if (!IsShown() || button.right > r.right - kPadding || button.bottom > r.bottom - kPadding)
+        return RECT();
+    return button;
+}
+
+bool PanelWebView::OnLeftButtonDown(POINT point)
+{
+    const RECT b = GetButtonRect();
+    if (point.x < b.left || point.x >= b.right || point.y < b.top || point.y >= b.bottom)
+        return false;
+    if (!OpenWebLink(GetUrl()))
+        LogLine("web view: the address was not opened");
+    return true;
+}
+
+void PanelWebView::Redraw()
+{
+    const HWND parent = GetParent();
+    const RECT& r = GetRect();
+    if (!IsShown() || !IsWindow(parent) || r.right <= r.left || r.bottom <= r.top)
+        return;
+    PresentedFrame frame;
+    if (!GetPresentedFrame(parent, &frame)) {
+        RECT client;
+        GetClientRect(parent, &client);
+        frame.width = client.right - client.left;
+        frame.height = client.bottom - client.top;
+        if (frame.width <= 0 || frame.height <= 0)
+            return;
+        frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0xFF000000);
+    }
+    RECT clip;
+    clip.left = std::max<LONG>(0, r.left);
+    clip.top = std::max<LONG>(0, r.top);
+    clip.right = std::min<LONG>(frame.width, r.right);
+    clip.bottom = std::min<LONG>(frame.height, r.bottom);
+    if (clip.right <= clip.left || clip.bottom <= clip.top)
+        return;
+    Canvas canvas{frame.pixels, frame.width, frame.height, clip};
+    canvas.Fill(r, kPanelColour);
+    canvas.Frame(r, kBorderColour);
+    const int textWidth = r.right - r.left - 2 * kPadding;
+    canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
+    const RECT b = GetButtonRect();
+    if (b.right > b.left) {
+        canvas.Fill(b, kButtonColour);
+        canvas.Frame(b, kBorderColour);
+        canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
+    }
+    PresentWindowRects(parent, frame.pixels.data(), frame.width, frame.height, frame.width * 4, &clip, 1);
+}
+
+// ---- backend selection -------------------------------------------------------------------------
+std::unique_ptr<WebView> CreateWebView(HWND parent)
+{
+    if (g_factory)
+        return g_factory(parent);
+    return std::make_unique<PanelWebView>(parent);
+}
+
+void SetWebViewFactory(WebViewFactory factory)
+{
+    g_factory = factory;
+}
+
+void SetWebViewLogSink(WebViewLogSink sink)
+{
+    g_log = sink ? sink : StderrSink;
+}
+
+}  // namespace host
