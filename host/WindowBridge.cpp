@@ -695,7 +695,9 @@ void ActivateExportedWindow(HWND hwnd, const std::string& className, bool linkCl
         if (n > 0) {
             target[n] = '\0';
             // The first live window of the class keeps the link, as FindWindow finds the oldest.
-            taken = HandleFromFileName(target) != 0 && EndpointAnswers(folder + "/" + target);
+            // A link left by a dead process to the handle just reclaimed is this window's now.
+            taken = HandleFromFileName(target) != 0 && HandleFileName(hwnd) != target &&
+                    EndpointAnswers(folder + "/" + target);
         }
         if (taken) {
             linkPath.clear();

@@ -74,6 +74,9 @@ CGameFrameApp::~CGameFrameApp()
 {
     if (restartOnExit_)
         RestartSelf();
+    // A reply being handled on the communication thread finishes before its record goes.
+    host::CriticalSectionLock lock(signLock_);
+    signRequests_.clear();
 }
 
 void CGameFrameApp::ReadSettings()

@@ -10,6 +10,8 @@
 // what it announces changes nothing and logs one line.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,9 @@
 #include "frame/core/FrameRecords.h"
 #include "frame/core/HallRecords.h"
 #include "host/OrderedMap.h"
+#include "host/Sync.h"
 #include "host/WinApp.h"
+#include "host/Window.h"
 
 class CFrameSceneBase;
 class CMainGameBase;
@@ -167,8 +171,9 @@ public:
     virtual void SetTablePlayersByChair(const void* body, int length);
     virtual std::string GetPortraitDir();
     virtual std::string GetCharacterDir(int characterNo);
-    // The hall issue signs; here the URL comes back unsigned.
-    virtual std::string SignUrl(const std::string& url, int /*sign*/) { return url; }
+    // With the flag, the URL with "uid=..&sign=.." appended, when its host may be signed (the
+    // room's advert or notice host, or one the sign filter allows); otherwise the URL as it is.
+    virtual std::string SignUrl(const std::string& url, int sign);
     virtual void ClearRoundScores();
     virtual int AddRoundScores(const int32_t* values);
     virtual void RefreshAdvertBar();
@@ -189,8 +194,7 @@ public:
     virtual void SetSeatNames(const void* body, int length);
     virtual int SetPlayerCharacter(const void* body, int length);
     virtual int SetPlayerBadge(const void* body, int length);
-    // The room change goes to the hall through SendRoomChange (the hall issue); these answer the
-    // target room they would ask for (-1 none).
+    // The neighbouring room's change asked of the hall (SendRoomChange's answer).
     virtual int MoveToPreviousRoom(int value);
     virtual int MoveToNextRoom(int value);
     virtual void OnWealthChangeHook(const void* /*record*/) {}
@@ -304,6 +308,54 @@ public:
     // Pay of [ADVERT], empty when not set.
     std::string GetPayUrl() const;
 
+    // ---- the hall link --------------------------------------------------------------------------
+    // Every record to the hall goes with SendMessageTimeout (5000 ms) to the window of field 3,
+    // only while IsWindow says it is there; nothing at all in offline mode.
+    //
+    // Posts 34125 to the communication thread (when one was set), then 37144 (match) or 37125
+    // (table number of the command line: the table record is not there yet) to the hall.
+    void AnnounceMainWindow(host::HWND mainWindow);
+    // 37127 / 37128 and the like: the main window and a word to the hall; FALSE when not posted.
+    host::BOOL PostToHall(host::UINT message, host::LPARAM lParam);
+    // The state report (type 5 after a connection lost while playing, else 2), wParam = reason.
+    // Nothing with the restart flag, offline, or without a hall window.
+    void NotifyHallOfState(int reason);
+    // Type 11 with the URL (cut to 255 bytes); 1 when sent, 0 without a hall window.
+    int OpenPageInHall(const std::string& url, int value);
+    // Posts 37132 with the wait dialog's window and the request's token, then waits (a host event
+    // wait) for the type-14 reply; the sign text, or empty when none came in time.
+    std::string RequestHallSign();
+    // The type-14 reply's payload as received (enciphered); any thread. 1 when it answered a
+    // waiting request. An unknown token, a short payload or a late reply changes nothing.
+    int OnHallSignReply(const void* payload, std::size_t size);
+    // URL followed by '?' (none in it yet) or '&' and the query; the URL alone for no query.
+    static std::string AppendQuery(const std::string& url, const std::string& query);
+    // Type 15 with the target; then WM_CLOSE to the main window when it went out. 0 while a game
+    // runs, without a ladder entry for the room of field 2, or for the target -1 (nothing sent).
+    int SendRoomChange(int targetRoomId);
+    // PostMessage to the window of class "GameHallFrame", found each time; 0 without one.
+    host::BOOL PostToHallFrame(host::UINT message, host::WPARAM wParam, host::LPARAM lParam);
+    // The main window's watchdog (its timer 1): unless offline, a hall window that is gone posts
+    // WM_QUIT. FALSE when it did.
+    host::BOOL CheckHallWindow();
+    // Whether the hall window of field 3 is there (never in offline mode).
+    bool HallWindowExists() const;
+
+    // The communication thread (34125) and the wait dialog that receives sign replies; set by
+    // the communication thread when it starts (0: none).
+    void SetCommThreadId(host::DWORD threadId) { commThreadId_ = threadId; }
+    host::DWORD GetCommThreadId() const { return commThreadId_; }
+    void SetWaitDialogWindow(host::HWND window) { waitDialogWindow_ = window; }
+    host::HWND GetWaitDialogWindow() const { return waitDialogWindow_; }
+    // A further test of the host a URL is signed for (the web view's allowed domains); the
+    // room's advert and notice hosts are always allowed.
+    using SignHostFilter = std::function<bool(const std::string& host)>;
+    void SetSignHostFilter(SignHostFilter filter) { signHostFilter_ = std::move(filter); }
+    // How long RequestHallSign waits (6000 ms by default).
+    void SetSignWaitMs(host::DWORD ms) { signWaitMs_ = ms; }
+    // Whether the URL's host may get a signed query.
+    bool MaySignUrl(const std::string& url) const;
+
 protected:
     // Sends an engine event (target none) to a named object of the side bar, at once.
     void SendToSideBarObject(const char* name, int32_t eventId, intptr_t p1);
@@ -358,7 +410,30 @@ private:
     std::string skinIniPath_;
     host::COLORREF colours_[7] = {};
     RoundScores roundScores_;
+
+    // A sign request: the waiting side and the reply meet here; kept until the application goes,
+    // so a late reply still finds its record.
+    struct SignRequest {
+        enum class State { kWaiting, kAnswered, kAbandoned };
+        int32_t userId = 0;
+        State state = State::kWaiting;
+        host::Event answered{true, false};
+        std::string signText;
+    };
+    bool SendToHall(int32_t type, host::WPARAM wParam, const void* data, std::size_t size);
+    host::DWORD commThreadId_ = 0;
+    host::HWND waitDialogWindow_ = 0;
+    SignHostFilter signHostFilter_;
+    host::DWORD signWaitMs_ = 6000;
+    mutable host::CriticalSection signLock_;
+    std::vector<std::unique_ptr<SignRequest>> signRequests_;
 };
 
 // The process's application as the frame's (null when there is none or it is not one).
 CGameFrameApp* GetFrameApp();
+
+// The wait dialog's WM_COPYDATA of type 14, for the process's application: 1 when it answered
+// a waiting sign request, else 0 (also for other types and without an application).
+host::LRESULT HandleHallSignReply(const host::COPYDATASTRUCT* data);
+// The same, in the form of the wait dialog's WM_COPYDATA hook.
+host::LRESULT HallSignReplyHook(host::HWND dialog, host::HWND sender, const host::COPYDATASTRUCT* data);

@@ -2,11 +2,18 @@
 // notice posts.
 #include "frame/core/CommThread.h"
 #include "frame/core/GameFrameApp.h"
+#include "frame/core/WaitNoticeDlg.h"
 #include "host/MessageBox.h"
 
 host::BOOL CGameFrameApp::StartCommThread()
 {
-    if (CGameCommThread::Start(GetSkinIniPath())) return host::TRUE;
+    if (CGameCommThread::Start(GetSkinIniPath())) {
+        // The hall's sign replies reach the wait dialog on the communication thread.
+        SetCommThreadId(CGameCommThread::RunningThreadId());
+        SetWaitDialogWindow(CGameCommThread::RunningWaitDialog());
+        CWaitNoticeDlg::SetCopyDataHook(&HallSignReplyHook);
+        return host::TRUE;
+    }
     host::MessageBox(0, "通讯线程创建失败。", nullptr, host::MB_ICONERROR);
     return host::FALSE;
 }

@@ -724,6 +724,3 @@ int CGameFrameApp::FindAdjacentRoom(int previous)
     return fits ? e.roomId : -1;
 }
 
-int CGameFrameApp::MoveToPreviousRoom(int /*value*/) { return FindAdjacentRoom(1); }
-
-int CGameFrameApp::MoveToNextRoom(int /*value*/) { return FindAdjacentRoom(0); }
