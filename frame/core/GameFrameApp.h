@@ -364,10 +364,6 @@ private:
     void ReadSettings();
     // A refused enter or login: its text for 2 s, then the main window closes.
     void RefuseTable(const std::string& text);
-    // The hall's report of a failed start.
-    void ReportStartFailure();
-    // The main window becomes the relay of the server's notifications.
-    void AnnounceWindow(host::HWND hwnd);
     void ClearSeats();
     void TurnOwnChairMinusOneToZero();
     void StoreTitles(const char* list, std::size_t size);

@@ -12,6 +12,7 @@
 #include "host/Display.h"
 #include "host/PumpingWait.h"
 #include "host/Window.h"
+#include "host/WindowBridge.h"
 #include "host/WindowPlacement.h"
 #include "util/KvxLog.h"
 
@@ -35,9 +36,13 @@ int CGameFrameApp::ExitInstance()
 {
     CloseConnection();
     StopCommThread();
-    if (mainWindow_ && !mainWindow_->GetSafeHwnd()) {
+    // The watchdog quits with the window still there: it goes with the program.
+    if (mainWindow_) {
+        if (mainWindow_->GetSafeHwnd())
+            mainWindow_->DestroyWindow();
         delete mainWindow_;
         mainWindow_ = nullptr;
+        SetMainWindowHandle(0);
     }
     const int code = host::CWinApp::ExitInstance();
     KvxLogTerm();
@@ -92,7 +97,7 @@ host::BOOL CGameFrameApp::ConnectGameServer()
         ShowWaitNotice(text.c_str(), host::TRUE);
         host::SleepPumping(3000);
     }
-    ReportStartFailure();
+    NotifyHallOfState(0);
     return host::FALSE;
 }
 
@@ -143,11 +148,6 @@ void CGameFrameApp::RefuseTable(const std::string& text)
         host::PostMessage(mainWindow_->GetSafeHwnd(), host::WM_CLOSE, 0, 0);
 }
 
-void CGameFrameApp::ReportStartFailure()
-{
-    // The hall learns of the failure (with the required version) through its state report.
-}
-
 host::BOOL CGameFrameApp::CreateMainWindow()
 {
     SetRegistryKey(GetGameName());
@@ -156,7 +156,9 @@ host::BOOL CGameFrameApp::CreateMainWindow()
     // The window takes the work area in Create; this rectangle is what is asked for.
     const int height = host::GetSystemMetrics(host::SM_CYSCREEN) - 2 * kCaptionHeight;
     const host::RECT rect{0, 0, width, height};
-    if (!window->Create(GetGameName().c_str(), kMainWindowStyle, 0, rect, 0)) {
+    // Exported so that the hall, another process, can send its records to it.
+    const host::DWORD exStyle = offlineMode_ ? 0 : host::WS_EX_EXPORTED;
+    if (!window->Create(GetGameName().c_str(), kMainWindowStyle, exStyle, rect, 0)) {
         KvxLog("main window: cannot create");
         delete window;
         return host::FALSE;
@@ -172,13 +174,6 @@ host::BOOL CGameFrameApp::CreateMainWindow()
     host::UpdateWindow(window->GetSafeHwnd());
     host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
     host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
-    AnnounceWindow(window->GetSafeHwnd());
+    AnnounceMainWindow(window->GetSafeHwnd());
     return host::TRUE;
-}
-
-void CGameFrameApp::AnnounceWindow(host::HWND hwnd)
-{
-    // The communication thread relays the server's notifications to this window from now on.
-    if (const host::DWORD thread = CGameCommThread::RunningThreadId())
-        host::PostThreadMessage(thread, kMsgCommSetRelayWindow, hwnd, 0);
 }

@@ -300,8 +300,8 @@ LRESULT CGameFrameWnd::OnTimer(UINT_PTR id)
     CGameFrameApp* app = GetFrameApp();
     switch (id) {
     case kWatchdogTimer:
-        if (app && !app->IsOfflineMode() && !IsWindow(static_cast<HWND>(app->GetHallWindow())))
-            PostQuitMessage(0);
+        if (app)
+            app->CheckHallWindow();
         break;
     case kNoticeTimer:
         break;
@@ -378,8 +378,10 @@ LRESULT CGameFrameWnd::OnClose()
             }
         }
     }
-    if (app)
+    if (app) {
+        app->NotifyHallOfState(static_cast<int>(m_hWnd));
         app->StopCommThread();
+    }
     return CLumetraWnd::WindowProc(WM_CLOSE, 0, 0);
 }
 
