@@ -373,7 +373,7 @@ LRESULT CGameFrameWnd::OnClose()
             std::string text;
             connection->RequestLeave(text, app->GetMyUserId(), app->GetMyChair());
             if (!text.empty()) {
-                app->ShowTableMessage(text.c_str(), nullptr, nullptr, 5, 0, nullptr);
+                app->ShowTableMessage(text.c_str(), nullptr, nullptr, 5, 0, "");
                 return 0;
             }
         }
