@@ -144,8 +144,8 @@ public:
     virtual void OnLoginSelfCancelled(const void* reply, int length);
     virtual void OnLoginAwaitingCheck(const void* reply, int length);
     virtual void OnLoginRejected(const void* reply, int length);
-    // The start-up issue shows the text in the wait notice and closes the window.
-    virtual void OnLoginRefused(const char* /*text*/) {}
+    // The server's refusal of the match login: its text for 2 s, then the window closes.
+    virtual void OnLoginRefused(const char* text);
     virtual void PromptTooLittleSilver(const void* reply, int length);
     virtual void PromptTooMuchSilver(const void* reply, int length);
     virtual void OnSubsidyConfig(int success, const char* text, int kind, const void* record);

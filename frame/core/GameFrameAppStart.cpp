@@ -139,6 +139,8 @@ host::BOOL CGameFrameApp::EnterGame()
     return host::TRUE;
 }
 
+void CGameFrameApp::OnLoginRefused(const char* text) { RefuseTable(text ? text : ""); }
+
 void CGameFrameApp::RefuseTable(const std::string& text)
 {
     KvxLog("table refused: %s", text.c_str());

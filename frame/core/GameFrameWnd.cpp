@@ -17,7 +17,10 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "host/PumpingWait.h"
+#include "host/Paths.h"
+#include "host/Thread.h"
 #include "host/Timer.h"
+#include "host/Transfer.h"
 #include "host/WindowPlacement.h"
 #include "util/KvxLog.h"
 #include "util/KvxMessage.h"
@@ -102,6 +105,8 @@ LRESULT CGameFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnServerNotify(wParam, lParam);
     case kMsgChatText:
         return OnChatText(wParam);
+    case kMsgNoticeFileReady:
+        return OnNotifyFileReady(wParam);
     default:
         break;
     }
@@ -304,6 +309,7 @@ LRESULT CGameFrameWnd::OnTimer(UINT_PTR id)
             app->CheckHallWindow();
         break;
     case kNoticeTimer:
+        FetchNotifyText();
         break;
     case kCloseTimer:
         StopTimer(kCloseTimer);
@@ -398,5 +404,87 @@ LRESULT CGameFrameWnd::OnChatText(WPARAM text)
 {
     if (CGameFrameApp* app = GetFrameApp())
         app->AddChatText(reinterpret_cast<const char*>(text));
+    return 0;
+}
+
+namespace {
+
+bool StartsWithNotify(const std::string& body)
+{
+    static const char kTag[] = "<notify>";
+    if (body.size() < 8)
+        return false;
+    for (std::size_t i = 0; i < 8; ++i) {
+        char c = body[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != kTag[i])
+            return false;
+    }
+    return true;
+}
+
+DWORD RunNoticeDownload(const std::shared_ptr<NoticeDownload>& record)
+{
+    const std::string url = std::string("http://") + record->host + "/" + record->path;
+    std::string body;
+    long status = 0;
+    std::string error;
+    if (!HttpGet(url, &body, &status, CGameFrameWnd::kNoticeTimeoutMs, CGameFrameWnd::kNoticeMaxBytes, &error)) {
+        KvxLog("notice %s not read: %s", url.c_str(), error.c_str());
+    } else if (!StartsWithNotify(body)) {
+        KvxLog("notice %s: status %ld, no notice in the answer", url.c_str(), status);
+    } else if (!WriteWholeFile(record->localFile, body)) {
+        KvxLog("notice %s not written to %s", url.c_str(), record->localFile);
+    } else {
+        record->done = 1;
+    }
+    // A window that went meanwhile refuses the post; the record stays the window object's.
+    if (IsWindow(record->window))
+        host::PostMessage(record->window, kMsgNoticeFileReady, reinterpret_cast<WPARAM>(record.get()), 0);
+    record->finished = 1;
+    return 0;
+}
+
+}  // namespace
+
+BOOL CGameFrameWnd::FetchNotifyText()
+{
+    CGameFrameApp* app = GetFrameApp();
+    if (!app)
+        return FALSE;
+    if (!downloads_.empty() && !downloads_.back()->finished.load())
+        return FALSE;
+    auto record = std::make_shared<NoticeDownload>();
+    record->window = m_hWnd;
+    std::snprintf(record->host, sizeof(record->host), "%s", app->GetNoticeHost().c_str());
+    std::snprintf(record->path, sizeof(record->path), "/notify/game/%d.txt", app->GetGameId());
+    std::snprintf(record->localFile, sizeof(record->localFile), "%s%d_%d.txt", app->GetTempDir().c_str(),
+                  app->GetRoomWord12(), app->GetGameId());
+    downloads_.push_back(record);
+    if (!StartThread([record] { return RunNoticeDownload(record); })) {
+        record->finished = 1;
+        KvxLog("notice download: no thread");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT CGameFrameWnd::OnNotifyFileReady(WPARAM wParam)
+{
+    const auto* record = reinterpret_cast<const NoticeDownload*>(wParam);
+    bool ours = false;
+    for (const auto& d : downloads_)
+        ours = ours || d.get() == record;
+    if (!ours || !record->done.load())
+        return 0;
+    std::string text;
+    ReadWholeFile(record->localFile, &text, kNoticeMaxBytes);
+    std::remove(record->localFile);
+    CGameFrameApp* app = GetFrameApp();
+    if (CLmObject* side = app ? app->GetSubSystem() : nullptr) {
+        LmEvent event;
+        side->OnEvent(&MakeEvent(event, 0, kFrEvNoticeText, reinterpret_cast<intptr_t>(text.c_str()), 0));
+    }
     return 0;
 }

@@ -7,11 +7,25 @@
 //
 // UI thread only. Relayed notifications (kMsgServerNotify) carry heap pairs this window frees.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/objects/LumetraWnd.h"
 
 struct HallPlayerLeft;
+
+// One notice download, shared by the window and its thread: the thread writes the file, sets
+// done and posts kMsgNoticeFileReady with the record; finished is set last either way.
+struct NoticeDownload {
+    host::HWND window = 0;
+    std::atomic<int> done{0};
+    std::atomic<int> finished{0};
+    char host[64] = {};
+    char path[260] = {};
+    char localFile[260] = {};
+};
 
 class CGameFrameWnd : public CLumetraWnd {
 public:
@@ -45,6 +59,14 @@ public:
     uint32_t GetLastNotificationTick() const { return lastNotificationTick_; }
     bool IsTimerRunning(host::UINT_PTR id) const;
 
+    // The room's notice text: one download at a time from the room's notice host, shown in the
+    // side bar when it arrives. FALSE when one still runs or the thread cannot start.
+    host::BOOL FetchNotifyText();
+    // Answers above this many bytes are not notices.
+    static constexpr std::size_t kNoticeMaxBytes = 64 * 1024;
+    static constexpr host::DWORD kNoticeTimeoutMs = 15000;
+    const std::vector<std::shared_ptr<NoticeDownload>>& GetNoticeDownloads() const { return downloads_; }
+
 protected:
     host::LRESULT OnCreate();
     host::LRESULT OnGetMinMaxInfo(host::LPARAM lParam);
@@ -55,6 +77,7 @@ protected:
     host::LRESULT OnStartTable();
     host::LRESULT OnServerNotify(host::WPARAM header, host::LPARAM message);
     host::LRESULT OnChatText(host::WPARAM text);
+    host::LRESULT OnNotifyFileReady(host::WPARAM record);
 
 private:
     void StartTimer(host::UINT_PTR id, host::UINT ms);
@@ -66,4 +89,5 @@ private:
     uint32_t runningTimers_ = 0;
     uint32_t lastNotificationTick_ = 0;
     int liveAtTable_ = 1;
+    std::vector<std::shared_ptr<NoticeDownload>> downloads_;
 };

@@ -12,9 +12,13 @@
 #include "frame/core/GameNotifySink.h"
 #include "frame/core/HallRecords.h"
 #include "host/Clock.h"
+#include "host/Paths.h"
+#include "host/PumpingWait.h"
 #include "host/Thread.h"
 #include "host/Window.h"
 #include "tests/frame/core/FrameTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "util/KvxLog.h"
 #include "util/KvxMessage.h"
 
 namespace {
@@ -437,6 +441,106 @@ TEST_F(GameFrameWndTest, ThePenaltyQuestionForcesTheQuitThroughTheScene)
     EXPECT_EQ(scene.messages[0].count, 5);
     EXPECT_EQ(scene.messages[0].style, 53);
     EXPECT_EQ(scene.messages[0].picture, "zvf疑问");
+}
+
+// ---- the notice download against tests/peers/notice_http.py ---------------------------------
+class NoticeSide : public frametest::RecordingObject {
+public:
+    int OnEvent(LmEvent* event) override
+    {
+        if (event->eventId == kFrEvNoticeText)
+            notices.emplace_back(reinterpret_cast<const char*>(event->p1));
+        return 1;
+    }
+    std::vector<std::string> notices;
+};
+
+class GameFrameWndNoticeNet : public GameFrameWndTest {
+protected:
+    // The peer in that mode; its port, 0 when it did not come up.
+    int StartPeer(const char* mode, const char* delay = "0")
+    {
+        std::string here = __FILE__;
+        here = here.substr(0, here.rfind('/'));
+        const std::string out = host::JoinPath(lmtest::TestDataFolder(), std::string("notice-") + mode + ".out");
+        if (!peer.Start({"/usr/bin/python3", here + "/../../peers/notice_http.py", mode, delay}, out))
+            return 0;
+        for (int i = 0; i < 200; ++i) {
+            const std::string text = lmtest::ReadTextFile(out);
+            const std::size_t at = text.find("\"port\": ");
+            if (at != std::string::npos)
+                return std::atoi(text.c_str() + at + 8);
+            host::SleepPumping(25);
+        }
+        return 0;
+    }
+    void Fetch(int port)
+    {
+        std::snprintf(app.RoomRecord().noticeHost, sizeof(app.RoomRecord().noticeHost), "127.0.0.1:%d", port);
+        app.StartFields().gameId = 20;
+        app.RoomRecord().roomWord12 = 9;
+        scene.named["SubSystem"] = &side;
+        ASSERT_TRUE(window.FetchNotifyText());
+    }
+    // Pumps until the last download finished and its post was handled.
+    bool WaitFinished()
+    {
+        for (int i = 0; i < 400; ++i) {
+            Drain();
+            const auto& d = window.GetNoticeDownloads();
+            if (!d.empty() && d.back()->finished.load()) {
+                Drain();
+                return true;
+            }
+            host::SleepPumping(25);
+        }
+        return false;
+    }
+    void TearDown() override
+    {
+        scene.named.erase("SubSystem");
+        GameFrameWndTest::TearDown();
+    }
+
+    lmtest::ChildProcess peer;
+    NoticeSide side;
+};
+
+TEST_F(GameFrameWndNoticeNet, OnlyAnAnswerThatIsANoticeReachesTheSideBar)
+{
+    const struct {
+        const char* mode;
+        bool shown;
+    } cases[] = {
+        {"notice", true}, {"plain", false}, {"big", false}, {"short", false}, {"missing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        side.notices.clear();
+        const int port = StartPeer(c.mode);
+        ASSERT_NE(port, 0);
+        Fetch(port);
+        ASSERT_TRUE(WaitFinished());
+        ASSERT_EQ(side.notices.size(), c.shown ? 1u : 0u) << lmtest::ReadTextFile(KvxLogFilePath());
+        if (c.shown) {
+            EXPECT_EQ(side.notices[0].rfind("<NOTIFY>", 0), 0u);
+            EXPECT_NE(side.notices[0].find("欢迎来到牌局！"), std::string::npos);
+        }
+        EXPECT_FALSE(host::FileExists(app.GetTempDir() + "9_20.txt"));
+        peer.Stop();
+    }
+}
+
+TEST_F(GameFrameWndNoticeNet, OneDownloadAtATimeAndTheWindowMayGoFirst)
+{
+    const int port = StartPeer("notice", "0.5");
+    ASSERT_NE(port, 0);
+    Fetch(port);
+    EXPECT_FALSE(window.FetchNotifyText());
+    EXPECT_EQ(window.GetNoticeDownloads().size(), 1u);
+    window.DestroyWindow();
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_TRUE(side.notices.empty());
 }
 
 }  // namespace
