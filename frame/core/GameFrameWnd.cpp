@@ -1,6 +1,7 @@
 // CGameFrameWnd: the main window's messages.
 #include "frame/core/GameFrameWnd.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@ using namespace host;
 
 namespace {
 
+constexpr int kMaxNoticeSeconds = 24 * 3600;  // a longer period from the hall would wrap the milliseconds
 constexpr DWORD kFrameStyle = 0x830A0000;  // WS_POPUP | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_SYSMENU | WS_MINIMIZEBOX
 
 // Holds the engine lock for a scope, so a throwing handler cannot leave it taken.
@@ -154,13 +156,11 @@ LRESULT CGameFrameWnd::OnCopyData(WPARAM wParam, LPARAM lParam)
     switch (type) {
     case kHallDataEnter:
         if (app->IsMatch()) {
-            const int period = app->RoomRecord().noticeInterval;
             app->SetMatchEnterData(data.data(), length);
-            if (app->RoomRecord().noticeInterval > 0 || period > 0) {
-                const int seconds = app->RoomRecord().noticeInterval;
-                if (seconds > 0)
-                    StartTimer(kNoticeTimer, static_cast<UINT>(seconds) * 1000u);
-            }
+            // The room's notice period; none (0 or less) fetches no notices.
+            const int seconds = app->RoomRecord().noticeInterval;
+            if (seconds > 0)
+                StartTimer(kNoticeTimer, static_cast<UINT>(std::min(seconds, kMaxNoticeSeconds)) * 1000u);
             PostMessage(kMsgStartTable);
         } else if (app->SetGameEnterData(data.data(), length)) {
             PostMessage(kMsgStartTable);
