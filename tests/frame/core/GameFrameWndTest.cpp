@@ -455,7 +455,7 @@ public:
     std::vector<std::string> notices;
 };
 
-class GameFrameWndNoticeNet : public GameFrameWndTest {
+class GameFrameWndNoticeNetTsan : public GameFrameWndTest {
 protected:
     // The peer in that mode; its port, 0 when it did not come up.
     int StartPeer(const char* mode, const char* delay = "0")
@@ -506,7 +506,7 @@ protected:
     NoticeSide side;
 };
 
-TEST_F(GameFrameWndNoticeNet, OnlyAnAnswerThatIsANoticeReachesTheSideBar)
+TEST_F(GameFrameWndNoticeNetTsan, OnlyAnAnswerThatIsANoticeReachesTheSideBar)
 {
     const struct {
         const char* mode;
@@ -531,7 +531,7 @@ TEST_F(GameFrameWndNoticeNet, OnlyAnAnswerThatIsANoticeReachesTheSideBar)
     }
 }
 
-TEST_F(GameFrameWndNoticeNet, OneDownloadAtATimeAndTheWindowMayGoFirst)
+TEST_F(GameFrameWndNoticeNetTsan, OneDownloadAtATimeAndTheWindowMayGoFirst)
 {
     const int port = StartPeer("notice", "0.5");
     ASSERT_NE(port, 0);
