@@ -205,6 +205,7 @@ constexpr int32_t kFrEvLotteryDraw = 80000068;
 constexpr int32_t kFrEvLotteryBroadcast = 80000069;
 constexpr int32_t kFrEvServerText = 80000070;
 constexpr int32_t kFrEvTaskAwardFailed = 80000071;
+constexpr int32_t kFrEvNoticeText = 80000072;          // to "SubSystem", p1 the downloaded text
 constexpr int32_t kFrEvQuickDeposit = 80000082;        // to "InputBar", p1 the amount
 constexpr int32_t kFrEvForceQuit = 80000090;           // to the scene
 constexpr int32_t kFrEvCloseWindow = 80000091;         // to the scene

@@ -15,6 +15,8 @@ public:
     CFrameSceneBase() = default;
     ~CFrameSceneBase() override = default;
 
+    // Starts the table once the hall's enter data arrived: here the enter or match login alone.
+    virtual void StartSession();
     // Enter and login replies.
     virtual void OnEnteredTable(const void* /*reply*/, int /*length*/) {}
     virtual void OnEnteredDuringGame(const void* /*reply*/, int /*length*/) {}

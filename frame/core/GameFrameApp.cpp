@@ -153,26 +153,6 @@ std::string CGameFrameApp::GetCharacterDir(int characterNo)
 // ---- start-up slots --------------------------------------------------------------------------
 host::BOOL CGameFrameApp::LoginOrEnter() { return IsMatch() ? LoginMatch() : EnterGame(); }
 
-host::BOOL CGameFrameApp::LoginMatch()
-{
-    if (offlineMode_)
-        return host::TRUE;
-    if (!GetConnection())
-        KvxLog("match login: no connection");
-    return host::FALSE;
-}
-
-host::BOOL CGameFrameApp::EnterGame()
-{
-    if (offlineMode_)
-        return host::TRUE;
-    if (!GetConnection())
-        KvxLog("enter: no connection");
-    return host::FALSE;
-}
-
-host::BOOL CGameFrameApp::CreateMainWindow() { return host::FALSE; }
-
 CFrameSceneBase* CGameFrameApp::CreateScene() { return new (std::nothrow) CFrameSceneBase(); }
 
 void CGameFrameApp::SetReplayMode(int on)
@@ -217,7 +197,7 @@ host::BOOL CGameFrameApp::StartSelfWithArgs(const char* arguments)
 host::BOOL CGameFrameApp::StartHall()
 {
     const std::string launcher = GetLauncherExePath();
-    if (launcher.empty()) {
+    if (launcher.empty() || !host::FileExists(launcher)) {
         KvxLog("no hall launcher in %s", GetLauncherIniPath().c_str());
         return host::FALSE;
     }
@@ -430,3 +410,9 @@ void CGameFrameApp::OnSubsidyClaimed(int success, const char* text, int /*a*/, i
 }
 
 CGameFrameApp* GetFrameApp() { return dynamic_cast<CGameFrameApp*>(host::AfxGetApp()); }
+
+void CFrameSceneBase::StartSession()
+{
+    if (CGameFrameApp* app = GetFrameApp())
+        app->LoginOrEnter();
+}

@@ -87,6 +87,17 @@ public:
     int IsRelaunched() const { return start_.relaunched; }
     std::string GetGameName() const { return start_.gameName; }
 
+    // ---- start-up and shut-down (GameFrameAppStart.cpp) ---------------------------------------
+    // The log, the command line, the communication thread and the connection with its version
+    // check; FALSE ends the program.
+    host::BOOL InitInstance() override;
+    // Disconnects, stops the communication thread and closes the log last.
+    int ExitInstance() override;
+    // Offline: TRUE. Else connects and checks the version, the failure's text in the wait notice
+    // for 2 or 3 s; FALSE then.
+    host::BOOL ConnectGameServer();
+    void CloseConnection();
+
     // ---- virtual slots: start-up -----------------------------------------------------------------
     virtual int IsGameRunning() { return gameRunning_; }
     virtual int IsMatch() { return matchMode_; }
@@ -94,10 +105,12 @@ public:
     virtual void ClearGameRunning() { gameRunning_ = 0; }
     virtual host::BOOL LoginOrEnter();
     // The connection's requests; offline answers TRUE with nothing done. Without a connection
-    // there is nothing to send with: FALSE and a log line.
+    // there is nothing to send with: FALSE and a log line. A refusal shows its text for 2 s and
+    // closes the main window; an enter starts the keep-alive.
     virtual host::BOOL LoginMatch();
     virtual host::BOOL EnterGame();
-    // The start-up issue's main window; here none is made (FALSE).
+    // The frame's main window over the work area with the scene of CreateScene; FALSE when the
+    // window or the engine cannot start.
     virtual host::BOOL CreateMainWindow();
     // The empty scene; the frame panels' application and the game make theirs.
     virtual CFrameSceneBase* CreateScene();
@@ -131,8 +144,8 @@ public:
     virtual void OnLoginSelfCancelled(const void* reply, int length);
     virtual void OnLoginAwaitingCheck(const void* reply, int length);
     virtual void OnLoginRejected(const void* reply, int length);
-    // The start-up issue shows the text in the wait notice and closes the window.
-    virtual void OnLoginRefused(const char* /*text*/) {}
+    // The server's refusal of the match login: its text for 2 s, then the window closes.
+    virtual void OnLoginRefused(const char* text);
     virtual void PromptTooLittleSilver(const void* reply, int length);
     virtual void PromptTooMuchSilver(const void* reply, int length);
     virtual void OnSubsidyConfig(int success, const char* text, int kind, const void* record);
@@ -363,6 +376,8 @@ protected:
 
 private:
     void ReadSettings();
+    // A refused enter or login: its text for 2 s, then the main window closes.
+    void RefuseTable(const std::string& text);
     void ClearSeats();
     void TurnOwnChairMinusOneToZero();
     void StoreTitles(const char* list, std::size_t size);

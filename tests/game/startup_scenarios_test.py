@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""pxjt's start against tableserver and hallsim: what the hall log, the server log and the
+client's log show for each way the start can go.
+
+startup_scenarios_test.py BUILD_DIR RUNS_DIR
+"""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = None
+RUNS = None
+
+
+def read_logs(folder, prefix):
+    text = ""
+    for name in sorted(os.listdir(folder)):
+        if name.startswith(prefix) and name.endswith(".log"):
+            with open(os.path.join(folder, name), encoding="gbk", errors="replace") as f:
+                text += f.read()
+    return text
+
+
+def hall_lines(folder):
+    with open(os.path.join(folder, "hallsim.log"), encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def run_chain(name, extra):
+    folder = os.path.join(RUNS, name)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "run"), "--headless", "--build", BUILD,
+                             "--folder", folder] + extra, capture_output=True, text=True, env=env, timeout=120)
+    return folder, result
+
+
+class StartupScenarios(unittest.TestCase):
+    # name, tools/run options, the state report's required major and minor, client log text
+    FAILURES = [
+        ("connect_refused", ["--no-server"], 0, 0, "connect to 127.0.0.1"),
+        ("version_older_major", ["--server-set", "VersionMajor=4"], 4, 0, "version check failed"),
+        ("version_newer_major", ["--server-set", "VersionMajor=2"], 0, 0, "version check failed"),
+        ("version_older_minor", ["--server-set", "VersionMinor=7"], 0, 7, "version check failed"),
+    ]
+
+    def test_failed_starts_report_to_the_hall_and_end_the_client(self):
+        for name, extra, major, minor, logged in self.FAILURES:
+            with self.subTest(name):
+                folder, result = run_chain(name, extra + ["--hall-timeout", "30"])
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                lines = hall_lines(folder)
+                reports = [l for l in lines if l.get("kind") == "copydata" and l.get("type") == 2]
+                self.assertEqual(len(reports), 1, lines)
+                self.assertEqual(reports[0]["reason"], 0)
+                self.assertEqual(reports[0]["requiredMajor"], major)
+                self.assertEqual(reports[0]["requiredMinor"], minor)
+                self.assertEqual(reports[0]["userId"], 1001)
+                # The main window is never made: the hall hears of no window.
+                self.assertFalse([l for l in lines if l.get("kind") == "post" and l.get("message") == 37125])
+                self.assertIn({"event": "client-exit", "code": 0}, lines)
+                self.assertIn(logged, read_logs(folder, "Game"))
+                self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
+
+    def test_success_enters_and_the_watchdog_ends_the_client(self):
+        folder, result = run_chain("success", ["--smoke"])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("run: smoke ok", result.stdout)
+        lines = hall_lines(folder)
+        announce = [l for l in lines if l.get("kind") == "post" and l.get("message") == 37125]
+        self.assertEqual(len(announce), 1, lines)
+        self.assertEqual(announce[0]["lParam"], 3)  # the table number of the command line
+        self.assertFalse([l for l in lines if l.get("kind") == "copydata" and l.get("type") == 2])
+        server = read_logs(folder, "TableServer")
+        self.assertIn("user 1001 sits at table 3 chair 0", server)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    BUILD = os.path.abspath(sys.argv[1])
+    RUNS = os.path.abspath(sys.argv[2])
+    os.makedirs(RUNS, exist_ok=True)
+    unittest.main(argv=sys.argv[:1])
