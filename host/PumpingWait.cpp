@@ -30,14 +30,11 @@ DWORD PumpingWait(Event* event, DWORD timeoutMs)
         if (!forever && now >= deadline) return WAIT_TIMEOUT;
         if (display) {
             const bool due = !painted || now - lastPaint >= kNoticeRepaintMs;
-            RepaintNotices(due);
+            KeepDisplayAlive(due);
             if (due) {
                 lastPaint = now;
                 painted = true;
             }
-            // Events become queued messages; none is dispatched here.
-            detail::DisplayBackend* backend = detail::Display().backend.get();
-            if (backend->HasPendingEvents()) backend->PumpEvents();
         }
         std::uint64_t wait = forever ? ~std::uint64_t(0) : deadline - now;
         if (display) wait = std::min<std::uint64_t>(wait, lastPaint + kNoticeRepaintMs - std::min(now, lastPaint + kNoticeRepaintMs));
@@ -57,6 +54,17 @@ DWORD PumpingWait(Event* event, DWORD timeoutMs)
 }
 
 }  // namespace
+
+bool WaitsKeepDisplayAlive() { return detail::DisplayRunning(); }
+
+void KeepDisplayAlive(bool force)
+{
+    if (!detail::DisplayRunning()) return;
+    RepaintNotices(force);
+    // Events become queued messages; none is dispatched here.
+    detail::DisplayBackend* backend = detail::Display().backend.get();
+    if (backend->HasPendingEvents()) backend->PumpEvents();
+}
 
 void SleepPumping(DWORD ms)
 {

@@ -26,4 +26,12 @@ void SleepPumping(DWORD ms);
 // event.
 DWORD WaitForEventPumping(Event* event, DWORD timeoutMs);
 
+// For waits of their own (a socket request's): true on the display thread with a display
+// running, where a wait must come back at least every kNoticeRepaintMs and call
+// KeepDisplayAlive; off it both do nothing.
+bool WaitsKeepDisplayAlive();
+// Between the slices of such a wait: notices repainted (every one when force) and the display's
+// events queued, none dispatched.
+void KeepDisplayAlive(bool force);
+
 }  // namespace host

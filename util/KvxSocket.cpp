@@ -1,5 +1,6 @@
 #include "util/KvxSocket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -7,6 +8,7 @@
 
 #include "host/AsyncSelect.h"
 #include "host/Clock.h"
+#include "host/PumpingWait.h"
 #include "host/Socket.h"
 #include "host/Window.h"
 #include "util/KvxCodec.h"
@@ -965,14 +967,24 @@ int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
     // one thread wake-up less than waiting for the network thread to hand it over.
     bool readOwn = threadRunning_.load();
     bool networkReading = false;  // the network thread had the bytes: wait for its event once
+    // On the display thread the wait comes back every repaint period, so the notices of other
+    // threads (the wait notice) stay drawn while the UI waits for its answer.
+    const bool keepDisplay = host::WaitsKeepDisplayAlive();
     for (;;) {
         const std::uint64_t elapsed = host::RealMilliseconds() - start;
         const host::DWORD left = elapsed >= limit ? 0 : static_cast<host::DWORD>(limit - elapsed);
+        host::DWORD slice = left;
+        if (keepDisplay) {
+            host::KeepDisplayAlive(false);
+            slice = std::min<host::DWORD>(left, host::kNoticeRepaintMs);
+        }
         const host::SOCKET s = socket_.load();
         const host::DWORD r = readOwn && !networkReading && s != host::INVALID_SOCKET
-                                  ? host::WaitEventsOrReadable(s, events, 2, left)
-                                  : host::WaitForMultipleEvents(events, 2, left);
+                                  ? host::WaitEventsOrReadable(s, events, 2, slice)
+                                  : host::WaitForMultipleEvents(events, 2, slice);
         networkReading = false;
+        if (r == host::WAIT_TIMEOUT && slice < left)
+            continue;  // only a slice ended
         if (r == host::WAIT_OBJECT_0 + 2) {
             const int read = ReadAsRequester(serial);
             if (read == 0)

@@ -109,6 +109,10 @@ LRESULT CGameFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return OnChatText(wParam);
     case kMsgNoticeFileReady:
         return OnNotifyFileReady(wParam);
+    case kMsgBrowserOpened:  // the browser thread's record: freed, and its wait notice hidden
+        if (CGameFrameApp* app = GetFrameApp())
+            return app->OnBrowserOpened(wParam, lParam);
+        return 0;
     default:
         break;
     }

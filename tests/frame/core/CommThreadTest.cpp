@@ -10,6 +10,7 @@
 
 #include "frame/core/CommThread.h"
 #include "frame/core/FrameIds.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "host/Display.h"
 #include "host/Notice.h"
@@ -307,6 +308,34 @@ TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileARequestWaits)
     const host::PresentedFrame after = Frame();
     EXPECT_GT(after.serial, before.serial);
     EXPECT_NE(after.pixels, before.pixels);
+}
+
+// The same through a real request: the UI thread waits inside the socket for an answer that
+// never comes (a silent id), and the notice still moves.
+class TwoSecondConnection : public CGameConnection {
+public:
+    int GetRequestTimeout(int32_t) override { return 2; }
+};
+
+TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileASocketRequestWaitsForItsAnswer)
+{
+    ServerConfig config = lmtest::TestServerConfig();
+    config.silentIds = {201140};
+    frametest::Connected<TwoSecondConnection> s(config);
+    ASSERT_TRUE(s.connected);
+    const host::DWORD comm = CGameCommThread::RunningThreadId();
+    testsupport::DrivenSteadyClock clock(10, [comm] { host::PostThreadMessage(comm, host::WM_NULL, 0, 0); });
+    const host::PresentedFrame before = Frame();
+    std::string text;
+    uint8_t body[32] = {};
+    int length = sizeof(body);
+    int code = 0;
+    uint8_t* reply = nullptr;
+    EXPECT_FALSE(s.connection.SendRequest(text, 201140, length, body, code, reply, 1));
+    EXPECT_EQ(code, kResultTimeout);
+    const host::PresentedFrame after = Frame();
+    EXPECT_GT(after.serial, before.serial);
+    EXPECT_NE(after.pixels, before.pixels) << "the bar moved while the request waited";
 }
 
 }  // namespace
