@@ -79,12 +79,13 @@ template <int First, int Step>
 inline uint32_t LookUp8(const uint32_t (&t)[8][256], uint64_t w)
 {
     uint32_t lo = uint32_t(w), hi = uint32_t(w >> 32);
-    uint32_t r = t[First][lo & 0xFF] ^ t[First + Step][(lo >> 8) & 0xFF];
+    const uint32_t r0 = t[First][lo & 0xFF] ^ t[First + Step][(lo >> 8) & 0xFF];
+    const uint32_t r2 = t[First + 4 * Step][hi & 0xFF] ^ t[First + 5 * Step][(hi >> 8) & 0xFF];
     lo >>= 16;
-    r ^= t[First + 2 * Step][lo & 0xFF] ^ t[First + 3 * Step][lo >> 8];
-    r ^= t[First + 4 * Step][hi & 0xFF] ^ t[First + 5 * Step][(hi >> 8) & 0xFF];
     hi >>= 16;
-    return r ^ t[First + 6 * Step][hi & 0xFF] ^ t[First + 7 * Step][hi >> 8];
+    const uint32_t r1 = t[First + 2 * Step][lo & 0xFF] ^ t[First + 3 * Step][lo >> 8];
+    const uint32_t r3 = t[First + 6 * Step][hi & 0xFF] ^ t[First + 7 * Step][hi >> 8];
+    return (r0 ^ r1) ^ (r2 ^ r3);
 }
 
 // The eight bytes of w fed through the register 0 (slicing by 8).
