@@ -17,7 +17,7 @@ constexpr uint32_t kPolynomial = 0x04C11DB7;
 
 // Independent streams of the braided update: lane k takes words k, k + kLanes, ... of each
 // block, so the lanes' table look-ups do not wait on each other.
-constexpr int kLanes = 5;
+constexpr int kLanes = 8;
 constexpr unsigned kBlock = kLanes * 8;
 
 // slice[k][i] is the register after feeding byte i followed by k zero bytes (slice[0] is the
