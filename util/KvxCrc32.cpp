@@ -1,7 +1,6 @@
 #include "util/KvxCrc32.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "host/CpuFeatures.h"
 
@@ -18,7 +17,7 @@ constexpr uint32_t kPolynomial = 0x04C11DB7;
 
 // Independent streams of the braided update: lane k takes words k, k + kLanes, ... of each
 // block, so the lanes' table look-ups do not wait on each other.
-constexpr int kLanes = 5;
+constexpr int kLanes = 8;
 constexpr unsigned kBlock = kLanes * 8;
 
 // slice[k][i] is the register after feeding byte i followed by k zero bytes (slice[0] is the
@@ -30,7 +29,6 @@ struct CrcTables {
 };
 
 CrcTables g_tables;
-std::once_flag g_tablesOnce;
 
 uint32_t FeedZeros(const uint32_t* table, uint32_t reg, int count)
 {
@@ -51,9 +49,12 @@ void BuildTables()
             g_tables.braid[b][i] = FeedZeros(t0, t0[i], 7 - b + 8 * (kLanes - 1));
 }
 
+// A function-local static rather than std::call_once: its guard is one load per call, where
+// call_once went through thread-local storage on every call.
 const CrcTables& Tables()
 {
-    std::call_once(g_tablesOnce, BuildTables);
+    static const bool built = (BuildTables(), true);
+    (void)built;
     return g_tables;
 }
 
@@ -72,12 +73,23 @@ void UpdateBytewise(const uint32_t* table, const uint8_t* p, unsigned length, ui
     *crc = c;
 }
 
-// The eight bytes of w fed through the register 0 (slicing by 8).
-inline uint32_t CrcWord(const uint32_t (&t)[8][256], uint64_t w)
+// The eight bytes of w looked up in t[first], t[first + step], ... (bytes taken two at a time
+// from 32-bit halves, so each byte costs one extraction, not a shift and a mask of the word).
+template <int First, int Step>
+inline uint32_t LookUp8(const uint32_t (&t)[8][256], uint64_t w)
 {
-    return t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
-           t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+    uint32_t lo = uint32_t(w), hi = uint32_t(w >> 32);
+    const uint32_t r0 = t[First][lo & 0xFF] ^ t[First + Step][(lo >> 8) & 0xFF];
+    const uint32_t r2 = t[First + 4 * Step][hi & 0xFF] ^ t[First + 5 * Step][(hi >> 8) & 0xFF];
+    lo >>= 16;
+    hi >>= 16;
+    const uint32_t r1 = t[First + 2 * Step][lo & 0xFF] ^ t[First + 3 * Step][lo >> 8];
+    const uint32_t r3 = t[First + 6 * Step][hi & 0xFF] ^ t[First + 7 * Step][hi >> 8];
+    return (r0 ^ r1) ^ (r2 ^ r3);
 }
+
+// The eight bytes of w fed through the register 0 (slicing by 8).
+inline uint32_t CrcWord(const uint32_t (&t)[8][256], uint64_t w) { return LookUp8<7, -1>(t, w); }
 
 void UpdateBraided(const uint8_t* p, unsigned length, uint32_t* crc)
 {
@@ -92,8 +104,7 @@ void UpdateBraided(const uint8_t* p, unsigned length, uint32_t* crc)
         for (; blocks > 1; --blocks, p += kBlock)
             for (int k = 0; k < kLanes; ++k) {
                 const uint64_t w = lane[k] ^ Load64(p + 8 * k);
-                lane[k] = b[0][w & 0xFF] ^ b[1][(w >> 8) & 0xFF] ^ b[2][(w >> 16) & 0xFF] ^ b[3][(w >> 24) & 0xFF] ^
-                          b[4][(w >> 32) & 0xFF] ^ b[5][(w >> 40) & 0xFF] ^ b[6][(w >> 48) & 0xFF] ^ b[7][w >> 56];
+                lane[k] = LookUp8<0, 1>(b, w);
             }
         // The last block joins the lanes: each word takes the register of the words before it.
         c = 0;

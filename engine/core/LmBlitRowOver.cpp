@@ -8,6 +8,8 @@
 // is computed first, from the untouched target, and stored last: the pixels it shares with the
 // loop's last step come out the same either way, so nothing is blended twice.
 
+#include <algorithm>
+
 #include "engine/core/LmBlitMembers.h"
 #include "engine/core/LmBlitPixel.h"
 #include "host/CpuFeatures.h"
@@ -177,13 +179,24 @@ LM_AVX2 void BlendRowOverAvx2(uint32_t* d, const uint8_t* s, int64_t n)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), tail.out);
 }
 
+// Columns rise from left to right. Where eight of them lie within eight source pixels (any
+// enlargement) they come from one load and a permute, far cheaper than a gather; the load
+// starts at most seven pixels before the last column, so it stays inside the row.
 LM_AVX2 void GatherRowAvx2(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
 {
     int64_t i = 0;
+    const int64_t lastBase = n > 0 ? int64_t(columns[n - 1]) - 7 : -1;
     for (; i + 8 <= n; i += 8) {
         const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 4));
+        const int64_t base = std::min<int64_t>(columns[i], lastBase);
+        __m256i pixels;
+        if (base >= 0 && int64_t(columns[i + 7]) - base <= 7) {
+            const __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + size_t(base) * 4));
+            pixels = _mm256_permutevar8x32_epi32(run, _mm256_sub_epi32(index, _mm256_set1_epi32(int32_t(base))));
+        } else {
+            pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 4);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
     }
     GatherRowPlain(out + i, row, columns + i, n - i);
 }
