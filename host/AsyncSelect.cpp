@@ -23,13 +23,13 @@ struct Selection {
     HWND hwnd = 0;
     UINT message = 0;
     LONG events = 0;
-    DWORD owner = 0;             // thread that owns hwnd and polls the socket
-    bool active = false;         // connected or listening: the socket may be polled
-    bool listening = false;      // readable means FD_ACCEPT
-    bool connectPending = false; // FD_CONNECT is due when the connect ends
-    bool readArmed = true;       // FD_READ / FD_ACCEPT / FD_CLOSE may be reported
-    bool writeArmed = false;     // FD_WRITE is due once the socket is writable
-    bool closeReported = false;  // FD_CLOSE (or a failed FD_CONNECT) went out: nothing more
+    DWORD owner = 0;              // thread that owns hwnd and polls the socket
+    bool active = false;          // connected or listening: the socket may be polled
+    bool listening = false;       // readable means FD_ACCEPT
+    bool connectPending = false;  // FD_CONNECT is due when the connect ends
+    bool readArmed = true;        // FD_READ / FD_ACCEPT / FD_CLOSE may be reported
+    bool writeArmed = false;      // FD_WRITE is due once the socket is writable
+    bool closeReported = false;   // FD_CLOSE (or a failed FD_CONNECT) went out: nothing more
 };
 
 std::mutex g_lock;
@@ -56,7 +56,10 @@ bool IsConnected(SOCKET s)
 }
 
 // Under g_lock.
-bool WasConnected(SOCKET s) { return Established().count(s) != 0; }
+bool WasConnected(SOCKET s)
+{
+    return Established().count(s) != 0;
+}
 
 bool IsListening(SOCKET s)
 {
@@ -110,8 +113,7 @@ void Judge(SOCKET s, Selection& sel, short revents, std::vector<Post>& out)
     auto emit = [&](LONG event, int error) {
         if (sel.events & event)
             out.push_back({sel.hwnd, sel.message, s,
-                           WSAMAKESELECTREPLY(static_cast<unsigned>(event),
-                                              static_cast<unsigned>(error))});
+                           WSAMAKESELECTREPLY(static_cast<unsigned>(event), static_cast<unsigned>(error))});
     };
     if (sel.connectPending) {
         if (!(revents & (POLLOUT | POLLERR | POLLHUP)))
@@ -230,7 +232,10 @@ void Pump(DWORD timeoutMs, bool direct);
 
 }  // namespace
 
-void PumpSocketEvents(DWORD timeoutMs) { Pump(timeoutMs, false); }
+void PumpSocketEvents(DWORD timeoutMs)
+{
+    Pump(timeoutMs, false);
+}
 
 namespace {
 
@@ -316,7 +321,8 @@ void Pump(DWORD timeoutMs, bool direct)
                 t_due.push_back(msg);
                 continue;
             }
-            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam) && !IsWindow(p.hwnd)) {
+            if (!PostMessage(p.hwnd, p.message, static_cast<WPARAM>(p.socket), p.lParam) &&
+                !IsWindow(p.hwnd)) {
                 // The window is gone: the selection has no receiver any more. (A full queue
                 // only loses this one message, as on Windows.)
                 std::lock_guard<std::mutex> hold(g_lock);
@@ -371,7 +377,10 @@ void SocketSendBlocked(SOCKET s)
     });
 }
 
-void SocketAcceptDone(SOCKET s) { SocketRecvDone(s); }
+void SocketAcceptDone(SOCKET s)
+{
+    SocketRecvDone(s);
+}
 
 void SocketConnectStarted(SOCKET s)
 {

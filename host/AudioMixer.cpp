@@ -19,9 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/AudioLibrary.h"
@@ -114,7 +114,8 @@ bool SoundCardPresent()
     if (cards == nullptr)
         return false;
     char line[128] = {};
-    const bool listed = std::fgets(line, sizeof line, cards) != nullptr && std::strstr(line, "no soundcards") == nullptr;
+    const bool listed =
+        std::fgets(line, sizeof line, cards) != nullptr && std::strstr(line, "no soundcards") == nullptr;
     std::fclose(cards);
     return listed;
 }
@@ -226,7 +227,8 @@ public:
 
     float GetVolume() override { return State().volume.load(); }
 
-    HSTREAM StreamCreateFile(BOOL fromMemory, const void* data, uint64_t offset, uint64_t length, DWORD) override
+    HSTREAM StreamCreateFile(BOOL fromMemory, const void* data, uint64_t offset, uint64_t length,
+                             DWORD) override
     {
         DeviceState& s = State();
         if (!fromMemory || !data || length == 0 || length > static_cast<uint64_t>(INT_MAX))
@@ -234,7 +236,8 @@ public:
         std::lock_guard<std::mutex> lock(s.tableMutex);
         if (s.openCount == 0)
             return 0;
-        SDL_RWops* rw = SDL_RWFromConstMem(static_cast<const uint8_t*>(data) + offset, static_cast<int>(length));
+        SDL_RWops* rw =
+            SDL_RWFromConstMem(static_cast<const uint8_t*>(data) + offset, static_cast<int>(length));
         if (!rw)
             return 0;
         Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
@@ -335,7 +338,10 @@ AudioLibrary& GetAudioLibrary()
     return library ? *library : *real;
 }
 
-void SetAudioLibrary(AudioLibrary* library) { g_override.store(library); }
+void SetAudioLibrary(AudioLibrary* library)
+{
+    g_override.store(library);
+}
 
 BOOL AudioQueryFormat(int* frequency, int* channels, int* bitsPerSample)
 {

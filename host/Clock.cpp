@@ -32,11 +32,20 @@ std::uint64_t RealMilliseconds()
             .count());
 }
 
-std::uint64_t GetTickCount64() { return NowNanoseconds() / 1000000u; }
+std::uint64_t GetTickCount64()
+{
+    return NowNanoseconds() / 1000000u;
+}
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(GetTickCount64());
+}
 
-DWORD timeGetTime() { return GetTickCount(); }
+DWORD timeGetTime()
+{
+    return GetTickCount();
+}
 
 BOOL QueryPerformanceCounter(std::int64_t* count)
 {
@@ -80,10 +89,19 @@ void GetLocalTime(SYSTEMTIME* out)
     out->wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1000000);
 }
 
-void SetSteadyClockSource(SteadyClockSource source) { g_steadySource.store(source, std::memory_order_release); }
+void SetSteadyClockSource(SteadyClockSource source)
+{
+    g_steadySource.store(source, std::memory_order_release);
+}
 
-bool IsSteadyClockReplaced() { return g_steadySource.load(std::memory_order_acquire) != nullptr; }
+bool IsSteadyClockReplaced()
+{
+    return g_steadySource.load(std::memory_order_acquire) != nullptr;
+}
 
-void SetLocalTimeSource(LocalTimeSource source) { g_localSource.store(source, std::memory_order_release); }
+void SetLocalTimeSource(LocalTimeSource source)
+{
+    g_localSource.store(source, std::memory_order_release);
+}
 
 }  // namespace host

@@ -32,6 +32,9 @@ bool CpuHas(CpuFeature feature)
     return (found & ~g_hidden.load(std::memory_order_relaxed) & feature) != 0;
 }
 
-uint32_t HideCpuFeatures(uint32_t mask) { return g_hidden.exchange(mask, std::memory_order_relaxed); }
+uint32_t HideCpuFeatures(uint32_t mask)
+{
+    return g_hidden.exchange(mask, std::memory_order_relaxed);
+}
 
 }  // namespace host

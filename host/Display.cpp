@@ -23,7 +23,10 @@ namespace {
 // whose handler runs long could otherwise keep the loop from ever reading input).
 constexpr int kMaxMessagesPerPump = 256;
 
-RECT EmptyRect() { return RECT{}; }
+RECT EmptyRect()
+{
+    return RECT{};
+}
 
 }  // namespace
 
@@ -51,7 +54,8 @@ HWND ShownWindowAt(POINT screen)
     DisplayState& d = Display();
     for (auto it = d.shown.rbegin(); it != d.shown.rend(); ++it) {
         RECT r;
-        if (GetWindowRect(*it, &r) && PtInRect(r, screen) && !IsIconic(*it)) return *it;
+        if (GetWindowRect(*it, &r) && PtInRect(r, screen) && !IsIconic(*it))
+            return *it;
     }
     return 0;
 }
@@ -59,21 +63,26 @@ HWND ShownWindowAt(POINT screen)
 void SyncShownWindows()
 {
     DisplayState& d = Display();
-    if (!d.backend) return;
+    if (!d.backend)
+        return;
     std::vector<HWND> now;
     for (HWND h : GetThreadWindows()) {
-        if (GetParent(h) != 0 || (GetWindowStyle(h) & WS_CHILD) != 0) continue;
-        if (!IsWindowVisible(h)) continue;
+        if (GetParent(h) != 0 || (GetWindowStyle(h) & WS_CHILD) != 0)
+            continue;
+        if (!IsWindowVisible(h))
+            continue;
         now.push_back(h);
     }
     for (HWND h : d.shown) {
         if (std::find(now.begin(), now.end(), h) == now.end()) {
             d.backend->DropWindow(h);
-            if (!IsWindow(h)) d.frames.erase(h);
+            if (!IsWindow(h))
+                d.frames.erase(h);
         }
     }
     d.shown = now;
-    for (HWND h : d.shown) d.backend->SyncWindow(h);
+    for (HWND h : d.shown)
+        d.backend->SyncWindow(h);
     d.backend->SetMouseCapture(GetCapture() != 0 && IsShownWindow(GetCapture()));
 }
 
@@ -87,7 +96,8 @@ bool InitDisplay(DisplayKind kind)
 {
     ShutdownDisplay();
     detail::DisplayState& d = Display();
-    if (kind == DisplayKind::kNone) return true;
+    if (kind == DisplayKind::kNone)
+        return true;
     std::unique_ptr<detail::DisplayBackend> backend =
         kind == DisplayKind::kSdl ? detail::MakeSdlBackend() : detail::MakeHeadlessBackend();
     EnsureMessageQueue();
@@ -109,8 +119,10 @@ bool InitDisplay(DisplayKind kind)
 void ShutdownDisplay()
 {
     detail::DisplayState& d = Display();
-    if (!d.backend) return;
-    for (HWND h : d.shown) d.backend->DropWindow(h);
+    if (!d.backend)
+        return;
+    for (HWND h : d.shown)
+        d.backend->DropWindow(h);
     d.shown.clear();
     d.backend->Stop();
     d.backend.reset();
@@ -128,13 +140,16 @@ DisplayKind DefaultDisplayKind()
 {
     const char* v = std::getenv("LM_DISPLAY");
     if (v != nullptr && *v != 0) {
-        if (std::strcmp(v, "headless") == 0) return DisplayKind::kHeadless;
-        if (std::strcmp(v, "none") == 0) return DisplayKind::kNone;
+        if (std::strcmp(v, "headless") == 0)
+            return DisplayKind::kHeadless;
+        if (std::strcmp(v, "none") == 0)
+            return DisplayKind::kNone;
         return DisplayKind::kSdl;
     }
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x != nullptr && *x != 0) || (w != nullptr && *w != 0) ? DisplayKind::kSdl : DisplayKind::kHeadless;
+    return (x != nullptr && *x != 0) || (w != nullptr && *w != 0) ? DisplayKind::kSdl
+                                                                  : DisplayKind::kHeadless;
 }
 
 // ---- the UI thread's message loop ----------------------------------------------------------
@@ -150,14 +165,17 @@ BOOL PumpDisplay(DWORD timeoutMs, int* exitCode)
     DWORD wait = std::min(timeoutMs, GetQueueWaitTimeout());
     if (backend) {
         wait = std::min(wait, backend->MaxWaitMs());
-        if (backend->HasPendingEvents()) wait = 0;
+        if (backend->HasPendingEvents())
+            wait = 0;
     }
     pollfd fds[3];
     int n = 0;
     fds[n++] = pollfd{GetMessageQueueFd(), POLLIN, 0};
-    if (backend && backend->WaitDescriptor() >= 0) fds[n++] = pollfd{backend->WaitDescriptor(), POLLIN, 0};
+    if (backend && backend->WaitDescriptor() >= 0)
+        fds[n++] = pollfd{backend->WaitDescriptor(), POLLIN, 0};
     // Another thread's notice changed: draw it even while no message comes.
-    if (backend && NoticeChangeDescriptor() >= 0) fds[n++] = pollfd{NoticeChangeDescriptor(), POLLIN, 0};
+    if (backend && NoticeChangeDescriptor() >= 0)
+        fds[n++] = pollfd{NoticeChangeDescriptor(), POLLIN, 0};
     int pollTimeout = wait == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(wait, 0x7FFFFFFF));
     ::poll(fds, static_cast<nfds_t>(n), pollTimeout);
 
@@ -168,13 +186,15 @@ BOOL PumpDisplay(DWORD timeoutMs, int* exitCode)
     MSG msg;
     for (int i = 0; i < detail::kMaxMessagesPerPump && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {
-            if (exitCode) *exitCode = static_cast<int>(msg.wParam);
+            if (exitCode)
+                *exitCode = static_cast<int>(msg.wParam);
             return FALSE;
         }
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    if (DisplayRunning()) detail::SyncShownWindows();
+    if (DisplayRunning())
+        detail::SyncShownWindows();
     return TRUE;
 }
 
@@ -226,13 +246,15 @@ BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, in
     detail::DisplayState& d = Display();
     PresentedFrame& f = d.frames[hwnd];
     const unsigned char* src = static_cast<const unsigned char*>(pixels);
-    const bool partial = rects != nullptr && count > 0 && f.serial != 0 && f.width == width && f.height == height;
+    const bool partial =
+        rects != nullptr && count > 0 && f.serial != 0 && f.width == width && f.height == height;
     f.updated.clear();
     if (partial) {
         for (int i = 0; i < count; ++i) {
             RECT r{std::max<LONG>(rects[i].left, 0), std::max<LONG>(rects[i].top, 0),
                    std::min<LONG>(rects[i].right, width), std::min<LONG>(rects[i].bottom, height)};
-            if (r.left >= r.right || r.top >= r.bottom) continue;
+            if (r.left >= r.right || r.top >= r.bottom)
+                continue;
             CopyFrameRect(f, src, stride, r);
             f.updated.push_back(r);
         }
@@ -249,9 +271,9 @@ BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, in
         detail::SyncShownWindows();
         if (detail::IsShownWindow(hwnd)) {
             if (partial) {
-                if (!f.updated.empty()) d.backend->ShowFrameRects(hwnd, f, f.updated);
-            }
-            else
+                if (!f.updated.empty())
+                    d.backend->ShowFrameRects(hwnd, f, f.updated);
+            } else
                 d.backend->ShowFrame(hwnd, f);
         }
     }
@@ -269,14 +291,16 @@ BOOL GetPresentedFrame(HWND hwnd, PresentedFrame* out)
 {
     detail::DisplayState& d = Display();
     auto it = d.frames.find(hwnd);
-    if (it == d.frames.end() || out == nullptr) return FALSE;
+    if (it == d.frames.end() || out == nullptr)
+        return FALSE;
     *out = it->second;
     return TRUE;
 }
 
 BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out)
 {
-    if (out == nullptr || !DisplayRunning() || !detail::IsShownWindow(hwnd)) return FALSE;
+    if (out == nullptr || !DisplayRunning() || !detail::IsShownWindow(hwnd))
+        return FALSE;
     *out = PresentedFrame();
     return Display().backend->ReadShownPixels(hwnd, out) ? TRUE : FALSE;
 }
@@ -284,15 +308,18 @@ BOOL ReadShownWindow(HWND hwnd, PresentedFrame* out)
 BOOL SavePresentedFrame(HWND hwnd, const std::string& path)
 {
     PresentedFrame f;
-    if (!GetPresentedFrame(hwnd, &f)) return FALSE;
+    if (!GetPresentedFrame(hwnd, &f))
+        return FALSE;
     return SavePngFile(path, f.pixels.data(), f.width, f.height);
 }
 
 BOOL SavePngFile(const std::string& path, const std::uint32_t* pixels, int width, int height)
 {
-    if (pixels == nullptr || width <= 0 || height <= 0 || width > 65535 || height > 65535 * 64) return FALSE;
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > 65535 || height > 65535 * 64)
+        return FALSE;
     std::vector<unsigned char> png = detail::EncodePng(pixels, width, height);
-    if (png.empty()) return FALSE;
+    if (png.empty())
+        return FALSE;
     return WriteWholeFile(FromNativePath(path), png.data(), png.size()) ? TRUE : FALSE;
 }
 
@@ -316,11 +343,14 @@ HCURSOR LoadCursor(const void*, int id)
 
 HCURSOR LoadCursorFromFile(const char* path)
 {
-    if (path == nullptr) return 0;
+    if (path == nullptr)
+        return 0;
     std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(path, &bytes)) return 0;
+    if (!ReadWholeFile(path, &bytes))
+        return 0;
     detail::CursorImage image;
-    if (!detail::DecodeCursorFile(bytes, &image)) return 0;
+    if (!detail::DecodeCursorFile(bytes, &image))
+        return 0;
     detail::DisplayState& d = Display();
     HCURSOR h = d.nextFileCursor++;
     d.fileCursors[h] = std::move(image);
@@ -331,10 +361,13 @@ BOOL DestroyCursor(HCURSOR cursor)
 {
     detail::DisplayState& d = Display();
     auto it = d.fileCursors.find(cursor);
-    if (it == d.fileCursors.end()) return FALSE;
-    if (d.cursor == cursor) SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (it == d.fileCursors.end())
+        return FALSE;
+    if (d.cursor == cursor)
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
     d.fileCursors.erase(it);
-    if (d.backend) d.backend->DropCursor(cursor);
+    if (d.backend)
+        d.backend->DropCursor(cursor);
     return TRUE;
 }
 
@@ -354,26 +387,32 @@ HCURSOR SetCursor(HCURSOR cursor)
     return old;
 }
 
-HCURSOR GetCursor() { return Display().cursor; }
+HCURSOR GetCursor()
+{
+    return Display().cursor;
+}
 
 int ShowCursor(BOOL show)
 {
     detail::DisplayState& d = Display();
     d.cursorCount += show ? 1 : -1;
-    if (DisplayRunning()) d.backend->SetCursorVisible(d.cursorCount >= 0 && d.cursor != 0);
+    if (DisplayRunning())
+        d.backend->SetCursorVisible(d.cursorCount >= 0 && d.cursor != 0);
     return d.cursorCount;
 }
 
 BOOL GetCursorPos(POINT* out)
 {
-    if (out == nullptr) return FALSE;
+    if (out == nullptr)
+        return FALSE;
     *out = DisplayRunning() ? Display().backend->GetCursorPos() : POINT{};
     return TRUE;
 }
 
 BOOL SetCursorPos(int x, int y)
 {
-    if (!DisplayRunning()) return FALSE;
+    if (!DisplayRunning())
+        return FALSE;
     Display().backend->SetCursorPos(POINT{x, y});
     return TRUE;
 }
@@ -387,27 +426,33 @@ BOOL ClipCursor(const RECT* rect)
         d.haveClip = true;
         d.clip = *rect;
     }
-    if (DisplayRunning()) d.backend->SetCursorClip(d.haveClip ? &d.clip : nullptr);
+    if (DisplayRunning())
+        d.backend->SetCursorClip(d.haveClip ? &d.clip : nullptr);
     return TRUE;
 }
 
 BOOL GetClipCursor(RECT* out)
 {
-    if (out == nullptr) return FALSE;
+    if (out == nullptr)
+        return FALSE;
     detail::DisplayState& d = Display();
-    if (d.haveClip) *out = d.clip;
-    else *out = DisplayRunning() ? d.backend->GetScreenRect() : detail::EmptyRect();
+    if (d.haveClip)
+        *out = d.clip;
+    else
+        *out = DisplayRunning() ? d.backend->GetScreenRect() : detail::EmptyRect();
     return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point)
 {
     RECT r;
-    if (point == nullptr || !GetWindowRect(hwnd, &r)) return FALSE;
+    if (point == nullptr || !GetWindowRect(hwnd, &r))
+        return FALSE;
     // Children's rectangles are in their parent's client coordinates.
     for (HWND p = GetParent(hwnd); p != 0; p = GetParent(p)) {
         RECT pr;
-        if (!GetWindowRect(p, &pr)) break;
+        if (!GetWindowRect(p, &pr))
+            break;
         r.left += pr.left;
         r.top += pr.top;
     }
@@ -419,22 +464,33 @@ BOOL ClientToScreen(HWND hwnd, POINT* point)
 BOOL ScreenToClient(HWND hwnd, POINT* point)
 {
     POINT origin;
-    if (point == nullptr || !ClientToScreen(hwnd, &origin)) return FALSE;
+    if (point == nullptr || !ClientToScreen(hwnd, &origin))
+        return FALSE;
     point->x -= origin.x;
     point->y -= origin.y;
     return TRUE;
 }
 
-UINT GetDoubleClickTime() { return 500; }
+UINT GetDoubleClickTime()
+{
+    return 500;
+}
 
 // ---- keyboard state ------------------------------------------------------------------------
-SHORT GetKeyState(int virtualKey) { return Display().router.KeyState(virtualKey); }
-SHORT GetAsyncKeyState(int virtualKey) { return static_cast<SHORT>(Display().router.KeyState(virtualKey) & 0x8000); }
+SHORT GetKeyState(int virtualKey)
+{
+    return Display().router.KeyState(virtualKey);
+}
+SHORT GetAsyncKeyState(int virtualKey)
+{
+    return static_cast<SHORT>(Display().router.KeyState(virtualKey) & 0x8000);
+}
 
 // ---- screen and work area ------------------------------------------------------------------
 BOOL SystemParametersInfo(UINT action, UINT, void* pvParam, UINT)
 {
-    if (action != SPI_GETWORKAREA || pvParam == nullptr) return FALSE;
+    if (action != SPI_GETWORKAREA || pvParam == nullptr)
+        return FALSE;
     RECT r;
     if (DisplayRunning()) {
         r = Display().backend->GetWorkArea();
@@ -461,13 +517,18 @@ int GetSystemMetrics(int index)
     }
 }
 
-int GetScreenColourDepth() { return 32; }
+int GetScreenColourDepth()
+{
+    return 32;
+}
 
 // ---- input method --------------------------------------------------------------------------
 BOOL SetTextInputRect(HWND hwnd, const RECT& rect)
 {
-    if (!IsWindow(hwnd)) return FALSE;
-    if (DisplayRunning()) Display().backend->SetTextInputRect(hwnd, rect);
+    if (!IsWindow(hwnd))
+        return FALSE;
+    if (DisplayRunning())
+        Display().backend->SetTextInputRect(hwnd, rect);
     return TRUE;
 }
 
@@ -475,7 +536,8 @@ BOOL SetTextInputRect(HWND hwnd, const RECT& rect)
 BOOL SetClipboardText(const std::string& gbk)
 {
     detail::DisplayState& d = Display();
-    if (DisplayRunning() && d.backend->SetClipboard(GbkToUtf8(gbk))) return TRUE;
+    if (DisplayRunning() && d.backend->SetClipboard(GbkToUtf8(gbk)))
+        return TRUE;
     d.clipboard = gbk;
     return TRUE;
 }
@@ -484,15 +546,18 @@ std::string GetClipboardText()
 {
     detail::DisplayState& d = Display();
     std::string utf8;
-    if (DisplayRunning() && d.backend->GetClipboard(&utf8)) return Utf8ToGbk(utf8);
+    if (DisplayRunning() && d.backend->GetClipboard(&utf8))
+        return Utf8ToGbk(utf8);
     return d.clipboard;
 }
 
 // ---- window flashing -----------------------------------------------------------------------
 BOOL FlashWindowEx(const FLASHWINFO* info)
 {
-    if (info == nullptr || !IsWindow(info->hwnd)) return FALSE;
-    if (!DisplayRunning()) return FALSE;
+    if (info == nullptr || !IsWindow(info->hwnd))
+        return FALSE;
+    if (!DisplayRunning())
+        return FALSE;
     bool active = Display().backend->IsActive(info->hwnd);
     Display().backend->Flash(info->hwnd, info->dwFlags);
     return active ? TRUE : FALSE;

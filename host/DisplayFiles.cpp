@@ -13,13 +13,15 @@ namespace {
 std::uint32_t ReadLe(const std::vector<unsigned char>& b, std::size_t at, int bytes)
 {
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | b[at + i];
     return v;
 }
 
 void PutBe32(std::vector<unsigned char>& out, std::uint32_t v)
 {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<unsigned char>(v >> s));
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<unsigned char>(v >> s));
 }
 
 void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data)
@@ -38,35 +40,44 @@ void PutChunk(std::vector<unsigned char>& out, const char* type, const std::vect
 bool DecodeCursorFile(const std::vector<unsigned char>& b, CursorImage* out)
 {
     // ICONDIR: reserved 0, type (2 cursor, 1 icon), count; then 16-byte entries.
-    if (b.size() < 22 || ReadLe(b, 0, 2) != 0) return false;
+    if (b.size() < 22 || ReadLe(b, 0, 2) != 0)
+        return false;
     std::uint32_t type = ReadLe(b, 2, 2);
-    if ((type != 1 && type != 2) || ReadLe(b, 4, 2) == 0) return false;
+    if ((type != 1 && type != 2) || ReadLe(b, 4, 2) == 0)
+        return false;
     std::uint32_t hotX = type == 2 ? ReadLe(b, 10, 2) : 0;
     std::uint32_t hotY = type == 2 ? ReadLe(b, 12, 2) : 0;
     std::uint32_t size = ReadLe(b, 14, 4);
     std::uint32_t offset = ReadLe(b, 18, 4);
-    if (offset > b.size() || size > b.size() - offset || size < 40) return false;
+    if (offset > b.size() || size > b.size() - offset || size < 40)
+        return false;
     std::size_t at = offset;
     std::uint32_t headerSize = ReadLe(b, at, 4);
-    if (headerSize < 40 || headerSize > size) return false;  // PNG-form entries are not read here
+    if (headerSize < 40 || headerSize > size)
+        return false;  // PNG-form entries are not read here
     std::int32_t width = static_cast<std::int32_t>(ReadLe(b, at + 4, 4));
     std::int32_t height2 = static_cast<std::int32_t>(ReadLe(b, at + 8, 4));
     std::uint32_t bpp = ReadLe(b, at + 14, 2);
     std::uint32_t compression = ReadLe(b, at + 16, 4);
     std::uint32_t colours = ReadLe(b, at + 32, 4);
-    if (width <= 0 || width > 256 || height2 <= 0 || height2 > 512 || compression != 0) return false;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
+    if (width <= 0 || width > 256 || height2 <= 0 || height2 > 512 || compression != 0)
+        return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32)
+        return false;
     int height = height2 / 2;
-    if (height <= 0) return false;
+    if (height <= 0)
+        return false;
     std::uint32_t paletteCount = bpp <= 8 ? (colours != 0 ? colours : (1u << bpp)) : 0;
-    if (paletteCount > 256) return false;
+    if (paletteCount > 256)
+        return false;
     std::size_t palette = at + headerSize;
     std::size_t xorStride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
     std::size_t andStride = ((static_cast<std::size_t>(width) + 31) / 32) * 4;
     std::size_t xorAt = palette + paletteCount * 4;
     std::size_t andAt = xorAt + xorStride * height;
     std::size_t end = offset + static_cast<std::size_t>(size);
-    if (andAt > end) return false;
+    if (andAt > end)
+        return false;
     bool haveMask = andAt + andStride * height <= end;
 
     CursorImage img;
@@ -82,7 +93,8 @@ bool DecodeCursorFile(const std::vector<unsigned char>& b, CursorImage* out)
             std::uint32_t px = 0;
             if (bpp == 32) {
                 px = ReadLe(b, row + x * 4, 4);
-                if (px >> 24) anyAlpha = true;
+                if (px >> 24)
+                    anyAlpha = true;
             } else if (bpp == 24) {
                 px = ReadLe(b, row + x * 3, 3) | 0xFF000000u;
             } else {
@@ -94,13 +106,15 @@ bool DecodeCursorFile(const std::vector<unsigned char>& b, CursorImage* out)
         }
     }
     if (bpp == 32 && !anyAlpha) {
-        for (std::uint32_t& px : img.pixels) px |= 0xFF000000u;
+        for (std::uint32_t& px : img.pixels)
+            px |= 0xFF000000u;
     }
     if (haveMask && !(bpp == 32 && anyAlpha)) {
         for (int y = 0; y < height; ++y) {
             std::size_t row = andAt + andStride * (height - 1 - y);
             for (int x = 0; x < width; ++x) {
-                if ((b[row + x / 8] >> (7 - x % 8)) & 1) img.pixels[static_cast<std::size_t>(y) * width + x] = 0;
+                if ((b[row + x / 8] >> (7 - x % 8)) & 1)
+                    img.pixels[static_cast<std::size_t>(y) * width + x] = 0;
             }
         }
     }
@@ -124,7 +138,8 @@ std::vector<unsigned char> EncodePng(const std::uint32_t* pixels, int width, int
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<unsigned char> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+        return {};
     packed.resize(packedSize);
 
     std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

@@ -33,8 +33,7 @@ public:
     void SetCursorPos(POINT p) override { pointer_ = Clamp(p); }
     RECT GetScreenRect() override { return kScreen; }
     RECT GetWorkArea() override { return kWorkArea; }
-    void SetCursorClip(const RECT* rect)
-    override
+    void SetCursorClip(const RECT* rect) override
     {
         clip_ = rect ? *rect : kScreen;
         pointer_ = Clamp(pointer_);
@@ -59,13 +58,17 @@ public:
 HeadlessBackend* Headless()
 {
     DisplayState& d = Display();
-    if (!DisplayRunning() || d.backend->Kind() != DisplayKind::kHeadless) return nullptr;
+    if (!DisplayRunning() || d.backend->Kind() != DisplayKind::kHeadless)
+        return nullptr;
     return static_cast<HeadlessBackend*>(d.backend.get());
 }
 
 }  // namespace
 
-std::unique_ptr<DisplayBackend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<DisplayBackend> MakeHeadlessBackend()
+{
+    return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace detail
 
@@ -75,7 +78,8 @@ using detail::Headless;
 BOOL InjectMouseMove(int screenX, int screenY)
 {
     detail::HeadlessBackend* h = Headless();
-    if (h == nullptr) return FALSE;
+    if (h == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     h->pointer_ = h->Clamp(POINT{screenX, screenY});
     Display().router.MouseMove(0, h->pointer_);
@@ -85,7 +89,8 @@ BOOL InjectMouseMove(int screenX, int screenY)
 BOOL InjectMouseButton(MouseButton button, bool down)
 {
     detail::HeadlessBackend* h = Headless();
-    if (h == nullptr) return FALSE;
+    if (h == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     Display().router.Button(0, static_cast<detail::RawButton>(button), down, h->pointer_, h->time_);
     return TRUE;
@@ -94,7 +99,8 @@ BOOL InjectMouseButton(MouseButton button, bool down)
 BOOL InjectMouseWheel(int notches)
 {
     detail::HeadlessBackend* h = Headless();
-    if (h == nullptr) return FALSE;
+    if (h == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     Display().router.Wheel(0, notches * WHEEL_DELTA, h->pointer_);
     return TRUE;
@@ -102,7 +108,8 @@ BOOL InjectMouseWheel(int notches)
 
 BOOL InjectKey(UINT virtualKey, bool down, bool repeat)
 {
-    if (Headless() == nullptr) return FALSE;
+    if (Headless() == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     KeyInfo k = KeyFromVirtualKey(virtualKey);
     Display().router.Key(0, virtualKey, k.scanCode, k.extended, down, repeat);
@@ -111,7 +118,8 @@ BOOL InjectKey(UINT virtualKey, bool down, bool repeat)
 
 BOOL InjectText(const std::string& utf8)
 {
-    if (Headless() == nullptr) return FALSE;
+    if (Headless() == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     Display().router.Text(0, utf8);
     return TRUE;
@@ -119,7 +127,8 @@ BOOL InjectText(const std::string& utf8)
 
 BOOL InjectFocus(HWND hwnd)
 {
-    if (Headless() == nullptr) return FALSE;
+    if (Headless() == nullptr)
+        return FALSE;
     detail::SyncShownWindows();
     Display().router.Focus(hwnd);
     return TRUE;
@@ -127,7 +136,8 @@ BOOL InjectFocus(HWND hwnd)
 
 BOOL InjectMinimise(HWND hwnd, bool minimised)
 {
-    if (Headless() == nullptr || !IsWindow(hwnd)) return FALSE;
+    if (Headless() == nullptr || !IsWindow(hwnd))
+        return FALSE;
     // ShowWindow sends WM_SIZE (SIZE_MINIMIZED, or SIZE_RESTORED with the size) itself.
     ShowWindow(hwnd, minimised ? SW_MINIMIZE : SW_RESTORE);
     return TRUE;
@@ -135,7 +145,8 @@ BOOL InjectMinimise(HWND hwnd, bool minimised)
 
 void SetInjectedInputTime(DWORD ms)
 {
-    if (detail::HeadlessBackend* h = Headless()) h->time_ = ms;
+    if (detail::HeadlessBackend* h = Headless())
+        h->time_ = ms;
 }
 
 }  // namespace host

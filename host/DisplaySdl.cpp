@@ -66,7 +66,8 @@ class SdlBackend final : public DisplayBackend {
 public:
     ~SdlBackend() override
     {
-        if (g_sdl == this) g_sdl = nullptr;
+        if (g_sdl == this)
+            g_sdl = nullptr;
     }
     DisplayKind Kind() const override { return DisplayKind::kSdl; }
 
@@ -77,7 +78,8 @@ public:
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         LibraryAllocations ignore;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
         SDL_StartTextInput();
         previousHook_ = SetMessageBoxHook(MessageBoxWithSdl);
         return true;
@@ -86,9 +88,11 @@ public:
     void Stop() override
     {
         LibraryAllocations ignore;
-        for (auto& v : views_) DestroyView(v.second);
+        for (auto& v : views_)
+            DestroyView(v.second);
         views_.clear();
-        for (auto& c : cursors_) SDL_FreeCursor(c.second);
+        for (auto& c : cursors_)
+            SDL_FreeCursor(c.second);
         cursors_.clear();
         SetMessageBoxHook(previousHook_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -105,7 +109,8 @@ public:
     void PumpEvents() override
     {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Handle(e);
+        while (SDL_PollEvent(&e))
+            Handle(e);
     }
 
     void SyncWindow(HWND hwnd) override
@@ -118,11 +123,15 @@ public:
             LibraryAllocations ignore;
             DWORD style = GetWindowStyle(hwnd);
             Uint32 flags = SDL_WINDOW_SHOWN;
-            if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-            if ((style & WS_POPUP) && !(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+            if (style & WS_THICKFRAME)
+                flags |= SDL_WINDOW_RESIZABLE;
+            if ((style & WS_POPUP) && !(style & WS_CAPTION))
+                flags |= SDL_WINDOW_BORDERLESS;
             const DWORD exStyle = GetWindowExStyle(hwnd);
-            if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-            if (exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR;
+            if (exStyle & WS_EX_TOPMOST)
+                flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+            if (exStyle & WS_EX_TOOLWINDOW)
+                flags |= SDL_WINDOW_SKIP_TASKBAR;
             v.topmost = (exStyle & WS_EX_TOPMOST) != 0;
             v.window = SDL_CreateWindow(GbkToUtf8(title).c_str(), r.left, r.top, std::max(1, RectWidth(r)),
                                         std::max(1, RectHeight(r)), flags);
@@ -133,16 +142,20 @@ public:
             // The software renderer: one texture copy per frame needs no GPU, and it loads no GL
             // driver (which would not unload cleanly).
             v.renderer = SDL_CreateRenderer(v.window, -1, SDL_RENDERER_SOFTWARE);
-            if (v.renderer == nullptr) v.renderer = SDL_CreateRenderer(v.window, -1, 0);
+            if (v.renderer == nullptr)
+                v.renderer = SDL_CreateRenderer(v.window, -1, 0);
             v.rect = r;
             v.title = title;
             byWindowId_[SDL_GetWindowID(v.window)] = hwnd;
-            if (fd_ < 0) fd_ = SdlWindowEventFd(v.window);
+            if (fd_ < 0)
+                fd_ = SdlWindowEventFd(v.window);
             PresentedFrame f;
-            if (GetPresentedFrame(hwnd, &f)) ShowFrame(hwnd, f);
+            if (GetPresentedFrame(hwnd, &f))
+                ShowFrame(hwnd, f);
         }
         if (std::memcmp(&r, &v.rect, sizeof r) != 0) {
-            if (r.left != v.rect.left || r.top != v.rect.top) SDL_SetWindowPosition(v.window, r.left, r.top);
+            if (r.left != v.rect.left || r.top != v.rect.top)
+                SDL_SetWindowPosition(v.window, r.left, r.top);
             if (RectWidth(r) != RectWidth(v.rect) || RectHeight(r) != RectHeight(v.rect)) {
                 SDL_SetWindowSize(v.window, std::max(1, RectWidth(r)), std::max(1, RectHeight(r)));
             }
@@ -158,7 +171,8 @@ public:
             v.topmost = topmost;
         }
         HICON icon = GetWindowIcon(hwnd, ICON_BIG);
-        if (icon == 0) icon = GetWindowIcon(hwnd, ICON_SMALL);
+        if (icon == 0)
+            icon = GetWindowIcon(hwnd, ICON_SMALL);
         if (icon != v.icon) {
             v.icon = icon;
             SetIcon(v.window, icon);
@@ -166,15 +180,18 @@ public:
         bool iconic = IsIconic(hwnd) != FALSE;
         if (iconic != v.iconic) {
             v.iconic = iconic;
-            if (iconic) SDL_MinimizeWindow(v.window);
-            else SDL_RestoreWindow(v.window);
+            if (iconic)
+                SDL_MinimizeWindow(v.window);
+            else
+                SDL_RestoreWindow(v.window);
         }
     }
 
     void Raise(HWND hwnd) override
     {
         auto it = views_.find(hwnd);
-        if (it != views_.end() && it->second.window != nullptr) SDL_RaiseWindow(it->second.window);
+        if (it != views_.end() && it->second.window != nullptr)
+            SDL_RaiseWindow(it->second.window);
     }
 
     static void SetIcon(SDL_Window* window, HICON icon)
@@ -182,10 +199,13 @@ public:
         std::vector<std::uint32_t> px;
         int w = 0;
         int h = 0;
-        if (!GetIconPixels(icon, &px, &w, &h)) return;
+        if (!GetIconPixels(icon, &px, &w, &h))
+            return;
         LibraryAllocations ignore;
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-        if (s == nullptr) return;
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (s == nullptr)
+            return;
         SDL_SetWindowIcon(window, s);
         SDL_FreeSurface(s);
     }
@@ -193,7 +213,8 @@ public:
     void DropWindow(HWND hwnd) override
     {
         auto it = views_.find(hwnd);
-        if (it == views_.end()) return;
+        if (it == views_.end())
+            return;
         DestroyView(it->second);
         views_.erase(it);
     }
@@ -201,16 +222,19 @@ public:
     void ShowFrame(HWND hwnd, const PresentedFrame& f) override
     {
         auto it = views_.find(hwnd);
-        if (it == views_.end() || it->second.renderer == nullptr) return;
+        if (it == views_.end() || it->second.renderer == nullptr)
+            return;
         View& v = it->second;
         if (v.texture == nullptr || v.textureW != f.width || v.textureH != f.height) {
-            if (v.texture) SDL_DestroyTexture(v.texture);
+            if (v.texture)
+                SDL_DestroyTexture(v.texture);
             // ARGB8888 is the packed 0xAARRGGBB value: bytes B, G, R, A in memory, as the frame.
             v.texture = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                           f.width, f.height);
             v.textureW = f.width;
             v.textureH = f.height;
-            if (v.texture == nullptr) return;
+            if (v.texture == nullptr)
+                return;
         }
         SDL_UpdateTexture(v.texture, nullptr, f.pixels.data(), f.width * 4);
         RenderTexture(v, f);
@@ -219,7 +243,8 @@ public:
     void ShowFrameRects(HWND hwnd, const PresentedFrame& f, const std::vector<RECT>& rects) override
     {
         auto it = views_.find(hwnd);
-        if (it == views_.end() || it->second.renderer == nullptr) return;
+        if (it == views_.end() || it->second.renderer == nullptr)
+            return;
         View& v = it->second;
         if (v.texture == nullptr || v.textureW != f.width || v.textureH != f.height) {
             ShowFrame(hwnd, f);
@@ -249,13 +274,15 @@ public:
     void SetCursorShape(HCURSOR cursor, const CursorImage* image) override
     {
         SDL_Cursor* c = CursorFor(cursor, image);
-        if (c != nullptr) SDL_SetCursor(c);
+        if (c != nullptr)
+            SDL_SetCursor(c);
     }
 
     void DropCursor(HCURSOR cursor) override
     {
         auto it = cursors_.find(cursor);
-        if (it == cursors_.end()) return;
+        if (it == cursors_.end())
+            return;
         LibraryAllocations ignore;
         SDL_FreeCursor(it->second);  // SDL puts its default back when this one is current
         cursors_.erase(it);
@@ -283,7 +310,8 @@ public:
     RECT GetWorkArea() override
     {
         SDL_Rect b{0, 0, 0, 0};
-        if (SDL_GetDisplayUsableBounds(0, &b) != 0 || b.w <= 0) return GetScreenRect();
+        if (SDL_GetDisplayUsableBounds(0, &b) != 0 || b.w <= 0)
+            return GetScreenRect();
         return RECT{b.x, b.y, b.x + b.w, b.y + b.h};
     }
 
@@ -295,7 +323,8 @@ public:
                 continue;
             }
             RECT wr;
-            if (!GetWindowRect(kv.first, &wr)) continue;
+            if (!GetWindowRect(kv.first, &wr))
+                continue;
             SDL_Rect local{rect->left - wr.left, rect->top - wr.top, RectWidth(*rect), RectHeight(*rect)};
             SDL_SetWindowMouseRect(kv.second.window, &local);
         }
@@ -319,15 +348,18 @@ public:
     bool Flash(HWND hwnd, DWORD flags) override
     {
         auto it = views_.find(hwnd);
-        if (it == views_.end()) return false;
-        return SDL_FlashWindow(it->second.window, flags == FLASHW_STOP ? SDL_FLASH_CANCEL : SDL_FLASH_UNTIL_FOCUSED) == 0;
+        if (it == views_.end())
+            return false;
+        return SDL_FlashWindow(it->second.window,
+                               flags == FLASHW_STOP ? SDL_FLASH_CANCEL : SDL_FLASH_UNTIL_FOCUSED) == 0;
     }
 
     bool SetClipboard(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
     bool GetClipboard(std::string* utf8) override
     {
         char* text = SDL_GetClipboardText();
-        if (text == nullptr) return false;
+        if (text == nullptr)
+            return false;
         *utf8 = text;
         SDL_free(text);
         return true;
@@ -336,12 +368,15 @@ public:
     bool ReadShownPixels(HWND hwnd, PresentedFrame* out) override
     {
         auto it = views_.find(hwnd);
-        if (it == views_.end() || it->second.renderer == nullptr) return false;
+        if (it == views_.end() || it->second.renderer == nullptr)
+            return false;
         int w = 0;
         int h = 0;
-        if (SDL_GetRendererOutputSize(it->second.renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        if (SDL_GetRendererOutputSize(it->second.renderer, &w, &h) != 0 || w <= 0 || h <= 0)
+            return false;
         out->pixels.resize(static_cast<std::size_t>(w) * h);
-        if (SDL_RenderReadPixels(it->second.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(), w * 4) != 0)
+        if (SDL_RenderReadPixels(it->second.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->pixels.data(),
+                                 w * 4) != 0)
             return false;
         out->width = w;
         out->height = h;
@@ -363,10 +398,14 @@ public:
 private:
     void DestroyView(View& v)
     {
-        if (v.window) byWindowId_.erase(SDL_GetWindowID(v.window));
-        if (v.texture) SDL_DestroyTexture(v.texture);
-        if (v.renderer) SDL_DestroyRenderer(v.renderer);
-        if (v.window) SDL_DestroyWindow(v.window);
+        if (v.window)
+            byWindowId_.erase(SDL_GetWindowID(v.window));
+        if (v.texture)
+            SDL_DestroyTexture(v.texture);
+        if (v.renderer)
+            SDL_DestroyRenderer(v.renderer);
+        if (v.window)
+            SDL_DestroyWindow(v.window);
         v = View();
     }
 
@@ -381,7 +420,8 @@ private:
         SDL_Window* w = WindowOf(hwnd);
         int wx = 0;
         int wy = 0;
-        if (w) SDL_GetWindowPosition(w, &wx, &wy);
+        if (w)
+            SDL_GetWindowPosition(w, &wx, &wy);
         return POINT{wx + x, wy + y};
     }
 
@@ -393,7 +433,8 @@ private:
         SDL_GetWindowPosition(v.window, &x, &y);
         SDL_GetWindowSize(v.window, &w, &h);
         RECT r{x, y, x + w, y + h};
-        if (std::memcmp(&r, &v.rect, sizeof r) == 0) return;
+        if (std::memcmp(&r, &v.rect, sizeof r) == 0)
+            return;
         v.rect = r;
         MoveWindow(hwnd, x, y, w, h, TRUE);
     }
@@ -411,7 +452,8 @@ private:
         switch (e.type) {
         case SDL_WINDOWEVENT: {
             HWND hwnd = HwndOf(e.window.windowID);
-            if (hwnd == 0) return;
+            if (hwnd == 0)
+                return;
             switch (e.window.event) {
             case SDL_WINDOWEVENT_MOVED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -419,24 +461,28 @@ private:
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 views_[hwnd].iconic = true;
-                if (!IsIconic(hwnd)) ShowWindow(hwnd, SW_MINIMIZE);
+                if (!IsIconic(hwnd))
+                    ShowWindow(hwnd, SW_MINIMIZE);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED:
                 views_[hwnd].iconic = false;
-                if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+                if (IsIconic(hwnd))
+                    ShowWindow(hwnd, SW_RESTORE);
                 TakeGeometry(hwnd);
                 break;
             case SDL_WINDOWEVENT_EXPOSED: {
                 PresentedFrame f;
-                if (GetPresentedFrame(hwnd, &f)) ShowFrame(hwnd, f);
+                if (GetPresentedFrame(hwnd, &f))
+                    ShowFrame(hwnd, f);
                 break;
             }
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 router.Focus(hwnd);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (GetFocus() == hwnd || GetFocus() == 0 || GetParent(GetFocus()) == hwnd) router.Focus(0);
+                if (GetFocus() == hwnd || GetFocus() == 0 || GetParent(GetFocus()) == hwnd)
+                    router.Focus(0);
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 PostMessage(hwnd, WM_CLOSE, 0, 0);
@@ -454,10 +500,14 @@ private:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             RawButton b;
-            if (e.button.button == SDL_BUTTON_LEFT) b = RawButton::kLeft;
-            else if (e.button.button == SDL_BUTTON_RIGHT) b = RawButton::kRight;
-            else if (e.button.button == SDL_BUTTON_MIDDLE) b = RawButton::kMiddle;
-            else break;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                b = RawButton::kLeft;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                b = RawButton::kRight;
+            else if (e.button.button == SDL_BUTTON_MIDDLE)
+                b = RawButton::kMiddle;
+            else
+                break;
             HWND hwnd = HwndOf(e.button.windowID);
             router.Button(hwnd, b, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(hwnd, e.button.x, e.button.y),
                           GetTickCount());
@@ -465,7 +515,8 @@ private:
         }
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.y;
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                notches = -notches;
             router.Wheel(HwndOf(e.wheel.windowID), notches * WHEEL_DELTA, GetCursorPos());
             break;
         }
@@ -490,13 +541,14 @@ private:
     SDL_Cursor* CursorFor(HCURSOR cursor, const CursorImage* image)
     {
         auto it = cursors_.find(cursor);
-        if (it != cursors_.end()) return it->second;
+        if (it != cursors_.end())
+            return it->second;
         LibraryAllocations ignore;  // the cursor theme library keeps its caches
         SDL_Cursor* c = nullptr;
         if (image != nullptr) {
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image->pixels.data()),
-                                                                image->width, image->height, 32, image->width * 4,
-                                                                SDL_PIXELFORMAT_ARGB8888);
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<std::uint32_t*>(image->pixels.data()), image->width, image->height, 32,
+                image->width * 4, SDL_PIXELFORMAT_ARGB8888);
             if (s) {
                 c = SDL_CreateColorCursor(s, image->hotX, image->hotY);
                 SDL_FreeSurface(s);
@@ -504,18 +556,34 @@ private:
         } else {
             SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
             switch (static_cast<int>(cursor)) {
-            case IDC_IBEAM: id = SDL_SYSTEM_CURSOR_IBEAM; break;
-            case IDC_WAIT: id = SDL_SYSTEM_CURSOR_WAIT; break;
-            case IDC_CROSS: id = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
-            case IDC_SIZEALL: id = SDL_SYSTEM_CURSOR_SIZEALL; break;
-            case IDC_NO: id = SDL_SYSTEM_CURSOR_NO; break;
-            case IDC_HAND: id = SDL_SYSTEM_CURSOR_HAND; break;
-            case IDC_APPSTARTING: id = SDL_SYSTEM_CURSOR_WAITARROW; break;
-            default: break;
+            case IDC_IBEAM:
+                id = SDL_SYSTEM_CURSOR_IBEAM;
+                break;
+            case IDC_WAIT:
+                id = SDL_SYSTEM_CURSOR_WAIT;
+                break;
+            case IDC_CROSS:
+                id = SDL_SYSTEM_CURSOR_CROSSHAIR;
+                break;
+            case IDC_SIZEALL:
+                id = SDL_SYSTEM_CURSOR_SIZEALL;
+                break;
+            case IDC_NO:
+                id = SDL_SYSTEM_CURSOR_NO;
+                break;
+            case IDC_HAND:
+                id = SDL_SYSTEM_CURSOR_HAND;
+                break;
+            case IDC_APPSTARTING:
+                id = SDL_SYSTEM_CURSOR_WAITARROW;
+                break;
+            default:
+                break;
             }
             c = SDL_CreateSystemCursor(id);
         }
-        if (c != nullptr) cursors_[cursor] = c;
+        if (c != nullptr)
+            cursors_[cursor] = c;
         return c;
     }
 
@@ -538,13 +606,20 @@ std::vector<BoxButton> ButtonsOf(UINT type)
     static const char* ok = u8"确定";
     static const char* cancel = u8"取消";
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, ok}, {IDCANCEL, cancel}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, u8"中止"}, {IDRETRY, u8"重试"}, {IDIGNORE, u8"忽略"}};
-    case MB_YESNOCANCEL: return {{IDYES, u8"是"}, {IDNO, u8"否"}, {IDCANCEL, cancel}};
-    case MB_YESNO: return {{IDYES, u8"是"}, {IDNO, u8"否"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, u8"重试"}, {IDCANCEL, cancel}};
-    case MB_CANCELTRYCONTINUE: return {{IDCANCEL, cancel}, {IDTRYAGAIN, u8"重试"}, {IDCONTINUE, u8"继续"}};
-    default: return {{IDOK, ok}};
+    case MB_OKCANCEL:
+        return {{IDOK, ok}, {IDCANCEL, cancel}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, u8"中止"}, {IDRETRY, u8"重试"}, {IDIGNORE, u8"忽略"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, u8"是"}, {IDNO, u8"否"}, {IDCANCEL, cancel}};
+    case MB_YESNO:
+        return {{IDYES, u8"是"}, {IDNO, u8"否"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, u8"重试"}, {IDCANCEL, cancel}};
+    case MB_CANCELTRYCONTINUE:
+        return {{IDCANCEL, cancel}, {IDTRYAGAIN, u8"重试"}, {IDCONTINUE, u8"继续"}};
+    default:
+        return {{IDOK, ok}};
     }
 }
 
@@ -557,16 +632,19 @@ int MessageBoxWithSdl(HWND owner, const std::string& text, const std::string& ca
         SDL_MessageBoxButtonData d{};
         d.buttonid = b.id;
         d.text = b.text;
-        if (b.id == def) d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.id == IDCANCEL || (buttons.size() == 1)) d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (b.id == def)
+            d.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.id == IDCANCEL || (buttons.size() == 1))
+            d.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(d);
     }
     std::string title = GbkToUtf8(caption);
     std::string message = GbkToUtf8(text);
     SDL_MessageBoxData box{};
     UINT icon = type & MB_ICONMASK;
-    box.flags = icon == MB_ICONERROR ? SDL_MESSAGEBOX_ERROR
-                : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    box.flags = icon == MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                : icon == MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                         : SDL_MESSAGEBOX_INFORMATION;
     box.flags |= SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     box.window = DisplayRunning() && g_sdl != nullptr ? g_sdl->WindowOf(owner) : nullptr;
     box.title = title.c_str();
@@ -574,11 +652,13 @@ int MessageBoxWithSdl(HWND owner, const std::string& text, const std::string& ca
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return def;  // no box possible: the default, as headless
+    if (SDL_ShowMessageBox(&box, &pressed) != 0)
+        return def;  // no box possible: the default, as headless
     // Closing the box without a button answers Cancel where there is one, else the default.
     if (pressed < 0) {
         for (const BoxButton& b : buttons) {
-            if (b.id == IDCANCEL) return IDCANCEL;
+            if (b.id == IDCANCEL)
+                return IDCANCEL;
         }
         return def;
     }

@@ -33,7 +33,13 @@ BOOL FlashWindow(HWND hwnd, BOOL invert)
     return flash ? flash(hwnd, invert) : FALSE;
 }
 
-void SetThreadMainWindow(HWND hwnd) { t_mainWindow = hwnd; }
-HWND GetThreadMainWindow() { return t_mainWindow; }
+void SetThreadMainWindow(HWND hwnd)
+{
+    t_mainWindow = hwnd;
+}
+HWND GetThreadMainWindow()
+{
+    return t_mainWindow;
+}
 
 }  // namespace host

@@ -8,7 +8,7 @@
 namespace host {
 
 struct FlashHooks {
-    HWND (*foreground)() = nullptr;           // the window that has the user's attention, or 0
+    HWND (*foreground)() = nullptr;              // the window that has the user's attention, or 0
     BOOL (*flash)(HWND, BOOL invert) = nullptr;  // draws the attention to the window once
 };
 void SetFlashHooks(const FlashHooks& hooks);

@@ -18,16 +18,11 @@ constexpr const char* kCjkHalfWidthFamily = "WenQuanYi Micro Hei Mono";
 // Only one CJK family is installed (fonts-wqy-microhei); the table keeps one row per Windows
 // name so that another font can take a name without touching the callers.
 const FontFaceEntry kEntries[] = {
-    {"宋体", kCjkFamily, kCjkHalfWidthFamily},
-    {"新宋体", kCjkFamily, kCjkHalfWidthFamily},
-    {"SimSun", kCjkFamily, kCjkHalfWidthFamily},
-    {"NSimSun", kCjkFamily, kCjkHalfWidthFamily},
-    {"黑体", kCjkFamily, kCjkHalfWidthFamily},
-    {"SimHei", kCjkFamily, kCjkHalfWidthFamily},
-    {"幼圆", kCjkFamily, kCjkHalfWidthFamily},
-    {"YouYuan", kCjkFamily, kCjkHalfWidthFamily},
-    {"微软雅黑", kCjkFamily, kCjkHalfWidthFamily},
-    {"Microsoft YaHei", kCjkFamily, kCjkHalfWidthFamily},
+    {"宋体", kCjkFamily, kCjkHalfWidthFamily},     {"新宋体", kCjkFamily, kCjkHalfWidthFamily},
+    {"SimSun", kCjkFamily, kCjkHalfWidthFamily},   {"NSimSun", kCjkFamily, kCjkHalfWidthFamily},
+    {"黑体", kCjkFamily, kCjkHalfWidthFamily},     {"SimHei", kCjkFamily, kCjkHalfWidthFamily},
+    {"幼圆", kCjkFamily, kCjkHalfWidthFamily},     {"YouYuan", kCjkFamily, kCjkHalfWidthFamily},
+    {"微软雅黑", kCjkFamily, kCjkHalfWidthFamily}, {"Microsoft YaHei", kCjkFamily, kCjkHalfWidthFamily},
     {"", kCjkFamily, kCjkHalfWidthFamily},  // default: unknown and empty names
 };
 
@@ -176,8 +171,8 @@ bool FontFileCoversChar(const FontFile& file, std::uint32_t codepoint)
 {
     std::lock_guard<std::mutex> lock(FontconfigMutex());
     int count = 0;
-    FcPattern* font = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()),
-                                      file.index, nullptr, &count);
+    FcPattern* font =
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.path.c_str()), file.index, nullptr, &count);
     if (!font)
         return false;
     FcCharSet* chars = nullptr;

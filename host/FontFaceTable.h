@@ -31,10 +31,7 @@ struct FontFile {
     int index = 0;       // face index inside a collection (.ttc)
     std::string family;  // the family fontconfig answered (may differ from the one asked for)
 
-    bool operator<(const FontFile& o) const
-    {
-        return path < o.path || (path == o.path && index < o.index);
-    }
+    bool operator<(const FontFile& o) const { return path < o.path || (path == o.path && index < o.index); }
 };
 
 // fontconfig's best file for a family. False only when fontconfig has no font at all.

@@ -13,7 +13,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 struct Tables {
-    std::vector<char32_t> forward;                   // index lead << 8 | trail
+    std::vector<char32_t> forward;                        // index lead << 8 | trail
     std::unordered_map<char32_t, std::uint16_t> reverse;  // code point -> GBK code (above 0x7F)
 };
 
@@ -37,8 +37,8 @@ const Tables& GetTables()
             std::size_t inLeft = n;
             std::size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0 ||
-                sizeof out - outLeft != 4) {
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+                inLeft != 0 || sizeof out - outLeft != 4) {
                 return 0;
             }
             return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
@@ -54,7 +54,8 @@ const Tables& GetTables()
                 if (trail == 0x7F) {
                     continue;
                 }
-                const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+                const unsigned char pair[2] = {static_cast<unsigned char>(lead),
+                                               static_cast<unsigned char>(trail)};
                 const char32_t cp = convert(pair, 2);
                 if (cp == 0) {
                     continue;
@@ -196,7 +197,8 @@ bool GbkToUtf8(std::string_view gbk, std::string* utf8)
     for (std::size_t pos = 0; pos < gbk.size();) {
         const auto b = static_cast<std::uint8_t>(gbk[pos]);
         const std::size_t n = GbkCharLength(gbk, pos);
-        char32_t cp = n == 2 ? GbkCharToUnicode(b, static_cast<std::uint8_t>(gbk[pos + 1])) : GbkByteToUnicode(b);
+        char32_t cp =
+            n == 2 ? GbkCharToUnicode(b, static_cast<std::uint8_t>(gbk[pos + 1])) : GbkByteToUnicode(b);
         if (cp == 0 && b != 0) {
             cp = kReplacement;
             valid = false;

@@ -13,8 +13,14 @@
 
 namespace host {
 
-constexpr bool IsGbkLead(std::uint8_t b) { return b >= 0x81 && b <= 0xFE; }
-constexpr bool IsGbkTrail(std::uint8_t b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+constexpr bool IsGbkLead(std::uint8_t b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
+constexpr bool IsGbkTrail(std::uint8_t b)
+{
+    return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 // Length of the character that starts at text[pos]: 2 for a lead byte followed by a trail
 // byte, else 1 (a lone lead byte at the end counts as one). 0 at or past the end.
 std::size_t GbkCharLength(std::string_view text, std::size_t pos);

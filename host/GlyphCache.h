@@ -21,7 +21,7 @@ public:
     struct Stats {
         std::uint64_t hits = 0;
         std::uint64_t misses = 0;
-        std::size_t bytes = 0;    // cells plus bookkeeping
+        std::size_t bytes = 0;  // cells plus bookkeeping
         std::size_t entries = 0;
     };
 

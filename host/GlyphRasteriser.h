@@ -29,8 +29,8 @@ struct GlyphFont {
 
     bool operator==(const GlyphFont& o) const
     {
-        return size == o.size && weight == o.weight && italic == o.italic &&
-               underline == o.underline && face == o.face;
+        return size == o.size && weight == o.weight && italic == o.italic && underline == o.underline &&
+               face == o.face;
     }
     bool operator!=(const GlyphFont& o) const { return !(*this == o); }
 };

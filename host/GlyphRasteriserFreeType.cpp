@@ -16,9 +16,9 @@ namespace {
 
 // ---- constants -----------------------------------------------------------------------------
 constexpr std::uint32_t kReferenceIdeograph = 0x4E2D;  // 中: places the baseline
-constexpr double kFallbackInkTop = 0.82;     // an ideograph's ink above the baseline, in ems
-constexpr double kFallbackInkBottom = 0.10;  // and below it
-constexpr FT_Fixed kItalicShear = 13107;     // 0.2 in 16.16: GDI's slant is close to 11 degrees
+constexpr double kFallbackInkTop = 0.82;               // an ideograph's ink above the baseline, in ems
+constexpr double kFallbackInkBottom = 0.10;            // and below it
+constexpr FT_Fixed kItalicShear = 13107;               // 0.2 in 16.16: GDI's slant is close to 11 degrees
 
 // ---- types ---------------------------------------------------------------------------------
 struct LoadedFace {
@@ -57,8 +57,8 @@ struct GlyphRasteriserFreeType::Impl {
     std::mutex mutex;
     FT_Library library = nullptr;
     std::map<FontFile, LoadedFace> faces;
-    std::map<std::string, FontFile> familyFiles;     // family -> fontconfig's file
-    std::map<std::string, bool> familyKnown;         // family -> whether any file was found
+    std::map<std::string, FontFile> familyFiles;  // family -> fontconfig's file
+    std::map<std::string, bool> familyKnown;      // family -> whether any file was found
     std::map<std::pair<std::string, std::uint32_t>, FontFile> fallbacks;
     std::map<std::pair<std::string, std::uint32_t>, bool> fallbackKnown;
 
@@ -207,8 +207,8 @@ GlyphRasteriserFreeType::GlyphRasteriserFreeType() : impl_(std::make_unique<Impl
 
 GlyphRasteriserFreeType::~GlyphRasteriserFreeType() = default;
 
-bool GlyphRasteriserFreeType::RasteriseGlyph(const GlyphFont& font, std::uint32_t gbkCode,
-                                             int advance, std::uint8_t* cell)
+bool GlyphRasteriserFreeType::RasteriseGlyph(const GlyphFont& font, std::uint32_t gbkCode, int advance,
+                                             std::uint8_t* cell)
 {
     if (font.size < 1 || font.size > kGlyphMaxSize || advance < 1 || advance > kGlyphMaxSize)
         return false;
@@ -237,8 +237,7 @@ bool GlyphRasteriserFreeType::RasteriseGlyph(const GlyphFont& font, std::uint32_
     return false;
 }
 
-bool GlyphRasteriserFreeType::FontFileFor(const std::string& face, std::uint32_t gbkCode,
-                                          FontFile* out)
+bool GlyphRasteriserFreeType::FontFileFor(const std::string& face, std::uint32_t gbkCode, FontFile* out)
 {
     const std::uint32_t codepoint = GlyphCodeToUnicode(gbkCode);
     if (codepoint == 0)

@@ -4,8 +4,8 @@
 
 namespace host {
 
-bool GlyphRasteriserSolid::RasteriseGlyph(const GlyphFont& font, std::uint32_t gbkCode,
-                                          int advance, std::uint8_t* cell)
+bool GlyphRasteriserSolid::RasteriseGlyph(const GlyphFont& font, std::uint32_t gbkCode, int advance,
+                                          std::uint8_t* cell)
 {
     ++calls_;
     if (font.size < 1 || font.size > kGlyphMaxSize || advance < 1 || advance > kGlyphMaxSize)

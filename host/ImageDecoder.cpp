@@ -10,10 +10,22 @@ namespace host {
 
 namespace {
 
-uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+uint32_t Be16(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 8 | p[1];
+}
+uint32_t Be32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t Le16(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+}
+uint32_t Le32(const uint8_t* p)
+{
+    return Le16(p) | Le16(p + 2) << 16;
+}
 
 bool PeekJpeg(const uint8_t* d, size_t n, uint32_t* w, uint32_t* h)
 {
@@ -198,7 +210,8 @@ bool PeekImageSize(const uint8_t* d, size_t n, int format, uint32_t* w, uint32_t
         return PeekTiff(d, n, w, h);
     case kImageTga:
         // No magic: the colour-map type and an image type the loader knows stand for one.
-        if (n < 18 || d[1] > 1 || !(d[2] == 1 || d[2] == 2 || d[2] == 3 || d[2] == 9 || d[2] == 10 || d[2] == 11))
+        if (n < 18 || d[1] > 1 ||
+            !(d[2] == 1 || d[2] == 2 || d[2] == 3 || d[2] == 9 || d[2] == 10 || d[2] == 11))
             return false;
         *w = Le16(d + 12), *h = Le16(d + 14);
         return true;
@@ -209,8 +222,8 @@ bool PeekImageSize(const uint8_t* d, size_t n, int format, uint32_t* w, uint32_t
         // Bytes per line must hold a row of every plane: SDL2_image reads the field as signed
         // and allocates that many bytes.
         const uint32_t bits = d[3], planes = d[65], perLine = Le16(d + 66);
-        if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4 || perLine > 0x7FFF ||
-            uint64_t(perLine) * 8 < uint64_t(*w) * bits)
+        if ((bits != 1 && bits != 2 && bits != 4 && bits != 8) || planes < 1 || planes > 4 ||
+            perLine > 0x7FFF || uint64_t(perLine) * 8 < uint64_t(*w) * bits)
             return false;
         return true;
     }
@@ -235,9 +248,9 @@ bool DecodeImage(const uint8_t* data, size_t size, int format, DecodedImage* out
         return false;
     }
     uint32_t w = 0, h = 0;
-    const bool known = format == kImageGif || format == kImageWbmp || format == kImageBmp || format == kImageJpeg ||
-                       format == kImagePng || format == kImageIco || format == kImageTiff || format == kImageTga ||
-                       format == kImagePcx;
+    const bool known = format == kImageGif || format == kImageWbmp || format == kImageBmp ||
+                       format == kImageJpeg || format == kImagePng || format == kImageIco ||
+                       format == kImageTiff || format == kImageTga || format == kImagePcx;
     if (!known) {
         why = "cannot decode this format";
         return false;

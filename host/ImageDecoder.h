@@ -58,7 +58,8 @@ struct DecodedImage {
 
 // Decodes size bytes as the format. false, *out emptied, for WMF, MNG and unknown codes,
 // damaged data, and pictures too large (see above); *error then says why.
-bool DecodeImage(const uint8_t* data, size_t size, int format, DecodedImage* out, std::string* error = nullptr);
+bool DecodeImage(const uint8_t* data, size_t size, int format, DecodedImage* out,
+                 std::string* error = nullptr);
 
 // The picture's size as its header states it, for the formats whose header is read before
 // decoding (PNG, BMP, GIF, JPEG, ICO, TIFF, TGA, PCX, WBMP); false when the header is cut

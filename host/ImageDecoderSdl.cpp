@@ -1,8 +1,8 @@
 // BMP, PNG, JPEG, ICO, TIFF, TGA and PCX through SDL2_image, from memory, by the loader of the
-// format code only (never by what the content looks like). Palette surfaces stay paletted (their colour key is the
-// transparent index; palette alpha other than the key's becomes an alpha plane); other surfaces
-// become B, G, R, A, their colour key the transparent colour. An alpha channel counts as valid
-// only when some pixel is not opaque: SDL2_image gives TIFF and ICO an alpha channel always.
+// format code only (never by what the content looks like). Palette surfaces stay paletted (their colour key
+// is the transparent index; palette alpha other than the key's becomes an alpha plane); other surfaces become
+// B, G, R, A, their colour key the transparent colour. An alpha channel counts as valid only when some pixel
+// is not opaque: SDL2_image gives TIFF and ICO an alpha channel always.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -27,14 +27,22 @@ using Loader = SDL_Surface* (*)(SDL_RWops*);
 Loader LoaderFor(int format)
 {
     switch (format) {
-    case kImageBmp: return IMG_LoadBMP_RW;
-    case kImageJpeg: return IMG_LoadJPG_RW;
-    case kImagePng: return IMG_LoadPNG_RW;
-    case kImageIco: return IMG_LoadICO_RW;
-    case kImageTiff: return IMG_LoadTIF_RW;
-    case kImageTga: return IMG_LoadTGA_RW;
-    case kImagePcx: return IMG_LoadPCX_RW;
-    default: return nullptr;
+    case kImageBmp:
+        return IMG_LoadBMP_RW;
+    case kImageJpeg:
+        return IMG_LoadJPG_RW;
+    case kImagePng:
+        return IMG_LoadPNG_RW;
+    case kImageIco:
+        return IMG_LoadICO_RW;
+    case kImageTiff:
+        return IMG_LoadTIF_RW;
+    case kImageTga:
+        return IMG_LoadTGA_RW;
+    case kImagePcx:
+        return IMG_LoadPCX_RW;
+    default:
+        return nullptr;
     }
 }
 
@@ -179,7 +187,8 @@ bool PngChunksComplete(const uint8_t* d, size_t n)
         return false;
     size_t at = 8;
     while (n - at >= 12) {
-        const uint32_t length = uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
+        const uint32_t length =
+            uint32_t(d[at]) << 24 | uint32_t(d[at + 1]) << 16 | uint32_t(d[at + 2]) << 8 | d[at + 3];
         if (length > 0x7FFFFFFFu || n - at - 12 < length)
             return false;
         const bool end = std::memcmp(d + at + 4, "IEND", 4) == 0;

@@ -112,8 +112,9 @@ JpegResult Write(const std::string& path, int width, int height, int quality, bo
 JpegResult WriteJpegFile(const std::string& path, const std::uint8_t* firstRow, int width, int height,
                          std::ptrdiff_t stride, int quality, std::string* error)
 {
-    return Write(path, width, height, quality, firstRow != nullptr, false,
-                 [&](int y) { return firstRow + static_cast<std::ptrdiff_t>(y) * stride; }, error);
+    return Write(
+        path, width, height, quality, firstRow != nullptr, false,
+        [&](int y) { return firstRow + static_cast<std::ptrdiff_t>(y) * stride; }, error);
 }
 
 JpegResult WriteJpegRows(const std::string& path, int width, int height, int quality, const JpegRowFill& fill,
@@ -124,23 +125,25 @@ JpegResult WriteJpegRows(const std::string& path, int width, int height, int qua
     std::vector<std::uint8_t> scratch;
     if (fill && width > 0 && height > 0 && width <= 65500)
         scratch.resize(static_cast<std::size_t>(width) * 3 * kBunch);
-    return Write(path, width, height, quality, static_cast<bool>(fill), false,
-                 [&](int y) -> const std::uint8_t* {
-                     if (scratch.empty())
-                         return nullptr;
-                     std::uint8_t* row = scratch.data() + static_cast<std::size_t>(y % kBunch) * width * 3;
-                     fill(y, row);
-                     return row;
-                 },
-                 error);
+    return Write(
+        path, width, height, quality, static_cast<bool>(fill), false,
+        [&](int y) -> const std::uint8_t* {
+            if (scratch.empty())
+                return nullptr;
+            std::uint8_t* row = scratch.data() + static_cast<std::size_t>(y % kBunch) * width * 3;
+            fill(y, row);
+            return row;
+        },
+        error);
 }
 
 JpegResult WriteJpegBgrx(const std::string& path, const std::uint8_t* firstRow, int width, int height,
                          std::ptrdiff_t stride, int quality, std::string* error)
 {
 #ifdef JCS_EXTENSIONS
-    return Write(path, width, height, quality, firstRow != nullptr, true,
-                 [&](int y) { return firstRow + static_cast<std::ptrdiff_t>(y) * stride; }, error);
+    return Write(
+        path, width, height, quality, firstRow != nullptr, true,
+        [&](int y) { return firstRow + static_cast<std::ptrdiff_t>(y) * stride; }, error);
 #else
     if (!firstRow)
         return WriteJpegRows(path, width, height, quality, nullptr, error);

@@ -132,9 +132,10 @@ KeyInfo KeyFromVirtualKey(UINT virtualKey)
         k.scanCode = 0x3B + (virtualKey - VK_F1);
         return k;
     }
-    UINT side = virtualKey == VK_SHIFT ? VK_LSHIFT
+    UINT side = virtualKey == VK_SHIFT     ? VK_LSHIFT
                 : virtualKey == VK_CONTROL ? VK_LCONTROL
-                : virtualKey == VK_MENU ? VK_LMENU : virtualKey;
+                : virtualKey == VK_MENU    ? VK_LMENU
+                                           : virtualKey;
     for (const KeyRow& row : kKeys) {
         if (row.vk == side) {
             k.scanCode = row.scan;

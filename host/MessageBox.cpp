@@ -26,12 +26,12 @@ int LogAndAnswer(HWND owner, const std::string& text, const std::string& caption
 int DefaultMessageBoxAnswer(UINT type)
 {
     static const int kButtons[][3] = {
-        {IDOK, 0, 0},                     // MB_OK
-        {IDOK, IDCANCEL, 0},              // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-        {IDYES, IDNO, 0},                 // MB_YESNO
-        {IDRETRY, IDCANCEL, 0},           // MB_RETRYCANCEL
+        {IDOK, 0, 0},                        // MB_OK
+        {IDOK, IDCANCEL, 0},                 // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
+        {IDYES, IDNO, 0},                    // MB_YESNO
+        {IDRETRY, IDCANCEL, 0},              // MB_RETRYCANCEL
         {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
     };
     const UINT kind = type & MB_TYPEMASK;

@@ -291,7 +291,8 @@ bool Enqueue(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Po
         // A flood into an owner that does not pump must not grow without bound.
         if (!q.refusing) {
             q.refusing = true;
-            std::fprintf(stderr, "host: the message queue of thread %u is full (%zu posted); posts are refused\n",
+            std::fprintf(stderr,
+                         "host: the message queue of thread %u is full (%zu posted); posts are refused\n",
                          static_cast<unsigned>(q.threadId), q.posted.size());
         }
         return false;
@@ -342,7 +343,10 @@ void DoneBlocking(Queue& q)
 
 // ---- queue ---------------------------------------------------------------------------------
 
-Queue::Queue(DWORD id) : threadId(id) { fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+Queue::Queue(DWORD id) : threadId(id)
+{
+    fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 Queue::~Queue()
 {
@@ -494,9 +498,15 @@ DWORD GetCurrentThreadId()
     return t_threadId;
 }
 
-void EnsureMessageQueue() { CurrentQueue(); }
+void EnsureMessageQueue()
+{
+    CurrentQueue();
+}
 
-int GetMessageQueueFd() { return CurrentQueue()->fd; }
+int GetMessageQueueFd()
+{
+    return CurrentQueue()->fd;
+}
 
 DWORD GetQueueWaitTimeout()
 {
@@ -554,16 +564,17 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return static_cast<LRESULT>(result);
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeoutMs, DWORD_PTR* result)
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result)
 {
     if (result) {
         *result = 0;
     }
     std::shared_ptr<WindowRecord> record = FindWindowRecord(hwnd);
     if (!record) {
-        return IsExportedHandle(hwnd) ? RemoteSendMessageTimeout(hwnd, message, wParam, lParam, flags, timeoutMs, result)
-                                      : 0;
+        return IsExportedHandle(hwnd)
+                   ? RemoteSendMessageTimeout(hwnd, message, wParam, lParam, flags, timeoutMs, result)
+                   : 0;
     }
     if (record->threadId == GetCurrentThreadId()) {
         const LRESULT answer = CallWindowProcedure(hwnd, message, wParam, lParam);
@@ -644,7 +655,10 @@ void PostQuitMessage(int exitCode)
     q->Wake();
 }
 
-BOOL InSendMessage() { return t_sendDepth > 0 ? TRUE : FALSE; }
+BOOL InSendMessage()
+{
+    return t_sendDepth > 0 ? TRUE : FALSE;
+}
 
 // ---- retrieving and dispatching ------------------------------------------------------------
 
@@ -706,7 +720,10 @@ LRESULT DispatchMessage(const MSG* msg)
     return CallWindowProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG*)
+{
+    return FALSE;
+}
 
 BOOL WaitMessage()
 {
@@ -722,7 +739,8 @@ BOOL WaitMessage()
     }
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll, DWORD timeoutMs, DWORD wakeMask)
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll, DWORD timeoutMs,
+                                DWORD wakeMask)
 {
     if (waitAll || count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !events)) {
         return WAIT_FAILED;

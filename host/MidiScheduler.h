@@ -16,9 +16,9 @@ class MidiScheduler {
 public:
     // A callback the stream owes its owner once the lock is released.
     struct Notice {
-        UINT message;    // MOM_OPEN, MOM_DONE, MOM_POSITIONCB, MOM_CLOSE
+        UINT message;  // MOM_OPEN, MOM_DONE, MOM_POSITIONCB, MOM_CLOSE
         MIDIHDR* header;
-        DWORD offset;    // MOM_POSITIONCB: the event's offset in the buffer
+        DWORD offset;  // MOM_POSITIONCB: the event's offset in the buffer
     };
 
     explicit MidiScheduler(int sampleRate);
@@ -58,7 +58,7 @@ private:
     uint64_t baseTick_ = 0;    // the last tempo change (or rebase)
     uint64_t baseSample_ = 0;  // and its sample time
     std::deque<MIDIHDR*> queue_;
-    DWORD headOffset_ = 0;     // read position in the head buffer
+    DWORD headOffset_ = 0;  // read position in the head buffer
 };
 
 }  // namespace host

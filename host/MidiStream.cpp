@@ -49,7 +49,7 @@ struct MidiStreamObject {
     bool delivering = false;
     std::deque<MidiScheduler::Notice> notices;
     std::vector<MidiScheduler::Notice> scratch;  // reused by every advance
-    uint64_t selfStartMs = 0;                   // self clock: real time when it last started
+    uint64_t selfStartMs = 0;                    // self clock: real time when it last started
     uint64_t selfStartSample = 0;
     MidiOutProc callback = nullptr;
     DWORD_PTR instance = 0;
@@ -93,7 +93,10 @@ public:
     {
         out_->push_back({static_cast<uint32_t>(sampleTime - start_), message});
     }
-    void AllNotesOff(uint64_t sampleTime) override { out_->push_back({static_cast<uint32_t>(sampleTime - start_), 0}); }
+    void AllNotesOff(uint64_t sampleTime) override
+    {
+        out_->push_back({static_cast<uint32_t>(sampleTime - start_), 0});
+    }
 
 private:
     uint64_t start_ = 0;
@@ -105,7 +108,7 @@ public:
     std::mutex mutex;
     std::vector<MidiStreamObject*> streams;  // device-clocked streams
     std::unique_ptr<MidiSynth> synth;
-    uint64_t closedCount = 0;                // device closings seen
+    uint64_t closedCount = 0;  // device closings seen
 
     void MixInto(float* mix, int frames, int sampleRate) override
     {
@@ -180,7 +183,10 @@ bool IsLive(HMIDISTRM stream)
     return stream && g_streams.count(stream) != 0;
 }
 
-bool OnCallbackThread(MidiStreamObject* stream) { return std::this_thread::get_id() == stream->workerId; }
+bool OnCallbackThread(MidiStreamObject* stream)
+{
+    return std::this_thread::get_id() == stream->workerId;
+}
 
 // ---- the callback thread -----------------------------------------------------------------------
 constexpr uint64_t kSelfClockStepMs = 10;
@@ -273,8 +279,8 @@ void EnsureSynth(int rate)
 }  // namespace
 
 // ---- the stream functions ----------------------------------------------------------------------
-MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD count, DWORD_PTR callback, DWORD_PTR instance,
-                        DWORD flags)
+MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD count, DWORD_PTR callback,
+                        DWORD_PTR instance, DWORD flags)
 {
     if (!stream || count != 1)
         return MMSYSERR_INVALPARAM;
@@ -348,7 +354,8 @@ MMRESULT midiStreamClose(HMIDISTRM stream)
     {
         std::lock_guard<std::mutex> lock(g_registryMutex);
         g_streams.erase(s);
-        g_manualStreams.erase(std::remove(g_manualStreams.begin(), g_manualStreams.end(), s), g_manualStreams.end());
+        g_manualStreams.erase(std::remove(g_manualStreams.begin(), g_manualStreams.end(), s),
+                              g_manualStreams.end());
     }
     {
         MidiPort& port = Port();
@@ -494,9 +501,15 @@ MMRESULT ReturnAndSilence(HMIDISTRM stream, bool stop)
 
 }  // namespace
 
-MMRESULT midiStreamStop(HMIDISTRM stream) { return ReturnAndSilence(stream, true); }
+MMRESULT midiStreamStop(HMIDISTRM stream)
+{
+    return ReturnAndSilence(stream, true);
+}
 
-MMRESULT midiOutReset(HMIDIOUT stream) { return ReturnAndSilence(stream, false); }
+MMRESULT midiOutReset(HMIDIOUT stream)
+{
+    return ReturnAndSilence(stream, false);
+}
 
 // ---- settings and test hooks -------------------------------------------------------------------
 void SetMidiSoundFontPath(const std::string& path)

@@ -68,8 +68,14 @@ constexpr BYTE MEVT_NOP = 0x02;
 constexpr BYTE MEVT_LONGMSG = 0x80;
 constexpr BYTE MEVT_COMMENT = 0x82;
 constexpr BYTE MEVT_VERSION = 0x84;
-constexpr DWORD MevtEventType(DWORD event) { return (event >> 24) & 0xBF; }  // without the callback flag
-constexpr DWORD MevtEventParm(DWORD event) { return event & 0x00FFFFFF; }
+constexpr DWORD MevtEventType(DWORD event)
+{
+    return (event >> 24) & 0xBF;
+}  // without the callback flag
+constexpr DWORD MevtEventParm(DWORD event)
+{
+    return event & 0x00FFFFFF;
+}
 
 // The default tempo of a stream: 500000 microseconds per quarter note (120 beats a minute).
 constexpr DWORD kMidiDefaultTempo = 500000;
@@ -105,13 +111,14 @@ struct MIDIPROPTEMPO {
     DWORD dwTempo;
 };
 
-using MidiOutProc = void (*)(HMIDIOUT stream, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
+using MidiOutProc = void (*)(HMIDIOUT stream, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                             DWORD_PTR param2);
 
 // ---- the stream functions ----------------------------------------------------------------------
 // Device MIDI_MAPPER or 0, one stream, a CALLBACK_FUNCTION callback (or none: flags 0). The
 // stream starts paused at the default tempo and time division.
-MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD count, DWORD_PTR callback, DWORD_PTR instance,
-                        DWORD flags);
+MMRESULT midiStreamOpen(HMIDISTRM* stream, UINT* deviceId, DWORD count, DWORD_PTR callback,
+                        DWORD_PTR instance, DWORD flags);
 // Waits for the callbacks already queued, delivers MOM_CLOSE and frees the handle.
 // MIDIERR_STILLPLAYING while buffers are queued.
 MMRESULT midiStreamClose(HMIDISTRM stream);

@@ -79,14 +79,29 @@ void MidiSynth::ShortMessage(DWORD message)
     const int data1 = (message >> 8) & 0x7F;
     const int data2 = (message >> 16) & 0x7F;
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s, channel, data1); break;
-    case 0x90: fluid_synth_noteon(s, channel, data1, data2); break;  // velocity 0 is a note-off
-    case 0xA0: fluid_synth_key_pressure(s, channel, data1, data2); break;
-    case 0xB0: fluid_synth_cc(s, channel, data1, data2); break;
-    case 0xC0: fluid_synth_program_change(s, channel, data1); break;
-    case 0xD0: fluid_synth_channel_pressure(s, channel, data1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, channel, data1 | (data2 << 7)); break;
-    default: break;
+    case 0x80:
+        fluid_synth_noteoff(s, channel, data1);
+        break;
+    case 0x90:
+        fluid_synth_noteon(s, channel, data1, data2);
+        break;  // velocity 0 is a note-off
+    case 0xA0:
+        fluid_synth_key_pressure(s, channel, data1, data2);
+        break;
+    case 0xB0:
+        fluid_synth_cc(s, channel, data1, data2);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(s, channel, data1);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(s, channel, data1);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(s, channel, data1 | (data2 << 7));
+        break;
+    default:
+        break;
     }
 }
 

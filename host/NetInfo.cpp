@@ -105,7 +105,8 @@ bool ParseHardwareAddress(const std::string& text, std::uint8_t* out)
 {
     unsigned b[6];
     char tail = 0;
-    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
+    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5],
+                    &tail) != 6)
         return false;
     for (int i = 0; i < 6; ++i)
         out[i] = static_cast<std::uint8_t>(b[i]);

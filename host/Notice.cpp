@@ -49,7 +49,8 @@ std::map<int, Shown>& ShownNotices()
 
 std::uint32_t Pixel(COLORREF c)
 {
-    return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
 }
 
 void FillRect(std::vector<std::uint32_t>& px, int w, int h, RECT r, std::uint32_t value)
@@ -98,11 +99,13 @@ void DrawText(std::vector<std::uint32_t>& px, int w, int h, const NoticeModel& m
         if (cell != nullptr) {
             for (int cy = 0; cy < font.size; ++cy) {
                 int y = top + cy;
-                if (y < 0 || y >= h || y >= m.textRect.bottom) continue;
+                if (y < 0 || y >= h || y >= m.textRect.bottom)
+                    continue;
                 for (int cx = 0; cx < advance; ++cx) {
                     int xx = x + cx;
                     unsigned cov = cell[cy * advance + cx];
-                    if (cov == 0 || xx < 0 || xx >= w || xx >= m.textRect.right) continue;
+                    if (cov == 0 || xx < 0 || xx >= w || xx >= m.textRect.right)
+                        continue;
                     std::uint32_t& p = px[static_cast<std::size_t>(y) * w + xx];
                     p = Blend(p, colour, cov);
                 }
@@ -115,7 +118,8 @@ void DrawText(std::vector<std::uint32_t>& px, int w, int h, const NoticeModel& m
 
 void DropShown(Shown& s)
 {
-    if (s.hwnd != 0) DestroyWindow(s.hwnd);
+    if (s.hwnd != 0)
+        DestroyWindow(s.hwnd);
     s.hwnd = 0;
 }
 
@@ -171,16 +175,19 @@ std::vector<std::uint32_t> RenderNotice(const NoticeModel& m)
 {
     const int w = m.width;
     const int h = m.height;
-    if (w <= 0 || h <= 0 || w > kMaxNoticeSide || h > kMaxNoticeSide) return {};
+    if (w <= 0 || h <= 0 || w > kMaxNoticeSide || h > kMaxNoticeSide)
+        return {};
     std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    const bool picture = m.backgroundWidth > 0 && m.backgroundHeight > 0 &&
-                         m.background.size() == static_cast<std::size_t>(m.backgroundWidth) * m.backgroundHeight;
+    const bool picture =
+        m.backgroundWidth > 0 && m.backgroundHeight > 0 &&
+        m.background.size() == static_cast<std::size_t>(m.backgroundWidth) * m.backgroundHeight;
     if (picture) {
         for (int y = 0; y < h; ++y) {
             const std::size_t sy = static_cast<std::size_t>(y) * m.backgroundHeight / h;
             for (int x = 0; x < w; ++x) {
                 const std::size_t sx = static_cast<std::size_t>(x) * m.backgroundWidth / w;
-                px[static_cast<std::size_t>(y) * w + x] = m.background[sy * m.backgroundWidth + sx] | 0xFF000000u;
+                px[static_cast<std::size_t>(y) * w + x] =
+                    m.background[sy * m.backgroundWidth + sx] | 0xFF000000u;
             }
         }
     } else {
@@ -192,21 +199,27 @@ std::vector<std::uint32_t> RenderNotice(const NoticeModel& m)
         FillRect(px, w, h, b, Pixel(m.barBackground));
         const LONG width = RectWidth(b);
         for (int i = 0; i < 6; ++i) {
-            RECT seg{b.left + width / 6 * i, b.top, i == 5 ? b.right : b.left + width / 6 * (i + 1), b.bottom};
+            RECT seg{b.left + width / 6 * i, b.top, i == 5 ? b.right : b.left + width / 6 * (i + 1),
+                     b.bottom};
             FillRect(px, w, h, seg, Pixel(m.barColours[i]));
         }
     }
     return px;
 }
 
-int NoticeChangeDescriptor() { return Notices().changed.PollDescriptor(); }
+int NoticeChangeDescriptor()
+{
+    return Notices().changed.PollDescriptor();
+}
 
 void RepaintNotices(bool force)
 {
-    if (!detail::DisplayRunning()) return;
+    if (!detail::DisplayRunning())
+        return;
     Registry& r = Notices();
     // Every publication and removal sets the event: a loop turn with no change costs one check.
-    if (!r.changed.TryAcquire() && !force) return;
+    if (!r.changed.TryAcquire() && !force)
+        return;
     std::map<int, Shown>& shown = ShownNotices();
     std::vector<std::pair<int, NoticeModel>> redraw;
     {
@@ -232,7 +245,8 @@ void RepaintNotices(bool force)
         const NoticeModel& m = item.second;
         std::vector<std::uint32_t> px = m.visible ? RenderNotice(m) : std::vector<std::uint32_t>();
         if (px.empty()) {
-            if (s.hwnd != 0) ShowWindow(s.hwnd, SW_HIDE);
+            if (s.hwnd != 0)
+                ShowWindow(s.hwnd, SW_HIDE);
             s.visible = false;
             continue;
         }
@@ -243,7 +257,8 @@ void RepaintNotices(bool force)
         if (s.hwnd == 0 || !IsWindow(s.hwnd)) {
             s.hwnd = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, AfxRegisterWndClass(0), "",
                                     WS_POPUP | WS_DISABLED, x, y, m.width, m.height, 0);
-            if (s.hwnd == 0) continue;
+            if (s.hwnd == 0)
+                continue;
         } else {
             RECT now;
             GetWindowRect(s.hwnd, &now);
@@ -252,8 +267,10 @@ void RepaintNotices(bool force)
             }
         }
         // The text is the title too, for the desktop's window lists.
-        if (GetWindowText(s.hwnd) != m.text) SetWindowText(s.hwnd, m.text.c_str());
-        if (!IsWindowVisible(s.hwnd)) ShowWindow(s.hwnd, SW_SHOWNA);
+        if (GetWindowText(s.hwnd) != m.text)
+            SetWindowText(s.hwnd, m.text.c_str());
+        if (!IsWindowVisible(s.hwnd))
+            ShowWindow(s.hwnd, SW_SHOWNA);
         s.visible = true;
         PresentWindow(s.hwnd, px.data(), m.width, m.height, m.width * 4);
     }
@@ -274,9 +291,12 @@ BOOL GetPublishedNotice(int noticeId, NoticeModel* out, std::uint32_t* serial)
     Registry& r = Notices();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.notices.find(noticeId);
-    if (it == r.notices.end()) return FALSE;
-    if (out) *out = it->second.model;
-    if (serial) *serial = it->second.serial;
+    if (it == r.notices.end())
+        return FALSE;
+    if (out)
+        *out = it->second.model;
+    if (serial)
+        *serial = it->second.serial;
     return TRUE;
 }
 

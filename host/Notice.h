@@ -19,7 +19,7 @@ namespace host {
 // ---- the model -----------------------------------------------------------------------------
 struct NoticeModel {
     bool visible = false;
-    int width = 0;    // pixels, 1..4096 (other sizes draw nothing)
+    int width = 0;  // pixels, 1..4096 (other sizes draw nothing)
     int height = 0;
     // Background: the picture stretched over the whole notice when it has pixels
     // (0xAARRGGBB, backgroundWidth x backgroundHeight), else the face colour.

@@ -66,7 +66,9 @@ public:
     private:
         friend class OrderedMap;
         iterator(const OrderedMap* map, std::size_t bucket, Node* node)
-            : map_(map), bucket_(bucket), node_(node) {}
+            : map_(map), bucket_(bucket), node_(node)
+        {
+        }
         const OrderedMap* map_;
         std::size_t bucket_;
         Node* node_;

@@ -46,7 +46,7 @@ bool NativeEqualsIgnoreCase(std::string_view a, std::string_view b)
 
 bool NativeExists(const std::string& native, struct stat* st = nullptr)
 {
-    struct stat local{};
+    struct stat local {};
     return stat(native.c_str(), st ? st : &local) == 0;
 }
 
@@ -175,7 +175,7 @@ std::string FollowLinks(const std::string& native)
 {
     std::string current = native;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return current;
         }
@@ -214,7 +214,7 @@ bool ReadWholeNative(const std::string& native, Container* out, std::size_t maxB
     if (fd < 0) {
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         const int error = S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : EFBIG;
         close(fd);
@@ -273,7 +273,10 @@ std::string MapSeparators(std::string_view systemPath)
     return out;
 }
 
-std::string ToNativePath(std::string_view systemPath) { return ToNativeText(MapSeparators(systemPath)); }
+std::string ToNativePath(std::string_view systemPath)
+{
+    return ToNativeText(MapSeparators(systemPath));
+}
 
 std::string ToNativeText(std::string_view mapped)
 {
@@ -295,7 +298,10 @@ std::string ToNativeText(std::string_view mapped)
     return out;
 }
 
-std::string FromNativePath(std::string_view nativePath) { return Utf8ToGbk(nativePath); }
+std::string FromNativePath(std::string_view nativePath)
+{
+    return Utf8ToGbk(nativePath);
+}
 
 // ---- folders -------------------------------------------------------------------------------
 
@@ -309,7 +315,10 @@ std::string GetExecutablePath()
     return FromNativePath(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-std::string GetExecutableFolder() { return FolderOf(GetExecutablePath()); }
+std::string GetExecutableFolder()
+{
+    return FolderOf(GetExecutablePath());
+}
 
 std::string GetDataFolder()
 {
@@ -474,19 +483,19 @@ std::optional<std::string> FindExisting(std::string_view path)
 
 bool FileExists(std::string_view path)
 {
-    struct stat st{};
+    struct stat st {};
     return NativeExists(NativeForRead(path), &st) && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(std::string_view path)
 {
-    struct stat st{};
+    struct stat st {};
     return NativeExists(NativeForRead(path), &st) && S_ISDIR(st.st_mode);
 }
 
 bool GetFileSize(std::string_view path, std::uint64_t* size)
 {
-    struct stat st{};
+    struct stat st {};
     if (!NativeExists(NativeForRead(path), &st) || !S_ISREG(st.st_mode)) {
         return false;
     }
@@ -510,7 +519,7 @@ bool WriteWholeFile(std::string_view path, const void* data, std::size_t size)
 {
     // Through a symbolic link the link's target is replaced, never the link itself.
     const std::string target = FollowLinks(NativeForWrite(path));
-    struct stat old{};
+    struct stat old {};
     const bool existed = stat(target.c_str(), &old) == 0;
     std::string temp = target + ".tmpXXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -573,7 +582,8 @@ bool CreateFolders(std::string_view path, unsigned mode)
     for (const std::string& part : SplitComponents(native)) {
         std::string next = JoinNative(current, part);
         if (!NativeExists(next)) {
-            const std::string found = part == "." || part == ".." ? std::string() : FindInFolderIgnoringCase(current, part);
+            const std::string found =
+                part == "." || part == ".." ? std::string() : FindInFolderIgnoringCase(current, part);
             if (!found.empty()) {
                 next = JoinNative(current, found);
             } else if (mkdir(next.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
@@ -582,7 +592,7 @@ bool CreateFolders(std::string_view path, unsigned mode)
         }
         current = std::move(next);
     }
-    struct stat st{};
+    struct stat st {};
     return NativeExists(current, &st) && S_ISDIR(st.st_mode);
 }
 
@@ -642,7 +652,7 @@ std::vector<FolderEntry> ListFolder(std::string_view folder, std::string_view wi
         if (!MatchWildcard(wildcard, item.name)) {
             continue;
         }
-        struct stat st{};
+        struct stat st {};
         if (!NativeExists(JoinNative(native, std::string(name)), &st)) {
             continue;  // a dangling link
         }

@@ -104,7 +104,7 @@ bool RenameFile(std::string_view from, std::string_view to);
 
 // ---- listing -------------------------------------------------------------------------------
 struct FolderEntry {
-    std::string name;      // GBK
+    std::string name;  // GBK
     bool isFolder = false;
     std::uint64_t size = 0;
 };

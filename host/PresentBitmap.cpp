@@ -9,7 +9,10 @@
 
 namespace host {
 
-int GetScreenBitsPerPixel(HWND) { return 32; }
+int GetScreenBitsPerPixel(HWND)
+{
+    return 32;
+}
 
 bool PresentBitmap::Create(int width, int height, int bitsPerPixel)
 {
@@ -50,8 +53,8 @@ void PresentBitmap::ShareBits(const uint32_t* pixels)
 
 void PresentBitmap::AddDirtyRect(const RECT& rect)
 {
-    const RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, width_),
-                 std::min<LONG>(rect.bottom, height_)};
+    const RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+                 std::min<LONG>(rect.right, width_), std::min<LONG>(rect.bottom, height_)};
     if (r.left >= r.right || r.top >= r.bottom)
         return;
     if (dirty_.size() >= kMaxDirtyRects)
@@ -73,7 +76,10 @@ size_t PresentBitmap::SetBits(const void* bits, size_t bytes)
 
 namespace {
 
-uint32_t Expand24(const uint8_t* b) { return 0xFF000000u | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]; }
+uint32_t Expand24(const uint8_t* b)
+{
+    return 0xFF000000u | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+}
 
 uint32_t Expand16(const uint8_t* b)
 {

@@ -55,8 +55,8 @@ private:
     const uint32_t* shared_ = nullptr;
     std::vector<uint32_t> expanded_;  // 24- and 16-bit bitmaps as 32-bit pixels for presenting
     std::vector<RECT> dirty_;
-    bool wholeDirty_ = false;     // too many marks, or other pixels shared
-    HWND presentedTo_ = 0;        // the window of the last BitBlt and the serial it left there
+    bool wholeDirty_ = false;  // too many marks, or other pixels shared
+    HWND presentedTo_ = 0;     // the window of the last BitBlt and the serial it left there
     uint32_t presentedSerial_ = 0;
 };
 

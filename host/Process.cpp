@@ -30,7 +30,8 @@ void ReapInBackground(pid_t pid)
 
 }  // namespace
 
-int StartProcess(std::string_view program, const std::vector<std::string>& args, const ProcessOptions& options)
+int StartProcess(std::string_view program, const std::vector<std::string>& args,
+                 const ProcessOptions& options)
 {
     if (program.empty()) {
         return -1;
@@ -161,7 +162,8 @@ bool IsWebLink(std::string_view url)
     }
     // The host: what follows the scheme up to the path, query or fragment, not empty.
     const std::size_t end = url.find_first_of("/?#", rest);
-    const std::string_view authority = url.substr(rest, end == std::string_view::npos ? url.size() - rest : end - rest);
+    const std::string_view authority =
+        url.substr(rest, end == std::string_view::npos ? url.size() - rest : end - rest);
     const std::size_t at = authority.rfind('@');
     const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
     return !host.empty() && host.front() != ':';
@@ -205,6 +207,9 @@ bool OpenWebLink(std::string_view url)
     return StartProcess("xdg-open", {encoded}) > 0;
 }
 
-void SetWebLinkOpener(WebLinkOpener opener) { g_webLinkOpener = opener; }
+void SetWebLinkOpener(WebLinkOpener opener)
+{
+    g_webLinkOpener = opener;
+}
 
 }  // namespace host

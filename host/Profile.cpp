@@ -29,8 +29,8 @@ std::string_view Trim(std::string_view s)
 struct Line {
     std::string text;  // without its line end
     enum Kind { kOther, kSection, kKey } kind = kOther;
-    std::string name;  // section or key name, trimmed
-    std::string value; // key value, trimmed
+    std::string name;   // section or key name, trimmed
+    std::string value;  // key value, trimmed
 };
 
 struct ProfileFile {
@@ -63,7 +63,8 @@ ProfileFile Parse(const std::string& content)
         if (!t.empty() && t.front() == '[') {
             const std::size_t close = t.find(']');
             line.kind = Line::kSection;
-            line.name = std::string(Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
+            line.name = std::string(
+                Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
         } else if (!t.empty() && t.front() != ';') {
             const std::size_t eq = t.find('=');
             if (eq != std::string_view::npos) {
@@ -242,8 +243,8 @@ std::vector<std::string> KeyNames(std::string_view path, std::string_view sectio
 
 }  // namespace
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                              char* out, DWORD size, const char* file)
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                              DWORD size, const char* file)
 {
     if (!out || size == 0) {
         return 0;
@@ -301,7 +302,8 @@ bool Writable(const char* section, const char* key, const char* value)
     }
     if (key) {
         const std::string_view k = Trim(key);
-        if (k.empty() || hasBreak(key) || k.find('=') != std::string_view::npos || k.front() == '[' || k.front() == ';') {
+        if (k.empty() || hasBreak(key) || k.find('=') != std::string_view::npos || k.front() == '[' ||
+            k.front() == ';') {
             return false;
         }
     }
@@ -361,7 +363,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         } else {
             // After the section's last key, so that blank lines before the next section stay there.
             std::size_t at = SectionEnd(profile, s);
-            while (at > s + 1 && profile.lines[at - 1].kind == Line::kOther && Trim(profile.lines[at - 1].text).empty()) {
+            while (at > s + 1 && profile.lines[at - 1].kind == Line::kOther &&
+                   Trim(profile.lines[at - 1].text).empty()) {
                 --at;
             }
             profile.lines.insert(profile.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
@@ -380,7 +383,10 @@ std::string GetProfileText(std::string_view file, std::string_view section, std:
     return std::string(defaultValue);
 }
 
-std::vector<std::string> GetProfileSectionNames(std::string_view file) { return SectionNames(file); }
+std::vector<std::string> GetProfileSectionNames(std::string_view file)
+{
+    return SectionNames(file);
+}
 
 std::vector<std::string> GetProfileKeys(std::string_view file, std::string_view section)
 {

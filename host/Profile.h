@@ -30,18 +30,18 @@ namespace host {
 // bytes copied, without the 0. section null: the names of all sections; key null: the keys of
 // the section; both lists as 0-separated names ending with two 0s, cut to fit with size - 2.
 // out null or size 0 returns 0.
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                              char* out, DWORD size, const char* file);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out,
+                              DWORD size, const char* file);
 // The value read as a decimal integer: optional blanks, an optional '-' or '+', digits; reading
 // stops at the first other character ("12abc" is 12, "abc" is 0). A missing key or an empty
 // value gives the default. Values that overflow 32 bits wrap, as Windows' do.
 UINT GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* file);
 // value null deletes the key; key null deletes the whole section. FALSE when the file cannot be
-// written, exists but cannot be read (it is then left untouched), or section is null. Names and values that could not be read back as written are
-// refused (FALSE, the file untouched): a line break anywhere, a section name with ']', a key
-// that is empty, holds '=' or starts with '[' or ';'. So text from outside never adds lines.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* file);
+// written, exists but cannot be read (it is then left untouched), or section is null. Names and values that
+// could not be read back as written are refused (FALSE, the file untouched): a line break anywhere, a section
+// name with ']', a key that is empty, holds '=' or starts with '[' or ';'. So text from outside never adds
+// lines.
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
 
 // Convenience forms for host callers: the whole value without a buffer limit.
 std::string GetProfileText(std::string_view file, std::string_view section, std::string_view key,

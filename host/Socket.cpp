@@ -28,7 +28,10 @@ int Fail(int error)
     return SOCKET_ERROR;
 }
 
-int FailErrno() { return Fail(WsaErrorFromErrno(errno)); }
+int FailErrno()
+{
+    return Fail(WsaErrorFromErrno(errno));
+}
 
 int RemainingMs(std::uint64_t deadline)
 {
@@ -39,46 +42,87 @@ int RemainingMs(std::uint64_t deadline)
 }  // namespace
 
 // ---- error codes ---------------------------------------------------------------------------
-int WSAGetLastError() { return t_lastError; }
-void WSASetLastError(int error) { t_lastError = error; }
+int WSAGetLastError()
+{
+    return t_lastError;
+}
+void WSASetLastError(int error)
+{
+    t_lastError = error;
+}
 
 int WsaErrorFromErrno(int error)
 {
     switch (error) {
-    case 0: return 0;
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAENOTSOCK;
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EMFILE: case ENFILE: return WSAEMFILE;
+    case 0:
+        return 0;
+    case EINTR:
+        return WSAEINTR;
+    case EBADF:
+        return WSAENOTSOCK;
+    case EACCES:
+        return WSAEACCES;
+    case EFAULT:
+        return WSAEFAULT;
+    case EMFILE:
+    case ENFILE:
+        return WSAEMFILE;
 #if EAGAIN != EWOULDBLOCK
     case EWOULDBLOCK:
 #endif
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EINPROGRESS: return WSAEWOULDBLOCK;
-    case EALREADY: return WSAEALREADY;
-    case ENOTSOCK: return WSAENOTSOCK;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EADDRINUSE: return WSAEADDRINUSE;
-    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
-    case ENETDOWN: return WSAENETDOWN;
-    case ENETUNREACH: return WSAENETUNREACH;
-    case ECONNABORTED: return WSAECONNABORTED;
-    case ECONNRESET: case EPIPE: return WSAECONNRESET;
-    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
-    case EISCONN: return WSAEISCONN;
-    case ENOTCONN: return WSAENOTCONN;
-    case ESHUTDOWN: return WSAESHUTDOWN;
-    case ETIMEDOUT: return WSAETIMEDOUT;
-    case ECONNREFUSED: return WSAECONNREFUSED;
-    case EHOSTUNREACH: case EHOSTDOWN: return WSAEHOSTUNREACH;
-    default: return WSAEINVAL;
+    case EAGAIN:
+        return WSAEWOULDBLOCK;
+    case EINPROGRESS:
+        return WSAEWOULDBLOCK;
+    case EALREADY:
+        return WSAEALREADY;
+    case ENOTSOCK:
+        return WSAENOTSOCK;
+    case EMSGSIZE:
+        return WSAEMSGSIZE;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case ENETDOWN:
+        return WSAENETDOWN;
+    case ENETUNREACH:
+        return WSAENETUNREACH;
+    case ECONNABORTED:
+        return WSAECONNABORTED;
+    case ECONNRESET:
+    case EPIPE:
+        return WSAECONNRESET;
+    case ENOBUFS:
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    case ESHUTDOWN:
+        return WSAESHUTDOWN;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return WSAEHOSTUNREACH;
+    default:
+        return WSAEINVAL;
     }
 }
 
 // ---- addresses -----------------------------------------------------------------------------
-sockaddr_in* Ipv4SocketAddress::get() { return reinterpret_cast<sockaddr_in*>(bytes); }
-const sockaddr_in* Ipv4SocketAddress::get() const { return reinterpret_cast<const sockaddr_in*>(bytes); }
+sockaddr_in* Ipv4SocketAddress::get()
+{
+    return reinterpret_cast<sockaddr_in*>(bytes);
+}
+const sockaddr_in* Ipv4SocketAddress::get() const
+{
+    return reinterpret_cast<const sockaddr_in*>(bytes);
+}
 
 std::uint32_t Ipv4SocketAddress::AddressNetworkOrder() const
 {
@@ -325,8 +369,7 @@ int WaitSocket(SOCKET s, int kinds, DWORD timeoutMs)
         events |= POLLIN;
     if (kinds & kSocketWritable)
         events |= POLLOUT;
-    const std::uint64_t deadline =
-        timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
+    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
     for (;;) {
         pollfd p{s, events, 0};
         const int n = ::poll(&p, 1, timeoutMs == INFINITE ? -1 : RemainingMs(deadline));
@@ -358,8 +401,7 @@ DWORD WaitEventsOrReadable(SOCKET s, Event* const* events, std::size_t count, DW
         fds[i] = pollfd{events[i]->PollDescriptor(), POLLIN, 0};
     }
     fds[count] = pollfd{s, POLLIN | POLLRDHUP, 0};
-    const std::uint64_t deadline =
-        timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
+    const std::uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : RealMilliseconds() + timeoutMs;
     for (;;) {
         for (std::size_t i = 0; i < count; ++i) {
             if (events[i]->TryAcquire())

@@ -18,13 +18,28 @@ struct ThreadHandle::State {
 ThreadHandle::ThreadHandle() : state_(std::make_unique<State>()) {}
 ThreadHandle::~ThreadHandle() = default;
 
-DWORD ThreadHandle::Wait(DWORD timeoutMs) const { return state_->ended.Wait(timeoutMs); }
-bool ThreadHandle::HasEnded() const { return state_->ended.IsSet(); }
-DWORD ThreadHandle::GetExitCode() const { return state_->exitCode.load(); }
+DWORD ThreadHandle::Wait(DWORD timeoutMs) const
+{
+    return state_->ended.Wait(timeoutMs);
+}
+bool ThreadHandle::HasEnded() const
+{
+    return state_->ended.IsSet();
+}
+DWORD ThreadHandle::GetExitCode() const
+{
+    return state_->exitCode.load();
+}
 
-DWORD ThreadHandle::GetThreadId() const { return state_->threadId.load(); }
+DWORD ThreadHandle::GetThreadId() const
+{
+    return state_->threadId.load();
+}
 
-void ThreadHandle::Started(DWORD threadId) { state_->threadId.store(threadId); }
+void ThreadHandle::Started(DWORD threadId)
+{
+    state_->threadId.store(threadId);
+}
 
 void ThreadHandle::Ended(DWORD exitCode)
 {
@@ -118,7 +133,10 @@ void Thread::Entry()
     handle->Ended(code);
 }
 
-BOOL Thread::InitInstance() { return TRUE; }
+BOOL Thread::InitInstance()
+{
+    return TRUE;
+}
 
 int Thread::Run()
 {
@@ -140,7 +158,10 @@ int Thread::Run()
     return ExitInstance();
 }
 
-BOOL Thread::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL Thread::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
 
 BOOL Thread::OnThreadMessage(const MSG& msg)
 {
@@ -151,7 +172,10 @@ BOOL Thread::OnThreadMessage(const MSG& msg)
     return FALSE;
 }
 
-int Thread::ExitInstance() { return quitCode_; }
+int Thread::ExitInstance()
+{
+    return quitCode_;
+}
 
 void Thread::EndThread(DWORD exitCode)
 {

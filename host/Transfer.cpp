@@ -71,9 +71,10 @@ void SetError(std::string* error, const std::string& text)
 
 bool FtpPutFile(const FtpUploadRequest& request, std::string* error)
 {
-    if (request.server.empty() || HasControl(request.server) || request.server.find_first_of("/@:[]") != std::string::npos ||
-        HasControl(request.user) || HasControl(request.password) || HasControl(request.remotePath) ||
-        request.remotePath.empty() || request.port <= 0 || request.port > 65535) {
+    if (request.server.empty() || HasControl(request.server) ||
+        request.server.find_first_of("/@:[]") != std::string::npos || HasControl(request.user) ||
+        HasControl(request.password) || HasControl(request.remotePath) || request.remotePath.empty() ||
+        request.port <= 0 || request.port > 65535) {
         SetError(error, "invalid upload request");
         return false;
     }
@@ -121,8 +122,7 @@ bool FtpPutFile(const FtpUploadRequest& request, std::string* error)
 bool HttpGet(const std::string& url, std::string* body, long* status, DWORD timeoutMs, size_t maxBytes,
              std::string* error)
 {
-    if (!body || HasControl(url) ||
-        !(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)) {
+    if (!body || HasControl(url) || !(url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0)) {
         SetError(error, "invalid URL");
         return false;
     }

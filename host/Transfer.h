@@ -10,9 +10,9 @@
 namespace host {
 
 struct FtpUploadRequest {
-    std::string server;       // host name or dotted address
+    std::string server;  // host name or dotted address
     int port = 21;
-    std::string user;         // empty: the server's anonymous login
+    std::string user;  // empty: the server's anonymous login
     std::string password;
     std::string remotePath;   // relative to the login folder; '/' separates folders
     std::string localPath;    // a system path

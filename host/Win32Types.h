@@ -17,7 +17,7 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = std::uint32_t;
 using INT = std::int32_t;
-using LONG = std::int32_t;   // 32 bits, as on Windows
+using LONG = std::int32_t;  // 32 bits, as on Windows
 using ULONG = std::uint32_t;
 using SHORT = std::int16_t;
 using USHORT = std::uint16_t;
@@ -67,9 +67,18 @@ struct RECT {
     LONG bottom = 0;
 };
 
-constexpr bool IsRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-constexpr LONG RectWidth(const RECT& r) { return r.right - r.left; }
-constexpr LONG RectHeight(const RECT& r) { return r.bottom - r.top; }
+constexpr bool IsRectEmpty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+constexpr LONG RectWidth(const RECT& r)
+{
+    return r.right - r.left;
+}
+constexpr LONG RectHeight(const RECT& r)
+{
+    return r.bottom - r.top;
+}
 constexpr bool PtInRect(const RECT& r, POINT p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
@@ -80,10 +89,22 @@ RECT UnionRect(const RECT& a, const RECT& b);
 bool IntersectRect(RECT* out, const RECT& a, const RECT& b);
 
 // ---- word packing --------------------------------------------------------------------------
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(std::uintptr_t v) { return static_cast<BYTE>(v & 0xFF); }
-constexpr BYTE HIBYTE(std::uintptr_t v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
+constexpr WORD LOWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v)
+{
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(std::uintptr_t v)
+{
+    return static_cast<BYTE>(v & 0xFF);
+}
+constexpr BYTE HIBYTE(std::uintptr_t v)
+{
+    return static_cast<BYTE>((v >> 8) & 0xFF);
+}
 constexpr WORD MAKEWORD(unsigned low, unsigned high)
 {
     return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
@@ -105,22 +126,40 @@ constexpr LRESULT MAKELRESULT(unsigned low, unsigned high)
     return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(low, high)));
 }
 // Signed coordinates of mouse messages (a point left of or above the window is negative).
-constexpr int GET_X_LPARAM(LPARAM l) { return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(l))); }
-constexpr int GET_Y_LPARAM(LPARAM l) { return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(l))); }
+constexpr int GET_X_LPARAM(LPARAM l)
+{
+    return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(l)));
+}
+constexpr int GET_Y_LPARAM(LPARAM l)
+{
+    return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(l)));
+}
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM w)
 {
     return static_cast<SHORT>(HIWORD(static_cast<std::uintptr_t>(w)));
 }
-constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(static_cast<std::uintptr_t>(w)); }
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM w)
+{
+    return LOWORD(static_cast<std::uintptr_t>(w));
+}
 constexpr int WHEEL_DELTA = 120;
 
 constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c)
+{
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 // ---- window messages -----------------------------------------------------------------------
 constexpr UINT WM_NULL = 0x0000;
@@ -182,8 +221,14 @@ constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
-constexpr bool IsMouseMessage(UINT m) { return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL; }
-constexpr bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
+constexpr bool IsMouseMessage(UINT m)
+{
+    return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL;
+}
+constexpr bool IsKeyMessage(UINT m)
+{
+    return m >= WM_KEYDOWN && m <= WM_SYSCHAR;
+}
 
 // ---- message parameters --------------------------------------------------------------------
 // Key flags of mouse messages (wParam).
@@ -325,9 +370,18 @@ constexpr LPARAM FD_OOB = 0x04;
 constexpr LPARAM FD_ACCEPT = 0x08;
 constexpr LPARAM FD_CONNECT = 0x10;
 constexpr LPARAM FD_CLOSE = 0x20;
-constexpr WORD WSAGETSELECTEVENT(LPARAM l) { return LOWORD(static_cast<std::uintptr_t>(l)); }
-constexpr WORD WSAGETSELECTERROR(LPARAM l) { return HIWORD(static_cast<std::uintptr_t>(l)); }
-constexpr LPARAM WSAMAKESELECTREPLY(unsigned event, unsigned error) { return MAKELPARAM(event, error); }
+constexpr WORD WSAGETSELECTEVENT(LPARAM l)
+{
+    return LOWORD(static_cast<std::uintptr_t>(l));
+}
+constexpr WORD WSAGETSELECTERROR(LPARAM l)
+{
+    return HIWORD(static_cast<std::uintptr_t>(l));
+}
+constexpr LPARAM WSAMAKESELECTREPLY(unsigned event, unsigned error)
+{
+    return MAKELPARAM(event, error);
+}
 
 // ---- wait results --------------------------------------------------------------------------
 constexpr DWORD INFINITE = 0xFFFFFFFF;

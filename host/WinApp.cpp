@@ -11,7 +11,10 @@ namespace {
 std::atomic<CWinApp*> g_app{nullptr};
 }  // namespace
 
-CWinApp::CWinApp() { g_app.store(this); }
+CWinApp::CWinApp()
+{
+    g_app.store(this);
+}
 
 CWinApp::~CWinApp()
 {
@@ -25,11 +28,20 @@ int CWinApp::Run()
     return exitCode_;
 }
 
-HWND CWinApp::GetMainWindowHandle() const { return GetThreadMainWindow(); }
+HWND CWinApp::GetMainWindowHandle() const
+{
+    return GetThreadMainWindow();
+}
 
-void CWinApp::SetMainWindowHandle(HWND hwnd) { SetThreadMainWindow(hwnd); }
+void CWinApp::SetMainWindowHandle(HWND hwnd)
+{
+    SetThreadMainWindow(hwnd);
+}
 
-CWinApp* AfxGetApp() { return g_app.load(); }
+CWinApp* AfxGetApp()
+{
+    return g_app.load();
+}
 
 std::string JoinCommandLine(int argc, char** argv)
 {

@@ -33,7 +33,8 @@ public:
     explicit ClassProcWindow(WNDPROC proc) : proc_(proc) {}
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        return proc_ ? proc_(m_hWnd, message, wParam, lParam) : host::DefWindowProc(m_hWnd, message, wParam, lParam);
+        return proc_ ? proc_(m_hWnd, message, wParam, lParam)
+                     : host::DefWindowProc(m_hWnd, message, wParam, lParam);
     }
 
 private:
@@ -50,7 +51,10 @@ ClassRecord* FindClassLocked(WindowSystem& sys, std::string_view name)
     return nullptr;
 }
 
-RECT ClientRectOf(const WindowRecord& r) { return RECT{0, 0, RectWidth(r.rect), RectHeight(r.rect)}; }
+RECT ClientRectOf(const WindowRecord& r)
+{
+    return RECT{0, 0, RectWidth(r.rect), RectHeight(r.rect)};
+}
 
 // A field of a live window read under the lock; fallback for an invalid handle.
 template <typename F>
@@ -62,10 +66,10 @@ auto ReadWindow(HWND hwnd, F read, decltype(read(std::declval<const WindowRecord
     return it == sys.windows.end() ? fallback : read(*it->second);
 }
 
-
 // Makes the record, binds the object and sends the creation messages.
-HWND CreateWindowFor(Window* object, bool internal, DWORD exStyle, const char* className, const char* windowName,
-                     DWORD style, int x, int y, int width, int height, HWND parent, void* createParam)
+HWND CreateWindowFor(Window* object, bool internal, DWORD exStyle, const char* className,
+                     const char* windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                     void* createParam)
 {
     // Until the object is bound, a failure deletes an internal object here; afterwards
     // DestroyWindow does.
@@ -315,14 +319,17 @@ BOOL Window::CreateEx(DWORD exStyle, const char* className, const char* windowNa
                : FALSE;
 }
 
-BOOL Window::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
-                      HWND parent, void* createParam)
+BOOL Window::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                      const RECT& rect, HWND parent, void* createParam)
 {
-    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, RectWidth(rect), RectHeight(rect),
-                    parent, createParam);
+    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, RectWidth(rect),
+                    RectHeight(rect), parent, createParam);
 }
 
-BOOL Window::DestroyWindow() { return host::DestroyWindow(m_hWnd); }
+BOOL Window::DestroyWindow()
+{
+    return host::DestroyWindow(m_hWnd);
+}
 
 LRESULT Window::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -360,11 +367,26 @@ LRESULT Window::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return host::SendMessage(m_hWnd, message, wParam, lParam);
 }
 
-BOOL Window::ShowWindow(int command) { return host::ShowWindow(m_hWnd, command); }
-BOOL Window::InvalidateRect(const RECT* rect, BOOL erase) { return host::InvalidateRect(m_hWnd, rect, erase); }
-BOOL Window::GetClientRect(RECT* out) const { return host::GetClientRect(m_hWnd, out); }
-BOOL Window::GetWindowRect(RECT* out) const { return host::GetWindowRect(m_hWnd, out); }
-BOOL Window::IsWindowVisible() const { return host::IsWindowVisible(m_hWnd); }
+BOOL Window::ShowWindow(int command)
+{
+    return host::ShowWindow(m_hWnd, command);
+}
+BOOL Window::InvalidateRect(const RECT* rect, BOOL erase)
+{
+    return host::InvalidateRect(m_hWnd, rect, erase);
+}
+BOOL Window::GetClientRect(RECT* out) const
+{
+    return host::GetClientRect(m_hWnd, out);
+}
+BOOL Window::GetWindowRect(RECT* out) const
+{
+    return host::GetWindowRect(m_hWnd, out);
+}
+BOOL Window::IsWindowVisible() const
+{
+    return host::IsWindowVisible(m_hWnd);
+}
 
 // ---- creation and destruction --------------------------------------------------------------
 
@@ -376,8 +398,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName
         return 0;
     }
     // The window owns the object: it goes with the window, or at once when creation fails.
-    return CreateWindowFor(new ClassProcWindow(wc.lpfnWndProc), true, exStyle, className, windowName, style, x, y,
-                           width, height, parent, createParam);
+    return CreateWindowFor(new ClassProcWindow(wc.lpfnWndProc), true, exStyle, className, windowName, style,
+                           x, y, width, height, parent, createParam);
 }
 
 BOOL DestroyWindow(HWND hwnd)
@@ -531,7 +553,8 @@ HWND GetDlgItem(HWND parent, int id)
     for (const auto& entry : sys.windows) {
         const WindowRecord& r = *entry.second;
         // Handles grow with creation, so the smallest is the first made.
-        if (r.parent == parent && parent != 0 && r.controlId == id && !r.destroying && (found == 0 || r.hwnd < found))
+        if (r.parent == parent && parent != 0 && r.controlId == id && !r.destroying &&
+            (found == 0 || r.hwnd < found))
             found = r.hwnd;
     }
     return found;
@@ -722,17 +745,20 @@ BOOL SetWindowText(HWND hwnd, const char* text)
 
 std::string GetWindowText(HWND hwnd)
 {
-    return ReadWindow(hwnd, [](const WindowRecord& r) { return r.text; }, std::string());
+    return ReadWindow(
+        hwnd, [](const WindowRecord& r) { return r.text; }, std::string());
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* out)
 {
-    return out && ReadWindow(hwnd, [out](const WindowRecord& r) { return *out = r.rect, true; }, false);
+    return out && ReadWindow(
+                      hwnd, [out](const WindowRecord& r) { return *out = r.rect, true; }, false);
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* out)
 {
-    return out && ReadWindow(hwnd, [out](const WindowRecord& r) { return *out = ClientRectOf(r), true; }, false);
+    return out && ReadWindow(
+                      hwnd, [out](const WindowRecord& r) { return *out = ClientRectOf(r), true; }, false);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
@@ -753,7 +779,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
     }
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<unsigned>(x), static_cast<unsigned>(y)));
     if (resized) {
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<unsigned>(width), static_cast<unsigned>(height)));
+        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(static_cast<unsigned>(width), static_cast<unsigned>(height)));
     }
     if (repaint) {
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -854,17 +881,20 @@ BOOL ShowWindow(HWND hwnd, int command)
 
 BOOL IsWindowVisible(HWND hwnd)
 {
-    return ReadWindow(hwnd, [](const WindowRecord& r) { return r.visible ? TRUE : FALSE; }, FALSE);
+    return ReadWindow(
+        hwnd, [](const WindowRecord& r) { return r.visible ? TRUE : FALSE; }, FALSE);
 }
 
 BOOL IsIconic(HWND hwnd)
 {
-    return ReadWindow(hwnd, [](const WindowRecord& r) { return r.iconic ? TRUE : FALSE; }, FALSE);
+    return ReadWindow(
+        hwnd, [](const WindowRecord& r) { return r.iconic ? TRUE : FALSE; }, FALSE);
 }
 
 BOOL IsZoomed(HWND hwnd)
 {
-    return ReadWindow(hwnd, [](const WindowRecord& r) { return r.zoomed ? TRUE : FALSE; }, FALSE);
+    return ReadWindow(
+        hwnd, [](const WindowRecord& r) { return r.zoomed ? TRUE : FALSE; }, FALSE);
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable)
@@ -888,7 +918,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable)
 
 BOOL IsWindowEnabled(HWND hwnd)
 {
-    return ReadWindow(hwnd, [](const WindowRecord& r) { return r.enabled ? TRUE : FALSE; }, FALSE);
+    return ReadWindow(
+        hwnd, [](const WindowRecord& r) { return r.enabled ? TRUE : FALSE; }, FALSE);
 }
 
 HWND SetFocus(HWND hwnd)

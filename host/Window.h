@@ -39,11 +39,11 @@ class Window;
 
 // ---- records -------------------------------------------------------------------------------
 struct MSG {
-    HWND hwnd = 0;        // 0 for a thread message
+    HWND hwnd = 0;  // 0 for a thread message
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    DWORD time = 0;       // GetTickCount() when it was posted or generated
+    DWORD time = 0;  // GetTickCount() when it was posted or generated
     POINT pt;
 };
 
@@ -70,7 +70,7 @@ struct CREATESTRUCT {
 };
 
 struct PAINTSTRUCT {
-    RECT rcPaint;     // the update region's bounding rectangle when painting began
+    RECT rcPaint;  // the update region's bounding rectangle when painting began
     BOOL fErase = FALSE;
 };
 
@@ -78,8 +78,8 @@ struct PAINTSTRUCT {
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASS {
-    UINT style = 0;                  // CS_* bits; CS_DBLCLKS decides whether double clicks arrive
-    WNDPROC lpfnWndProc = nullptr;   // procedure of windows made without a Window object; null = DefWindowProc
+    UINT style = 0;                 // CS_* bits; CS_DBLCLKS decides whether double clicks arrive
+    WNDPROC lpfnWndProc = nullptr;  // procedure of windows made without a Window object; null = DefWindowProc
     const char* lpszClassName = nullptr;
 };
 
@@ -112,10 +112,10 @@ public:
     // Sends WM_NCCREATE, WM_CREATE (a -1 answer fails the creation), then WM_SIZE (SIZE_RESTORED,
     // width and height) and WM_MOVE; with WS_VISIBLE the window starts visible. FALSE when the
     // class is unknown, the object already has a window, or WM_CREATE refused.
-    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  int x, int y, int width, int height, HWND parent, void* createParam = nullptr);
-    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                  const RECT& rect, HWND parent, void* createParam = nullptr);
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                  int width, int height, HWND parent, void* createParam = nullptr);
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
+                  HWND parent, void* createParam = nullptr);
     BOOL DestroyWindow();
 
     // The window procedure. The base answers every message with DefWindowProc.
@@ -149,8 +149,8 @@ private:
 // ---- creation and destruction --------------------------------------------------------------
 // A window of a registered class with no C++ object; its procedure is the class's (or
 // DefWindowProc). Returns 0 on failure. Messages of creation as in Window::CreateEx.
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                    int x, int y, int width, int height, HWND parent, void* createParam = nullptr);
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x, int y,
+                    int width, int height, HWND parent, void* createParam = nullptr);
 // Sends WM_DESTROY, destroys the child windows, sends WM_NCDESTROY, then invalidates the
 // handle: its timers are killed, its posted messages are dropped (their deleters run), threads
 // blocked sending to it are released with 0. Only the owner thread may destroy a window (FALSE
@@ -184,8 +184,7 @@ constexpr std::size_t kPostedMessageLimit = 10000;
 // Queues the message on the window's thread. hwnd 0 posts a thread message to the calling
 // thread. FALSE when the window is invalid or its queue is full: nothing was queued, the deleter
 // is not called and the block is still the caller's (who frees it, typically with the deleter).
-BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                 PostDeleter deleter = nullptr);
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, PostDeleter deleter = nullptr);
 // Queues a thread message (hwnd 0) on the thread. FALSE when the thread has no queue (it has
 // not called a message function yet, or it ended); as for PostMessage, the block stays the
 // caller's then.
@@ -198,15 +197,15 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr UINT SMTO_NORMAL = 0x0000;
-constexpr UINT SMTO_BLOCK = 0x0001;           // handle no sent messages while waiting
-constexpr UINT SMTO_ABORTIFHUNG = 0x0002;     // accepted; a thread is never judged hung here
+constexpr UINT SMTO_BLOCK = 0x0001;               // handle no sent messages while waiting
+constexpr UINT SMTO_ABORTIFHUNG = 0x0002;         // accepted; a thread is never judged hung here
 constexpr UINT SMTO_NOTIMEOUTIFNOTHUNG = 0x0008;  // accepted; the time-out always applies
 // As SendMessage with a time-out in ms. Nonzero on success with the answer in *result (when
 // not null); 0 on a time-out, an invalid handle or a destroyed target. A message that timed out
 // before the owner began handling it is withdrawn (never handled later); one already being
 // handled completes on the owner thread, its answer lost.
-LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                           UINT timeoutMs, DWORD_PTR* result);
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
+                           DWORD_PTR* result);
 // Ends the calling thread's GetMessage loop: once its posted messages are retrieved, GetMessage
 // returns 0 with msg.wParam = exitCode.
 void PostQuitMessage(int exitCode);
@@ -268,8 +267,8 @@ constexpr DWORD QS_ALLINPUT = 0x04FF;
 // WAIT_OBJECT_0 + count when the queue has something to retrieve of the kinds in wakeMask,
 // WAIT_TIMEOUT, or WAIT_FAILED for a null event. Messages sent to the thread meanwhile are
 // handled. Unlike Windows, a message already in the queue before the call counts.
-DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll,
-                                DWORD timeoutMs, DWORD wakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD count, Event* const* events, BOOL waitAll, DWORD timeoutMs,
+                                DWORD wakeMask);
 
 // ---- painting ------------------------------------------------------------------------------
 // Adds the rectangle (null: the whole client area) to the window's update region, clipped to

@@ -86,7 +86,10 @@ std::string TrimSlashes(std::string path)
     return path;
 }
 
-std::string HandleFileName(HWND hwnd) { return std::to_string(hwnd) + ".sock"; }
+std::string HandleFileName(HWND hwnd)
+{
+    return std::to_string(hwnd) + ".sock";
+}
 
 bool FillAddress(const std::string& path, sockaddr_un* addr)
 {
@@ -240,8 +243,8 @@ struct OutLink {
 struct Bridge {
     std::mutex mutex;
     std::unordered_map<HWND, Endpoint> endpoints;
-    std::vector<int> closing;     // listen fds released since the thread last looked
-    std::vector<HWND> released;   // their connections go too
+    std::vector<int> closing;    // listen fds released since the thread last looked
+    std::vector<HWND> released;  // their connections go too
     int wakeFd = -1;
     bool threadStarted = false;
 
@@ -298,7 +301,10 @@ bool SendRecord(int fd, const std::vector<unsigned char>& bytes, int waitMs)
 // for a window destroyed meanwhile is never relayed to a process that took its handle since.
 thread_local bool t_onBridgeThread = false;
 
-bool DeliverablePost(UINT message) { return message >= WM_USER || message == WM_NULL || message == WM_CLOSE; }
+bool DeliverablePost(UINT message)
+{
+    return message >= WM_USER || message == WM_NULL || message == WM_CLOSE;
+}
 
 // Handles one record from a connection; false closes the connection.
 bool HandleRecord(int fd, HWND hwnd, const unsigned char* data, std::size_t size)
@@ -442,7 +448,10 @@ void BridgeThreadMain()
 }
 
 // ---- sending to other processes ------------------------------------------------------------
-std::string FolderNow() { return TrimSlashes(GetWindowFolder()); }
+std::string FolderNow()
+{
+    return TrimSlashes(GetWindowFolder());
+}
 
 // The cached connection to a remote handle, connecting when there is none or it broke. -1 when
 // the endpoint does not answer.
@@ -547,7 +556,10 @@ bool CheckWindowFolder(const std::string& folder, std::string* why)
     return true;
 }
 
-std::string WindowEndpointPath(HWND hwnd) { return FolderNow() + "/" + HandleFileName(hwnd); }
+std::string WindowEndpointPath(HWND hwnd)
+{
+    return FolderNow() + "/" + HandleFileName(hwnd);
+}
 
 bool DecodeBridgeRecord(const unsigned char* data, std::size_t size, BridgeRecord* out, std::string* why)
 {
@@ -704,7 +716,8 @@ void ActivateExportedWindow(HWND hwnd, const std::string& className, bool linkCl
         } else {
             const std::string temp = linkPath + ".new";
             unlink(temp.c_str());
-            if (symlink(HandleFileName(hwnd).c_str(), temp.c_str()) != 0 || rename(temp.c_str(), linkPath.c_str()) != 0) {
+            if (symlink(HandleFileName(hwnd).c_str(), temp.c_str()) != 0 ||
+                rename(temp.c_str(), linkPath.c_str()) != 0) {
                 Log("no class link for window " + std::to_string(hwnd) + ": " + std::strerror(errno));
                 unlink(temp.c_str());
                 linkPath.clear();
@@ -820,7 +833,8 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     }
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     if (cds->cbData > kBridgeMaxPayload || (cds->cbData > 0 && !cds->lpData)) {
-        Log("refused a copydata of " + std::to_string(cds->cbData) + " bytes to window " + std::to_string(hwnd));
+        Log("refused a copydata of " + std::to_string(cds->cbData) + " bytes to window " +
+            std::to_string(hwnd));
         return 0;
     }
     const std::uint64_t start = NowMs();
@@ -862,9 +876,10 @@ LRESULT RemoteSendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
                 break;  // the receiver went away: fail now rather than at the time-out
             }
             if (!DecodeBridgeRecord(buffer.data(), static_cast<std::size_t>(n), &ack, &why) ||
-                ack.header.kind != static_cast<std::uint32_t>(BridgeKind::kAck) || ack.header.serial != h.serial) {
-                Log("window " + std::to_string(hwnd) + " answered a copydata wrongly: " +
-                    (why.empty() ? std::string("not its ack") : why));
+                ack.header.kind != static_cast<std::uint32_t>(BridgeKind::kAck) ||
+                ack.header.serial != h.serial) {
+                Log("window " + std::to_string(hwnd) +
+                    " answered a copydata wrongly: " + (why.empty() ? std::string("not its ack") : why));
                 break;
             }
             if (ack.header.wParam != 0) {

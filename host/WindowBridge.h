@@ -66,7 +66,10 @@ constexpr DWORD WS_EX_EXPORTCLASS = 0x80000000;  // and its class found by other
 
 constexpr HWND kExportedBase = 0x40000000;
 constexpr HWND kExportedLast = 0x7FFFFFFF;  // handles stay positive int32
-inline bool IsExportedHandle(HWND hwnd) { return hwnd > kExportedBase && hwnd <= kExportedLast; }
+inline bool IsExportedHandle(HWND hwnd)
+{
+    return hwnd > kExportedBase && hwnd <= kExportedLast;
+}
 // The endpoint file of a handle in the current folder.
 std::string WindowEndpointPath(HWND hwnd);
 

@@ -81,22 +81,22 @@ struct WindowRecord {
     HWND hwnd = 0;
     DWORD threadId = 0;
     std::shared_ptr<Queue> queue;
-    Window* object = nullptr;      // null once the object was deleted from another thread
-    bool internalObject = false;   // made by CreateWindowEx: deleted with the window
+    Window* object = nullptr;     // null once the object was deleted from another thread
+    bool internalObject = false;  // made by CreateWindowEx: deleted with the window
     std::string className;
     UINT classStyle = 0;
     WNDPROC classProc = nullptr;
     HWND parent = 0;
-    int controlId = 0;             // a child's id among its parent's children (0: none)
+    int controlId = 0;  // a child's id among its parent's children (0: none)
     std::string text;
-    RECT rect;                     // position and size (client area = whole window)
+    RECT rect;  // position and size (client area = whole window)
     DWORD style = 0;
     DWORD exStyle = 0;
     bool visible = false;
     bool enabled = true;
     bool iconic = false;
     bool zoomed = false;
-    RECT update;                   // bounding rectangle of the update region
+    RECT update;  // bounding rectangle of the update region
     bool erase = false;
     bool destroying = false;
 };
