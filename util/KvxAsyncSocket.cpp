@@ -16,17 +16,31 @@ public:
     explicit KvxSocketNotifyWindow(CKvxAsyncSocket* owner) : owner_(owner) {}
     host::LRESULT WindowProc(host::UINT message, host::WPARAM wParam, host::LPARAM lParam) override
     {
-        if (message != WM_KVX_ASYNC_SOCKET || !owner_ || static_cast<host::SOCKET>(wParam) != owner_->m_hSocket)
+        if (message != WM_KVX_ASYNC_SOCKET || !owner_ ||
+            static_cast<host::SOCKET>(wParam) != owner_->m_hSocket)
             return Window::WindowProc(message, wParam, lParam);
         const int error = host::WSAGETSELECTERROR(lParam);
         switch (host::WSAGETSELECTEVENT(lParam)) {
-        case host::FD_READ: owner_->OnReceive(error); break;
-        case host::FD_WRITE: owner_->OnSend(error); break;
-        case host::FD_OOB: owner_->OnOutOfBandData(error); break;
-        case host::FD_ACCEPT: owner_->OnAccept(error); break;
-        case host::FD_CONNECT: owner_->OnConnect(error); break;
-        case host::FD_CLOSE: owner_->OnClose(error); break;
-        default: break;
+        case host::FD_READ:
+            owner_->OnReceive(error);
+            break;
+        case host::FD_WRITE:
+            owner_->OnSend(error);
+            break;
+        case host::FD_OOB:
+            owner_->OnOutOfBandData(error);
+            break;
+        case host::FD_ACCEPT:
+            owner_->OnAccept(error);
+            break;
+        case host::FD_CONNECT:
+            owner_->OnConnect(error);
+            break;
+        case host::FD_CLOSE:
+            owner_->OnClose(error);
+            break;
+        default:
+            break;
         }
         return 0;
     }
@@ -58,7 +72,8 @@ host::BOOL CKvxAsyncSocket::Select(long events)
         }
         window_ = w;
     }
-    return host::WSAAsyncSelect(m_hSocket, window_->GetSafeHwnd(), WM_KVX_ASYNC_SOCKET, static_cast<host::LONG>(events)) == 0
+    return host::WSAAsyncSelect(m_hSocket, window_->GetSafeHwnd(), WM_KVX_ASYNC_SOCKET,
+                                static_cast<host::LONG>(events)) == 0
                ? host::TRUE
                : host::FALSE;
 }
@@ -136,8 +151,14 @@ host::BOOL CKvxAsyncSocket::Connect(const char* host, int port)
     return ConnectAddress(a);
 }
 
-int CKvxAsyncSocket::Receive(void* buffer, int size) { return host::recv(m_hSocket, buffer, size); }
-int CKvxAsyncSocket::Send(const void* data, int size) { return host::send(m_hSocket, data, size); }
+int CKvxAsyncSocket::Receive(void* buffer, int size)
+{
+    return host::recv(m_hSocket, buffer, size);
+}
+int CKvxAsyncSocket::Send(const void* data, int size)
+{
+    return host::send(m_hSocket, data, size);
+}
 
 host::BOOL CKvxAsyncSocket::Listen(int backlog)
 {

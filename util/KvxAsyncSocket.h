@@ -30,9 +30,8 @@ public:
                       long events = host::FD_READ | host::FD_WRITE | host::FD_OOB | host::FD_ACCEPT |
                                     host::FD_CONNECT | host::FD_CLOSE);
     // Takes a connected or listening handle for all events.
-    host::BOOL Attach(host::SOCKET socket,
-                      long events = host::FD_READ | host::FD_WRITE | host::FD_OOB | host::FD_ACCEPT |
-                                    host::FD_CONNECT | host::FD_CLOSE);
+    host::BOOL Attach(host::SOCKET socket, long events = host::FD_READ | host::FD_WRITE | host::FD_OOB |
+                                                         host::FD_ACCEPT | host::FD_CONNECT | host::FD_CLOSE);
     // Gives the handle away: no more notifications, the object no longer closes it.
     host::SOCKET Detach();
     // Closes the socket unless it was handed over (selected for another window since).

@@ -116,7 +116,8 @@ int CKvxCodec::CompressStage(CKvxBuffer* buffer, int flags)
             return 0;
         std::vector<uint8_t> packed;
         const int stageFlags = WithDirection(compressionFlags_, kKvxStageEncode);
-        if (compressionFlags_ != 0 && zlibStage_.Process(buffer->GetAt(0), static_cast<int>(n), &packed, stageFlags) &&
+        if (compressionFlags_ != 0 &&
+            zlibStage_.Process(buffer->GetAt(0), static_cast<int>(n), &packed, stageFlags) &&
             packed.size() <= static_cast<size_t>(INT32_MAX - kKvxStagePrefix)) {
             ReplaceWithStage(buffer, compressionFlags_, static_cast<int32_t>(n), packed.data(),
                              static_cast<int32_t>(packed.size()));
@@ -157,7 +158,8 @@ int CKvxCodec::CipherStage(CKvxBuffer* buffer, int flags)
             return 1;
         }
         std::vector<uint8_t> cipher;
-        if (!RunCipher(cipherStage_, key_, keyBits_, *buffer, WithDirection(cipherFlags_, kKvxStageEncode), &cipher))
+        if (!RunCipher(cipherStage_, key_, keyBits_, *buffer, WithDirection(cipherFlags_, kKvxStageEncode),
+                       &cipher))
             return 0;
         ReplaceWithStage(buffer, cipherFlags_, static_cast<int32_t>(n), cipher.data(),
                          static_cast<int32_t>(cipher.size()));
@@ -173,7 +175,8 @@ int CKvxCodec::CipherStage(CKvxBuffer* buffer, int flags)
         if (header.inputLength < 0 || header.inputLength > payloadLength - payloadLength % 16)
             return 0;
         std::vector<uint8_t> plain;
-        if (!RunCipher(cipherStage_, key_, keyBits_, *buffer, WithDirection(header.flags, kKvxStageDecode), &plain))
+        if (!RunCipher(cipherStage_, key_, keyBits_, *buffer, WithDirection(header.flags, kKvxStageDecode),
+                       &plain))
             return 0;
         buffer->Clear();
         buffer->Append(plain.data(), static_cast<unsigned>(header.inputLength));

@@ -52,7 +52,10 @@ public:
     void SetInflateLimit(size_t limit) { inflateLimit_ = limit; }
     size_t GetInflateLimit() const { return inflateLimit_; }
     // The schedule expanded from this codec's key (see CKvxCipherStage::SetSchedule).
-    void SetKeySchedule(std::shared_ptr<const CKvxAes> schedule) { cipherStage_.SetSchedule(std::move(schedule)); }
+    void SetKeySchedule(std::shared_ptr<const CKvxAes> schedule)
+    {
+        cipherStage_.SetSchedule(std::move(schedule));
+    }
 
 private:
     const uint8_t* key_;

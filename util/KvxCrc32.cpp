@@ -89,7 +89,10 @@ inline uint32_t LookUp8(const uint32_t (&t)[8][256], uint64_t w)
 }
 
 // The eight bytes of w fed through the register 0 (slicing by 8).
-inline uint32_t CrcWord(const uint32_t (&t)[8][256], uint64_t w) { return LookUp8<7, -1>(t, w); }
+inline uint32_t CrcWord(const uint32_t (&t)[8][256], uint64_t w)
+{
+    return LookUp8<7, -1>(t, w);
+}
 
 void UpdateBraided(const uint8_t* p, unsigned length, uint32_t* crc)
 {
@@ -188,8 +191,8 @@ KVX_CLMUL_TARGET uint32_t FoldCarryless(const uint8_t* p, unsigned length, uint3
 
 KVX_VCLMUL_TARGET inline __m512i Fold512(__m512i x, __m512i k, __m512i next)
 {
-    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11),
-                                     next, 0x96);
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00),
+                                     _mm512_clmulepi64_epi128(x, k, 0x11), next, 0x96);
 }
 
 KVX_VCLMUL_TARGET uint32_t FoldCarryless512(const uint8_t* p, unsigned length, uint32_t crc)
@@ -210,10 +213,18 @@ KVX_VCLMUL_TARGET uint32_t FoldCarryless512(const uint8_t* p, unsigned length, u
         const __m512i v = x[part / 4];
         __m128i next;
         switch (part % 4) {
-        case 0: next = _mm512_castsi512_si128(v); break;
-        case 1: next = _mm512_extracti32x4_epi32(v, 1); break;
-        case 2: next = _mm512_extracti32x4_epi32(v, 2); break;
-        default: next = _mm512_extracti32x4_epi32(v, 3); break;
+        case 0:
+            next = _mm512_castsi512_si128(v);
+            break;
+        case 1:
+            next = _mm512_extracti32x4_epi32(v, 1);
+            break;
+        case 2:
+            next = _mm512_extracti32x4_epi32(v, 2);
+            break;
+        default:
+            next = _mm512_extracti32x4_epi32(v, 3);
+            break;
         }
         acc = _mm_xor_si128(Fold128(acc, k3k4), next);
     }

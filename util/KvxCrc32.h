@@ -37,17 +37,17 @@ uint32_t KvxCrc32Compute(const uint32_t* table, const void* data, unsigned lengt
 // Messages of the worker, all posted: to the progress window PBM_SETPOS (wParam percent) and
 // PBM_SETRANGE32 (0..100), to the window's parent the result (wParam the worker's thread id,
 // lParam the CRC).
-constexpr host::UINT kKvxCrcSetPos = 1026;      // PBM_SETPOS
-constexpr host::UINT kKvxCrcSetRange = 1030;    // PBM_SETRANGE32
-constexpr host::UINT kKvxCrcDone = 44465;       // WM_USER + 43441
+constexpr host::UINT kKvxCrcSetPos = 1026;    // PBM_SETPOS
+constexpr host::UINT kKvxCrcSetRange = 1030;  // PBM_SETRANGE32
+constexpr host::UINT kKvxCrcDone = 44465;     // WM_USER + 43441
 constexpr unsigned kKvxCrcChunk = 102400;
 
 // The worker's parameter block; it belongs to the worker alone.
 struct KvxCrcJob {
-    uint32_t table[256];          // a copy: the caller may free its table at once
-    std::string fileName;         // empty for buffer jobs; else the file is read by the worker
-    std::vector<uint8_t> data;    // a copy of the caller's bytes
-    host::HWND window = 0;        // the progress window; its parent receives the result
+    uint32_t table[256];        // a copy: the caller may free its table at once
+    std::string fileName;       // empty for buffer jobs; else the file is read by the worker
+    std::vector<uint8_t> data;  // a copy of the caller's bytes
+    host::HWND window = 0;      // the progress window; its parent receives the result
 };
 
 // Data null or length 0: 0. When window is not a window: the CRC of the data. When it is: the

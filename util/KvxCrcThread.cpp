@@ -22,11 +22,13 @@ host::DWORD KvxCrcThread(KvxCrcJob* job)
         const size_t n = std::min<size_t>(kKvxCrcChunk, length - offset);
         KvxCrcUpdate(job->table, job->data.data() + offset, static_cast<unsigned>(n), &crc);
         if (host::IsWindow(window))
-            host::PostMessage(window, kKvxCrcSetPos, static_cast<host::WPARAM>(uint64_t(offset) * 100 / length), 0);
+            host::PostMessage(window, kKvxCrcSetPos,
+                              static_cast<host::WPARAM>(uint64_t(offset) * 100 / length), 0);
     }
     crc = ~crc;
     if (host::IsWindow(window))
-        host::PostMessage(host::GetParent(window), kKvxCrcDone, static_cast<host::WPARAM>(host::GetCurrentThreadId()),
+        host::PostMessage(host::GetParent(window), kKvxCrcDone,
+                          static_cast<host::WPARAM>(host::GetCurrentThreadId()),
                           static_cast<host::LPARAM>(crc));
     return crc;
 }

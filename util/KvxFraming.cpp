@@ -15,11 +15,11 @@ constexpr unsigned kCrcAt = 4 + offsetof(KvxSegmentHeader, crc);
 
 bool KvxFrameLengthValid(int32_t length, int maxPiece)
 {
-    return length == kKvxTinyFrame || (length >= kKvxFrameOverhead + 1 && length <= maxPiece + kKvxFrameOverhead);
+    return length == kKvxTinyFrame ||
+           (length >= kKvxFrameOverhead + 1 && length <= maxPiece + kKvxFrameOverhead);
 }
 
-void KvxAppendFrame(CKvxBuffer* out, const KvxSegmentHeader& header, const uint8_t* piece, int n,
-                    bool crc)
+void KvxAppendFrame(CKvxBuffer* out, const KvxSegmentHeader& header, const uint8_t* piece, int n, bool crc)
 {
     uint8_t head[4 + kKvxSegmentHeaderSize + 4];
     KvxWriteInt32(head, n + kKvxFrameOverhead);
@@ -52,7 +52,8 @@ uint32_t KvxFrameCrc(const uint8_t* unit, int32_t length)
     const uint32_t* table = KvxCrcStandardTable();
     uint32_t value = 0xFFFFFFFFu;
     KvxCrcUpdate(table, head, sizeof head, &value);
-    KvxCrcUpdate(table, unit + sizeof head, static_cast<unsigned>(length + 4 - static_cast<int32_t>(sizeof head)), &value);
+    KvxCrcUpdate(table, unit + sizeof head,
+                 static_cast<unsigned>(length + 4 - static_cast<int32_t>(sizeof head)), &value);
     return ~value;
 }
 

@@ -12,8 +12,7 @@ bool KvxFrameLengthValid(int32_t length, int maxPiece);
 
 // Appends [L = n + 56][header][n][piece] to out; with crc the header's CRC flag and field are
 // set by the CRC rule in the unit (the caller's header is not changed).
-void KvxAppendFrame(CKvxBuffer* out, const KvxSegmentHeader& header, const uint8_t* piece, int n,
-                    bool crc);
+void KvxAppendFrame(CKvxBuffer* out, const KvxSegmentHeader& header, const uint8_t* piece, int n, bool crc);
 
 // The CRC of a unit (length word, then L bytes) computed with its CRC flag and field taken as 0.
 uint32_t KvxFrameCrc(const uint8_t* unit, int32_t length);

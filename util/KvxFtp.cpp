@@ -32,9 +32,18 @@ void Wipe(char* field, size_t size)
 
 }  // namespace
 
-void KvxSetFtpPort(int port) { g_port.store(port); }
-int KvxGetFtpPort() { return g_port.load(); }
-void KvxSetFtpActiveMode(bool active) { g_active.store(active); }
+void KvxSetFtpPort(int port)
+{
+    g_port.store(port);
+}
+int KvxGetFtpPort()
+{
+    return g_port.load();
+}
+void KvxSetFtpActiveMode(bool active)
+{
+    g_active.store(active);
+}
 
 bool KvxFtpRemoteTextAcceptable(const char* text)
 {
@@ -66,10 +75,9 @@ void KvxFreeFtpUpload(FtpUploadParams* params)
     delete params;
 }
 
-host::ThreadHandlePtr StartFtpUpload(const char* localPath, const char* server,
-                                     const char* remoteDirectory, const char* remoteName,
-                                     const char* user, const char* password, host::HWND window,
-                                     host::UINT message)
+host::ThreadHandlePtr StartFtpUpload(const char* localPath, const char* server, const char* remoteDirectory,
+                                     const char* remoteName, const char* user, const char* password,
+                                     host::HWND window, host::UINT message)
 {
     if (!KvxFtpRemoteTextAcceptable(remoteDirectory) || !KvxFtpRemoteTextAcceptable(remoteName))
         return nullptr;
@@ -127,9 +135,8 @@ host::DWORD FtpUploadThread(FtpUploadParams* params)
     const int result = FtpUploadFile(params);
     Wipe(params->password, sizeof params->password);
     params->done = 1;
-    if (params->window &&
-        host::PostMessage(params->window, params->message, reinterpret_cast<host::WPARAM>(params), result,
-                          FreeUploadPost))
+    if (params->window && host::PostMessage(params->window, params->message,
+                                            reinterpret_cast<host::WPARAM>(params), result, FreeUploadPost))
         return 0;
     KvxFreeFtpUpload(params);
     return 0;

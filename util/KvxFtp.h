@@ -13,7 +13,7 @@ struct FtpUploadParams {
     host::HWND window;
     host::UINT message;
     int32_t reserved;
-    int32_t done;          // 1 once the upload has ended
+    int32_t done;  // 1 once the upload has ended
     char server[64];
     char remoteDirectory[260];
     char remoteName[260];
@@ -30,10 +30,9 @@ void KvxSetFtpActiveMode(bool active);
 // Copies the six texts (each must fit its field with its NUL) and starts the worker. Null when
 // a text does not fit, the remote name or folder holds a control character or "..", or the
 // thread cannot start.
-host::ThreadHandlePtr StartFtpUpload(const char* localPath, const char* server,
-                                     const char* remoteDirectory, const char* remoteName,
-                                     const char* user, const char* password, host::HWND window,
-                                     host::UINT message);
+host::ThreadHandlePtr StartFtpUpload(const char* localPath, const char* server, const char* remoteDirectory,
+                                     const char* remoteName, const char* user, const char* password,
+                                     host::HWND window, host::UINT message);
 // The worker: FtpUploadFile, done = 1, then the post (or the block freed). Exit code 0.
 host::DWORD FtpUploadThread(FtpUploadParams* params);
 // 1 when the file went to remote directory + remote name (one path of at most 259 characters).

@@ -9,10 +9,10 @@
 #include <string>
 
 // Flag bits of KvxLogInit; no other bit has a meaning.
-constexpr uint32_t kKvxLogCrLf = 0x8;          // end each line with "\r\n"
-constexpr uint32_t kKvxLogToFile = 0x80000;    // write lines to the file
+constexpr uint32_t kKvxLogCrLf = 0x8;        // end each line with "\r\n"
+constexpr uint32_t kKvxLogToFile = 0x80000;  // write lines to the file
 constexpr uint32_t kKvxLogDefaultFlags = 0x80008;
-constexpr int kKvxLogMaxMessage = 3999;        // longer messages are cut
+constexpr int kKvxLogMaxMessage = 3999;  // longer messages are cut
 constexpr int kKvxLogMaxName = 259;
 
 // A non-null name replaces the log name ("KVXLog" at start, cut to 259 characters); nonzero

@@ -63,8 +63,9 @@ int KvxSplitPacket(CKvxBuffer* source, CKvxBuffer* pieces, int maxPiece)
     uint8_t work[4 + kKvxMaxPiece];
     int count = 0;
     while (source->GetSize() > 0) {
-        const unsigned take =
-            source->GetSize() > static_cast<unsigned>(maxPiece) ? static_cast<unsigned>(maxPiece) : source->GetSize();
+        const unsigned take = source->GetSize() > static_cast<unsigned>(maxPiece)
+                                  ? static_cast<unsigned>(maxPiece)
+                                  : source->GetSize();
         KvxWriteInt32(work, static_cast<int32_t>(take));
         source->Read(work + 4, take);
         pieces->Append(work, take + 4);
@@ -98,17 +99,17 @@ int KvxJoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit)
     return count;
 }
 
-int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
-                     KvxMessage** message, const void* key, int keyBits, int cipherFlags,
-                     int compressionFlags, int limit, size_t inflateLimit)
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope, KvxMessage** message,
+                     const void* key, int keyBits, int cipherFlags, int compressionFlags, int limit,
+                     size_t inflateLimit)
 {
     CKvxCodec codec(key, keyBits, cipherFlags, compressionFlags);
     codec.SetInflateLimit(inflateLimit);
     return KvxDecodeMessage(data, size, envelope, message, &codec, limit);
 }
 
-int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
-                     KvxMessage** message, CKvxCodec* codec, int limit)
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope, KvxMessage** message,
+                     CKvxCodec* codec, int limit)
 {
     if (!data || !envelope || !message || !codec || size < sizeof(KvxEnvelope))
         return 0;

@@ -24,10 +24,10 @@ constexpr int32_t kKvxEventClosed = 1;
 constexpr int32_t kKvxEventError = 2;
 
 // ---- sizes ---------------------------------------------------------------------------------
-constexpr int kKvxMaxPiece = 4000;           // never above 4000
+constexpr int kKvxMaxPiece = 4000;  // never above 4000
 constexpr int kKvxSegmentHeaderSize = 52;
-constexpr int kKvxFrameOverhead = 56;        // L = n + 56
-constexpr int kKvxTinyFrame = 24;            // L = 24 passes the length check and carries nothing
+constexpr int kKvxFrameOverhead = 56;              // L = n + 56
+constexpr int kKvxTinyFrame = 24;                  // L = 24 passes the length check and carries nothing
 constexpr unsigned kKvxReassemblyCap = 16u << 20;  // one message may not grow past 16 MiB
 
 // ---- records -------------------------------------------------------------------------------
@@ -66,7 +66,7 @@ struct KvxRequestInfo {
 };
 static_assert(sizeof(KvxRequestInfo) == 12, "request info is three int32");
 
-constexpr int32_t kKvxSegmentMessage = 1;   // request or notification
+constexpr int32_t kKvxSegmentMessage = 1;  // request or notification
 constexpr int32_t kKvxSegmentResponse = 2;
 
 struct KvxSegmentHeader {
@@ -112,21 +112,20 @@ int KvxJoinPacket(CKvxBuffer* pieces, CKvxBuffer* destination, int limit);
 // success and belong to the caller (free them with KvxFreePosted). 0 when the pieces do not
 // join, the codec fails (a body inflating past inflateLimit), or the message's lengths do not
 // fit the bytes received.
-int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
-                     KvxMessage** message, const void* key, int keyBits, int cipherFlags,
-                     int compressionFlags, int limit, size_t inflateLimit = kKvxMessageInflateLimit);
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope, KvxMessage** message,
+                     const void* key, int keyBits, int cipherFlags, int compressionFlags, int limit,
+                     size_t inflateLimit = kKvxMessageInflateLimit);
 
 class CKvxCodec;
 // The same with a codec the caller set up (its flags, key, schedule and inflate limit).
-int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope,
-                     KvxMessage** message, CKvxCodec* codec, int limit);
+int KvxDecodeMessage(const uint8_t* data, unsigned size, KvxEnvelope** envelope, KvxMessage** message,
+                     CKvxCodec* codec, int limit);
 
 // ---- little-endian access ------------------------------------------------------------------
 inline int32_t KvxReadInt32(const uint8_t* p)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                (static_cast<uint32_t>(p[2]) << 16) |
-                                (static_cast<uint32_t>(p[3]) << 24));
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 inline void KvxWriteInt32(uint8_t* p, int32_t v)
 {

@@ -81,9 +81,15 @@ bool KvxProxyTextAcceptable(const std::string& text, bool allowEmpty)
 
 // ---- settings ------------------------------------------------------------------------------
 CProxySocket::CProxySocket() = default;
-CProxySocket::~CProxySocket() { ResetReply(); }
+CProxySocket::~CProxySocket()
+{
+    ResetReply();
+}
 
-void CProxySocket::SetProxy(int type) { proxyType_ = type; }
+void CProxySocket::SetProxy(int type)
+{
+    proxyType_ = type;
+}
 
 void CProxySocket::SetProxy(int type, const char* proxyHost, int proxyPort)
 {
@@ -166,9 +172,8 @@ std::vector<uint8_t> CProxySocket::FirstRequest() const
         else
             out.insert(out.end(), {1, 0x00});
     } else if (proxyType_ == kProxyHttp) {
-        const std::string target =
-            (targetHost_.empty() ? DottedAddress(targetAddress_) : targetHost_) + ":" +
-            std::to_string(PortFromNetwork(targetPort_));
+        const std::string target = (targetHost_.empty() ? DottedAddress(targetAddress_) : targetHost_) + ":" +
+                                   std::to_string(PortFromNetwork(targetPort_));
         std::string text = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
         if (credentials_) {
             const std::string pair = user_ + ":" + password_;
@@ -204,7 +209,8 @@ bool CProxySocket::SendRequest(const std::vector<uint8_t>& bytes)
 {
     if (bytes.empty())
         return true;
-    return CKvxAsyncSocket::Send(bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    return CKvxAsyncSocket::Send(bytes.data(), static_cast<int>(bytes.size())) ==
+           static_cast<int>(bytes.size());
 }
 
 bool CProxySocket::Collect(size_t want, bool* failed)
@@ -272,10 +278,18 @@ void CProxySocket::OnReceive(int error)
     }
     switch (proxyType_) {
     case kProxySocks4:
-    case kProxySocks4a: ReceiveSocks4(); break;
-    case kProxySocks5: ReceiveSocks5(); break;
-    case kProxyHttp: ReceiveHttp(); break;
-    default: Fail(kProxyErrorRequest); break;
+    case kProxySocks4a:
+        ReceiveSocks4();
+        break;
+    case kProxySocks5:
+        ReceiveSocks5();
+        break;
+    case kProxyHttp:
+        ReceiveHttp();
+        break;
+    default:
+        Fail(kProxyErrorRequest);
+        break;
     }
 }
 
@@ -405,10 +419,18 @@ void CProxySocket::ReceiveSocks5()
     }
     size_t total = 0;
     switch (reply_[3]) {
-    case 1: total = 10; break;
-    case 3: total = 7 + reply_[4]; break;
-    case 4: total = 22; break;
-    default: Fail(kProxyErrorRequest); return;
+    case 1:
+        total = 10;
+        break;
+    case 3:
+        total = 7 + reply_[4];
+        break;
+    case 4:
+        total = 22;
+        break;
+    default:
+        Fail(kProxyErrorRequest);
+        return;
     }
     if (!Collect(total, &failed)) {
         if (failed)
@@ -554,7 +576,10 @@ host::BOOL CProxySocket::ListenThroughProxy(uint32_t peerAddressNetworkOrder)
     return host::TRUE;
 }
 
-host::BOOL CProxySocket::Listen(int) { return CKvxAsyncSocket::Listen(5); }
+host::BOOL CProxySocket::Listen(int)
+{
+    return CKvxAsyncSocket::Listen(5);
+}
 
 // ---- the blocking connect ------------------------------------------------------------------
 CProxyConnectSocket::CProxyConnectSocket() = default;
@@ -572,14 +597,17 @@ void CProxyConnectSocket::OnProxyError(int) {}
 void CProxyConnectSocket::OnProxyBound(uint32_t*, uint16_t*) {}
 
 host::BOOL CProxyConnectSocket::ConnectThroughProxy(const char* host, int port, int proxyType,
-                                                    const char* proxyHost, int proxyPort,
-                                                    const char* user, const char* password,
-                                                    int timeoutS, int)
+                                                    const char* proxyHost, int proxyPort, const char* user,
+                                                    const char* password, int timeoutS, int)
 {
     switch (proxyType) {
-    case kProxyDirect: SetProxy(kProxyDirect); break;
+    case kProxyDirect:
+        SetProxy(kProxyDirect);
+        break;
     case kProxySocks4:
-    case kProxySocks4a: SetProxy(proxyType, proxyHost, proxyPort); break;
+    case kProxySocks4a:
+        SetProxy(proxyType, proxyHost, proxyPort);
+        break;
     case kProxySocks5:
     case kProxyHttp:
         if (user) {
@@ -591,7 +619,8 @@ host::BOOL CProxyConnectSocket::ConnectThroughProxy(const char* host, int port, 
             SetProxy(proxyType, proxyHost, proxyPort);
         }
         break;
-    default: return host::FALSE;
+    default:
+        return host::FALSE;
     }
     if (proxyType != kProxyDirect && !KvxProxyTextAcceptable(proxyHost ? proxyHost : "", false))
         return host::FALSE;

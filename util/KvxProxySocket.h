@@ -23,13 +23,13 @@ constexpr int kProxySocks5 = 3;
 constexpr int kProxyHttp = 4;
 
 // Proxy error codes (GetLastProxyError).
-constexpr int kProxyErrorConnect = 1;      // the connection to the proxy cannot be started
-constexpr int kProxyErrorRequest = 2;      // a request or reply failed, or was refused
-constexpr int kProxyErrorMethod = 3;       // SOCKS5: bad method reply, or no acceptable method
-constexpr int kProxyErrorMethodKind = 4;   // SOCKS5: a method other than 0 and 2
-constexpr int kProxyErrorAuth = 5;         // SOCKS5: user/password refused or unreadable
-constexpr int kProxyErrorNoCredentials = 6;// SOCKS5: credentials asked, none given
-constexpr int kProxyErrorResolve = 7;      // SOCKS4: the target name cannot be resolved locally
+constexpr int kProxyErrorConnect = 1;        // the connection to the proxy cannot be started
+constexpr int kProxyErrorRequest = 2;        // a request or reply failed, or was refused
+constexpr int kProxyErrorMethod = 3;         // SOCKS5: bad method reply, or no acceptable method
+constexpr int kProxyErrorMethodKind = 4;     // SOCKS5: a method other than 0 and 2
+constexpr int kProxyErrorAuth = 5;           // SOCKS5: user/password refused or unreadable
+constexpr int kProxyErrorNoCredentials = 6;  // SOCKS5: credentials asked, none given
+constexpr int kProxyErrorResolve = 7;        // SOCKS4: the target name cannot be resolved locally
 
 constexpr int kProxyMaxHttpHead = 16 * 1024;
 
@@ -99,8 +99,8 @@ protected:
     std::string httpResponse_;
     int step_ = 0;
     int mode_ = 0;
-    uint16_t targetPort_ = 0;      // network byte order
-    uint32_t targetAddress_ = 0;   // network byte order; 0 = by name
+    uint16_t targetPort_ = 0;     // network byte order
+    uint32_t targetAddress_ = 0;  // network byte order; 0 = by name
     int lastError_ = 0;
     int proxyType_ = kProxyDirect;
     std::string proxyHost_;
@@ -122,9 +122,9 @@ public:
     // 1 once the proxy reports the tunnel open within timeoutS seconds; 0 on failure (reported as
     // soon as the negotiation failed), time-out or WM_QUIT (posted again for the caller's loop).
     // The socket is closed on every failure.
-    virtual host::BOOL ConnectThroughProxy(const char* host, int port, int proxyType,
-                                           const char* proxyHost, int proxyPort, const char* user,
-                                           const char* password, int timeoutS, int reserved);
+    virtual host::BOOL ConnectThroughProxy(const char* host, int port, int proxyType, const char* proxyHost,
+                                           int proxyPort, const char* user, const char* password,
+                                           int timeoutS, int reserved);
 
 protected:
     host::Event connectEvent_{false};

@@ -48,7 +48,10 @@ constexpr int kBusyWaits = 30;
 }  // namespace
 
 // ---- connection ids and keys ---------------------------------------------------------------
-int KvxNewConnectionId() { return g_connectionCounter.fetch_add(1) + 1; }
+int KvxNewConnectionId()
+{
+    return g_connectionCounter.fetch_add(1) + 1;
+}
 
 std::string KvxPeerKey(const char* host, int port)
 {
@@ -58,11 +61,14 @@ std::string KvxPeerKey(const char* host, int port)
     return key;
 }
 
-KvxPeerContext::~KvxPeerContext() { KvxFreeMessage(&storedResponse); }
+KvxPeerContext::~KvxPeerContext()
+{
+    KvxFreeMessage(&storedResponse);
+}
 
 // ---- construction --------------------------------------------------------------------------
-CKvxSocket::CKvxSocket(const void* key, int keyBits, int cipherFlags, int compressionFlags,
-                       int crcFlag, int maxPiece)
+CKvxSocket::CKvxSocket(const void* key, int keyBits, int cipherFlags, int compressionFlags, int crcFlag,
+                       int maxPiece)
     : key_(key),
       keyBits_(keyBits),
       cipherFlags_(cipherFlags),
@@ -78,10 +84,22 @@ CKvxSocket::~CKvxSocket()
         CKvxSocket::Close();
 }
 
-host::SOCKET CKvxSocket::GetSocket() { return socket_.load(); }
-int CKvxSocket::GetConnectionId() { return connectionId_.load(); }
-int CKvxSocket::SetConnectionId(int id) { return connectionId_.exchange(id); }
-int CKvxSocket::IsConnected() { return KvxIsSocketConnected(socket_.load()); }
+host::SOCKET CKvxSocket::GetSocket()
+{
+    return socket_.load();
+}
+int CKvxSocket::GetConnectionId()
+{
+    return connectionId_.load();
+}
+int CKvxSocket::SetConnectionId(int id)
+{
+    return connectionId_.exchange(id);
+}
+int CKvxSocket::IsConnected()
+{
+    return KvxIsSocketConnected(socket_.load());
+}
 
 int CKvxSocket::SetCodec(const void* key, int keyBits, int cipherFlags, int compressionFlags)
 {
@@ -150,8 +168,8 @@ KvxConnectParams MakeConnectParams(host::SOCKET socket, host::HWND notifyWindow,
 }  // namespace
 
 int CKvxSocket::Connect(const char* host, int port, int connectTimeoutS, host::HWND notifyWindow,
-                        host::DWORD notifyThread, int firstRead, const void* greeting,
-                        int greetingLength, int firstReadWaitMs, int reserved)
+                        host::DWORD notifyThread, int firstRead, const void* greeting, int greetingLength,
+                        int firstReadWaitMs, int reserved)
 {
     const host::SOCKET socket = CreateTcpSocket(reserved);
     if (socket == host::INVALID_SOCKET)
@@ -160,9 +178,9 @@ int CKvxSocket::Connect(const char* host, int port, int connectTimeoutS, host::H
                                   firstReadWaitMs, host, port, connectTimeoutS, 0));
 }
 
-int CKvxSocket::Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread,
-                       int firstRead, const void* greeting, int greetingLength,
-                       int firstReadWaitMs, const char* host, int port, int connectTimeoutS)
+int CKvxSocket::Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread, int firstRead,
+                       const void* greeting, int greetingLength, int firstReadWaitMs, const char* host,
+                       int port, int connectTimeoutS)
 {
     return Open(MakeConnectParams(socket, notifyWindow, notifyThread, firstRead, greeting, greetingLength,
                                   firstReadWaitMs, host, port, connectTimeoutS, 1));
@@ -285,7 +303,10 @@ void CKvxSocket::Close()
     busyCount_.store(0);
 }
 
-host::SOCKET CKvxSocket::CreateTcpSocket(int) { return host::CreateTcpSocket(); }
+host::SOCKET CKvxSocket::CreateTcpSocket(int)
+{
+    return host::CreateTcpSocket();
+}
 
 int CKvxSocket::ConnectWithTimeout(const char* host, int port, int timeoutS, int alreadyConnected)
 {
@@ -497,8 +518,14 @@ int CKvxSocket::PostConnectionEvent(int32_t type)
     return 1;
 }
 
-int CKvxSocket::OnSocketError() { return PostConnectionEvent(kKvxEventError); }
-int CKvxSocket::OnSocketClosed() { return PostConnectionEvent(kKvxEventClosed); }
+int CKvxSocket::OnSocketError()
+{
+    return PostConnectionEvent(kKvxEventError);
+}
+int CKvxSocket::OnSocketClosed()
+{
+    return PostConnectionEvent(kKvxEventClosed);
+}
 
 int CKvxSocket::OnWritable()
 {
@@ -508,12 +535,17 @@ int CKvxSocket::OnWritable()
 }
 
 // ---- receiving -----------------------------------------------------------------------------
-int CKvxSocket::RecvChunkSize() { return kRecvChunk; }
+int CKvxSocket::RecvChunkSize()
+{
+    return kRecvChunk;
+}
 
-int CKvxSocket::RawReceiveHook(KvxPeerContext*, const uint8_t*, int) { return 0; }
+int CKvxSocket::RawReceiveHook(KvxPeerContext*, const uint8_t*, int)
+{
+    return 0;
+}
 
-int CKvxSocket::RecvRaw(host::SOCKET socket, void* buffer, int size, std::string* senderHost,
-                        int* senderPort)
+int CKvxSocket::RecvRaw(host::SOCKET socket, void* buffer, int size, std::string* senderHost, int* senderPort)
 {
     if (senderHost)
         senderHost->clear();
@@ -717,8 +749,8 @@ void CKvxSocket::AppendSegment(CKvxBuffer* buffer, const uint8_t* frame, const K
 {
     if (header->segmentIndex == 1) {
         buffer->Clear();
-        const KvxEnvelope envelope{socket_.load(), header->requestSerial, header->responseWanted,
-                                   connectionId_.load(), 0, 0};
+        const KvxEnvelope envelope{
+            socket_.load(), header->requestSerial, header->responseWanted, connectionId_.load(), 0, 0};
         buffer->Append(&envelope, sizeof envelope);
     }
     const int32_t n = KvxReadInt32(frame + kKvxSegmentHeaderSize);
@@ -851,7 +883,8 @@ int CKvxSocket::SendAll(CKvxBuffer* buffer, const char* host, int port)
         }
         if (!stop || !writable)
             break;
-        if (host::WaitForMultipleEvents({stop.get(), writable.get()}, kSendRetryMs) != host::WAIT_OBJECT_0 + 1)
+        if (host::WaitForMultipleEvents({stop.get(), writable.get()}, kSendRetryMs) !=
+            host::WAIT_OBJECT_0 + 1)
             break;
     }
     return total;
@@ -871,8 +904,8 @@ int CKvxSocket::SendGreeting(const void* data, int length, const char* host, int
     return SendAll(&unit, host, port) == length + 4 ? 1 : 0;
 }
 
-int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* header,
-                          int forceCrc, const char* host, int port)
+int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* header, int forceCrc,
+                          const char* host, int port)
 {
     const host::SOCKET s = socket_.load();
     // The connection was checked once for the whole message (SendSegments); a send on a
@@ -884,8 +917,7 @@ int CKvxSocket::SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* h
     return SendAll(&unit, host, port) == n + kKvxFrameOverhead + 4 ? 1 : 0;
 }
 
-int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc,
-                             const char* host, int port)
+int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host, int port)
 {
     KvxPeerPtr peer = FindPeer(host, port, nullptr);
     if (!peer)
@@ -920,9 +952,9 @@ int CKvxSocket::SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCr
 }
 
 // ---- requests ------------------------------------------------------------------------------
-int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request,
-                        KvxMessage* response, int* timedOut, int timeoutMs, int cipherFlags,
-                        int compressionFlags, int forceCrc, const char* host, int port)
+int CKvxSocket::Request(const KvxRequestInfo* info, const KvxMessage* request, KvxMessage* response,
+                        int* timedOut, int timeoutMs, int cipherFlags, int compressionFlags, int forceCrc,
+                        const char* host, int port)
 {
     busyCount_.fetch_add(1);
     KvxDecrementGuard leave(&busyCount_);

@@ -38,7 +38,7 @@ struct KvxPeerContext {
     std::atomic<int32_t> closing{0};
     std::shared_ptr<host::Event> peerEvent;  // manual reset: a stored response, or the first data
     KvxMessage storedResponse{};
-    int32_t storedSerial = 0;                // request serial of the stored response
+    int32_t storedSerial = 0;  // request serial of the stored response
     host::CriticalSection responseLock;
     CKvxBuffer receiveBuffer;
     CKvxBuffer messageBuffer;
@@ -85,15 +85,15 @@ public:
     CKvxSocket& operator=(const CKvxSocket&) = delete;
 
     virtual int Connect(const char* host, int port, int connectTimeoutS, host::HWND notifyWindow,
-                        host::DWORD notifyThread, int firstRead, const void* greeting,
-                        int greetingLength, int firstReadWaitMs, int reserved);
+                        host::DWORD notifyThread, int firstRead, const void* greeting, int greetingLength,
+                        int firstReadWaitMs, int reserved);
     virtual void Close();
-    virtual int Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread,
-                       int firstRead, const void* greeting, int greetingLength,
-                       int firstReadWaitMs, const char* host, int port, int connectTimeoutS);
-    virtual int Request(const KvxRequestInfo* info, const KvxMessage* request,
-                        KvxMessage* response, int* timedOut, int timeoutMs, int cipherFlags,
-                        int compressionFlags, int forceCrc, const char* host, int port);
+    virtual int Attach(host::SOCKET socket, host::HWND notifyWindow, host::DWORD notifyThread, int firstRead,
+                       const void* greeting, int greetingLength, int firstReadWaitMs, const char* host,
+                       int port, int connectTimeoutS);
+    virtual int Request(const KvxRequestInfo* info, const KvxMessage* request, KvxMessage* response,
+                        int* timedOut, int timeoutMs, int cipherFlags, int compressionFlags, int forceCrc,
+                        const char* host, int port);
     virtual host::SOCKET GetSocket();
     virtual int GetConnectionId();
     // Returns the previous id.
@@ -122,10 +122,10 @@ public:
     virtual int OnSocketClosed();
     virtual int OnReadable();
     virtual int OnWritable();
-    virtual int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc,
-                             const char* host, int port);
-    virtual int SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* header,
-                          int forceCrc, const char* host, int port);
+    virtual int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host,
+                             int port);
+    virtual int SendFrame(const uint8_t* piece, int n, const KvxSegmentHeader* header, int forceCrc,
+                          const char* host, int port);
     virtual int SendGreeting(const void* data, int length, const char* host, int port);
     virtual int RecvRaw(host::SOCKET socket, void* buffer, int size, std::string* senderHost,
                         int* senderPort);
@@ -208,7 +208,7 @@ protected:
     // belongs to whoever holds receiveMutex_: the network thread or one waiting requester.
     std::mutex receiveMutex_;
     std::vector<uint8_t> receiveChunk_;
-    bool receiveEnded_ = false;  // the last read found the end of the stream or an error
+    bool receiveEnded_ = false;            // the last read found the end of the stream or an error
     std::atomic<bool> readWanted_{false};  // the network thread found a requester reading
 };
 

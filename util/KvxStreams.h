@@ -8,8 +8,8 @@
 
 // Results of Read and Write, with the values of the COM codes they stand for.
 enum KvxStreamResult : int32_t {
-    kKvxStreamOk = 0,                                       // S_OK
-    kKvxStreamFalse = 1,                                    // S_FALSE
+    kKvxStreamOk = 0,                                           // S_OK
+    kKvxStreamFalse = 1,                                        // S_FALSE
     kKvxStreamAccessDenied = static_cast<int32_t>(0x80070005),  // E_ACCESSDENIED
 };
 
