@@ -79,7 +79,7 @@ int CardWeightCallback(int value, int level)
 
 CardFunctions GameCardFunctions()
 {
-    return {&CardValueCallback, &CardSuitCallback,    &CardFaceCallback,
+    return {&CardValueCallback, &CardSuitCallback,     &CardFaceCallback,
             &CardScoreCallback, &CardIdWeightCallback, &CardWeightCallback};
 }
 
@@ -102,10 +102,22 @@ CardFunctions InstalledCardFunctions()
 
 // ---- forwards ------------------------------------------------------------------------------
 
-int CallCardValue(int id) { return g_value.load(std::memory_order_relaxed)(id); }
-int CallCardSuit(int id) { return g_suit.load(std::memory_order_relaxed)(id); }
-int CallCardFace(int id) { return g_face.load(std::memory_order_relaxed)(id); }
-int CallCardScore(int id) { return g_score.load(std::memory_order_relaxed)(id); }
+int CallCardValue(int id)
+{
+    return g_value.load(std::memory_order_relaxed)(id);
+}
+int CallCardSuit(int id)
+{
+    return g_suit.load(std::memory_order_relaxed)(id);
+}
+int CallCardFace(int id)
+{
+    return g_face.load(std::memory_order_relaxed)(id);
+}
+int CallCardScore(int id)
+{
+    return g_score.load(std::memory_order_relaxed)(id);
+}
 
 int CallCardWeight(int value, int level)
 {
@@ -122,7 +134,10 @@ int CardWeightOf(int id, int level)
     return CallCardWeight(CallCardValue(id), level);
 }
 
-uint32_t CardFunctionsGeneration() { return g_generation.load(std::memory_order_relaxed); }
+uint32_t CardFunctionsGeneration()
+{
+    return g_generation.load(std::memory_order_relaxed);
+}
 
 void CardFacts::Refresh(int forLevel)
 {

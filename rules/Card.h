@@ -98,8 +98,14 @@ struct CardFacts {
     void Refresh(int forLevel);
 };
 
-inline bool IsValidCardId(int id) { return id >= 0 && id < kCardIdCount; }
-inline bool IsValidSeat(int seat) { return seat >= 0 && seat < kSeatCount; }
+inline bool IsValidCardId(int id)
+{
+    return id >= 0 && id < kCardIdCount;
+}
+inline bool IsValidSeat(int seat)
+{
+    return seat >= 0 && seat < kSeatCount;
+}
 
 // ---- list helpers --------------------------------------------------------------------------
 

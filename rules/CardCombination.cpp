@@ -81,8 +81,14 @@ bool TypeInMask(uint32_t type, uint32_t mask)
     return (type & mask) != 0;
 }
 
-uint32_t HighPart(uint32_t value) { return value / kDoubleBombScale; }
-uint32_t LowPart(uint32_t value) { return value % kDoubleBombScale; }
+uint32_t HighPart(uint32_t value)
+{
+    return value / kDoubleBombScale;
+}
+uint32_t LowPart(uint32_t value)
+{
+    return value % kDoubleBombScale;
+}
 
 // Record 0 takes the chosen record whole (all readings of one selection hold the same cards).
 int KeepOnly(CombinationList& list, const CardCombination& chosen)
@@ -94,8 +100,7 @@ int KeepOnly(CombinationList& list, const CardCombination& chosen)
 }
 
 // The game's acceptance test of one reading against the running best.
-bool GameAccepts(const CardCombination& best, const CardCombination& record,
-                 const CardCombination& target)
+bool GameAccepts(const CardCombination& best, const CardCombination& record, const CardCombination& target)
 {
     if (!TypeInMask(best.type, record.beatMask))
         return false;
@@ -105,8 +110,7 @@ bool GameAccepts(const CardCombination& best, const CardCombination& record,
         // High part 0 is a split the player still has to choose.
         if (HighPart(record.value) == 0)
             return true;
-        return HighPart(record.value) > HighPart(best.value) &&
-               LowPart(record.value) > LowPart(best.value);
+        return HighPart(record.value) > HighPart(best.value) && LowPart(record.value) > LowPart(best.value);
     }
     if (record.value <= best.value)
         return false;

@@ -13,10 +13,10 @@
 // One combination: in the search results, in the table status and in the throw request.
 // type, beatMask and value compare as unsigned 32-bit numbers.
 struct CardCombination {
-    uint32_t type;      // one type bit, 0 = no combination
-    uint32_t beatMask;  // the type bits this combination may beat
-    uint32_t value;     // strength within its type
-    int32_t count;      // number of cards
+    uint32_t type;                      // one type bit, 0 = no combination
+    uint32_t beatMask;                  // the type bits this combination may beat
+    uint32_t value;                     // strength within its type
+    int32_t count;                      // number of cards
     int32_t ids[kMaxCombinationCards];  // the cards first, the rest kNoCard
 };
 static_assert(sizeof(CardCombination) == 272, "CardCombination is a 272-byte record");

@@ -6,15 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-CCardLogic::CCardLogic(int tableNo, int roomValue, int levelScale, int chairCount,
-                       uint32_t options, int extraArgument, int seventhArgument, int cardIdCount,
-                       int packCount, int handLimit, int further1, int further2, int further3,
-                       int further4, const int32_t* table16, int turnSeconds, int further5,
-                       int further6, int highestBid, int lowestBid, int defaultBid,
-                       CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn,
+CCardLogic::CCardLogic(int tableNo, int roomValue, int levelScale, int chairCount, uint32_t options,
+                       int extraArgument, int seventhArgument, int cardIdCount, int packCount, int handLimit,
+                       int further1, int further2, int further3, int further4, const int32_t* table16,
+                       int turnSeconds, int further5, int further6, int highestBid, int lowestBid,
+                       int defaultBid, CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn,
                        CardIdWeightFn idWeightFn, CardWeightFn weightFn)
-    : CServerTableBase(tableNo, roomValue, levelScale, chairCount, options, extraArgument,
-                       seventhArgument),
+    : CServerTableBase(tableNo, roomValue, levelScale, chairCount, options, extraArgument, seventhArgument),
       m_cardIdCount(cardIdCount),
       m_packCount(packCount),
       m_handLimit(handLimit),

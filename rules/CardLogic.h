@@ -49,11 +49,11 @@ public:
     // ---- construction ----------------------------------------------------------------------
     // The seven base arguments, then the card logic's own; table16 may be null.
     CCardLogic(int tableNo, int roomValue, int levelScale, int chairCount, uint32_t options,
-               int extraArgument, int seventhArgument, int cardIdCount, int packCount,
-               int handLimit, int further1, int further2, int further3, int further4,
-               const int32_t* table16, int turnSeconds, int further5, int further6,
-               int highestBid, int lowestBid, int defaultBid, CardFn valueFn, CardFn suitFn,
-               CardFn faceFn, CardFn scoreFn, CardIdWeightFn idWeightFn, CardWeightFn weightFn);
+               int extraArgument, int seventhArgument, int cardIdCount, int packCount, int handLimit,
+               int further1, int further2, int further3, int further4, const int32_t* table16,
+               int turnSeconds, int further5, int further6, int highestBid, int lowestBid, int defaultBid,
+               CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn, CardIdWeightFn idWeightFn,
+               CardWeightFn weightFn);
     ~CCardLogic() override;
 
     // ---- base slots overridden, in slot order ---------------------------------------------
@@ -111,19 +111,16 @@ public:
     virtual int StartAfterBidding();
     virtual int OnPlayStart();
     // Clears the n buckets, then counts the valid ids by value; the number counted.
-    virtual int CountByValue(const int32_t* ids, int n, int32_t* buckets, int bucketCount,
-                             int* wildcards);
+    virtual int CountByValue(const int32_t* ids, int n, int32_t* buckets, int bucketCount, int* wildcards);
     virtual bool IsWildcard(int id);
     virtual bool IsSpecialValue(int value);
     virtual int SumSpecialValues(const int32_t* buckets, int n, int except);
     virtual int FindHighestSameRank(const int32_t* buckets, int n, int size, int wildcards);
-    virtual int FindSameRank(const int32_t* buckets, int n, int size, int wildcards,
-                             uint32_t above);
-    virtual bool FindTripleAndPair(const int32_t* buckets, int n, int tripleSize, int pairSize,
-                                   int wildcards, uint32_t above, int* triple, int* pair);
+    virtual int FindSameRank(const int32_t* buckets, int n, int size, int wildcards, uint32_t above);
+    virtual bool FindTripleAndPair(const int32_t* buckets, int n, int tripleSize, int pairSize, int wildcards,
+                                   uint32_t above, int* triple, int* pair);
     virtual int TakeHighestSameRank(int32_t* buckets, int n, int size, int* wildcards);
-    virtual bool ClassifyCards(int seat, const int32_t* ids, int n, CombinationList& list,
-                               uint32_t mask);
+    virtual bool ClassifyCards(int seat, const int32_t* ids, int n, CombinationList& list, uint32_t mask);
     virtual bool BeatsCombination(const CardCombination& table, const CardCombination& candidate);
     // 1 when record 0 holds the strongest reading; 0 for an empty list.
     virtual int PickStrongestCandidate(CombinationList& list);
@@ -132,8 +129,7 @@ public:
     virtual int FindLowestAbove(const int32_t* buckets, int n, uint32_t above);
     // Moves n cards of the value (and suit, unless -1) from src into dst from its first free
     // slot, natural cards first, then wildcards; the moved block sorted by id. The number moved.
-    virtual int ExtractCards(int32_t* dst, int dstLen, int32_t* src, int srcLen, int value, int n,
-                             int suit);
+    virtual int ExtractCards(int32_t* dst, int dstLen, int32_t* src, int srcLen, int value, int n, int suit);
 
     // ---- classifier and finder pairs -------------------------------------------------------
     // Classifiers: (ids, n, valid ids in the selection, list); finders: (ids, n, value buckets,
@@ -142,49 +138,39 @@ public:
     virtual bool ClassifySingle(const int32_t* ids, int n, int count, CombinationList& list);
     virtual bool FindSingleAbove(const int32_t* ids, int n, CardCombination& record);
     virtual bool ClassifyPair(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindPairAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, int wildcards, CardCombination& record);
+    virtual bool FindPairAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               int wildcards, CardCombination& record);
     virtual bool ClassifyTriple(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindTripleAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                 int bucketCount, int wildcards, CardCombination& record);
+    virtual bool FindTripleAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                 int wildcards, CardCombination& record);
     virtual bool ClassifyBomb(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindBombAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, int wildcards, CardCombination& record,
-                               int size);
+    virtual bool FindBombAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               int wildcards, CardCombination& record, int size);
     virtual bool ClassifyLongBomb(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindLongBombAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                   int bucketCount, int wildcards, CardCombination& record,
-                                   int size);
-    virtual bool ClassifyTripleWithPair(const int32_t* ids, int n, int count,
-                                        CombinationList& list);
-    virtual bool FindTripleWithPairAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                         int bucketCount, int wildcards,
-                                         CardCombination& record);
+    virtual bool FindLongBombAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                   int wildcards, CardCombination& record, int size);
+    virtual bool ClassifyTripleWithPair(const int32_t* ids, int n, int count, CombinationList& list);
+    virtual bool FindTripleWithPairAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                         int wildcards, CardCombination& record);
     virtual bool ClassifyStraight(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                   int bucketCount, int wildcards, CardCombination& record,
-                                   int len);
+    virtual bool FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                   int wildcards, CardCombination& record, int len);
     virtual bool ClassifyPairRun(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                  int bucketCount, int wildcards, CardCombination& record,
-                                  int pairs);
+    virtual bool FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                  int wildcards, CardCombination& record, int pairs);
     virtual bool ClassifyTripleRun(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindTripleRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                    int bucketCount, int wildcards, CardCombination& record,
-                                    int triples);
-    virtual bool ClassifyTripleWithPairRun(const int32_t* ids, int n, int count,
-                                           CombinationList& list);
+    virtual bool FindTripleRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                    int wildcards, CardCombination& record, int triples);
+    virtual bool ClassifyTripleWithPairRun(const int32_t* ids, int n, int count, CombinationList& list);
     virtual bool FindTripleWithPairRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                            int bucketCount, int wildcards,
-                                            CardCombination& record, int runs);
-    virtual bool ClassifyStraightFlush(const int32_t* ids, int n, int count,
-                                       CombinationList& list);
-    virtual bool FindStraightFlushAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                        int bucketCount, int wildcards, CardCombination& record,
-                                        int len);
+                                            int bucketCount, int wildcards, CardCombination& record,
+                                            int runs);
+    virtual bool ClassifyStraightFlush(const int32_t* ids, int n, int count, CombinationList& list);
+    virtual bool FindStraightFlushAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                        int wildcards, CardCombination& record, int len);
     virtual bool ClassifyFourJokers(const int32_t* ids, int n, int count, CombinationList& list);
-    virtual bool FindFourJokersAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                     int bucketCount, int wildcards, CardCombination& record);
+    virtual bool FindFourJokersAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                     int wildcards, CardCombination& record);
     virtual bool ClassifyAny(const int32_t* ids, int n, int count, CombinationList& list);
     // The seat with the finishing place; CCardLogic keeps no finishing order, so -1.
     virtual int SeatWithPlace(int place);
@@ -204,11 +190,9 @@ protected:
     int WeightOfValue(int value);
     // The record's value as the bound of a finder of type (same type and, when count > 0,
     // as many cards); false when the record is of the type with another number of cards.
-    static bool BoundFor(const CardCombination& record, uint32_t type, int count,
-                         uint32_t* bound);
+    static bool BoundFor(const CardCombination& record, uint32_t type, int count, uint32_t* bound);
     // Fills a reading: type, mask, value, ids cleared; cards are moved in by the caller.
-    static void StartReading(CardCombination& record, uint32_t type, uint32_t mask,
-                             uint32_t value);
+    static void StartReading(CardCombination& record, uint32_t type, uint32_t mask, uint32_t value);
 
     int m_cardIdCount;
     int m_packCount;

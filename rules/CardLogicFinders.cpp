@@ -44,8 +44,7 @@ int Deficit(const int32_t* buckets, int bucketCount, int v0, int len, int per)
 
 // ---- shared --------------------------------------------------------------------------------
 
-bool CCardLogic::BoundFor(const CardCombination& record, uint32_t type, int count,
-                          uint32_t* bound)
+bool CCardLogic::BoundFor(const CardCombination& record, uint32_t type, int count, uint32_t* bound)
 {
     *bound = 0;
     if (record.type != type)
@@ -56,8 +55,7 @@ bool CCardLogic::BoundFor(const CardCombination& record, uint32_t type, int coun
     return true;
 }
 
-void CCardLogic::StartReading(CardCombination& record, uint32_t type, uint32_t mask,
-                              uint32_t value)
+void CCardLogic::StartReading(CardCombination& record, uint32_t type, uint32_t mask, uint32_t value)
 {
     ClearCombination(record);
     record.type = type;
@@ -70,8 +68,8 @@ namespace {
 // Runs one classifier: the next record cleared, the selection counted by value, the finder
 // called (again and again when repeat is set, so the strongest reading stays).
 template <typename Find>
-bool RunClassifier(CCardLogic& logic, const int32_t* ids, int n, CombinationList& list,
-                   bool repeat, Find&& find)
+bool RunClassifier(CCardLogic& logic, const int32_t* ids, int n, CombinationList& list, bool repeat,
+                   Find&& find)
 {
     if (!ids || n <= 0)
         return false;
@@ -132,17 +130,16 @@ bool CCardLogic::ClassifyPair(const int32_t* ids, int n, int count, CombinationL
 {
     if (count != 2)
         return false;
-    return RunClassifier(*this, ids, n, list, true,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindPairAbove(ids, n, b, kValueBuckets, wild, rec);
-                         });
+    return RunClassifier(*this, ids, n, list, true, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindPairAbove(ids, n, b, kValueBuckets, wild, rec);
+    });
 }
 
 namespace {
 
 // A same-value reading of size cards of value v from the selection into record.
-bool SameValueReading(CCardLogic& logic, const int32_t* ids, int n, int v, int size,
-                      uint32_t type, uint32_t mask, uint32_t value, CardCombination& record)
+bool SameValueReading(CCardLogic& logic, const int32_t* ids, int n, int v, int size, uint32_t type,
+                      uint32_t mask, uint32_t value, CardCombination& record)
 {
     BaseCopy copy(ids, n, logic.CardIdCount());
     CardCombination out;
@@ -159,8 +156,8 @@ bool SameValueReading(CCardLogic& logic, const int32_t* ids, int n, int v, int s
 
 }  // namespace
 
-bool CCardLogic::FindPairAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, int wildcards, CardCombination& record)
+bool CCardLogic::FindPairAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               int wildcards, CardCombination& record)
 {
     const int v = FindSameRank(buckets, bucketCount, 2, wildcards, record.value);
     if (v < 0)
@@ -173,14 +170,13 @@ bool CCardLogic::ClassifyTriple(const int32_t* ids, int n, int count, Combinatio
 {
     if (count != 3)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindTripleAbove(ids, n, b, kValueBuckets, wild, rec);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindTripleAbove(ids, n, b, kValueBuckets, wild, rec);
+    });
 }
 
-bool CCardLogic::FindTripleAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                 int bucketCount, int wildcards, CardCombination& record)
+bool CCardLogic::FindTripleAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                 int wildcards, CardCombination& record)
 {
     const int v = FindSameRank(buckets, bucketCount, 3, wildcards, record.value);
     if (v < 0)
@@ -195,17 +191,16 @@ bool CCardLogic::ClassifyBomb(const int32_t* ids, int n, int count, CombinationL
 {
     if (count < 4)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindBombAbove(ids, n, b, kValueBuckets, wild, rec, count);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindBombAbove(ids, n, b, kValueBuckets, wild, rec, count);
+    });
 }
 
 namespace {
 
-bool FindSameValueBomb(CCardLogic& logic, const int32_t* ids, int n, const int32_t* buckets,
-                       int bucketCount, int wildcards, CardCombination& record, int size,
-                       uint32_t type, uint32_t mask, int minSize, int maxSize)
+bool FindSameValueBomb(CCardLogic& logic, const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                       int wildcards, CardCombination& record, int size, uint32_t type, uint32_t mask,
+                       int minSize, int maxSize)
 {
     const uint32_t bound = record.type == type ? record.value : 0;
     const int from = size > 0 ? size : minSize;
@@ -214,10 +209,9 @@ bool FindSameValueBomb(CCardLogic& logic, const int32_t* ids, int n, const int32
         const int v = logic.FindSameRank(buckets, bucketCount, s, wildcards, bound);
         if (v < 0)
             continue;
-        const int64_t value = CallCardWeight(v, logic.GetLevelValue()) +
-                              static_cast<int64_t>(std::max(s - 4, 0)) * 10000;
-        if (SameValueReading(logic, ids, n, v, s, type, mask, static_cast<uint32_t>(value),
-                             record))
+        const int64_t value =
+            CallCardWeight(v, logic.GetLevelValue()) + static_cast<int64_t>(std::max(s - 4, 0)) * 10000;
+        if (SameValueReading(logic, ids, n, v, s, type, mask, static_cast<uint32_t>(value), record))
             return true;
     }
     return false;
@@ -225,47 +219,42 @@ bool FindSameValueBomb(CCardLogic& logic, const int32_t* ids, int n, const int32
 
 }  // namespace
 
-bool CCardLogic::FindBombAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, int wildcards, CardCombination& record, int size)
+bool CCardLogic::FindBombAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               int wildcards, CardCombination& record, int size)
 {
-    return FindSameValueBomb(*this, ids, n, buckets, bucketCount, wildcards, record, size,
-                             kBaseBomb, kBaseBombMask, 4, 4 * m_packCount);
+    return FindSameValueBomb(*this, ids, n, buckets, bucketCount, wildcards, record, size, kBaseBomb,
+                             kBaseBombMask, 4, 4 * m_packCount);
 }
 
 bool CCardLogic::ClassifyLongBomb(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (count < 6 || count > 8)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindLongBombAbove(ids, n, b, kValueBuckets, wild, rec, count);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindLongBombAbove(ids, n, b, kValueBuckets, wild, rec, count);
+    });
 }
 
-bool CCardLogic::FindLongBombAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                   int bucketCount, int wildcards, CardCombination& record,
-                                   int size)
+bool CCardLogic::FindLongBombAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                   int wildcards, CardCombination& record, int size)
 {
-    return FindSameValueBomb(*this, ids, n, buckets, bucketCount, wildcards, record, size,
-                             kBaseLongBomb, kBaseLongBombMask, 6, 10);
+    return FindSameValueBomb(*this, ids, n, buckets, bucketCount, wildcards, record, size, kBaseLongBomb,
+                             kBaseLongBombMask, 6, 10);
 }
 
 // ---- triple with a pair ------------------------------------------------------------------
 
-bool CCardLogic::ClassifyTripleWithPair(const int32_t* ids, int n, int count,
-                                        CombinationList& list)
+bool CCardLogic::ClassifyTripleWithPair(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (count != 5)
         return false;
-    return RunClassifier(*this, ids, n, list, true,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindTripleWithPairAbove(ids, n, b, kValueBuckets, wild, rec);
-                         });
+    return RunClassifier(*this, ids, n, list, true, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindTripleWithPairAbove(ids, n, b, kValueBuckets, wild, rec);
+    });
 }
 
-bool CCardLogic::FindTripleWithPairAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                         int bucketCount, int wildcards,
-                                         CardCombination& record)
+bool CCardLogic::FindTripleWithPairAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                         int wildcards, CardCombination& record)
 {
     int triple = -1;
     int pair = -1;
@@ -288,14 +277,13 @@ bool CCardLogic::FindTripleWithPairAbove(const int32_t* ids, int n, const int32_
 namespace {
 
 // A run of len values from v0 with per cards each (wildcards pay) out of the selection.
-bool RunReading(CCardLogic& logic, const int32_t* ids, int n, int v0, int len, int per,
-                int suit, CardCombination& out)
+bool RunReading(CCardLogic& logic, const int32_t* ids, int n, int v0, int len, int per, int suit,
+                CardCombination& out)
 {
     BaseCopy copy(ids, n, logic.CardIdCount());
     int moved = 0;
     for (int v = v0; v < v0 + len; ++v)
-        moved += logic.ExtractCards(out.ids, kMaxCombinationCards, copy.ids, copy.n, v, per,
-                                    suit);
+        moved += logic.ExtractCards(out.ids, kMaxCombinationCards, copy.ids, copy.n, v, per, suit);
     out.count = moved;
     return moved == len * per;
 }
@@ -306,22 +294,19 @@ bool CCardLogic::ClassifyStraight(const int32_t* ids, int n, int count, Combinat
 {
     if (count != 5)
         return false;
-    return RunClassifier(*this, ids, n, list, true,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindStraightAbove(ids, n, b, kValueBuckets, wild, rec, 5);
-                         });
+    return RunClassifier(*this, ids, n, list, true, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindStraightAbove(ids, n, b, kValueBuckets, wild, rec, 5);
+    });
 }
 
-bool CCardLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                   int bucketCount, int wildcards, CardCombination& record,
-                                   int len)
+bool CCardLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                   int wildcards, CardCombination& record, int len)
 {
     uint32_t bound = 0;
     if (len < 1 || !BoundFor(record, kBaseStraight, len, &bound))
         return false;
     for (int i = 2; i <= 14 - len; ++i) {
-        if (static_cast<uint32_t>(i + 100) <= bound ||
-            Deficit(buckets, bucketCount, i, len, 1) > wildcards)
+        if (static_cast<uint32_t>(i + 100) <= bound || Deficit(buckets, bucketCount, i, len, 1) > wildcards)
             continue;
         CardCombination out;
         StartReading(out, kBaseStraight, kBaseStraightMask, static_cast<uint32_t>(i + 100));
@@ -337,23 +322,20 @@ bool CCardLogic::ClassifyPairRun(const int32_t* ids, int n, int count, Combinati
 {
     if (count < 4 || count % 2 != 0)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindPairRunAbove(ids, n, b, kValueBuckets, wild, rec,
-                                                     count / 2);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindPairRunAbove(ids, n, b, kValueBuckets, wild, rec, count / 2);
+    });
 }
 
 namespace {
 
-bool FindSameSizeRun(CCardLogic& logic, const int32_t* ids, int n, const int32_t* buckets,
-                     int bucketCount, int wildcards, CardCombination& record, int steps,
-                     int per, uint32_t type, uint32_t mask, uint32_t bound)
+bool FindSameSizeRun(CCardLogic& logic, const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                     int wildcards, CardCombination& record, int steps, int per, uint32_t type, uint32_t mask,
+                     uint32_t bound)
 {
     for (int i = 2; i <= 14 - steps; ++i) {
         const int64_t value = static_cast<int64_t>(steps) * 1000 + i;
-        if (value <= static_cast<int64_t>(bound) ||
-            Deficit(buckets, bucketCount, i, steps, per) > wildcards)
+        if (value <= static_cast<int64_t>(bound) || Deficit(buckets, bucketCount, i, steps, per) > wildcards)
             continue;
         CardCombination out;
         ClearCombination(out);
@@ -370,54 +352,46 @@ bool FindSameSizeRun(CCardLogic& logic, const int32_t* ids, int n, const int32_t
 
 }  // namespace
 
-bool CCardLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                  int bucketCount, int wildcards, CardCombination& record,
-                                  int pairs)
+bool CCardLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                  int wildcards, CardCombination& record, int pairs)
 {
     uint32_t bound = 0;
     if (pairs < 2 || !BoundFor(record, kBasePairRun, pairs * 2, &bound))
         return false;
-    return FindSameSizeRun(*this, ids, n, buckets, bucketCount, wildcards, record, pairs, 2,
-                           kBasePairRun, kBasePairRunMask, bound);
+    return FindSameSizeRun(*this, ids, n, buckets, bucketCount, wildcards, record, pairs, 2, kBasePairRun,
+                           kBasePairRunMask, bound);
 }
 
 bool CCardLogic::ClassifyTripleRun(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (count < 6 || count % 3 != 0)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindTripleRunAbove(ids, n, b, kValueBuckets, wild, rec,
-                                                       count / 3);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindTripleRunAbove(ids, n, b, kValueBuckets, wild, rec, count / 3);
+    });
 }
 
-bool CCardLogic::FindTripleRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                    int bucketCount, int wildcards, CardCombination& record,
-                                    int triples)
+bool CCardLogic::FindTripleRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                    int wildcards, CardCombination& record, int triples)
 {
     uint32_t bound = 0;
     if (triples < 2 || !BoundFor(record, kBaseTripleRun, triples * 3, &bound))
         return false;
-    return FindSameSizeRun(*this, ids, n, buckets, bucketCount, wildcards, record, triples, 3,
-                           kBaseTripleRun, kBaseTripleRunMask, bound);
+    return FindSameSizeRun(*this, ids, n, buckets, bucketCount, wildcards, record, triples, 3, kBaseTripleRun,
+                           kBaseTripleRunMask, bound);
 }
 
-bool CCardLogic::ClassifyTripleWithPairRun(const int32_t* ids, int n, int count,
-                                           CombinationList& list)
+bool CCardLogic::ClassifyTripleWithPairRun(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (count < 10 || count % 5 != 0)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindTripleWithPairRunAbove(ids, n, b, kValueBuckets, wild,
-                                                               rec, count / 5);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindTripleWithPairRunAbove(ids, n, b, kValueBuckets, wild, rec, count / 5);
+    });
 }
 
 bool CCardLogic::FindTripleWithPairRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                            int bucketCount, int wildcards,
-                                            CardCombination& record, int runs)
+                                            int bucketCount, int wildcards, CardCombination& record, int runs)
 {
     uint32_t bound = 0;
     if (runs < 2 || !BoundFor(record, kBaseTripleWithPairRun, runs * 5, &bound))
@@ -451,8 +425,7 @@ bool CCardLogic::FindTripleWithPairRunAbove(const int32_t* ids, int n, const int
         return false;
     BaseCopy copy(ids, n, m_cardIdCount);
     CardCombination out;
-    StartReading(out, kBaseTripleWithPairRun, kBaseTripleWithPairRunMask,
-                 static_cast<uint32_t>(best));
+    StartReading(out, kBaseTripleWithPairRun, kBaseTripleWithPairRunMask, static_cast<uint32_t>(best));
     int moved = 0;
     for (int step = 0; step < runs; ++step) {
         moved += ExtractCards(out.ids, kMaxCombinationCards, copy.ids, copy.n, bestI + step, 3, -1);
@@ -467,20 +440,17 @@ bool CCardLogic::FindTripleWithPairRunAbove(const int32_t* ids, int n, const int
 
 // ---- straight flush ------------------------------------------------------------------------
 
-bool CCardLogic::ClassifyStraightFlush(const int32_t* ids, int n, int count,
-                                       CombinationList& list)
+bool CCardLogic::ClassifyStraightFlush(const int32_t* ids, int n, int count, CombinationList& list)
 {
     if (count != 5)
         return false;
-    return RunClassifier(*this, ids, n, list, true,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindStraightFlushAbove(ids, n, b, kValueBuckets, wild, rec, 5);
-                         });
+    return RunClassifier(*this, ids, n, list, true, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindStraightFlushAbove(ids, n, b, kValueBuckets, wild, rec, 5);
+    });
 }
 
 bool CCardLogic::FindStraightFlushAbove(const int32_t* ids, int n, const int32_t* /*buckets*/,
-                                        int /*bucketCount*/, int wildcards,
-                                        CardCombination& record, int len)
+                                        int /*bucketCount*/, int wildcards, CardCombination& record, int len)
 {
     if (len < 1 || len > kAceValue)
         return false;
@@ -501,8 +471,7 @@ bool CCardLogic::FindStraightFlushAbove(const int32_t* ids, int n, const int32_t
                 Deficit(bySuit[suit], kValueBuckets, j, len, 1) > wildcards)
                 continue;
             CardCombination out;
-            StartReading(out, kBaseStraightFlush, kBaseStraightFlushMask,
-                         static_cast<uint32_t>(j + 100));
+            StartReading(out, kBaseStraightFlush, kBaseStraightFlushMask, static_cast<uint32_t>(j + 100));
             if (RunReading(*this, ids, n, j, len, 1, suit, out)) {
                 record = out;
                 return true;
@@ -538,14 +507,13 @@ bool CCardLogic::ClassifyFourJokers(const int32_t* ids, int n, int count, Combin
 {
     if (count != 4)
         return false;
-    return RunClassifier(*this, ids, n, list, false,
-                         [&](const int32_t* b, int wild, CardCombination& rec) {
-                             return FindFourJokersAbove(ids, n, b, kValueBuckets, wild, rec);
-                         });
+    return RunClassifier(*this, ids, n, list, false, [&](const int32_t* b, int wild, CardCombination& rec) {
+        return FindFourJokersAbove(ids, n, b, kValueBuckets, wild, rec);
+    });
 }
 
-bool CCardLogic::FindFourJokersAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                     int bucketCount, int /*wildcards*/, CardCombination& record)
+bool CCardLogic::FindFourJokersAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                     int /*wildcards*/, CardCombination& record)
 {
     if (Bucket(buckets, bucketCount, kSmallJokerValue) != 2 ||
         Bucket(buckets, bucketCount, kBigJokerValue) != 2)

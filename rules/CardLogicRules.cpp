@@ -9,9 +9,10 @@ namespace {
 
 // The base rule set's classifiers in the order ClassifyCards tries them.
 constexpr uint32_t kClassifyOrder[] = {
-    kBaseSingle,   kBasePair,        kBaseTriple,     kBaseTripleWithPair, kBaseStraight,
-    kBasePairRun,  kBaseTripleRun,   kBaseTripleWithPairRun, kBaseBomb,    kBaseStraightFlush,
-    kBaseLongBomb, kBaseFourJokers,  kBaseAnySet,
+    kBaseSingle,   kBasePair,          kBaseTriple,    kBaseTripleWithPair,
+    kBaseStraight, kBasePairRun,       kBaseTripleRun, kBaseTripleWithPairRun,
+    kBaseBomb,     kBaseStraightFlush, kBaseLongBomb,  kBaseFourJokers,
+    kBaseAnySet,
 };
 
 int32_t ReadWord(const void* record, int offset)
@@ -36,9 +37,8 @@ int CCardLogic::CountCards(const int32_t* ids, int n)
 {
     if (!ids)
         return 0;
-    return static_cast<int>(
-        std::count_if(ids, ids + std::max(n, 0),
-                      [this](int32_t id) { return id >= 0 && id < m_cardIdCount; }));
+    return static_cast<int>(std::count_if(ids, ids + std::max(n, 0),
+                                          [this](int32_t id) { return id >= 0 && id < m_cardIdCount; }));
 }
 
 int CCardLogic::HandSize(int seat)
@@ -61,8 +61,7 @@ int CCardLogic::WeightOfValue(int value)
     return CallCardWeight(value, GetLevelValue());
 }
 
-int CCardLogic::CountByValue(const int32_t* ids, int n, int32_t* buckets, int bucketCount,
-                             int* wildcards)
+int CCardLogic::CountByValue(const int32_t* ids, int n, int32_t* buckets, int bucketCount, int* wildcards)
 {
     if (!buckets || bucketCount <= 0)
         return 0;
@@ -109,8 +108,7 @@ int CCardLogic::SumSpecialValues(const int32_t* buckets, int n, int except)
     return sum;
 }
 
-int CCardLogic::FindSameRank(const int32_t* buckets, int n, int size, int wildcards,
-                             uint32_t above)
+int CCardLogic::FindSameRank(const int32_t* buckets, int n, int size, int wildcards, uint32_t above)
 {
     int best = -1;
     int64_t bestStrength = 0;
@@ -162,8 +160,8 @@ int CCardLogic::TakeHighestSameRank(int32_t* buckets, int n, int size, int* wild
     return v;
 }
 
-bool CCardLogic::FindTripleAndPair(const int32_t* buckets, int n, int tripleSize, int pairSize,
-                                   int wildcards, uint32_t above, int* triple, int* pair)
+bool CCardLogic::FindTripleAndPair(const int32_t* buckets, int n, int tripleSize, int pairSize, int wildcards,
+                                   uint32_t above, int* triple, int* pair)
 {
     bool found = false;
     int64_t best = 0;
@@ -206,8 +204,7 @@ int CCardLogic::FindLowestAbove(const int32_t* buckets, int n, uint32_t above)
     return best;
 }
 
-int CCardLogic::ExtractCards(int32_t* dst, int dstLen, int32_t* src, int srcLen, int value,
-                             int n, int suit)
+int CCardLogic::ExtractCards(int32_t* dst, int dstLen, int32_t* src, int srcLen, int value, int n, int suit)
 {
     if (!dst || !src || dstLen <= 0 || srcLen <= 0 || n <= 0)
         return 0;
@@ -234,8 +231,7 @@ int CCardLogic::ExtractCards(int32_t* dst, int dstLen, int32_t* src, int srcLen,
     return moved;
 }
 
-bool CCardLogic::ClassifyCards(int /*seat*/, const int32_t* ids, int n, CombinationList& list,
-                               uint32_t mask)
+bool CCardLogic::ClassifyCards(int /*seat*/, const int32_t* ids, int n, CombinationList& list, uint32_t mask)
 {
     ClearCombinationList(list);
     if (!ids || n <= 0)
@@ -245,20 +241,47 @@ bool CCardLogic::ClassifyCards(int /*seat*/, const int32_t* ids, int n, Combinat
         if (!(mask & type))
             continue;
         switch (type) {
-        case kBaseSingle: ClassifySingle(ids, n, count, list); break;
-        case kBasePair: ClassifyPair(ids, n, count, list); break;
-        case kBaseTriple: ClassifyTriple(ids, n, count, list); break;
-        case kBaseTripleWithPair: ClassifyTripleWithPair(ids, n, count, list); break;
-        case kBaseStraight: ClassifyStraight(ids, n, count, list); break;
-        case kBasePairRun: ClassifyPairRun(ids, n, count, list); break;
-        case kBaseTripleRun: ClassifyTripleRun(ids, n, count, list); break;
-        case kBaseTripleWithPairRun: ClassifyTripleWithPairRun(ids, n, count, list); break;
-        case kBaseBomb: ClassifyBomb(ids, n, count, list); break;
-        case kBaseStraightFlush: ClassifyStraightFlush(ids, n, count, list); break;
-        case kBaseLongBomb: ClassifyLongBomb(ids, n, count, list); break;
-        case kBaseFourJokers: ClassifyFourJokers(ids, n, count, list); break;
-        case kBaseAnySet: ClassifyAny(ids, n, count, list); break;
-        default: break;
+        case kBaseSingle:
+            ClassifySingle(ids, n, count, list);
+            break;
+        case kBasePair:
+            ClassifyPair(ids, n, count, list);
+            break;
+        case kBaseTriple:
+            ClassifyTriple(ids, n, count, list);
+            break;
+        case kBaseTripleWithPair:
+            ClassifyTripleWithPair(ids, n, count, list);
+            break;
+        case kBaseStraight:
+            ClassifyStraight(ids, n, count, list);
+            break;
+        case kBasePairRun:
+            ClassifyPairRun(ids, n, count, list);
+            break;
+        case kBaseTripleRun:
+            ClassifyTripleRun(ids, n, count, list);
+            break;
+        case kBaseTripleWithPairRun:
+            ClassifyTripleWithPairRun(ids, n, count, list);
+            break;
+        case kBaseBomb:
+            ClassifyBomb(ids, n, count, list);
+            break;
+        case kBaseStraightFlush:
+            ClassifyStraightFlush(ids, n, count, list);
+            break;
+        case kBaseLongBomb:
+            ClassifyLongBomb(ids, n, count, list);
+            break;
+        case kBaseFourJokers:
+            ClassifyFourJokers(ids, n, count, list);
+            break;
+        case kBaseAnySet:
+            ClassifyAny(ids, n, count, list);
+            break;
+        default:
+            break;
         }
     }
     return ReadingCount(list) > 0;

@@ -7,17 +7,16 @@
 
 #include "host/Paths.h"
 
-CGameLogic::CGameLogic(int tableNo, int roomValue, int levelScale, int chairCount,
-                       uint32_t options, int extraArgument, int seventhArgument, int cardIdCount,
-                       int packCount, int handLimit, int further1, int further2, int further3,
-                       int further4, const int32_t* table16, int turnSeconds, int further5,
-                       int further6, int highestBid, int lowestBid, int defaultBid,
-                       CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn,
+CGameLogic::CGameLogic(int tableNo, int roomValue, int levelScale, int chairCount, uint32_t options,
+                       int extraArgument, int seventhArgument, int cardIdCount, int packCount, int handLimit,
+                       int further1, int further2, int further3, int further4, const int32_t* table16,
+                       int turnSeconds, int further5, int further6, int highestBid, int lowestBid,
+                       int defaultBid, CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn,
                        CardIdWeightFn idWeightFn, CardWeightFn weightFn)
-    : CCardLogic(tableNo, roomValue, levelScale, chairCount, options, extraArgument,
-                 seventhArgument, cardIdCount, packCount, handLimit, further1, further2, further3,
-                 further4, table16, turnSeconds, further5, further6, highestBid, lowestBid,
-                 defaultBid, valueFn, suitFn, faceFn, scoreFn, idWeightFn, weightFn),
+    : CCardLogic(tableNo, roomValue, levelScale, chairCount, options, extraArgument, seventhArgument,
+                 cardIdCount, packCount, handLimit, further1, further2, further3, further4, table16,
+                 turnSeconds, further5, further6, highestBid, lowestBid, defaultBid, valueFn, suitFn, faceFn,
+                 scoreFn, idWeightFn, weightFn),
       m_lastRequestWord{},
       m_modeWord(0),
       m_savedCarried{},
@@ -51,10 +50,9 @@ CGameLogic::CGameLogic(int tableNo, int roomValue, int levelScale, int chairCoun
 }
 
 CGameLogic::CGameLogic()
-    : CGameLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0,
-                 nullptr, 30, 4, 2, 400, 0, 100, &CardValueCallback, &CardSuitCallback,
-                 &CardFaceCallback, &CardScoreCallback, &CardIdWeightCallback,
-                 &CardWeightCallback)
+    : CGameLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0, nullptr, 30, 4,
+                 2, 400, 0, 100, &CardValueCallback, &CardSuitCallback, &CardFaceCallback, &CardScoreCallback,
+                 &CardIdWeightCallback, &CardWeightCallback)
 {
 }
 
@@ -226,8 +224,7 @@ bool CGameLogic::CheckDeck()
             return false;
         ++seen[entry.id % kCardsPerPack];
     }
-    return std::all_of(std::begin(seen), std::end(seen),
-                       [this](int n) { return n == m_packCount; });
+    return std::all_of(std::begin(seen), std::end(seen), [this](int n) { return n == m_packCount; });
 }
 
 std::string CGameLogic::GetSettingsPath()

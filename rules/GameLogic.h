@@ -28,14 +28,14 @@ struct GameSelection;
 
 // The 56-byte pass request; AfterPass writes the outcome into it.
 struct PassRequest {
-    int32_t userId;     // 0
-    int32_t roomId;     // 4
-    int32_t chair;      // 8: the passing seat
-    int32_t tableNo;    // 12
-    int32_t leadSeat;   // 16: the table's seat in a request; after the pass, the seat to act
-    int32_t trickWon;   // 20: 1 when the pass ended the trick
-    int32_t winner;     // 24: the seat that took the trick
-    int32_t points;     // 28: the trick's points
+    int32_t userId;    // 0
+    int32_t roomId;    // 4
+    int32_t chair;     // 8: the passing seat
+    int32_t tableNo;   // 12
+    int32_t leadSeat;  // 16: the table's seat in a request; after the pass, the seat to act
+    int32_t trickWon;  // 20: 1 when the pass ended the trick
+    int32_t winner;    // 24: the seat that took the trick
+    int32_t points;    // 28: the trick's points
     int32_t reserved[6];
 };
 static_assert(sizeof(PassRequest) == 56, "PassRequest is 56 bytes");
@@ -53,11 +53,11 @@ public:
 
     // ---- construction ----------------------------------------------------------------------
     CGameLogic(int tableNo, int roomValue, int levelScale, int chairCount, uint32_t options,
-               int extraArgument, int seventhArgument, int cardIdCount, int packCount,
-               int handLimit, int further1, int further2, int further3, int further4,
-               const int32_t* table16, int turnSeconds, int further5, int further6,
-               int highestBid, int lowestBid, int defaultBid, CardFn valueFn, CardFn suitFn,
-               CardFn faceFn, CardFn scoreFn, CardIdWeightFn idWeightFn, CardWeightFn weightFn);
+               int extraArgument, int seventhArgument, int cardIdCount, int packCount, int handLimit,
+               int further1, int further2, int further3, int further4, const int32_t* table16,
+               int turnSeconds, int further5, int further6, int highestBid, int lowestBid, int defaultBid,
+               CardFn valueFn, CardFn suitFn, CardFn faceFn, CardFn scoreFn, CardIdWeightFn idWeightFn,
+               CardWeightFn weightFn);
     // The game's instance: 4 chairs, 3 packs of 54, hands of up to 41 cards, the game's six
     // card functions.
     CGameLogic();
@@ -185,8 +185,8 @@ public:
     // Every reading of the selection (at most 5) of the types in mask, into list (whose count
     // is set here). table is the combination on the table (type 0 when empty): only the double
     // bomb starts from it. seat is not used.
-    bool FindCombinations(int seat, const int32_t* ids, int n, CombinationList& list,
-                          CardCombination table, uint32_t mask);
+    bool FindCombinations(int seat, const int32_t* ids, int n, CombinationList& list, CardCombination table,
+                          uint32_t mask);
 
     static uint32_t GroupTypeBits(int size, bool wantMask);
     static uint32_t JokerGroupTypeBits(int jokers, bool wantMask);
@@ -197,11 +197,9 @@ public:
     bool MatchPair(const int32_t* ids, int n, int count, CombinationList& list);
     bool MatchStraight(const int32_t* ids, int n, int count, CombinationList& list, int len);
     bool MatchPairRun(const int32_t* ids, int n, int count, CombinationList& list, int pairs);
-    bool MatchSameRankGroup(const int32_t* ids, int n, int count, CombinationList& list,
-                            int size);
+    bool MatchSameRankGroup(const int32_t* ids, int n, int count, CombinationList& list, int size);
     bool Match510K(const int32_t* ids, int n, int count, CombinationList& list);
-    bool MatchJokerGroup(const int32_t* ids, int n, int count, CombinationList& list,
-                         int jokers);
+    bool MatchJokerGroup(const int32_t* ids, int n, int count, CombinationList& list, int jokers);
     bool MatchDoubleBomb(const int32_t* ids, int n, int count, CombinationList& list,
                          const CardCombination& table);
 
@@ -215,8 +213,8 @@ public:
                            CardCombination& record, int len);
     bool FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
                           CardCombination& record, int pairs);
-    bool FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                int bucketCount, CardCombination& record, int size);
+    bool FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                CardCombination& record, int size);
     // The first 5-10-K triple (5s, 10s, Ks walked in selection order) above the bound, not
     // the weakest.
     bool Find510KAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
@@ -292,6 +290,5 @@ private:
 
     // The cards of a double bomb read back from its two parts out of the search's copy of the
     // selection; false when a part is missing.
-    bool ReadBackDoubleBomb(GameSelection& selection, uint32_t low, uint32_t high,
-                            CardCombination& out);
+    bool ReadBackDoubleBomb(GameSelection& selection, uint32_t low, uint32_t high, CardCombination& out);
 };

@@ -28,8 +28,7 @@ int CGameLogic::CountByOrderValue(const int32_t* ids, int n, int32_t* buckets)
     return counted;
 }
 
-int CGameLogic::ExtractCardsOfWeight(int32_t* dst, int dstLen, int32_t* src, int srcLen,
-                                     int weight, int n)
+int CGameLogic::ExtractCardsOfWeight(int32_t* dst, int dstLen, int32_t* src, int srcLen, int weight, int n)
 {
     if (!dst || !src || dstLen <= 0 || srcLen <= 0 || n <= 0)
         return 0;

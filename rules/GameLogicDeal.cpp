@@ -21,10 +21,9 @@ constexpr int kFirstTurnExtraSeconds = 3;
 void CGameLogic::ReadSettings()
 {
     const std::string path = GetSettingsPath();
-    m_offtime = static_cast<int32_t>(host::GetPrivateProfileInt("gameset", "offtime", 30,
-                                                                path.c_str()));
-    m_throwSeconds = static_cast<int32_t>(host::GetPrivateProfileInt("gameset", "throwwait", 15,
-                                                                     path.c_str()));
+    m_offtime = static_cast<int32_t>(host::GetPrivateProfileInt("gameset", "offtime", 30, path.c_str()));
+    m_throwSeconds =
+        static_cast<int32_t>(host::GetPrivateProfileInt("gameset", "throwwait", 15, path.c_str()));
 }
 
 // ---- deal ----------------------------------------------------------------------------------

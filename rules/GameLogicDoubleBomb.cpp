@@ -187,8 +187,8 @@ int CGameLogic::ListBombParts(const int32_t* ids, int n, uint32_t* out, int max,
 
 // ---- finder --------------------------------------------------------------------------------
 
-bool CGameLogic::FindDoubleBombAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                     int bucketCount, CardCombination& record)
+bool CGameLogic::FindDoubleBombAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                     CardCombination& record)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount) || record.type == 0)
         return false;
@@ -215,8 +215,8 @@ bool CGameLogic::FindDoubleBombAbove(const int32_t* ids, int n, const int32_t* b
                                                [&](uint32_t part) { return part > lowBound; });
         if (lowPart == end)
             continue;
-        const uint32_t* highPart = std::find_if(lowPart + 1, end,
-                                                [&](uint32_t part) { return part > highBound; });
+        const uint32_t* highPart =
+            std::find_if(lowPart + 1, end, [&](uint32_t part) { return part > highBound; });
         if (highPart == end)
             continue;
         low = *lowPart;

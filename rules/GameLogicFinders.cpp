@@ -24,8 +24,8 @@ CardCombination NewReading(uint32_t type, uint32_t mask, uint32_t value)
 
 // ---- singles and pairs ---------------------------------------------------------------------
 
-bool CGameLogic::FindSingleAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                 int bucketCount, CardCombination& record)
+bool CGameLogic::FindSingleAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                 CardCombination& record)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount))
         return false;
@@ -44,8 +44,8 @@ bool CGameLogic::FindSingleAbove(const int32_t* ids, int n, const int32_t* bucke
     return false;
 }
 
-bool CGameLogic::FindPairAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, CardCombination& record)
+bool CGameLogic::FindPairAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               CardCombination& record)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount))
         return false;
@@ -89,8 +89,8 @@ int FindRun(const int32_t* buckets, int start, int len, int perWeight)
 
 }  // namespace
 
-bool CGameLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                   int bucketCount, CardCombination& record, int len)
+bool CGameLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                   CardCombination& record, int len)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount) || len < 3 || len > 12)
         return false;
@@ -113,8 +113,8 @@ bool CGameLogic::FindStraightAbove(const int32_t* ids, int n, const int32_t* buc
     return true;
 }
 
-bool CGameLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                  int bucketCount, CardCombination& record, int pairs)
+bool CGameLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                  CardCombination& record, int pairs)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount) || pairs < 3 || pairs > 12)
         return false;
@@ -139,8 +139,8 @@ bool CGameLogic::FindPairRunAbove(const int32_t* ids, int n, const int32_t* buck
 
 // ---- same-weight groups --------------------------------------------------------------------
 
-bool CGameLogic::FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                        int bucketCount, CardCombination& record, int size)
+bool CGameLogic::FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                        CardCombination& record, int size)
 {
     const uint32_t type = GroupTypeBits(size, false);
     if (!ids || !UsableBuckets(buckets, bucketCount) || type == 0)
@@ -164,8 +164,8 @@ bool CGameLogic::FindSameRankGroupAbove(const int32_t* ids, int n, const int32_t
 
 // ---- 510K ----------------------------------------------------------------------------------
 
-bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets,
-                               int bucketCount, CardCombination& record)
+bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                               CardCombination& record)
 {
     if (!ids || !UsableBuckets(buckets, bucketCount))
         return false;
@@ -215,8 +215,8 @@ bool CGameLogic::Find510KAbove(const int32_t* ids, int n, const int32_t* buckets
 
 // ---- joker groups --------------------------------------------------------------------------
 
-bool CGameLogic::FindJokerGroupAbove(const int32_t* ids, int n, const int32_t* buckets,
-                                     int bucketCount, CardCombination& record, int jokers)
+bool CGameLogic::FindJokerGroupAbove(const int32_t* ids, int n, const int32_t* buckets, int bucketCount,
+                                     CardCombination& record, int jokers)
 {
     const uint32_t type = JokerGroupTypeBits(jokers, false);
     if (!ids || !UsableBuckets(buckets, bucketCount) || type == 0)
@@ -248,8 +248,8 @@ bool CGameLogic::FindJokerGroupAbove(const int32_t* ids, int n, const int32_t* b
     }
 
     GameSelection selection(ids, n, Facts());
-    CardCombination found = NewReading(type, JokerGroupTypeBits(jokers, true),
-                                       JokerGroupValue(takeSmall, takeBig));
+    CardCombination found =
+        NewReading(type, JokerGroupTypeBits(jokers, true), JokerGroupValue(takeSmall, takeBig));
     if (takeSmall > 0)
         found.count += selection.Extract(found.ids, kSmallJokerWeight, takeSmall);
     if (takeBig > 0)

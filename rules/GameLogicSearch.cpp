@@ -16,17 +16,16 @@ struct TypeBits {
 
 // Same-weight groups of 3..12 cards.
 constexpr TypeBits kGroupBits[] = {
-    {kGameGroup3, 0x27},      {kGameGroup4, 0x67},      {kGameGroup5, 0x3E7},
-    {kGameGroup6, 0xFE7},     {kGameGroup7, 0x3FE7},    {kGameGroup8, 0xFFE7},
-    {kGameGroup9, 0x3FFE7},   {kGameGroup10, 0x7FFE7},  {kGameGroup11, 0xFFFE7},
-    {kGameGroup12, 0x1FFFE7},
+    {kGameGroup3, 0x27},     {kGameGroup4, 0x67},      {kGameGroup5, 0x3E7},   {kGameGroup6, 0xFE7},
+    {kGameGroup7, 0x3FE7},   {kGameGroup8, 0xFFE7},    {kGameGroup9, 0x3FFE7}, {kGameGroup10, 0x7FFE7},
+    {kGameGroup11, 0xFFFE7}, {kGameGroup12, 0x1FFFE7},
 };
 static_assert(std::size(kGroupBits) == kMaxGroupSize - kMinGroupSize + 1, "sizes 3..12");
 
 // Joker groups of 2..6: own bit in the mask only for 2 and 3 jokers; two groups of four or
 // more jokers never meet in three packs.
 constexpr TypeBits kJokerBits[] = {
-    {kGameJokers2, 0x1E7}, {kGameJokers3, 0x7E7}, {kGameJokers4, 0xFE7},
+    {kGameJokers2, 0x1E7},  {kGameJokers3, 0x7E7},  {kGameJokers4, 0xFE7},
     {kGameJokers5, 0x3FE7}, {kGameJokers6, 0xFFE7},
 };
 static_assert(std::size(kJokerBits) == kMaxJokerGroup - kMinJokerGroup + 1, "jokers 2..6");
@@ -127,8 +126,7 @@ bool CGameLogic::MatchPair(const int32_t* ids, int n, int count, CombinationList
     });
 }
 
-bool CGameLogic::MatchStraight(const int32_t* ids, int n, int count, CombinationList& list,
-                               int len)
+bool CGameLogic::MatchStraight(const int32_t* ids, int n, int count, CombinationList& list, int len)
 {
     if (!ids || n <= 0 || len < 3 || len > 12 || count != len)
         return false;
@@ -137,8 +135,7 @@ bool CGameLogic::MatchStraight(const int32_t* ids, int n, int count, Combination
     });
 }
 
-bool CGameLogic::MatchPairRun(const int32_t* ids, int n, int count, CombinationList& list,
-                              int pairs)
+bool CGameLogic::MatchPairRun(const int32_t* ids, int n, int count, CombinationList& list, int pairs)
 {
     if (!ids || n <= 0 || pairs < 3 || pairs > 12 || count != 2 * pairs)
         return false;
@@ -147,8 +144,7 @@ bool CGameLogic::MatchPairRun(const int32_t* ids, int n, int count, CombinationL
     });
 }
 
-bool CGameLogic::MatchSameRankGroup(const int32_t* ids, int n, int count, CombinationList& list,
-                                    int size)
+bool CGameLogic::MatchSameRankGroup(const int32_t* ids, int n, int count, CombinationList& list, int size)
 {
     if (!ids || n <= 0 || GroupTypeBits(size, false) == 0 || count != size)
         return false;
@@ -166,8 +162,7 @@ bool CGameLogic::Match510K(const int32_t* ids, int n, int count, CombinationList
     });
 }
 
-bool CGameLogic::MatchJokerGroup(const int32_t* ids, int n, int count, CombinationList& list,
-                                 int jokers)
+bool CGameLogic::MatchJokerGroup(const int32_t* ids, int n, int count, CombinationList& list, int jokers)
 {
     if (!ids || n <= 0 || JokerGroupTypeBits(jokers, false) == 0 || count != jokers)
         return false;

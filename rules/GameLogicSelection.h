@@ -132,6 +132,5 @@ inline int CardsIn(const int32_t* buckets, int weight)
 // Record value + 1 as a weight to start from, without wrapping at 0xFFFFFFFF.
 inline int WeightAbove(uint32_t value)
 {
-    return value >= static_cast<uint32_t>(kWeightBuckets) ? kWeightBuckets
-                                                           : static_cast<int>(value) + 1;
+    return value >= static_cast<uint32_t>(kWeightBuckets) ? kWeightBuckets : static_cast<int>(value) + 1;
 }

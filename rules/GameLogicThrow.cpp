@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSixJokerLowSplit = 2;   // 452 + 650
+constexpr int kSixJokerLowSplit = 2;  // 452 + 650
 constexpr uint32_t kSixJokerValue2 = 6500452;
 constexpr uint32_t kSixJokerValue3 = 5520551;
 
@@ -23,8 +23,7 @@ bool CGameLogic::PadThrowRequest(const void* data, int length, ThrowRequest& out
     std::memcpy(&count, static_cast<const uint8_t*>(data) + offsetof(ThrowRequest, combination.count),
                 sizeof(count));
     // The count is checked before a single id is read.
-    if (count < 1 || count > kRecordHandCards ||
-        length < kThrowRequestHead + 4 * count)
+    if (count < 1 || count > kRecordHandCards || length < kThrowRequestHead + 4 * count)
         return false;
     std::memset(&out, 0, sizeof(out));
     FillMinusOne(out.combination.ids, kMaxCombinationCards);
@@ -51,8 +50,7 @@ bool CGameLogic::IsTurnRequest(const void* request, int length)
     int32_t seat = 0;
     std::memcpy(&first, request, sizeof(first));
     std::memcpy(&seat, static_cast<const uint8_t*>(request) + 8, sizeof(seat));
-    if (!IsValidChair(seat) || !IsValidChair(m_currentSeat) || seat != m_currentSeat ||
-        seat >= kSeats)
+    if (!IsValidChair(seat) || !IsValidChair(m_currentSeat) || seat != m_currentSeat || seat >= kSeats)
         return false;
     m_lastRequestWord[seat] = first;
     return true;
@@ -64,9 +62,8 @@ bool CGameLogic::OffersSplit(const CardCombination& reading, const ThrowRequest&
     if (reading.value >= kDoubleBombScale)
         return claimed == reading.value;
     const int count = CombinationCardCount(reading);
-    const bool jokers = std::all_of(reading.ids, reading.ids + count, [](int32_t id) {
-        return CallCardValue(id) >= kSmallJokerValue;
-    });
+    const bool jokers = std::all_of(reading.ids, reading.ids + count,
+                                    [](int32_t id) { return CallCardValue(id) >= kSmallJokerValue; });
     const int w = count > 0 ? CardWeightOf(reading.ids[0], GetLevelValue()) : 0;
     // The split code holds one decimal digit per split offered.
     for (uint32_t code = reading.value; code != 0; code /= 10) {
@@ -93,15 +90,13 @@ bool CGameLogic::ValidateThrow(const ThrowRequest* request)
     // 1. The thrower's turn while a throw is awaited.
     const uint32_t want = kTableStatePlaying | kTableStateAwaitThrow;
     const int seat = request->seat;
-    if ((m_state & want) != want || !IsValidChair(seat) || seat >= kSeats ||
-        seat != m_currentSeat)
+    if ((m_state & want) != want || !IsValidChair(seat) || seat >= kSeats || seat != m_currentSeat)
         return false;
     // 2. Its own cards, as many as claimed, none twice.
     for (int i = 0; i < count; ++i)
         if (!IsValidCardId(claim.ids[i]))
             return false;
-    if (!OwnsCards(seat, claim.ids, count) ||
-        CountCards(claim.ids, kMaxCombinationCards) != count)
+    if (!OwnsCards(seat, claim.ids, count) || CountCards(claim.ids, kMaxCombinationCards) != count)
         return false;
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j)
@@ -111,18 +106,16 @@ bool CGameLogic::ValidateThrow(const ThrowRequest* request)
     TableSnapshot& status = *GetStatus();
     const bool tableEmpty = status.tableCombination.type == 0;
     CombinationList list;
-    if (!FindCombinations(seat, claim.ids, kRecordHandCards, list, status.tableCombination,
-                          claim.type))
+    if (!FindCombinations(seat, claim.ids, kRecordHandCards, list, status.tableCombination, claim.type))
         return false;
     const int readings = ReadingCount(list);
     bool matched = false;
     for (int i = 0; i < readings && !matched; ++i) {
         const CardCombination& reading = list.records[i];
-        if (reading.type != claim.type || reading.beatMask != claim.beatMask ||
-            reading.count != count)
+        if (reading.type != claim.type || reading.beatMask != claim.beatMask || reading.count != count)
             continue;
-        matched = claim.type == kGameDoubleBomb ? OffersSplit(reading, *request)
-                                                : reading.value == claim.value;
+        matched =
+            claim.type == kGameDoubleBomb ? OffersSplit(reading, *request) : reading.value == claim.value;
     }
     if (!matched)
         return false;

@@ -112,14 +112,14 @@ struct TableSnapshot {
     int32_t seatStatus[kTableMaxChairs];
     CardEntry cards[kRecordCards];  // in dealing order
     int32_t finished[kRecordSeats];
-    int32_t place[kRecordSeats];  // 0 = not yet, 1..4
+    int32_t place[kRecordSeats];      // 0 = not yet, 1..4
     int32_t trickIds[kTrickIdSlots];  // -1 when empty
     int32_t word6220;
     int32_t tablePoints;  // points of the cards thrown in the current trick
     int32_t bonus;
     // Rows of seats 0 to 3 (rows 4 to 7 are 0); round r fills column (r - 1) % 30.
     int32_t history[kTableMaxChairs][kHistoryRounds];
-    int32_t historyTotals[kTableMaxChairs];           // words 4 to 7 are 0
+    int32_t historyTotals[kTableMaxChairs];  // words 4 to 7 are 0
     int32_t reserved7224[4];
     SeatRecord seats[kRecordSeats];
     int32_t reserved7432[4];
@@ -189,7 +189,7 @@ inline GameResult* AsGameResult(GameResultBase* base)
 // ---- table information ---------------------------------------------------------------------
 
 struct TableInfo {
-    TableInfoBase base;  // base.gamesPlayed holds the round number - 1
+    TableInfoBase base;                                // base.gamesPlayed holds the round number - 1
     int32_t history[kTableMaxChairs][kHistoryRounds];  // as in the table snapshot
     int32_t historyTotals[kTableMaxChairs];
     int32_t reserved1080[4];

@@ -769,8 +769,7 @@ void CServerTableBase::HandOverOwner(TableUser* user, int destroy)
         TableUser* newOwner = nullptr;
         for (int i = 0; i < m_chairCount; ++i) {
             TableUser* other = m_seatUsers[i];
-            if (!other || other == user || other->words.userId == leaving ||
-                other->groupOwnerId != leaving)
+            if (!other || other == user || other->words.userId == leaving || other->groupOwnerId != leaving)
                 continue;
             if (!newOwner) {
                 newOwner = other;
@@ -843,9 +842,8 @@ bool CServerTableBase::SetPendingResult(const void* data, int size, int32_t valu
 
 const GameResultBase* CServerTableBase::PendingResult() const
 {
-    return m_pendingResult.empty()
-               ? nullptr
-               : reinterpret_cast<const GameResultBase*>(m_pendingResult.data());
+    return m_pendingResult.empty() ? nullptr
+                                   : reinterpret_cast<const GameResultBase*>(m_pendingResult.data());
 }
 
 const RobotAttributes* CServerTableBase::RobotAttributeTable() const

@@ -90,8 +90,8 @@ public:
     // ---- construction ----------------------------------------------------------------------
     // Table number, room value, level scale, chair count (1..8; other counts are taken as 1 or
     // 8), table options, extra argument, and a seventh word that this class ignores.
-    CServerTableBase(int tableNo, int roomValue, int levelScale, int chairCount,
-                     uint32_t options, int extraArgument, int seventhArgument);
+    CServerTableBase(int tableNo, int roomValue, int levelScale, int chairCount, uint32_t options,
+                     int extraArgument, int seventhArgument);
     CServerTableBase(const CServerTableBase&) = delete;
     CServerTableBase& operator=(const CServerTableBase&) = delete;
 
@@ -123,13 +123,12 @@ public:
     virtual int AfterDealCards();
     virtual void OnStartPrepare();
     virtual void OnStartPrepareSeats();
-    virtual int CheckStartConditions(int* outSeat, int stakeBase, int minimumSilver,
-                                     int feePer100, int escapePenaltyCap, int escapeFeePercent,
-                                     int bigWinThreshold, int settleMode, int fixedFee,
-                                     int stakeCap, int playedTimeCap, int baseSilverArgument,
-                                     int minimumScore, int maximumScore, int gamesCounterLimit,
-                                     int tableGamesLimit, int readyMinimum, int feeRate,
-                                     int feeThreshold);
+    virtual int CheckStartConditions(int* outSeat, int stakeBase, int minimumSilver, int feePer100,
+                                     int escapePenaltyCap, int escapeFeePercent, int bigWinThreshold,
+                                     int settleMode, int fixedFee, int stakeCap, int playedTimeCap,
+                                     int baseSilverArgument, int minimumScore, int maximumScore,
+                                     int gamesCounterLimit, int tableGamesLimit, int readyMinimum,
+                                     int feeRate, int feeThreshold);
     // record: the driver's state record of length bytes (words read only when present).
     virtual int ResumeGame(const void* record, int length);
     virtual int GetTableInfoSize();
@@ -193,8 +192,8 @@ public:
     virtual int32_t SumSeats(const int32_t* values);
     virtual int32_t CapLosses(const int32_t* silvers, int32_t* changes);
     virtual int32_t CollectFee(int32_t* changes, int32_t* fees);
-    virtual int32_t CollectFeeFromSilver(const int32_t* silvers, int32_t* after,
-                                         int32_t* changes, int32_t* fees);
+    virtual int32_t CollectFeeFromSilver(const int32_t* silvers, int32_t* after, int32_t* changes,
+                                         int32_t* fees);
     virtual int GetFeeCapPer100();
     virtual int CheckBalance(int32_t* changes, int32_t* fees, int32_t collected);
     virtual void ApplyResultToUsers(GameResultBase* result, int context);
@@ -238,9 +237,8 @@ public:
     virtual int FinishGame(GameResultBase* result, int context, int seat, int discard,
                            const LevelNameMap* names);
     // rows: room for the chair count's rows.
-    virtual int BuildGameRecord(GameResultBase* result, int context, int ignored,
-                                int recordValue, GameRecordHeader* header,
-                                PlayerResultRow* rows);
+    virtual int BuildGameRecord(GameResultBase* result, int context, int ignored, int recordValue,
+                                GameRecordHeader* header, PlayerResultRow* rows);
     virtual int AddPlayedMinutes(const PlayerResultRow* rows);
     virtual int ApplyPendingResult(const GameRecord* record, const LevelNameMap* names);
     virtual int32_t GetUserExtraWord(uint32_t userId);
@@ -254,25 +252,20 @@ public:
     virtual int GetCountdownRemaining(uint32_t now);
     virtual int ResetCountdown();
     virtual int MarkAwayUsers();
-    virtual int GetEscapePenalty(int seat, int32_t* word, int32_t* scoreChange,
-                                 int32_t* silverChange);
+    virtual int GetEscapePenalty(int seat, int32_t* word, int32_t* scoreChange, int32_t* silverChange);
     virtual int SettleEscape(EscapeRecord* record, int word, int seat, int discard,
                              const LevelNameMap* names);
-    virtual int BuildEscapeRecord(const EscapeRecord* escape, int ignored1, int ignored2,
-                                  int seat, int recordValue, GameRecordHeader* header,
-                                  PlayerResultRow* row);
+    virtual int BuildEscapeRecord(const EscapeRecord* escape, int ignored1, int ignored2, int seat,
+                                  int recordValue, GameRecordHeader* header, PlayerResultRow* row);
     virtual int AddEscapeMinutes(const PlayerResultRow* row);
     // As BuildGameRecord / BuildResultRows over the active users only.
-    virtual int BuildActiveGameRecord(GameResultBase* result, int context, int ignored,
-                                      int recordValue, GameRecordHeader* header,
-                                      PlayerResultRow* rows);
-    virtual int BuildActiveResultRows(GameResultBase* result, int context,
-                                      PlayerResultRow* rows);
+    virtual int BuildActiveGameRecord(GameResultBase* result, int context, int ignored, int recordValue,
+                                      GameRecordHeader* header, PlayerResultRow* rows);
+    virtual int BuildActiveResultRows(GameResultBase* result, int context, PlayerResultRow* rows);
     virtual void MarkAbsentSeats(GameResultBase* result, int context);
     virtual int CapLoss(int32_t silver, int32_t* change);
     virtual int32_t CollectFeeOne(int32_t silver, int32_t* change, int32_t* fee);
-    virtual int32_t CollectFeeFromSilverOne(int32_t silver, int32_t* after, int32_t ignored,
-                                            int32_t* fee);
+    virtual int32_t CollectFeeFromSilverOne(int32_t silver, int32_t* after, int32_t ignored, int32_t* fee);
     virtual int CheckBalanceOne(int32_t* change, int32_t* fee);
     virtual int TestOptionsAny40();
     virtual int TestOptionsAny2();
@@ -283,8 +276,7 @@ public:
     virtual int IsRobotCushionEnabled();
     virtual int CushionRobotLosses(GameResultBase* result, int context, int32_t* scoreChanges);
     virtual int32_t CushionRobotLoss(int32_t loss);
-    virtual void GetRobotCushionTable(int32_t* chance, int32_t* weights, int32_t* reductions,
-                                      int count);
+    virtual void GetRobotCushionTable(int32_t* chance, int32_t* weights, int32_t* reductions, int count);
     virtual int ListRobotCushions(uint32_t* userIds, int32_t* amounts);
     virtual void FillRobots(int viewer, TableUserBlock* block);
     virtual int MakeRobot(int viewer, TableUserInfo* info);

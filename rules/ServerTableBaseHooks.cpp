@@ -73,13 +73,10 @@ int CServerTableBase::IsPlaying(int /*word1*/, int /*word2*/)
 
 int CServerTableBase::IsRecentlySeated(int seat, int seconds)
 {
-    if (!IsValidChair(seat) || (m_state & kTableStatePlaying) || m_gamesPlayed != 0 ||
-        m_recentSeatWatch == 0)
+    if (!IsValidChair(seat) || (m_state & kTableStatePlaying) || m_gamesPlayed != 0 || m_recentSeatWatch == 0)
         return 0;
     const uint32_t tick = m_seatTicks[seat];
-    return tick != 0 && static_cast<int64_t>(Now() - tick) < static_cast<int64_t>(seconds) * 1000
-               ? 1
-               : 0;
+    return tick != 0 && static_cast<int64_t>(Now() - tick) < static_cast<int64_t>(seconds) * 1000 ? 1 : 0;
 }
 
 int CServerTableBase::GetSeatToAct(int seat, int seconds)
@@ -195,8 +192,7 @@ int CServerTableBase::IsStalled()
 {
     const uint32_t now = Now();
     if (m_state & kTableStatePlaying)
-        return static_cast<uint64_t>(now - m_turnTick) >=
-                       2 * static_cast<uint64_t>(m_turnTimeout) + 10000
+        return static_cast<uint64_t>(now - m_turnTick) >= 2 * static_cast<uint64_t>(m_turnTimeout) + 10000
                    ? 1
                    : 0;
     return now - m_stateTick > 120000u ? 1 : 0;
@@ -216,9 +212,7 @@ int CServerTableBase::IsSeatTimedOut(int seat)
 {
     if (!IsValidChair(seat))
         return 0;
-    return (m_seatStatus[seat] & kSeatTimedOut8) || Now() - m_turnStartTicks[seat] > m_turnTimeout
-               ? 1
-               : 0;
+    return (m_seatStatus[seat] & kSeatTimedOut8) || Now() - m_turnStartTicks[seat] > m_turnTimeout ? 1 : 0;
 }
 
 int CServerTableBase::CountSeatTimeout(int seat)

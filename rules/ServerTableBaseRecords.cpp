@@ -132,8 +132,7 @@ void CServerTableBase::FillResultRow(GameResultBase* result, int seat, PlayerRes
     row->fee = result->fee[seat];
 }
 
-int CServerTableBase::BuildResultRows(GameResultBase* result, int /*context*/,
-                                      PlayerResultRow* rows)
+int CServerTableBase::BuildResultRows(GameResultBase* result, int /*context*/, PlayerResultRow* rows)
 {
     if (!result || !rows)
         return 0;
@@ -145,8 +144,7 @@ int CServerTableBase::BuildResultRows(GameResultBase* result, int /*context*/,
     return n;
 }
 
-int CServerTableBase::BuildActiveResultRows(GameResultBase* result, int /*context*/,
-                                            PlayerResultRow* rows)
+int CServerTableBase::BuildActiveResultRows(GameResultBase* result, int /*context*/, PlayerResultRow* rows)
 {
     if (!result || !rows)
         return 0;
@@ -158,9 +156,8 @@ int CServerTableBase::BuildActiveResultRows(GameResultBase* result, int /*contex
     return n;
 }
 
-int CServerTableBase::BuildGameRecord(GameResultBase* result, int context, int /*ignored*/,
-                                      int recordValue, GameRecordHeader* header,
-                                      PlayerResultRow* rows)
+int CServerTableBase::BuildGameRecord(GameResultBase* result, int context, int /*ignored*/, int recordValue,
+                                      GameRecordHeader* header, PlayerResultRow* rows)
 {
     if (!result || !header || !rows)
         return 0;
@@ -176,8 +173,7 @@ int CServerTableBase::BuildGameRecord(GameResultBase* result, int context, int /
 }
 
 int CServerTableBase::BuildActiveGameRecord(GameResultBase* result, int context, int /*ignored*/,
-                                            int recordValue, GameRecordHeader* header,
-                                            PlayerResultRow* rows)
+                                            int recordValue, GameRecordHeader* header, PlayerResultRow* rows)
 {
     if (!result || !header || !rows)
         return 0;
@@ -197,9 +193,9 @@ int CServerTableBase::BuildActiveGameRecord(GameResultBase* result, int context,
     return 1;
 }
 
-int CServerTableBase::BuildEscapeRecord(const EscapeRecord* escape, int /*ignored1*/,
-                                        int /*ignored2*/, int seat, int recordValue,
-                                        GameRecordHeader* header, PlayerResultRow* row)
+int CServerTableBase::BuildEscapeRecord(const EscapeRecord* escape, int /*ignored1*/, int /*ignored2*/,
+                                        int seat, int recordValue, GameRecordHeader* header,
+                                        PlayerResultRow* row)
 {
     if (!escape || !header || !row)
         return 0;

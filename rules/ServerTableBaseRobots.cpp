@@ -50,24 +50,22 @@ int CServerTableBase::IsRobotCushionEnabled()
     return 0;
 }
 
-int CServerTableBase::ApplyRobotCushion(GameResultBase* result, int context,
-                                        int32_t* scoreChanges, int32_t* /*silverChanges*/)
+int CServerTableBase::ApplyRobotCushion(GameResultBase* result, int context, int32_t* scoreChanges,
+                                        int32_t* /*silverChanges*/)
 {
     if (IsRobotCushionEnabled())
         CushionRobotLosses(result, context, scoreChanges);
     return 0;
 }
 
-int CServerTableBase::CushionRobotLosses(GameResultBase* /*result*/, int /*context*/,
-                                         int32_t* scoreChanges)
+int CServerTableBase::CushionRobotLosses(GameResultBase* /*result*/, int /*context*/, int32_t* scoreChanges)
 {
     std::fill(std::begin(m_robotCushions), std::end(m_robotCushions), 0);
     if (!scoreChanges)
         return 1;
     for (int i = 0; i < m_chairCount; ++i) {
         TableUser* user = m_seatUsers[i];
-        if (!user || user->words.away != 0 || !user->IsRobot() ||
-            scoreChanges[i] >= 0)
+        if (!user || user->words.away != 0 || !user->IsRobot() || scoreChanges[i] >= 0)
             continue;
         const int32_t cushioned = CushionRobotLoss(scoreChanges[i]);
         m_robotCushions[i] = cushioned - scoreChanges[i];
@@ -100,8 +98,7 @@ int32_t CServerTableBase::CushionRobotLoss(int32_t loss)
     return ClampToInt32(static_cast<int64_t>(loss) + std::max<int64_t>(f, 1));
 }
 
-void CServerTableBase::GetRobotCushionTable(int32_t* chance, int32_t* weights,
-                                            int32_t* reductions, int count)
+void CServerTableBase::GetRobotCushionTable(int32_t* chance, int32_t* weights, int32_t* reductions, int count)
 {
     if (chance)
         *chance = kCushionChance;
@@ -184,8 +181,7 @@ void CServerTableBase::RememberRobots(int viewer, const TableUserBlock* block)
     if (!block || !IsValidChair(viewer))
         return;
     if (m_robotAttributes.empty())
-        m_robotAttributes.assign(static_cast<std::size_t>(m_chairCount * m_chairCount),
-                                 RobotAttributes{});
+        m_robotAttributes.assign(static_cast<std::size_t>(m_chairCount * m_chairCount), RobotAttributes{});
     RobotAttributes* row = &m_robotAttributes[static_cast<std::size_t>(viewer * m_chairCount)];
     const int n = BlockSeats(block);
     int k = 0;

@@ -6,14 +6,12 @@
 #include "util/KvxRandom.h"
 #include "util/KvxSystem.h"
 
-int CServerTableBase::CheckStartConditions(int* outSeat, int stakeBase, int minimumSilver,
-                                           int feePer100, int escapePenaltyCap,
-                                           int escapeFeePercent, int bigWinThreshold,
-                                           int settleMode, int fixedFee, int stakeCap,
-                                           int playedTimeCap, int baseSilverArgument,
-                                           int minimumScore, int maximumScore,
-                                           int gamesCounterLimit, int tableGamesLimit,
-                                           int readyMinimum, int feeRate, int feeThreshold)
+int CServerTableBase::CheckStartConditions(int* outSeat, int stakeBase, int minimumSilver, int feePer100,
+                                           int escapePenaltyCap, int escapeFeePercent, int bigWinThreshold,
+                                           int settleMode, int fixedFee, int stakeCap, int playedTimeCap,
+                                           int baseSilverArgument, int minimumScore, int maximumScore,
+                                           int gamesCounterLimit, int tableGamesLimit, int readyMinimum,
+                                           int feeRate, int feeThreshold)
 {
     const int n = m_chairCount;
     auto report = [outSeat](int seat, int code) {
@@ -180,25 +178,21 @@ int CServerTableBase::GetLevel(int32_t value, int32_t scale)
     return LevelIndex(value, scale);
 }
 
-int CServerTableBase::UpdateLevels(const int32_t* scores, const int32_t* changes,
-                                   int32_t* levels)
+int CServerTableBase::UpdateLevels(const int32_t* scores, const int32_t* changes, int32_t* levels)
 {
     if (!scores || !changes || !levels)
         return 0;
     for (int i = 0; i < m_chairCount; ++i)
-        levels[i] = GetLevel(ClampToInt32(static_cast<int64_t>(scores[i]) + changes[i]),
-                             m_levelScale);
+        levels[i] = GetLevel(ClampToInt32(static_cast<int64_t>(scores[i]) + changes[i]), m_levelScale);
     return 1;
 }
 
-void CServerTableBase::FillLevelTitles(GameResultBase* result, int /*context*/,
-                                       const LevelNameMap* names)
+void CServerTableBase::FillLevelTitles(GameResultBase* result, int /*context*/, const LevelNameMap* names)
 {
     if (!result || TestOptionsAny1())
         return;
     for (int i = 0; i < m_chairCount; ++i)
-        FindLevelTitle(names, result->newLevel[i], result->levelTitle[i],
-                       sizeof(result->levelTitle[i]));
+        FindLevelTitle(names, result->newLevel[i], result->levelTitle[i], sizeof(result->levelTitle[i]));
 }
 
 void CServerTableBase::StoreStakeValue(GameResultBase* result, int /*context*/, int /*word*/)

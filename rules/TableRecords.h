@@ -229,7 +229,7 @@ static_assert(offsetof(TableUserInfo, zero96) == 96, "");
 struct TableUserBlock {
     int32_t word0;
     int32_t word4;
-    int32_t seatCount;  // seats described; read as at most kTableMaxChairs
+    int32_t seatCount;    // seats described; read as at most kTableMaxChairs
     int32_t present[13];  // one presence word per seat
     TableUserInfo infos[kTableMaxChairs];
 };

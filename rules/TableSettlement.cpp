@@ -52,8 +52,7 @@ int CServerTableBase::SettleGame(GameResultBase* result, int context, int seat)
         const int mode = m_params.settleMode;
         if (mode == 7 || mode == 8 || mode == 9) {
             int32_t after[kTableMaxChairs] = {};
-            collected = CollectFeeFromSilver(result->silverBefore, after, result->silverChange,
-                                             result->fee);
+            collected = CollectFeeFromSilver(result->silverBefore, after, result->silverChange, result->fee);
             CapLosses(after, result->silverChange);
             for (int i = 0; i < m_chairCount; ++i)
                 result->silverChange[i] -= result->fee[i];
@@ -92,8 +91,8 @@ void CServerTableBase::CopySeatValues(GameResultBase* result, int /*context*/)
     }
 }
 
-int CServerTableBase::ComputeChanges(GameResultBase* /*result*/, int /*context*/,
-                                     int32_t* /*scoreChanges*/, int32_t* /*silverChanges*/)
+int CServerTableBase::ComputeChanges(GameResultBase* /*result*/, int /*context*/, int32_t* /*scoreChanges*/,
+                                     int32_t* /*silverChanges*/)
 {
     return 0;
 }
@@ -113,8 +112,7 @@ int32_t CServerTableBase::CapLosses(const int32_t* silvers, int32_t* changes)
         const int32_t c = changes[i];
         if (c >= 0)
             continue;
-        const int32_t limit =
-            (m_tableOptions & kTableOptCapLossAtOwnSilver) ? silvers[i] : smallest;
+        const int32_t limit = (m_tableOptions & kTableOptCapLossAtOwnSilver) ? silvers[i] : smallest;
         const int64_t left = static_cast<int64_t>(c) + limit;
         if (left >= 0)
             continue;
@@ -125,10 +123,9 @@ int32_t CServerTableBase::CapLosses(const int32_t* silvers, int32_t* changes)
         for (int j = 0; j < n; ++j) {
             if (initial[j] <= 0)
                 continue;
-            const int32_t share = CeilToInt(static_cast<double>(shortfall) /
-                                            static_cast<double>(winners) * initial[j]);
-            changes[j] = std::max<int32_t>(ClampToInt32(static_cast<int64_t>(changes[j]) - share),
-                                           0);
+            const int32_t share =
+                CeilToInt(static_cast<double>(shortfall) / static_cast<double>(winners) * initial[j]);
+            changes[j] = std::max<int32_t>(ClampToInt32(static_cast<int64_t>(changes[j]) - share), 0);
         }
     }
     return SumSeats(changes);
@@ -209,8 +206,8 @@ int32_t CServerTableBase::CollectFee(int32_t* changes, int32_t* fees)
     return ClampToInt32(total);
 }
 
-int32_t CServerTableBase::CollectFeeFromSilver(const int32_t* silvers, int32_t* after,
-                                               int32_t* /*changes*/, int32_t* fees)
+int32_t CServerTableBase::CollectFeeFromSilver(const int32_t* silvers, int32_t* after, int32_t* /*changes*/,
+                                               int32_t* fees)
 {
     const int n = m_chairCount;
     for (int i = 0; i < n; ++i)
@@ -234,8 +231,7 @@ int32_t CServerTableBase::CollectFeeFromSilver(const int32_t* silvers, int32_t* 
         const int32_t f = CeilToInt(static_cast<double>(m) * m_params.feeRate * 0.0001);
         const bool snapshots = TestOptionsAny1000() != 0;
         for (int i = 0; i < n; ++i) {
-            if (snapshots &&
-                (m_seatSnapshots[i].words.userId == 0 || m_seatSnapshots[i].words.silver <= 0))
+            if (snapshots && (m_seatSnapshots[i].words.userId == 0 || m_seatSnapshots[i].words.silver <= 0))
                 continue;
             charge(i, f);
         }
@@ -283,9 +279,7 @@ void CServerTableBase::ApplyResultToUsers(GameResultBase* result, int /*context*
         user->words.level = result->newLevel[i];
         if (silver)
             user->words.silver = std::max<int32_t>(
-                ClampToInt32(static_cast<int64_t>(result->silverBefore[i]) +
-                             result->silverChange[i]),
-                0);
+                ClampToInt32(static_cast<int64_t>(result->silverBefore[i]) + result->silverChange[i]), 0);
     }
 }
 

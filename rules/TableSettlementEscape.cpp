@@ -79,21 +79,19 @@ int CServerTableBase::SettleEscape(EscapeRecord* record, int /*word*/, int seat,
         }
         CheckBalanceOne(&record->silverChange, &record->fee);
     }
-    record->newLevel = GetLevel(
-        ClampToInt32(static_cast<int64_t>(record->scoreBefore) + record->scoreChange), m_levelScale);
+    record->newLevel =
+        GetLevel(ClampToInt32(static_cast<int64_t>(record->scoreBefore) + record->scoreChange), m_levelScale);
 
     if (discard != 0) {
         record->scoreChange = 0;
         record->silverChange = 0;
         record->newLevel = user->words.level;
     } else {
-        user->words.score =
-            ClampToInt32(static_cast<int64_t>(user->words.score) + record->scoreChange);
+        user->words.score = ClampToInt32(static_cast<int64_t>(user->words.score) + record->scoreChange);
         user->words.level = record->newLevel;
         if (MovesSilver())
             user->words.silver = std::max<int32_t>(
-                ClampToInt32(static_cast<int64_t>(record->silverBefore) + record->silverChange),
-                0);
+                ClampToInt32(static_cast<int64_t>(record->silverBefore) + record->silverChange), 0);
     }
     if (!TestOptionsAny1())
         FindLevelTitle(names, record->newLevel, record->levelTitle, sizeof(record->levelTitle));
@@ -136,8 +134,8 @@ int32_t CServerTableBase::CollectFeeOne(int32_t silver, int32_t* change, int32_t
     return *fee;
 }
 
-int32_t CServerTableBase::CollectFeeFromSilverOne(int32_t silver, int32_t* after,
-                                                  int32_t /*ignored*/, int32_t* fee)
+int32_t CServerTableBase::CollectFeeFromSilverOne(int32_t silver, int32_t* after, int32_t /*ignored*/,
+                                                  int32_t* fee)
 {
     if (!after || !fee)
         return 0;

@@ -125,18 +125,14 @@ int AllHaveBits(const uint32_t* values, int n, uint32_t mask)
 {
     if (n <= 0 || !values)
         return 1;
-    return std::all_of(values, values + n, [mask](uint32_t v) { return (v & mask) == mask; })
-               ? 1
-               : 0;
+    return std::all_of(values, values + n, [mask](uint32_t v) { return (v & mask) == mask; }) ? 1 : 0;
 }
 
 int AnyPlayerHasFlag(const uint32_t* values, int n, uint32_t mask)
 {
     if (n <= 0 || !values)
         return 0;
-    return std::any_of(values, values + n, [mask](uint32_t v) { return (v & mask) == mask; })
-               ? 1
-               : 0;
+    return std::any_of(values, values + n, [mask](uint32_t v) { return (v & mask) == mask; }) ? 1 : 0;
 }
 
 int AllHaveBit2(const uint32_t* values, int n)

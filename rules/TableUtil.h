@@ -11,10 +11,10 @@
 // Level-name map handed in by the table's driver: level -> LevelName, with CMap's hashing.
 using LevelNameMap = host::OrderedMap<int32_t, LevelName>;
 
-constexpr int32_t kLevelThresholds[kLevelCount] = {0,    10,   30,    60,    100,   200,  400,
-                                                   640,  920,  1240,  2140,  4640,  7390, 10390,
+constexpr int32_t kLevelThresholds[kLevelCount] = {0,     10,    30,    60,    100,   200,  400,
+                                                   640,   920,   1240,  2140,  4640,  7390, 10390,
                                                    13640, 20640, 35640, 51640, 68640, 86640};
-constexpr int32_t kLevelFactors[kLevelCount] = {1,  2,  3,  4,  5,   10,  12,  14,  16,  18,
+constexpr int32_t kLevelFactors[kLevelCount] = {1,  2,  3,  4,  5,  10,  12,  14,  16,  18,
                                                 50, 55, 60, 65, 70, 150, 160, 170, 180, 190};
 
 // A 64-bit intermediate brought back into 32 bits, saturating rather than wrapping (money and
