@@ -41,7 +41,10 @@ std::vector<uint8_t> Words(std::initializer_list<int32_t> values)
     return out;
 }
 
-bool Due(uint32_t now, uint32_t when) { return static_cast<int32_t>(now - when) >= 0; }
+bool Due(uint32_t now, uint32_t when)
+{
+    return static_cast<int32_t>(now - when) >= 0;
+}
 
 }  // namespace
 
@@ -181,8 +184,8 @@ void CGameServer::RunTimers()
         it = m_delayed.erase(it);
         if (Client* c = FindClient(d.clientId); c && !c->closing) {
             std::vector<uint8_t> bytes;
-            if (c->stream->EncodeResponse(d.serial, d.code, d.body.data(),
-                                          static_cast<int>(d.body.size()), &bytes))
+            if (c->stream->EncodeResponse(d.serial, d.code, d.body.data(), static_cast<int>(d.body.size()),
+                                          &bytes))
                 c->out.insert(c->out.end(), bytes.begin(), bytes.end());
         }
     }
@@ -238,8 +241,7 @@ void CGameServer::AcceptAll()
         c.id = m_nextClientId++;
         c.socket = s;
         c.name = "#" + std::to_string(c.id);
-        c.stream = std::make_unique<CServerStream>(m_config.keyTable.data() + 2 * kKeyBlockSize,
-                                                   0x100);
+        c.stream = std::make_unique<CServerStream>(m_config.keyTable.data() + 2 * kKeyBlockSize, 0x100);
         KvxLog("client %s connected", c.name.c_str());
         m_clients.emplace(c.id, std::move(c));
     }
@@ -270,8 +272,8 @@ void CGameServer::FeedMemoryClient(int clientId, const uint8_t* data, size_t siz
         HandleRequest(*c, r);
     }
     if (!ok)
-        CloseClient(clientId, FindClient(clientId) ? FindClient(clientId)->stream->Fault().c_str()
-                                                   : "stream fault");
+        CloseClient(clientId,
+                    FindClient(clientId) ? FindClient(clientId)->stream->Fault().c_str() : "stream fault");
     RunTimers();
     // Memory clients keep only the size of what they were sent.
     for (auto& entry : m_clients)
@@ -374,9 +376,8 @@ void CGameServer::HandleRequest(Client& client, const ServerRequest& request)
         int32_t w[6] = {};
         for (size_t i = 0; i < 6; ++i)
             w[i] = Word(request.body, 4 * i);
-        KvxLog("request %d from %s: %zu bytes, reply wanted %d, words %d %d %d %d %d %d",
-               request.id, client.name.c_str(), request.body.size(), request.wanted, w[0], w[1],
-               w[2], w[3], w[4], w[5]);
+        KvxLog("request %d from %s: %zu bytes, reply wanted %d, words %d %d %d %d %d %d", request.id,
+               client.name.c_str(), request.body.size(), request.wanted, w[0], w[1], w[2], w[3], w[4], w[5]);
     }
     if (m_config.silentIds.count(request.id)) {
         KvxLog("request %d from %s: silent", request.id, client.name.c_str());
@@ -420,12 +421,10 @@ void CGameServer::SendAnswer(Client& client, const ServerRequest& request, Answe
     Reply(*c, request.serial, answer.code, answer.body);
 }
 
-void CGameServer::Reply(Client& client, int32_t serial, int32_t code,
-                        const std::vector<uint8_t>& body)
+void CGameServer::Reply(Client& client, int32_t serial, int32_t code, const std::vector<uint8_t>& body)
 {
     std::vector<uint8_t> bytes;
-    if (!client.stream->EncodeResponse(serial, code, body.data(), static_cast<int>(body.size()),
-                                       &bytes)) {
+    if (!client.stream->EncodeResponse(serial, code, body.data(), static_cast<int>(body.size()), &bytes)) {
         KvxLog("cannot encode the reply %d to %s", code, client.name.c_str());
         return;
     }
@@ -452,8 +451,7 @@ void CGameServer::Notify(int clientId, int32_t id, const void* body, int length)
     c->out.insert(c->out.end(), bytes.begin(), bytes.end());
 }
 
-void CGameServer::NotifyTable(Table& table, int32_t id, const void* body, int length,
-                              int exceptClient)
+void CGameServer::NotifyTable(Table& table, int32_t id, const void* body, int length, int exceptClient)
 {
     for (const Seat& seat : table.seats)
         if (seat.clientId && seat.clientId != exceptClient)
@@ -484,8 +482,8 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
             return bad("short body");
         const Table* table = TableOf(client);
         const bool playing = table && table->playing;
-        return {playing ? kCodeGameInProgress : kCodeDone,
-                Words({static_cast<int32_t>(m_config.roomFlags)}), false};
+        return {playing ? kCodeGameInProgress : kCodeDone, Words({static_cast<int32_t>(m_config.roomFlags)}),
+                false};
     }
     case kRequestTableStatus: {
         if (body.size() < 32)
@@ -494,8 +492,8 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
         if (!table)
             return {kCodeNoObject, {}, false};
         std::vector<uint8_t> snapshot(sizeof(TableSnapshot));
-        table->logic->BuildTableSnapshot(snapshot.data(), static_cast<int>(snapshot.size()),
-                                         client.chair, client.onlooker ? 1 : 0);
+        table->logic->BuildTableSnapshot(snapshot.data(), static_cast<int>(snapshot.size()), client.chair,
+                                         client.onlooker ? 1 : 0);
         return {kCodeDone, std::move(snapshot), false};
     }
     case kSendReady:
@@ -519,8 +517,8 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
             const uint32_t stayMs = static_cast<uint32_t>(m_config.randomSeatStaySeconds) * 1000u;
             const uint32_t sat = host::GetTickCount() - table->seats[client.chair].seatedTick;
             if (sat < stayMs)
-                return {kCodeLeaveRandomWait,
-                        Words({static_cast<int32_t>((stayMs - sat + 999) / 1000)}), false};
+                return {kCodeLeaveRandomWait, Words({static_cast<int32_t>((stayMs - sat + 999) / 1000)}),
+                        false};
         }
         return {kCodeDone, {}, false};
     }
@@ -610,8 +608,8 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     }
     case kReportFailedNotification:
         if (body.size() >= 32)
-            KvxLog("client %s failed on notification %d (%d bytes)", client.name.c_str(),
-                   Word(body, 20), Word(body, 28));
+            KvxLog("client %s failed on notification %d (%d bytes)", client.name.c_str(), Word(body, 20),
+                   Word(body, 28));
         return {kCodeDone, {}, false};
     case kSendKeepAlive:
     case kSendMatchRoundAck:
@@ -687,8 +685,7 @@ CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,
 }
 
 // ---- accounts and services -------------------------------------------------------------------
-CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id,
-                                                const std::vector<uint8_t>& body)
+CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)
 {
     const size_t need = (id == kQuerySafeBox || id == kQuerySafeBoxProtection) ? 76 : 112;
     if (body.size() < need) {
@@ -762,8 +759,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id,
     return {kCodeDone, {}, false};
 }
 
-CGameServer::Answer CGameServer::SubsidyRequest(Client& client, int32_t id,
-                                                const std::vector<uint8_t>& body)
+CGameServer::Answer CGameServer::SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)
 {
     const size_t need = id == kRequestSubsidyConfig ? 320 : id == kClaimSubsidy ? 104 : 136;
     if (body.size() < need) {

@@ -120,8 +120,8 @@ private:
         Seat seats[kSeats];
         std::vector<int> onlookers;  // client ids
         bool playing = false;
-        uint32_t robotDue = 0;      // when robots fill the empty seats (0: not waiting)
-        uint32_t actionDue = 0;     // when the robot play of the current seat happens
+        uint32_t robotDue = 0;   // when robots fill the empty seats (0: not waiting)
+        uint32_t actionDue = 0;  // when the robot play of the current seat happens
         bool actionPending = false;
         uint32_t turnDeadline = 0;  // a client seat's clock
         bool turnRunning = false;
@@ -161,8 +161,7 @@ private:
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
-    Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body,
-                 size_t minimum);
+    Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
     Answer ThrowCards(Client& client, const std::vector<uint8_t>& body);
     Answer PassTurn(Client& client, const std::vector<uint8_t>& body);

@@ -180,8 +180,8 @@ bool CGameServer::SeatPlayer(Table& table, int chair, Client& client, const char
     seat.info.userId = client.userId;
     seat.info.tableNo = table.number;
     seat.info.chair = chair;
-    CopyTextField(seat.info.nickname, sizeof seat.info.nickname,
-                  reinterpret_cast<const uint8_t*>(nickname), 32);
+    CopyTextField(seat.info.nickname, sizeof seat.info.nickname, reinterpret_cast<const uint8_t*>(nickname),
+                  32);
     seat.info.silver = account.silver;
     seat.info.score = account.score;
     client.table = table.number;
@@ -345,9 +345,8 @@ void CGameServer::TryStart(Table& table)
             user->words.silver = a.silver;
         }
     int outSeat = -1;
-    const int code = logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                                INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 0, 0,
-                                                0);
+    const int code = logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
+                                                INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0);
     if (code != kStartOk) {
         KvxLog("table %d: the start was refused (%d, seat %d)", table.number, code, outSeat);
         for (Seat& seat : table.seats)
@@ -464,8 +463,7 @@ CGameServer::Answer CGameServer::ThrowCards(Client& client, const std::vector<ui
     Table* table = TableOf(client);
     if (!table || client.onlooker || client.chair < 0)
         return refuse(kCodeNoObject, "not seated");
-    if (request.userId != client.userId || request.seat != client.chair ||
-        request.tableNo != table->number)
+    if (request.userId != client.userId || request.seat != client.chair || request.tableNo != table->number)
         return refuse(kCodeBadArgument, "another user, chair or table");
     if (!table->playing)
         return refuse(kCodeFailed, "no game is running");

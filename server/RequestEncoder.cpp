@@ -15,6 +15,6 @@ void CRequestEncoder::AppendGreeting(std::vector<uint8_t>* out)
 bool CRequestEncoder::AppendRequest(int32_t id, int32_t wanted, const void* body, int length,
                                     std::vector<uint8_t>* out, int maxPiece)
 {
-    return AppendMessageFrames(m_key, 0x100, kKvxSegmentMessage, ++m_requestSerial, wanted, id,
-                               body, length, &m_segmentSerial, out, maxPiece);
+    return AppendMessageFrames(m_key, 0x100, kKvxSegmentMessage, ++m_requestSerial, wanted, id, body, length,
+                               &m_segmentSerial, out, maxPiece);
 }

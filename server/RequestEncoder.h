@@ -15,8 +15,8 @@ public:
     static void AppendGreeting(std::vector<uint8_t>* out);
     // The frames of one request (pieces of at most maxPiece bytes, CRC on). False when the
     // codec refuses it.
-    bool AppendRequest(int32_t id, int32_t wanted, const void* body, int length,
-                       std::vector<uint8_t>* out, int maxPiece = 4000);
+    bool AppendRequest(int32_t id, int32_t wanted, const void* body, int length, std::vector<uint8_t>* out,
+                       int maxPiece = 4000);
 
 private:
     const void* m_key;

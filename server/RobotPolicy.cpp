@@ -65,9 +65,7 @@ bool ChooseRobotThrow(CGameLogic& logic, const int32_t* hand, int n, const CardC
     }
 
     // Candidates of the table's own kind first, then every bomb; the weakest that beats wins.
-    auto bound = [&](uint32_t type) {
-        return table.type == type ? table : EmptyCombination();
-    };
+    auto bound = [&](uint32_t type) { return table.type == type ? table : EmptyCombination(); };
     std::vector<CardCombination> plain;
     std::vector<CardCombination> bombs;
     auto offer = [&](bool found, const CardCombination& record) {

@@ -113,7 +113,8 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->seed = static_cast<uint32_t>(integer("Test", "Seed", 0));
     c->logRequests = integer("Test", "LogRequests", 0) != 0;
-    c->versionReplyBytes = std::max(0, std::min(8, static_cast<int>(integer("Test", "VersionReplyBytes", 8))));
+    c->versionReplyBytes =
+        std::max(0, std::min(8, static_cast<int>(integer("Test", "VersionReplyBytes", 8))));
 
     if (c->port < 0 || c->port > 65535) {
         *error = "port out of range";
@@ -137,8 +138,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
         !host::ReadWholeFile(*keyPath, &c->keyTable, kKeyTableSize) ||
         c->keyTable.size() != static_cast<size_t>(kKeyTableSize)) {
         c->keyTable.clear();
-        *error = "key table " + *keyPath + " missing or not " + std::to_string(kKeyTableSize) +
-                 " bytes";
+        *error = "key table " + *keyPath + " missing or not " + std::to_string(kKeyTableSize) + " bytes";
         return false;
     }
     return true;

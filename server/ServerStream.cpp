@@ -103,9 +103,8 @@ bool CServerStream::TakeFrame(const uint8_t* unit, int32_t length, std::vector<S
 
     KvxEnvelope* envelope = nullptr;
     KvxMessage* message = nullptr;
-    const bool decoded = KvxDecodeMessage(m_message.GetAt(0), m_message.GetSize(), &envelope,
-                                          &message, m_key, kKeyBits, m_cipherFlags, 0,
-                                          kKvxMaxPiece) != 0;
+    const bool decoded = KvxDecodeMessage(m_message.GetAt(0), m_message.GetSize(), &envelope, &message, m_key,
+                                          kKeyBits, m_cipherFlags, 0, kKvxMaxPiece) != 0;
     m_serial = 0;
     m_segment = 0;
     m_message.Clear();
@@ -128,23 +127,21 @@ bool CServerStream::EncodeResponse(int32_t serial, int32_t code, const void* bod
     return Encode(kKvxSegmentResponse, serial, code, body, length, out);
 }
 
-bool CServerStream::EncodeNotification(int32_t id, const void* body, int length,
-                                       std::vector<uint8_t>* out)
+bool CServerStream::EncodeNotification(int32_t id, const void* body, int length, std::vector<uint8_t>* out)
 {
     return Encode(kKvxSegmentMessage, ++m_notifySerial, id, body, length, out);
 }
 
-bool CServerStream::Encode(int32_t segmentType, int32_t serial, int32_t id, const void* body,
-                           int length, std::vector<uint8_t>* out)
+bool CServerStream::Encode(int32_t segmentType, int32_t serial, int32_t id, const void* body, int length,
+                           std::vector<uint8_t>* out)
 {
     return AppendMessageFrames(m_key, m_cipherFlags, segmentType, serial, 0, id, body, length,
                                &m_segmentSerial, out, kKvxMaxPiece);
 }
 
-bool AppendMessageFrames(const void* key, int cipherFlags, int32_t segmentType,
-                         int32_t requestSerial, int32_t wanted, int32_t id, const void* body,
-                         int length, int32_t* segmentSerial, std::vector<uint8_t>* out,
-                         int maxPiece)
+bool AppendMessageFrames(const void* key, int cipherFlags, int32_t segmentType, int32_t requestSerial,
+                         int32_t wanted, int32_t id, const void* body, int length, int32_t* segmentSerial,
+                         std::vector<uint8_t>* out, int maxPiece)
 {
     if (length < 0 || (length > 0 && !body))
         return false;

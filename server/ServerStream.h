@@ -25,14 +25,13 @@ struct ServerRequest {
 // The frames of one message appended to out: serialised, encoded (cipher stage with the flags
 // given, no compression), cut into pieces of at most maxPiece bytes, each in a frame with its
 // CRC. *segmentSerial counts the frames of the sender. False when the codec refuses.
-bool AppendMessageFrames(const void* key, int cipherFlags, int32_t segmentType,
-                         int32_t requestSerial, int32_t wanted, int32_t id, const void* body,
-                         int length, int32_t* segmentSerial, std::vector<uint8_t>* out,
-                         int maxPiece);
+bool AppendMessageFrames(const void* key, int cipherFlags, int32_t segmentType, int32_t requestSerial,
+                         int32_t wanted, int32_t id, const void* body, int length, int32_t* segmentSerial,
+                         std::vector<uint8_t>* out, int maxPiece);
 
 class CServerStream {
 public:
-    static constexpr int kGreetingLength = 21;        // "Hello! Game Channel." and its NUL
+    static constexpr int kGreetingLength = 21;           // "Hello! Game Channel." and its NUL
     static constexpr unsigned kRequestCap = 256u << 10;  // no request of the game is near this
 
     // key: 16 bytes or more (only the first 16 are used), not owned; null with cipherFlags 0.
