@@ -55,14 +55,22 @@ void GameCore::InitDefaults()
         int32_t key;
         int32_t value;
     } kInts[] = {
-        {3, 22}, {4, 16}, {5, 14}, {6, 12}, {7, 40}, {8, 0xFFFFFF}, {9, 0x8000},
-        {10, 0}, {11, 0xFF0080}, {16, 0}, {17, kLmEvFreeBlock},
+        {3, 22},
+        {4, 16},
+        {5, 14},
+        {6, 12},
+        {7, 40},
+        {8, 0xFFFFFF},
+        {9, 0x8000},
+        {10, 0},
+        {11, 0xFF0080},
+        {16, 0},
+        {17, kLmEvFreeBlock},
     };
     static const char* const kScrollBarPictures[] = {
-        "ScrollBar_VertBack",    "ScrollBar_VertBtn",     "ScrollBar_VertPattern",
-        "ScrollBar_VertUpBtn",   "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",
-        "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern", "ScrollBar_HorzLeftBtn",
-        "ScrollBar_HorzRightBtn",
+        "ScrollBar_VertBack",    "ScrollBar_VertBtn",      "ScrollBar_VertPattern", "ScrollBar_VertUpBtn",
+        "ScrollBar_VertDownBtn", "ScrollBar_HorzBack",     "ScrollBar_HorzBtn",     "ScrollBar_HorzPattern",
+        "ScrollBar_HorzLeftBtn", "ScrollBar_HorzRightBtn",
     };
     for (const auto& entry : kInts)
         SetIntProperty(entry.key, entry.value);
@@ -182,7 +190,10 @@ void GameCore::SweepModules()
     }
 }
 
-uint32_t GameCore::GetTime() { return static_cast<uint32_t>(clock_.NowMs()); }
+uint32_t GameCore::GetTime()
+{
+    return static_cast<uint32_t>(clock_.NowMs());
+}
 
 // ---- messages --------------------------------------------------------------------------------
 int GameCore::SendModuleMessage(int32_t id, int32_t message, intptr_t p1, intptr_t p2)
@@ -365,7 +376,10 @@ void GameCore::Tick()
 }
 
 // ---- properties ------------------------------------------------------------------------------
-void GameCore::SetIntProperty(int32_t key, int32_t value) { intProperties_[key] = value; }
+void GameCore::SetIntProperty(int32_t key, int32_t value)
+{
+    intProperties_[key] = value;
+}
 
 int32_t GameCore::GetIntProperty(int32_t key) const
 {
@@ -373,7 +387,10 @@ int32_t GameCore::GetIntProperty(int32_t key) const
     return found == intProperties_.end() ? -1 : found->second;
 }
 
-void GameCore::SetStringProperty(int32_t key, const char* text) { stringProperties_[key] = text ? text : ""; }
+void GameCore::SetStringProperty(int32_t key, const char* text)
+{
+    stringProperties_[key] = text ? text : "";
+}
 
 const char* GameCore::GetStringProperty(int32_t key) const
 {

@@ -119,18 +119,18 @@ private:
     void DestroyModule(CLmModule* module);
 
     CLmClock clock_;
-    std::vector<CLmModule*> modules_;     // load order; null where a module left during a walk
-    std::vector<CLmModule*> unloaded_;    // released to 0 during a walk: shut down after it
+    std::vector<CLmModule*> modules_;   // load order; null where a module left during a walk
+    std::vector<CLmModule*> unloaded_;  // released to 0 during a walk: shut down after it
     LmPostedList posted_;
-    LmPostedList scratch_;                // the core commands of one tick
+    LmPostedList scratch_;  // the core commands of one tick
     CLmLock tickLock_;
     std::map<int32_t, int32_t> intProperties_;
     std::map<int32_t, std::string> stringProperties_;
     host::HWND window_ = host::HWND_NONE;
 
-    std::list<std::string> errorTexts_;   // texts of posted error notices, until dropped
+    std::list<std::string> errorTexts_;    // texts of posted error notices, until dropped
     std::vector<std::string> faultBoxes_;  // shown when the tick has finished
-    int dispatchDepth_ = 0;               // walks and sent messages running
+    int dispatchDepth_ = 0;                // walks and sent messages running
     bool ticking_ = false;
 };
 

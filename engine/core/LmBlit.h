@@ -16,10 +16,10 @@
 #include "engine/core/LmImage.h"
 
 // Render flags the blitters read (the object's flags).
-constexpr uint32_t kLmBlitClip = 0x2;             // clip to the params' clip rectangle
-constexpr uint32_t kLmBlitOntoOpaque = 0x8;       // alpha pictures, unrotated: only onto alpha 255
-constexpr uint32_t kLmBlitSmoothRotate = 0x20;    // rotated drawing with bilinear sampling
-constexpr uint32_t kLmBlitInvert = 0x800;         // transparent pictures: invert the target
+constexpr uint32_t kLmBlitClip = 0x2;              // clip to the params' clip rectangle
+constexpr uint32_t kLmBlitOntoOpaque = 0x8;        // alpha pictures, unrotated: only onto alpha 255
+constexpr uint32_t kLmBlitSmoothRotate = 0x20;     // rotated drawing with bilinear sampling
+constexpr uint32_t kLmBlitInvert = 0x800;          // transparent pictures: invert the target
 constexpr uint32_t kLmBlitBilinearScale = 0x4000;  // 32-bit pictures: bilinear resampling
 
 // Resampled sizes above this many pixels are not drawn (a damaged render state must not make a
@@ -27,7 +27,7 @@ constexpr uint32_t kLmBlitBilinearScale = 0x4000;  // 32-bit pictures: bilinear 
 constexpr int64_t kLmBlitMaxResamplePixels = int64_t(1) << 26;
 
 struct LmBlitTarget {
-    uint32_t* pixels;       // rows of width pixels, 0xAARRGGBB words (bytes B, G, R, A), no padding
+    uint32_t* pixels;  // rows of width pixels, 0xAARRGGBB words (bytes B, G, R, A), no padding
     int32_t width;
     int32_t height;
     int32_t bytesPerPixel;  // not read: the target is always 4 bytes per pixel
@@ -35,12 +35,12 @@ struct LmBlitTarget {
 };
 
 struct LmBlitParams {
-    double angle;      // degrees
-    int32_t centreX;   // where the picture's centre lands on the target
+    double angle;     // degrees
+    int32_t centreX;  // where the picture's centre lands on the target
     int32_t centreY;
-    int32_t posX;      // the object's own position; only places the clip rectangle
+    int32_t posX;  // the object's own position; only places the clip rectangle
     int32_t posY;
-    int32_t width;     // drawn size; the source rectangle is resampled when it differs
+    int32_t width;  // drawn size; the source rectangle is resampled when it differs
     int32_t height;
     int32_t radius;    // half the drawn diagonal; recomputed and stored back when 0 or less
     uint32_t flags;    // render flags above

@@ -77,11 +77,17 @@ void KeyedModel(const LmBlitJob& job, Loop loop)
 
 struct UnrotatedLoop {
     template <class Put>
-    void operator()(const LmBlitJob& job, Put put) const { ForEachUnrotated(job, put); }
+    void operator()(const LmBlitJob& job, Put put) const
+    {
+        ForEachUnrotated(job, put);
+    }
 };
 struct RotatedLoop {
     template <class Put>
-    void operator()(const LmBlitJob& job, Put put) const { ForEachRotated(job, put); }
+    void operator()(const LmBlitJob& job, Put put) const
+    {
+        ForEachRotated(job, put);
+    }
 };
 
 }  // namespace
@@ -136,7 +142,8 @@ bool BlitAlpha32Nearest(const LmBlitJob& job, int32_t newWidth, int32_t newHeigh
             GatherRow(gathered, job.source + (job.y + row) * int64_t(job.sourcePitch), columns, n);
             gatheredRow = row;
         }
-        kernel(job.target + (span.y0 + j) * job.targetWidth + span.x0, reinterpret_cast<const uint8_t*>(gathered), n);
+        kernel(job.target + (span.y0 + j) * job.targetWidth + span.x0,
+               reinterpret_cast<const uint8_t*>(gathered), n);
     }
     return true;
 }
@@ -180,20 +187,27 @@ void BlitSmoothRotated32(const LmBlitJob& job)
     const uint8_t* base = job.source + int64_t(job.y) * pitch + int64_t(job.x) * 4;
     ForEachSmooth(job, [=](uint32_t& d, int64_t ix, int64_t iy, uint32_t fx, uint32_t fy, bool border) {
         const uint8_t* p = base + iy * pitch + ix * 4;
-        const uint32_t sample =
-            border ? Load32(p) : SampleBilinear(Load32(p), Load32(p + 4), Load32(p + pitch), Load32(p + pitch + 4), fx, fy);
+        const uint32_t sample = border ? Load32(p)
+                                       : SampleBilinear(Load32(p), Load32(p + 4), Load32(p + pitch),
+                                                        Load32(p + pitch + 4), fx, fy);
         BlendCoverage(d, sample, ((sample >> 24) * ga) >> 8);
     });
 }
 
-void BlitKeyed32(const LmBlitJob& job) { KeyedModel(job, UnrotatedLoop{}); }
+void BlitKeyed32(const LmBlitJob& job)
+{
+    KeyedModel(job, UnrotatedLoop{});
+}
 
 void BlitCopy32(const LmBlitJob& job)
 {
     ForEachUnrotated(job, [](uint32_t& d, const uint8_t* s) { d = Load32(s); });
 }
 
-void BlitRotated32(const LmBlitJob& job) { KeyedModel(job, RotatedLoop{}); }
+void BlitRotated32(const LmBlitJob& job)
+{
+    KeyedModel(job, RotatedLoop{});
+}
 
 void BlitInvert32(const LmBlitJob& job)
 {

@@ -17,11 +17,17 @@ struct Strength {
 
 struct UnrotatedLoop {
     template <class Put>
-    void operator()(const LmBlitJob& job, Put put) const { ForEachUnrotated(job, put); }
+    void operator()(const LmBlitJob& job, Put put) const
+    {
+        ForEachUnrotated(job, put);
+    }
 };
 struct RotatedLoop {
     template <class Put>
-    void operator()(const LmBlitJob& job, Put put) const { ForEachRotated(job, put); }
+    void operator()(const LmBlitJob& job, Put put) const
+    {
+        ForEachRotated(job, put);
+    }
 };
 
 // Index+alpha pixels: skip the transparent index, and alpha 0 (no key) or alpha below the
@@ -142,12 +148,19 @@ void BlitRotatedAlpha8(const LmBlitJob& job)
 void BlitSmoothRotatedAlpha8(const LmBlitJob& job)
 {
     const uint32_t* colours = job.colours;
-    Smooth8(job, [colours](const uint8_t* p) { return (colours[p[0]] & 0xFFFFFFu) | (uint32_t(p[1]) << 24); });
+    Smooth8(job,
+            [colours](const uint8_t* p) { return (colours[p[0]] & 0xFFFFFFu) | (uint32_t(p[1]) << 24); });
 }
 
-void Blit8(const LmBlitJob& job) { IndexModel8(job, UnrotatedLoop{}); }
+void Blit8(const LmBlitJob& job)
+{
+    IndexModel8(job, UnrotatedLoop{});
+}
 
-void BlitRotated8(const LmBlitJob& job) { IndexModel8(job, RotatedLoop{}); }
+void BlitRotated8(const LmBlitJob& job)
+{
+    IndexModel8(job, RotatedLoop{});
+}
 
 void BlitSmoothRotated8(const LmBlitJob& job)
 {

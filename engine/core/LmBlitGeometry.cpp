@@ -79,10 +79,12 @@ uint32_t SampleBilinear(uint32_t p, uint32_t p1, uint32_t q, uint32_t q1, uint32
     const uint32_t w01 = fy - w11;
     const uint32_t w00 = 256 - w10 - w01 - w11;
     // Two channels at a time: each 16-bit lane sums to at most 255 x 256.
-    const uint32_t rb = (((p & 0xFF00FF) * w00 + (p1 & 0xFF00FF) * w10 + (q & 0xFF00FF) * w01 +
-                          (q1 & 0xFF00FF) * w11) >> 8) & 0xFF00FF;
+    const uint32_t rb =
+        (((p & 0xFF00FF) * w00 + (p1 & 0xFF00FF) * w10 + (q & 0xFF00FF) * w01 + (q1 & 0xFF00FF) * w11) >> 8) &
+        0xFF00FF;
     const uint32_t ag = ((((p >> 8) & 0xFF00FF) * w00 + ((p1 >> 8) & 0xFF00FF) * w10 +
-                          ((q >> 8) & 0xFF00FF) * w01 + ((q1 >> 8) & 0xFF00FF) * w11)) & 0xFF00FF00;
+                          ((q >> 8) & 0xFF00FF) * w01 + ((q1 >> 8) & 0xFF00FF) * w11)) &
+                        0xFF00FF00;
     return rb | ag;
 }
 
@@ -148,8 +150,9 @@ std::vector<uint32_t> ResampleRect32(const uint8_t* strip, int32_t stripWidth, i
     return out;
 }
 
-std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, int32_t bytesPerPixel, int32_t x,
-                                     int32_t y, int32_t w, int32_t h, int32_t newWidth, int32_t newHeight)
+std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, int32_t bytesPerPixel,
+                                     int32_t x, int32_t y, int32_t w, int32_t h, int32_t newWidth,
+                                     int32_t newHeight)
 {
     std::vector<uint8_t> out;
     if (newWidth <= 0 || newHeight <= 0 || w <= 0 || h <= 0)

@@ -18,10 +18,10 @@ struct LmBlitJob {
     uint32_t* target;
     int32_t targetWidth;
     int32_t targetHeight;
-    const uint8_t* source;   // the strip (or the resampled buffer)
-    int32_t sourcePitch;     // bytes per source row
-    int32_t bytesPerPixel;   // 4, or 1 / 2 for index / index+alpha
-    int32_t x;               // source rectangle
+    const uint8_t* source;  // the strip (or the resampled buffer)
+    int32_t sourcePitch;    // bytes per source row
+    int32_t bytesPerPixel;  // 4, or 1 / 2 for index / index+alpha
+    int32_t x;              // source rectangle
     int32_t y;
     int32_t w;
     int32_t h;
@@ -29,10 +29,10 @@ struct LmBlitJob {
     uint32_t transparent;     // paletted: the transparent index, 256 none
     int32_t left;             // top-left of the drawing on the target
     int32_t top;
-    host::RECT clip;          // [left, right) x [top, bottom), inside the target
+    host::RECT clip;  // [left, right) x [top, bottom), inside the target
     double angle;
-    double alpha;             // the global alpha A
-    uint32_t colourKey;       // K
+    double alpha;        // the global alpha A
+    uint32_t colourKey;  // K
 };
 
 // ---- geometry ----------------------------------------------------------------------------
@@ -62,8 +62,9 @@ std::vector<uint32_t> ResampleRect32(const uint8_t* strip, int32_t stripWidth, i
                                      bool bilinear);
 // Nearest resampling of an index (1 byte) or index+alpha (2 bytes) rectangle: step (w << 10)
 // div newWidth, position i x step from 0.
-std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, int32_t bytesPerPixel, int32_t x,
-                                     int32_t y, int32_t w, int32_t h, int32_t newWidth, int32_t newHeight);
+std::vector<uint8_t> ResampleIndexed(const uint8_t* strip, int32_t stripWidth, int32_t bytesPerPixel,
+                                     int32_t x, int32_t y, int32_t w, int32_t h, int32_t newWidth,
+                                     int32_t newHeight);
 
 // ---- row kernels ---------------------------------------------------------------------------
 // The model's rule at full strength without colour key over n pixels (BlitAlpha32's common

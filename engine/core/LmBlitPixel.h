@@ -26,10 +26,16 @@ inline uint32_t MatteOf(uint32_t key)
 {
     return ((key >> 16) & 0xFF) | (key & 0xFF00) | ((key & 0xFF) << 16);
 }
-inline uint32_t ThresholdOf(uint32_t key) { return key >> 24; }
+inline uint32_t ThresholdOf(uint32_t key)
+{
+    return key >> 24;
+}
 
 // ga = trunc(A x 255) for 0 <= A < 1.
-inline uint32_t GlobalAlphaByte(double a) { return static_cast<uint32_t>(a * 255.0) & 0xFF; }
+inline uint32_t GlobalAlphaByte(double a)
+{
+    return static_cast<uint32_t>(a * 255.0) & 0xFF;
+}
 // The smooth members keep trunc(A x 255) as a byte whatever A is (it wraps outside 0..1).
 inline uint32_t WrappedAlphaByte(double a)
 {

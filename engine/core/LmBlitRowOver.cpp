@@ -192,7 +192,8 @@ LM_AVX2 void GatherRowAvx2(uint32_t* out, const uint8_t* row, const uint32_t* co
         __m256i pixels;
         if (base >= 0 && int64_t(columns[i + 7]) - base <= 7) {
             const __m256i run = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + size_t(base) * 4));
-            pixels = _mm256_permutevar8x32_epi32(run, _mm256_sub_epi32(index, _mm256_set1_epi32(int32_t(base))));
+            pixels =
+                _mm256_permutevar8x32_epi32(run, _mm256_sub_epi32(index, _mm256_set1_epi32(int32_t(base))));
         } else {
             pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), index, 4);
         }
@@ -218,12 +219,21 @@ void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64
         GatherRowPlain(out, row, columns, n);
 }
 
-void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n) { ChooseRowOver()(d, s, n); }
+void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n)
+{
+    ChooseRowOver()(d, s, n);
+}
 
 #else
 
-RowOverKernel ChooseRowOver() { return BlendRowOverPlain; }
-void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n) { BlendRowOverPlain(d, s, n); }
+RowOverKernel ChooseRowOver()
+{
+    return BlendRowOverPlain;
+}
+void BlendRowOver(uint32_t* d, const uint8_t* s, int64_t n)
+{
+    BlendRowOverPlain(d, s, n);
+}
 void GatherRow(uint32_t* out, const uint8_t* row, const uint32_t* columns, int64_t n)
 {
     GatherRowPlain(out, row, columns, n);

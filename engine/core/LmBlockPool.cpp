@@ -27,8 +27,14 @@ uint32_t CLmBlockPool::RoundSize(size_t n)
     return static_cast<uint32_t>((n + kAlign - 1) / kAlign * kAlign);
 }
 
-int64_t CLmBlockPool::GetAllocatedBytes() { return g_allocatedBytes.load(std::memory_order_relaxed); }
-int64_t CLmBlockPool::GetUsedBytes() { return g_usedBytes.load(std::memory_order_relaxed); }
+int64_t CLmBlockPool::GetAllocatedBytes()
+{
+    return g_allocatedBytes.load(std::memory_order_relaxed);
+}
+int64_t CLmBlockPool::GetUsedBytes()
+{
+    return g_usedBytes.load(std::memory_order_relaxed);
+}
 
 CLmBlockPool::CLmBlockPool(uint32_t itemSize, uint32_t itemsPerChunk)
 {

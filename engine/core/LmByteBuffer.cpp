@@ -3,10 +3,7 @@
 #include <cstring>
 #include <new>
 
-CLmByteBuffer::CLmByteBuffer()
-    : data_(new uint8_t[kInitialCapacity]()), capacity_(kInitialCapacity)
-{
-}
+CLmByteBuffer::CLmByteBuffer() : data_(new uint8_t[kInitialCapacity]()), capacity_(kInitialCapacity) {}
 
 uint8_t* CLmByteBuffer::At(int32_t offset)
 {

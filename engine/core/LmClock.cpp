@@ -23,7 +23,8 @@ int64_t CLmClock::NowMs()
     host::QueryPerformanceCounter(&currentCounter_);
     const int64_t elapsed = currentCounter_ - startCounter_;
     // elapsed × 1000 / frequency, without the product overflowing after a few months.
-    const int64_t d = elapsed / counterFrequency_ * 1000 + elapsed % counterFrequency_ * 1000 / counterFrequency_;
+    const int64_t d =
+        elapsed / counterFrequency_ * 1000 + elapsed % counterFrequency_ * 1000 / counterFrequency_;
     if (d >= lastResult_) {
         lastResult_ = d;
         return d;

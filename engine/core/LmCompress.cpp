@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-std::unique_ptr<uint8_t[]> CompressBuffer(uint32_t& outLength, const void* source,
-                                          uint32_t sourceLength)
+std::unique_ptr<uint8_t[]> CompressBuffer(uint32_t& outLength, const void* source, uint32_t sourceLength)
 {
     outLength = 0;
     if (!source && sourceLength > 0)
@@ -29,8 +28,7 @@ std::unique_ptr<uint8_t[]> CompressBuffer(uint32_t& outLength, const void* sourc
     return result;
 }
 
-std::unique_ptr<uint8_t[]> UncompressBuffer(uint32_t& length, const void* source,
-                                            uint32_t sourceLength)
+std::unique_ptr<uint8_t[]> UncompressBuffer(uint32_t& length, const void* source, uint32_t sourceLength)
 {
     const uint32_t expected = length;
     length = 0;
@@ -41,8 +39,8 @@ std::unique_ptr<uint8_t[]> UncompressBuffer(uint32_t& length, const void* source
     if (!result)
         return nullptr;
     uLongf produced = expected + 1;
-    if (uncompress(result.get(), &produced, static_cast<const Bytef*>(source), sourceLength) != Z_OK
-        || produced != expected)
+    if (uncompress(result.get(), &produced, static_cast<const Bytef*>(source), sourceLength) != Z_OK ||
+        produced != expected)
         return nullptr;
     length = expected;
     return result;

@@ -32,4 +32,7 @@ inline bool operator==(const LmEvent& a, const LmEvent& b)
 {
     return a.targetId == b.targetId && a.eventId == b.eventId && a.p1 == b.p1 && a.p2 == b.p2;
 }
-inline bool operator!=(const LmEvent& a, const LmEvent& b) { return !(a == b); }
+inline bool operator!=(const LmEvent& a, const LmEvent& b)
+{
+    return !(a == b);
+}

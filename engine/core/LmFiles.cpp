@@ -20,7 +20,10 @@ size_t ExtensionStart(const std::string& fileName)
 
 }  // namespace
 
-std::string GetExeDir() { return host::GetDataFolder() + "/"; }
+std::string GetExeDir()
+{
+    return host::GetDataFolder() + "/";
+}
 
 std::string MakeExePath(const std::string& name)
 {
@@ -82,7 +85,10 @@ bool WriteWholeFile(const std::string& path, const void* data, uint32_t length)
     return host::WriteWholeFile(path, data, length);
 }
 
-void MakeLowerDbcs(std::string& text) { text = host::FoldAsciiCase(text); }
+void MakeLowerDbcs(std::string& text)
+{
+    text = host::FoldAsciiCase(text);
+}
 
 void MakeLowerDbcs(char* text)
 {

@@ -16,7 +16,7 @@ struct LmFrameInfo {
     int32_t originY;
     int32_t width;
     int32_t height;
-    int32_t frame;         // 0 .. frameCount - 1
-    uint32_t colourKey;    // kLmNoColourKey, or a matte colour with an alpha threshold on top
-    LmResKey resKey;       // key of the resource name plus ".imge"
+    int32_t frame;       // 0 .. frameCount - 1
+    uint32_t colourKey;  // kLmNoColourKey, or a matte colour with an alpha threshold on top
+    LmResKey resKey;     // key of the resource name plus ".imge"
 };

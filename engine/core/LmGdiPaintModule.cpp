@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "engine/core/GameCore.h"
-#include "engine/core/LmGeometry.h"
 #include "engine/core/LmGdiPaintConvert.h"
+#include "engine/core/LmGeometry.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmPictureFrames.h"
@@ -87,7 +87,8 @@ void CLmGdiPaintModule::Resize(int32_t width, int32_t height)
         bitmap_.Create(width, height, depth);
 }
 
-void CLmGdiPaintModule::CopyRect(const std::vector<uint32_t>& from, std::vector<uint32_t>& to, const host::RECT& r)
+void CLmGdiPaintModule::CopyRect(const std::vector<uint32_t>& from, std::vector<uint32_t>& to,
+                                 const host::RECT& r)
 {
     const int32_t w = GetViewWidth();
     const size_t span = size_t(r.right - r.left);
@@ -96,7 +97,8 @@ void CLmGdiPaintModule::CopyRect(const std::vector<uint32_t>& from, std::vector<
     if (span == size_t(w)) {
         // Whole rows are one block: a single copy (large copies go at memcpy's best speed).
         const size_t at = size_t(r.top) * size_t(w);
-        std::copy_n(from.begin() + std::ptrdiff_t(at), span * size_t(r.bottom - r.top), to.begin() + std::ptrdiff_t(at));
+        std::copy_n(from.begin() + std::ptrdiff_t(at), span * size_t(r.bottom - r.top),
+                    to.begin() + std::ptrdiff_t(at));
         return;
     }
     for (int32_t y = r.top; y < r.bottom; ++y) {
@@ -174,9 +176,10 @@ void CLmGdiPaintModule::DrawObject(LmDrawItem* item, CLmPictureFrames* source)
     p.posY = LmTruncToInt32(s.y);
     p.width = LmTruncToInt32(s.width);
     p.height = LmTruncToInt32(s.height);
-    p.radius = (s.width > 0 && s.height > 0)
-                   ? LmTruncToInt32(std::sqrt((s.width / 2) * (s.width / 2) + (s.height / 2) * (s.height / 2)))
-                   : 0;
+    p.radius =
+        (s.width > 0 && s.height > 0)
+            ? LmTruncToInt32(std::sqrt((s.width / 2) * (s.width / 2) + (s.height / 2) * (s.height / 2)))
+            : 0;
     p.flags = s.flags;
     p.clipLeft = s.clip.left;
     p.clipTop = s.clip.top;
@@ -206,8 +209,8 @@ int CLmGdiPaintModule::LoadImage(const LmResKey& key)
     return 1;
 }
 
-void CLmGdiPaintModule::DrawImage(const LmFrameInfo& info, int32_t x, int32_t y, int32_t width, int32_t height,
-                                  double angle)
+void CLmGdiPaintModule::DrawImage(const LmFrameInfo& info, int32_t x, int32_t y, int32_t width,
+                                  int32_t height, double angle)
 {
     // A stale info (its image released, the block perhaps reused) draws nothing.
     if (!info.image || info.imageSerial != info.image->serial || background_.empty())
@@ -232,13 +235,19 @@ void CLmGdiPaintModule::FillBackground(uint32_t colour)
 void CLmGdiPaintModule::GetBlitTarget(LmBlitTarget* out)
 {
     if (out)
-        *out = LmBlitTarget{background_.empty() ? nullptr : background_.data(), GetViewWidth(), GetViewHeight(),
-                            Depth(), kLmNoColourKey};
+        *out = LmBlitTarget{background_.empty() ? nullptr : background_.data(), GetViewWidth(),
+                            GetViewHeight(), Depth(), kLmNoColourKey};
 }
 
-void CLmGdiPaintModule::CopyImage(LmImage* out, const LmImage* image) { CopyImageRecord(image, out, true); }
+void CLmGdiPaintModule::CopyImage(LmImage* out, const LmImage* image)
+{
+    CopyImageRecord(image, out, true);
+}
 
-void CLmGdiPaintModule::FreeImage(LmImage* image) { FreeImageRecord(image); }
+void CLmGdiPaintModule::FreeImage(LmImage* image)
+{
+    FreeImageRecord(image);
+}
 
 void CLmGdiPaintModule::ConvertToScreen()
 {

@@ -29,6 +29,6 @@ double DotProduct(double x1, double y1, double x2, double y2, double x3, double 
 
 // (x, y) turned about (cx, cy) by degrees: direction 0 turns clockwise on the screen (whose y
 // runs down), any other direction anticlockwise; (10, 0) about the origin by 90 goes to (0, 10)
-// and (0, -10) respectively. Results are rounded to the nearest integer, halves away from zero; 0 degrees gives the
-// point back unchanged. Results beyond the int32 range stop at its ends.
+// and (0, -10) respectively. Results are rounded to the nearest integer, halves away from zero; 0 degrees
+// gives the point back unchanged. Results beyond the int32 range stop at its ends.
 host::POINT RotatePointAbout(int32_t x, int32_t y, int32_t cx, int32_t cy, double degrees, int direction);

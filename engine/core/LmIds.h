@@ -34,20 +34,21 @@ constexpr int32_t kLmNoticeQueueLimit = 1005;       // p1 = the module id itself
 constexpr int32_t kLmNoticeColourDepth = 1006;      // p1 = 0
 
 // ---- object module (kLmObjectModuleId) -------------------------------------------------------
-constexpr int32_t kLmMsgDeleteObject = 1015;        // p1 = object id
-constexpr int32_t kLmMsgQueuedEvent = 1016;         // p1 = serial of a copy made by QueueEvent
-constexpr int32_t kLmMsgDeliverEvent = 1017;        // p1 = LmEvent*; answers the target's OnEvent
-constexpr int32_t kLmMsgQueueEvent = 1018;          // p1 = LmEvent*; answers QueueEvent
-constexpr int32_t kLmMsgHeapEvent = 1019;           // p1 = NewHeapEvent block, p2 = LmHeapEventRelease or 0
-constexpr int32_t kLmMsgInputEvent = 1020;          // p1 = the input module's record, handed back (kLmMsgFreeInputEvent)
-constexpr int32_t kLmMsgObjectChanged = 1021;       // p1 = CLmObject* (sent by the object itself)
-constexpr int32_t kLmMsgAddAction = 1023;           // p1 = action handle from NewAction
-constexpr int32_t kLmMsgBeginGroup = 1024;          // p1 = group handle from NewGroup
-constexpr int32_t kLmMsgNextGroup = 1025;           // p1 = group handle from NewGroup
+constexpr int32_t kLmMsgDeleteObject = 1015;  // p1 = object id
+constexpr int32_t kLmMsgQueuedEvent = 1016;   // p1 = serial of a copy made by QueueEvent
+constexpr int32_t kLmMsgDeliverEvent = 1017;  // p1 = LmEvent*; answers the target's OnEvent
+constexpr int32_t kLmMsgQueueEvent = 1018;    // p1 = LmEvent*; answers QueueEvent
+constexpr int32_t kLmMsgHeapEvent = 1019;     // p1 = NewHeapEvent block, p2 = LmHeapEventRelease or 0
+constexpr int32_t kLmMsgInputEvent =
+    1020;  // p1 = the input module's record, handed back (kLmMsgFreeInputEvent)
+constexpr int32_t kLmMsgObjectChanged = 1021;  // p1 = CLmObject* (sent by the object itself)
+constexpr int32_t kLmMsgAddAction = 1023;      // p1 = action handle from NewAction
+constexpr int32_t kLmMsgBeginGroup = 1024;     // p1 = group handle from NewGroup
+constexpr int32_t kLmMsgNextGroup = 1025;      // p1 = group handle from NewGroup
 constexpr int32_t kLmMsgEndGroup = 1026;
-constexpr int32_t kLmMsgStopAction = 1027;          // p1 = action handle
-constexpr int32_t kLmMsgStopGroupTree = 1028;       // p1 = group handle
-constexpr int32_t kLmMsgStopObjectActions = 1029;   // p1 = object id
+constexpr int32_t kLmMsgStopAction = 1027;         // p1 = action handle
+constexpr int32_t kLmMsgStopGroupTree = 1028;      // p1 = group handle
+constexpr int32_t kLmMsgStopObjectActions = 1029;  // p1 = object id
 constexpr int32_t kLmMsgRedrawAll = 1030;
 
 // ---- paint module (kLmPaintModuleId) ---------------------------------------------------------
@@ -106,16 +107,17 @@ constexpr int32_t kLmEvEnabled = 19840355;
 constexpr int32_t kLmEvDisabled = 19840356;
 constexpr int32_t kLmEvHandCursor = 19840357;   // to "object_cursor": show the hand
 constexpr int32_t kLmEvArrowCursor = 19840358;  // to "object_cursor": show the arrow
-constexpr int32_t kLmEvScrollPosition = 19840362;  // scroll bar to owner: p1 -> double {position, page, total}
-constexpr int32_t kLmEvScrollRight = 19840363;     // scroll bar arrow clicks, to the owner
+constexpr int32_t kLmEvScrollPosition =
+    19840362;                                   // scroll bar to owner: p1 -> double {position, page, total}
+constexpr int32_t kLmEvScrollRight = 19840363;  // scroll bar arrow clicks, to the owner
 constexpr int32_t kLmEvScrollLeft = 19840364;
 constexpr int32_t kLmEvScrollUp = 19840365;
 constexpr int32_t kLmEvScrollDown = 19840366;
 constexpr int32_t kLmEvDragStep = 19840372;
 constexpr int32_t kLmEvShow = 19840375;
 constexpr int32_t kLmEvHide = 19840376;
-constexpr int32_t kLmEvFreeBlock = 19840388;   // p1: a block from LmAllocEventBlock, freed
-constexpr int32_t kLmEvFreeBlock2 = 19840389;  // the same
+constexpr int32_t kLmEvFreeBlock = 19840388;         // p1: a block from LmAllocEventBlock, freed
+constexpr int32_t kLmEvFreeBlock2 = 19840389;        // the same
 constexpr int32_t kLmEvMessageBoxOk = 19840392;      // the message box's OK button, to the box
 constexpr int32_t kLmEvMessageBoxCancel = 19840393;  // its Cancel button, to the box
 constexpr int32_t kLmEvMessageBoxTick = 19840394;    // its countdown, a delayed event to the box
@@ -141,10 +143,10 @@ constexpr int32_t kLmEvBarMarkerRelease = 80000003;
 constexpr int32_t kLmEvBarPress = 80000004;
 constexpr int32_t kLmEvBarMarkerUp = 80000005;  // the button went up over or off the marker
 // ---- events: the rich-text view (to the view itself) -----------------------------------------
-constexpr int32_t kLmEvRichRedraw = 80000002;         // the deferred redraw
-constexpr int32_t kLmEvRichCopy = 80000003;           // copy the selection
+constexpr int32_t kLmEvRichRedraw = 80000002;  // the deferred redraw
+constexpr int32_t kLmEvRichCopy = 80000003;    // copy the selection
 constexpr int32_t kLmEvRichScrollBarPress = 80000004;
 constexpr int32_t kLmEvRichClear = 80000005;
-constexpr int32_t kLmEvRichOpenTextLink = 80000006;   // p1: a node of the view's list
-constexpr int32_t kLmEvRichOpenLink = 80000007;       // p1: id of the link label or sprite clicked
-constexpr int32_t kLmEvRichAppend = 80000008;         // p1: LmAllocEventBlock text, freed
+constexpr int32_t kLmEvRichOpenTextLink = 80000006;  // p1: a node of the view's list
+constexpr int32_t kLmEvRichOpenLink = 80000007;      // p1: id of the link label or sprite clicked
+constexpr int32_t kLmEvRichAppend = 80000008;        // p1: LmAllocEventBlock text, freed

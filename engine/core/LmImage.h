@@ -47,7 +47,10 @@ struct LmImage {
 };
 
 // 8-bit pixels (palette indexes) for LM_IMG_PALETTED and LM_IMG_BLOCK images.
-inline bool IsPalettedImageFlags(uint32_t flags) { return (flags & (LM_IMG_PALETTED | LM_IMG_BLOCK)) != 0; }
+inline bool IsPalettedImageFlags(uint32_t flags)
+{
+    return (flags & (LM_IMG_PALETTED | LM_IMG_BLOCK)) != 0;
+}
 // Bytes per pixel of an image with these flags: 4, or 1 / 2 for paletted without / with alpha.
 inline uint32_t ImageBytesPerPixel(uint32_t flags)
 {

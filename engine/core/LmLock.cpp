@@ -5,7 +5,10 @@ namespace {
 // Its address tells the threads apart without asking the host for thread ids.
 thread_local char t_threadMark;
 
-const void* CallerMark() { return &t_threadMark; }
+const void* CallerMark()
+{
+    return &t_threadMark;
+}
 
 }  // namespace
 
@@ -20,7 +23,10 @@ CLmLock::~CLmLock()
     }
 }
 
-bool CLmLock::IsHeldByCaller() const { return owner_.load(std::memory_order_relaxed) == CallerMark(); }
+bool CLmLock::IsHeldByCaller() const
+{
+    return owner_.load(std::memory_order_relaxed) == CallerMark();
+}
 
 void CLmLock::Lock()
 {

@@ -43,8 +43,8 @@ std::string FormatText(const char* format, va_list args)
 std::string MakeLine(const host::SYSTEMTIME& now, const std::string& text, const char* gap)
 {
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d     %02d:%02d:%02d%s", now.wYear, now.wMonth,
-                  now.wDay, now.wHour, now.wMinute, now.wSecond, gap);
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%02d     %02d:%02d:%02d%s", now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond, gap);
     std::string line = stamp;
     line += text;
     line += "\r\n";
@@ -73,9 +73,15 @@ host::SYSTEMTIME LocalTimeNow()
 
 }  // namespace
 
-std::string GetRunLogPath() { return MakeExePath("GameRun.log"); }
+std::string GetRunLogPath()
+{
+    return MakeExePath("GameRun.log");
+}
 
-std::string GetGameLogPath() { return GameLogPathFor(LocalTimeNow()); }
+std::string GetGameLogPath()
+{
+    return GameLogPathFor(LocalTimeNow());
+}
 
 void StartRunLog()
 {

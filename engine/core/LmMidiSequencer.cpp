@@ -21,10 +21,19 @@ constexpr uint8_t kMetaEndOfTrack = 0x2F;
 constexpr uint8_t kMetaTempo = 0x51;
 constexpr uint32_t kMaxVarLenBytes = 4;
 
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint16_t Be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
 
-bool IsVolumeController(uint8_t status, uint8_t data1) { return (status & 0xF0) == 0xB0 && data1 == 7; }
+bool IsVolumeController(uint8_t status, uint8_t data1)
+{
+    return (status & 0xF0) == 0xB0 && data1 == 7;
+}
 
 }  // namespace
 
@@ -305,7 +314,8 @@ int CLmMidiSequencer::AddEventToBuffer(const MidiTrackEvent& event, MidiStreamBu
     if (buffer.used == 0)
         buffer.firstTick = lastTick_;
     // Signed: after a rewind the last tick lies before the buffer's first.
-    if (static_cast<int64_t>(lastTick_) - static_cast<int64_t>(buffer.firstTick) > static_cast<int64_t>(ticksPerBuffer_)) {
+    if (static_cast<int64_t>(lastTick_) - static_cast<int64_t>(buffer.firstTick) >
+        static_cast<int64_t>(ticksPerBuffer_)) {
         if (!buffer.spanFlag) {
             buffer.spanFlag = 1;
         } else {
@@ -348,9 +358,9 @@ int CLmMidiSequencer::SetupBuffers()
 {
     if (!stream_) {
         host::UINT device = static_cast<host::UINT>(device_);
-        const host::MMRESULT r = host::midiStreamOpen(&stream_, &device, 1,
-                                                      reinterpret_cast<host::DWORD_PTR>(&MidiStreamCallback),
-                                                      reinterpret_cast<host::DWORD_PTR>(this), host::CALLBACK_FUNCTION);
+        const host::MMRESULT r =
+            host::midiStreamOpen(&stream_, &device, 1, reinterpret_cast<host::DWORD_PTR>(&MidiStreamCallback),
+                                 reinterpret_cast<host::DWORD_PTR>(this), host::CALLBACK_FUNCTION);
         if (r != host::MMSYSERR_NOERROR) {
             stream_ = nullptr;
             OnError(r);
@@ -359,7 +369,8 @@ int CLmMidiSequencer::SetupBuffers()
     }
     bufferReturn_.Reset();
     host::MIDIPROPTIMEDIV property{sizeof(host::MIDIPROPTIMEDIV), static_cast<host::DWORD>(timeDivision_)};
-    if (const host::MMRESULT r = host::midiStreamProperty(stream_, &property, host::MIDIPROP_SET | host::MIDIPROP_TIMEDIV)) {
+    if (const host::MMRESULT r =
+            host::midiStreamProperty(stream_, &property, host::MIDIPROP_SET | host::MIDIPROP_TIMEDIV)) {
         OnError(r);
         return 0;
     }
@@ -525,7 +536,8 @@ int CLmMidiSequencer::Stop(int requeue)
         const uint64_t start = host::RealMilliseconds();
         while (stopState_.load() != kStopped) {
             const uint64_t waited = host::RealMilliseconds() - start;
-            if (waited >= kStopWaitMs || bufferReturn_.Wait(static_cast<host::DWORD>(kStopWaitMs - waited)) == host::WAIT_TIMEOUT) {
+            if (waited >= kStopWaitMs ||
+                bufferReturn_.Wait(static_cast<host::DWORD>(kStopWaitMs - waited)) == host::WAIT_TIMEOUT) {
                 if (stopState_.load() != kStopped)
                     stopState_.store(kStopped);
                 break;
@@ -560,14 +572,22 @@ void CLmMidiSequencer::MidiStreamCallback(host::HMIDIOUT, host::UINT message, ho
     auto* self = reinterpret_cast<CLmMidiSequencer*>(instance);
     auto* header = reinterpret_cast<host::MIDIHDR*>(param1);
     switch (message) {
-    case host::MOM_OPEN: self->OnOpen(); break;
-    case host::MOM_CLOSE: self->OnClose(); break;
-    case host::MOM_DONE: self->OnBufferDone(header); break;
+    case host::MOM_OPEN:
+        self->OnOpen();
+        break;
+    case host::MOM_CLOSE:
+        self->OnClose();
+        break;
+    case host::MOM_DONE:
+        self->OnBufferDone(header);
+        break;
     case host::MOM_POSITIONCB:
         if (header && header->dwOffset + kStreamEventSize <= header->dwBytesRecorded)
-            self->OnPositionEvent(header, reinterpret_cast<host::MIDIEVENT*>(header->lpData + header->dwOffset));
+            self->OnPositionEvent(header,
+                                  reinterpret_cast<host::MIDIEVENT*>(header->lpData + header->dwOffset));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

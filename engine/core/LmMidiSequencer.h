@@ -34,11 +34,11 @@ class Window;
 
 // ---- records -------------------------------------------------------------------------------------
 struct MidiTrack {
-    uint32_t flags = 0;            // kTrackEnded
-    uint32_t length = 0;           // bytes of track data
+    uint32_t flags = 0;   // kTrackEnded
+    uint32_t length = 0;  // bytes of track data
     const uint8_t* start = nullptr;
     const uint8_t* position = nullptr;
-    uint32_t nextTick = 0;         // absolute tick of the next event
+    uint32_t nextTick = 0;  // absolute tick of the next event
     uint8_t runningStatus = 0;
 };
 

@@ -27,7 +27,10 @@ void CLmModule::AttachCore(GameCore* core)
     ++refCount_;
 }
 
-int CLmModule::Release() { return --refCount_; }
+int CLmModule::Release()
+{
+    return --refCount_;
+}
 
 int CLmModule::FetchMessages(LmPostedList& posted)
 {
@@ -61,7 +64,10 @@ void CLmModule::DrainMessages()
     ring_.Reset();
 }
 
-CLmModule* CLmModule::GetModule(int32_t id) const { return core_ ? core_->GetModule(id) : nullptr; }
+CLmModule* CLmModule::GetModule(int32_t id) const
+{
+    return core_ ? core_->GetModule(id) : nullptr;
+}
 
 int CLmModule::SendModuleMessage(int32_t id, int32_t message, intptr_t p1, intptr_t p2) const
 {

@@ -17,16 +17,16 @@
 class GameCore;
 
 // ---- return codes of module operations --------------------------------------------------
-constexpr int LUMETRA_RETURN_OK = 10000;                    // also: OnMessage handled it
+constexpr int LUMETRA_RETURN_OK = 10000;                     // also: OnMessage handled it
 constexpr int LUMETRA_RETURN_MODULE_INITIAL_FAILD = -99997;  // the module's Init returned 0
 constexpr int LUMETRA_RETURN_MODULE_NOT_FOUND = -99998;      // no loaded module has the id
 constexpr int LUMETRA_RETURN_MODULE_CRASH = -99999;          // the id is already loaded
 
 // ---- module flags ------------------------------------------------------------------------
-constexpr uint32_t kLmModuleEnabled = 0x1;      // Run is called only while set
-constexpr uint32_t kLmModuleInitialised = 0x2;  // LoadModule skips Init when set
+constexpr uint32_t kLmModuleEnabled = 0x1;       // Run is called only while set
+constexpr uint32_t kLmModuleInitialised = 0x2;   // LoadModule skips Init when set
 constexpr uint32_t kLmModuleConstructed = 0x10;  // stored by every constructor; nothing tests it
-constexpr uint32_t kLmModuleProtected = 0x40;   // the tick catches the module's exceptions
+constexpr uint32_t kLmModuleProtected = 0x40;    // the tick catches the module's exceptions
 
 class CLmModule {
 public:

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct LmModuleMessage {
-    int32_t targetId = 0;   // the module id; 0 addresses the core itself
+    int32_t targetId = 0;  // the module id; 0 addresses the core itself
     int32_t messageId = 0;
-    intptr_t p1 = 0;        // a pointer, a number or 0, as the message defines
+    intptr_t p1 = 0;  // a pointer, a number or 0, as the message defines
     intptr_t p2 = 0;
 };
 

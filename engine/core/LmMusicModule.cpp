@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "engine/core/LmFiles.h"
 #include "engine/core/GameCore.h"
+#include "engine/core/LmFiles.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/AudioLibrary.h"
@@ -34,7 +34,10 @@ uint8_t* BorrowResourceBytes(LmResource* resource, bool* copied)
 }  // namespace
 
 // ---- construction --------------------------------------------------------------------------------
-CLmMusicModule::CLmMusicModule() : channelPool_(sizeof(LmSoundChannel), kChannelsPerChunk), lastFound_(sounds_.end()) {}
+CLmMusicModule::CLmMusicModule()
+    : channelPool_(sizeof(LmSoundChannel), kChannelsPerChunk), lastFound_(sounds_.end())
+{
+}
 
 CLmMusicModule::~CLmMusicModule()
 {
@@ -132,7 +135,10 @@ void CLmMusicModule::SetVolume(float volume)
         library_->SetVolume(volume);
 }
 
-float CLmMusicModule::GetVolume() { return library_ ? library_->GetVolume() : volume_; }
+float CLmMusicModule::GetVolume()
+{
+    return library_ ? library_->GetVolume() : volume_;
+}
 
 void CLmMusicModule::ReleaseSound(const char* path)
 {

@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmModule.h"
 #include "engine/core/LmResKey.h"
 

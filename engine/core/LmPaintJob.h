@@ -27,7 +27,7 @@ struct LmPaintJob {
     CLmBlockPool* itemPool;  // where the items come from
     host::RECT* rects;       // window client coordinates
     int32_t rectCount;
-    LmDrawItem* items;       // first item, back to front
+    LmDrawItem* items;  // first item, back to front
 };
 
 // A job with rectCount zeroed rectangles (null for a negative count or no memory).

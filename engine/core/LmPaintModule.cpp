@@ -16,7 +16,10 @@ namespace {
 constexpr const char* kImageSuffix = ".imge";
 constexpr size_t kMaxRefreshEntries = 1024;
 
-LmResKey ImageKeyOf(const char* name) { return MakeResKey(std::string(name) + kImageSuffix); }
+LmResKey ImageKeyOf(const char* name)
+{
+    return MakeResKey(std::string(name) + kImageSuffix);
+}
 
 }  // namespace
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmFrameInfo.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmImage.h"
 #include "engine/core/LmModule.h"
 #include "engine/core/LmResKey.h"

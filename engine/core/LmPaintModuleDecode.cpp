@@ -16,9 +16,9 @@ struct FormatByExtension {
 
 // The image library's format codes by extension.
 constexpr FormatByExtension kFormats[] = {
-    {".bmp", host::kImageBmp},  {".gif", host::kImageGif},   {".jpg", host::kImageJpeg},
-    {".jpeg", host::kImageJpeg}, {".png", host::kImagePng},   {".ico", host::kImageIco},
-    {".tif", host::kImageTiff}, {".tga", host::kImageTga},   {".pcx", host::kImagePcx},
+    {".bmp", host::kImageBmp},   {".gif", host::kImageGif}, {".jpg", host::kImageJpeg},
+    {".jpeg", host::kImageJpeg}, {".png", host::kImagePng}, {".ico", host::kImageIco},
+    {".tif", host::kImageTiff},  {".tga", host::kImageTga}, {".pcx", host::kImagePcx},
     {".wbmp", host::kImageWbmp}, {".wmf", host::kImageWmf}, {".mng", host::kImageMng},
 };
 
@@ -31,7 +31,10 @@ int FormatOf(uint32_t extensionHash)
 }
 
 // Delay of a frame in ms from the library's hundredths; 0 means 40 ms.
-uint32_t FrameDelayMs(uint32_t hundredths) { return hundredths ? hundredths * 10 : 40; }
+uint32_t FrameDelayMs(uint32_t hundredths)
+{
+    return hundredths ? hundredths * 10 : 40;
+}
 
 }  // namespace
 
@@ -110,7 +113,8 @@ int CLmPaintModule::DecodeImageFile(const uint8_t* data, uint32_t size, uint32_t
                 o[0] = p[0], o[1] = p[1], o[2] = p[2];
                 if (alpha) {
                     o[3] = p[3];
-                } else if (keyed && (uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16) == keyColour) {
+                } else if (keyed &&
+                           (uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16) == keyColour) {
                     o[3] = 0;
                     ++transparentPixels;
                 } else {

@@ -4,10 +4,16 @@
 
 namespace {
 
-bool IsSheet(const LmImage& image) { return image.columns > 1; }
+bool IsSheet(const LmImage& image)
+{
+    return image.columns > 1;
+}
 
 // Images are read as paletted when they have a palette, except sprite sheets (32-bit only).
-bool ReadsAsPaletted(const LmImage& image) { return !IsSheet(image) && image.palette != nullptr; }
+bool ReadsAsPaletted(const LmImage& image)
+{
+    return !IsSheet(image) && image.palette != nullptr;
+}
 
 int64_t Mod(int64_t n, int64_t m)
 {
@@ -17,7 +23,10 @@ int64_t Mod(int64_t n, int64_t m)
 
 }  // namespace
 
-CLmPictureFrames::CLmPictureFrames() { std::memset(&info_, 0, sizeof(info_)); }
+CLmPictureFrames::CLmPictureFrames()
+{
+    std::memset(&info_, 0, sizeof(info_));
+}
 
 CLmPictureFrames::~CLmPictureFrames() = default;
 
@@ -103,9 +112,15 @@ uint32_t CLmPictureFrames::GetTotalDelay() const
     return total;
 }
 
-int32_t CLmPictureFrames::GetSliceX() const { return info_.image ? info_.image->sliceX : 0; }
+int32_t CLmPictureFrames::GetSliceX() const
+{
+    return info_.image ? info_.image->sliceX : 0;
+}
 
-int32_t CLmPictureFrames::GetSliceY() const { return info_.image ? info_.image->sliceY : 0; }
+int32_t CLmPictureFrames::GetSliceY() const
+{
+    return info_.image ? info_.image->sliceY : 0;
+}
 
 uint32_t CLmPictureFrames::GetPixelColour(int32_t x, int32_t y) const
 {
@@ -146,7 +161,10 @@ uint32_t CLmPictureFrames::GetPixelAlpha(int32_t x, int32_t y) const
     return image.pixels[at] == image.transparent ? 0 : 255;
 }
 
-uint32_t CLmPictureFrames::GetFrameCount() const { return info_.image ? info_.image->frameCount : 0; }
+uint32_t CLmPictureFrames::GetFrameCount() const
+{
+    return info_.image ? info_.image->frameCount : 0;
+}
 
 void CLmPictureFrames::SetSize(int32_t width, int32_t height)
 {

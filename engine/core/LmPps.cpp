@@ -43,7 +43,8 @@ T ReadRecord(const uint8_t* data)
 
 std::vector<uint8_t> EncodePps(const LmImage& image, const uint8_t* block, int codec)
 {
-    if (!IsKnownCodec(codec) || !image.pixels || image.width == 0 || image.height == 0 || image.frameCount == 0)
+    if (!IsKnownCodec(codec) || !image.pixels || image.width == 0 || image.height == 0 ||
+        image.frameCount == 0)
         return {};
     const uint64_t frameBytes = ImageFrameBytes(image);
     const uint64_t total = frameBytes * image.frameCount;
@@ -66,7 +67,8 @@ std::vector<uint8_t> EncodePps(const LmImage& image, const uint8_t* block, int c
         plain.head.flags = FrameKindFlags(image.flags);
         if (animated && image.frameDelays)
             plain.head.delay = image.frameDelays[i];
-        if (!EncodePpsFrame(current, image.width, image.height, codec, &plain.head, &plain.colour, &plain.alpha))
+        if (!EncodePpsFrame(current, image.width, image.height, codec, &plain.head, &plain.colour,
+                            &plain.alpha))
             return {};
         if (i > 0) {
             const uint8_t* previous = current - frameBytes;
@@ -188,7 +190,8 @@ uint32_t DecodePps(const uint8_t* data, size_t length, LmImage* image)
     if (isBlock || isPaletted) {
         if (!AllocImagePalette(&decoded, header.paletteCount))
             return fail();
-        std::memcpy(decoded.palette, data + paletteAt, isBlock ? kPpsBlockBytes : size_t(header.paletteCount) * 3);
+        std::memcpy(decoded.palette, data + paletteAt,
+                    isBlock ? kPpsBlockBytes : size_t(header.paletteCount) * 3);
     }
     decoded.paletteCount = header.paletteCount;
 
@@ -216,7 +219,8 @@ uint32_t DecodePps(const uint8_t* data, size_t length, LmImage* image)
     image->height = header.height;
     image->pixels = decoded.pixels;
     image->pixelBytes = decoded.pixelBytes;
-    image->transparent = (isBlock && !(header.flags & LM_IMG_TRANSPARENT)) ? kLmNoTransparentIndex : header.transparent;
+    image->transparent =
+        (isBlock && !(header.flags & LM_IMG_TRANSPARENT)) ? kLmNoTransparentIndex : header.transparent;
     image->frameCount = header.frameCount;
     image->flags = header.flags;
     image->palette = decoded.palette;

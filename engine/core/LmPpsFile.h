@@ -17,9 +17,9 @@ constexpr uint32_t PPS_FRAME_ZLIB = 0x20;
 constexpr uint32_t PPS_FRAME_DELTA = 0x40;
 
 struct LmPpsHeader {
-    char magic[3];          // "pps"
+    char magic[3];  // "pps"
     uint8_t codec;
-    uint32_t flags;         // the image's flags
+    uint32_t flags;  // the image's flags
     uint16_t frameCount;
     uint16_t width;
     uint16_t height;
@@ -34,7 +34,7 @@ static_assert(sizeof(LmPpsHeader) == 32, "pps header is 32 bytes");
 
 struct LmPpsFrameHead {
     uint32_t flags;
-    uint32_t delay;          // ms; 0 in a one-frame picture
+    uint32_t delay;  // ms; 0 in a one-frame picture
     uint32_t colourLength;
     uint32_t alphaLength;
     uint32_t decodedLength;  // width x height x bytes per pixel

@@ -13,7 +13,8 @@ bool IsRunCodedColour(int codec, uint32_t frameFlags)
            (codec == PPS_CODEC_BEST && !(frameFlags & PPS_FRAME_ZLIB));
 }
 
-bool DecodePlane(bool runs, const uint8_t* data, size_t length, uint8_t* out, size_t count, size_t elementSize)
+bool DecodePlane(bool runs, const uint8_t* data, size_t length, uint8_t* out, size_t count,
+                 size_t elementSize)
 {
     if (runs)
         return UnpackRuns(data, length, out, count, elementSize);
@@ -115,11 +116,13 @@ bool DecodePpsFrame(const uint8_t* data, size_t dataLength, const uint8_t* previ
         } else {
             std::vector<uint8_t> colourPlane(count * elementSize);
             std::vector<uint8_t> alphaPlane;
-            if (!DecodePlane(colourRuns, colourData, head.colourLength, colourPlane.data(), count, elementSize))
+            if (!DecodePlane(colourRuns, colourData, head.colourLength, colourPlane.data(), count,
+                             elementSize))
                 return false;
             if (hasAlpha) {
                 alphaPlane.resize(count);
-                if (!DecodePlane(codec == PPS_CODEC_RUNS, alphaData, head.alphaLength, alphaPlane.data(), count, 1))
+                if (!DecodePlane(codec == PPS_CODEC_RUNS, alphaData, head.alphaLength, alphaPlane.data(),
+                                 count, 1))
                     return false;
                 alphaStored = true;
             }

@@ -11,9 +11,7 @@ void ForEachGroup(const uint8_t* elements, size_t count, size_t size, Sink&& sin
     auto same = [&](size_t a, size_t b) {
         return std::memcmp(elements + a * size, elements + b * size, size) == 0;
     };
-    auto marked = [&](size_t i) {
-        return (i > 0 && same(i, i - 1)) || (i + 1 < count && same(i, i + 1));
-    };
+    auto marked = [&](size_t i) { return (i > 0 && same(i, i - 1)) || (i + 1 < count && same(i, i + 1)); };
     size_t i = 0;
     bool markedI = count > 0 && marked(0);
     while (i < count) {
@@ -47,9 +45,8 @@ size_t ItemBytes(size_t length, bool isRun, size_t size)
 std::vector<uint8_t> PackRuns(const uint8_t* elements, size_t count, size_t size)
 {
     size_t total = 0;
-    ForEachGroup(elements, count, size, [&](size_t, size_t length, bool isRun) {
-        total += ItemBytes(length, isRun, size);
-    });
+    ForEachGroup(elements, count, size,
+                 [&](size_t, size_t length, bool isRun) { total += ItemBytes(length, isRun, size); });
     std::vector<uint8_t> out(total);
     uint8_t* w = out.data();
     ForEachGroup(elements, count, size, [&](size_t first, size_t length, bool isRun) {

@@ -13,8 +13,14 @@ constexpr size_t kPpsMaxRunCount = 16383;
 // Deterministic encoder: elements equal to a neighbour form runs, the rest literals; groups
 // are cut at 16383 elements. The output is sized by a counting pass and allocated once.
 std::vector<uint8_t> PackRuns(const uint8_t* elements, size_t count, size_t elementSize);
-inline std::vector<uint8_t> PackRuns8(const uint8_t* plane, size_t count) { return PackRuns(plane, count, 1); }
-inline std::vector<uint8_t> PackRuns24(const uint8_t* plane, size_t count) { return PackRuns(plane, count, 3); }
+inline std::vector<uint8_t> PackRuns8(const uint8_t* plane, size_t count)
+{
+    return PackRuns(plane, count, 1);
+}
+inline std::vector<uint8_t> PackRuns24(const uint8_t* plane, size_t count)
+{
+    return PackRuns(plane, count, 3);
+}
 
 // Decodes a whole stream into exactly count elements. false, with out partly written, when an
 // item is cut short by the end of the stream, when the items would write past count elements,

@@ -23,15 +23,15 @@ constexpr uint32_t kLmTopLayer = 1000100;
 constexpr uint32_t kLmMaxLayer = 1000000;
 
 struct LmRenderState {
-    double x;       // centre
+    double x;  // centre
     double y;
-    double depth;   // order within a layer; greater is nearer
-    double angle;   // degrees
-    double alpha;   // 1.0 opaque
+    double depth;  // order within a layer; greater is nearer
+    double angle;  // degrees
+    double alpha;  // 1.0 opaque
     double width;
     double height;
-    uint32_t flags;  // LM_OBJ_*
-    uint32_t layer;  // 0 .. 1000000, or kLmTopLayer
-    int32_t shown;   // 1 after Show, 0 after Hide
+    uint32_t flags;   // LM_OBJ_*
+    uint32_t layer;   // 0 .. 1000000, or kLmTopLayer
+    int32_t shown;    // 1 after Show, 0 after Hide
     host::RECT clip;  // engine coordinates
 };

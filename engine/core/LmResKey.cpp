@@ -17,14 +17,14 @@ struct ExtKindTable {
     ExtKindTable()
     {
         static const char* const kTexts[kExtKindCount][2] = {
-            {".pps", ".imge"},  {".png", ".imge"},    {".jpg", ".imge"},   {".jpeg", ".imge"},
-            {".gif", ".imge"},  {".bmp", ".imge"},    {".mng", ".imge"},   {".ico", ".imge"},
-            {".tga", ".imge"},  {".tif", ".imge"},    {".pcx", ".imge"},   {".wbmp", ".imge"},
-            {".wmf", ".imge"},  {".mp3", ".sound"},   {".wav", ".sound"},  {".ogg", ".sound"},
-            {".mid", ".sound"}, {".lua", ".script"},  {".zvs", ".script"}, {".swf", ".flash"},
-            {".flv", ".flash"}, {".avi", ".vedio"},   {".rm", ".vedio"},   {".rmvb", ".vedio"},
+            {".pps", ".imge"},   {".png", ".imge"},   {".jpg", ".imge"},   {".jpeg", ".imge"},
+            {".gif", ".imge"},   {".bmp", ".imge"},   {".mng", ".imge"},   {".ico", ".imge"},
+            {".tga", ".imge"},   {".tif", ".imge"},   {".pcx", ".imge"},   {".wbmp", ".imge"},
+            {".wmf", ".imge"},   {".mp3", ".sound"},  {".wav", ".sound"},  {".ogg", ".sound"},
+            {".mid", ".sound"},  {".lua", ".script"}, {".zvs", ".script"}, {".swf", ".flash"},
+            {".flv", ".flash"},  {".avi", ".vedio"},  {".rm", ".vedio"},   {".rmvb", ".vedio"},
             {".mpeg", ".vedio"}, {".htm", ".http"},   {".asp", ".http"},   {".html", ".http"},
-            {".aspx", ".http"}, {".jsp", ".http"},    {".php", ".http"},   {".cgi", ".http"},
+            {".aspx", ".http"},  {".jsp", ".http"},   {".php", ".http"},   {".cgi", ".http"},
         };
         for (int i = 0; i < kExtKindCount; ++i)
             pairs[i] = {HashExtension(kTexts[i][0]), HashExtension(kTexts[i][1])};
@@ -42,8 +42,8 @@ struct SuffixGroup {
     const char* const* extensions;
 };
 
-const char* const kImageExts[] = {".pps", ".bmp", ".png", ".gif", ".jpg", ".jpeg", ".ico",
-                                  ".tga", ".tif", ".mng", ".pcx", ".wbmp", ".wmf", nullptr};
+const char* const kImageExts[] = {".pps", ".bmp", ".png", ".gif", ".jpg",  ".jpeg", ".ico",
+                                  ".tga", ".tif", ".mng", ".pcx", ".wbmp", ".wmf",  nullptr};
 const char* const kSoundExts[] = {".mp3", ".wav", ".mid", ".ogg", ".sound", nullptr};
 const char* const kTextExts[] = {".txt", ".doc", nullptr};
 const char* const kIniExts[] = {".ini", ".zvi", nullptr};
@@ -53,9 +53,8 @@ const char* const kFlashExts[] = {".swf", ".flv", nullptr};
 const char* const kHttpExts[] = {".htm", ".html", ".asp", ".aspx", ".jsp", ".php", ".cgi", nullptr};
 
 const SuffixGroup kSuffixGroups[] = {
-    {".imge", kImageExts},    {".sound", kSoundExts},   {".text", kTextExts},
-    {".ini", kIniExts},       {".vedio", kVideoExts},   {".script", kScriptExts},
-    {".flash", kFlashExts},   {".http", kHttpExts},
+    {".imge", kImageExts},  {".sound", kSoundExts},   {".text", kTextExts},   {".ini", kIniExts},
+    {".vedio", kVideoExts}, {".script", kScriptExts}, {".flash", kFlashExts}, {".http", kHttpExts},
 };
 
 }  // namespace
@@ -89,9 +88,15 @@ uint32_t Hash31(const char* text)
     return h;
 }
 
-uint32_t HashExtension(const char* text) { return RsHash(text); }
+uint32_t HashExtension(const char* text)
+{
+    return RsHash(text);
+}
 
-LmResKey MakeResKey(const char* name) { return {RsHash(name), JsHash(name), Hash31(name)}; }
+LmResKey MakeResKey(const char* name)
+{
+    return {RsHash(name), JsHash(name), Hash31(name)};
+}
 
 bool LmResKeyLess(const LmResKey& a, const LmResKey& b)
 {
@@ -116,7 +121,10 @@ int ResKindSuffix(std::string* name, const char* extension)
     return 0;
 }
 
-void InitExtKindTable() { (void)Table(); }
+void InitExtKindTable()
+{
+    (void)Table();
+}
 
 uint32_t LookupExtKind(uint32_t extensionHash)
 {

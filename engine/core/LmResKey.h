@@ -24,8 +24,14 @@ struct LmResKey {
 };
 
 LmResKey MakeResKey(const char* name);
-inline LmResKey MakeResKey(const std::string& name) { return MakeResKey(name.c_str()); }
-inline bool IsZeroResKey(const LmResKey& k) { return k.rs == 0 && k.js == 0 && k.h31 == 0; }
+inline LmResKey MakeResKey(const std::string& name)
+{
+    return MakeResKey(name.c_str());
+}
+inline bool IsZeroResKey(const LmResKey& k)
+{
+    return k.rs == 0 && k.js == 0 && k.h31 == 0;
+}
 
 // Orders keys by the RS hash, then the JS hash, then the times-31 hash, each unsigned.
 bool LmResKeyLess(const LmResKey& a, const LmResKey& b);
@@ -33,7 +39,10 @@ inline bool operator==(const LmResKey& a, const LmResKey& b)
 {
     return a.rs == b.rs && a.js == b.js && a.h31 == b.h31;
 }
-inline bool operator!=(const LmResKey& a, const LmResKey& b) { return !(a == b); }
+inline bool operator!=(const LmResKey& a, const LmResKey& b)
+{
+    return !(a == b);
+}
 
 // Comparator for ordered maps keyed by LmResKey.
 struct LmResKeyCompare {

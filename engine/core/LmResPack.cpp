@@ -70,7 +70,10 @@ CLmResPackMemory::CLmResPackMemory(const uint8_t* image, size_t length)
 
 CLmResPackMemory::~CLmResPackMemory() = default;
 
-int CLmResPackMemory::IsOpen() { return image_ != nullptr; }
+int CLmResPackMemory::IsOpen()
+{
+    return image_ != nullptr;
+}
 
 int CLmResPackMemory::ReadEntry(int index, uint8_t* buffer, uint32_t bufferLength)
 {

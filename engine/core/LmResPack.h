@@ -18,7 +18,7 @@ struct LmPackEntry {
     uint32_t rsHash;
     uint32_t jsHash;
     uint32_t hash31;
-    uint32_t offset;         // from the start of the file
+    uint32_t offset;  // from the start of the file
     uint32_t size;
     uint32_t extensionHash;  // HashExtension of the lower-case extension with its dot
     uint8_t unused[8];

@@ -41,7 +41,10 @@ CLmResPackFile::CLmResPackFile(const std::string& path)
         path_ = systemPath;
 }
 
-int CLmResPackFile::IsOpen() { return !path_.empty(); }
+int CLmResPackFile::IsOpen()
+{
+    return !path_.empty();
+}
 
 int CLmResPackFile::ReadEntry(int index, uint8_t* buffer, uint32_t bufferLength)
 {

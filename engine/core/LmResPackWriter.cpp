@@ -5,7 +5,8 @@
 #include "engine/core/LmResPack.h"
 #include "host/Paths.h"
 
-LmPackSource MakePackSource(const std::string& title, const std::string& extension, std::vector<uint8_t> bytes)
+LmPackSource MakePackSource(const std::string& title, const std::string& extension,
+                            std::vector<uint8_t> bytes)
 {
     const std::string lower = host::FoldAsciiCase(extension);
     std::string name = title;

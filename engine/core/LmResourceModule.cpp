@@ -52,7 +52,10 @@ uint8_t* AllocData(uint32_t size)
     return data;
 }
 
-bool CanReadAgain(const LmResource& r) { return r.file != nullptr || !r.path.empty(); }
+bool CanReadAgain(const LmResource& r)
+{
+    return r.file != nullptr || !r.path.empty();
+}
 
 }  // namespace
 
@@ -64,7 +67,10 @@ void DropResourceData(LmResource* resource)
     resource->data = nullptr;
 }
 
-CLmResourceModule::CLmResourceModule() { InitExtKindTable(); }
+CLmResourceModule::CLmResourceModule()
+{
+    InitExtKindTable();
+}
 
 CLmResourceModule::~CLmResourceModule()
 {
@@ -73,7 +79,10 @@ CLmResourceModule::~CLmResourceModule()
     resources_.clear();
 }
 
-int CLmResourceModule::Init() { return 1; }
+int CLmResourceModule::Init()
+{
+    return 1;
+}
 
 void CLmResourceModule::Shutdown()
 {
@@ -138,7 +147,8 @@ void CLmResourceModule::AddFile(LmResKey* outKey, const std::string& path, const
     Insert(std::move(record), true);
 }
 
-void CLmResourceModule::AddMemoryFile(LmResKey* outKey, const std::string& name, uint32_t size, const void* data)
+void CLmResourceModule::AddMemoryFile(LmResKey* outKey, const std::string& name, uint32_t size,
+                                      const void* data)
 {
     *outKey = {0, 0, 0};
     if (!data && size > 0)
@@ -225,7 +235,10 @@ int CLmResourceModule::LoadPackageMemory(const uint8_t* image, size_t length)
     return count;
 }
 
-int CLmResourceModule::HasResource(const LmResKey& key) { return resources_.count(key) ? 1 : 0; }
+int CLmResourceModule::HasResource(const LmResKey& key)
+{
+    return resources_.count(key) ? 1 : 0;
+}
 
 LmResource* CLmResourceModule::GetResource(const LmResKey& key)
 {

@@ -39,15 +39,15 @@ struct LmMemoryPackage {
 };
 
 struct LmResource {
-    LmResKey key;             // name plus kind suffix
-    uint32_t extensionHash;   // HashExtension of the file's own extension
-    uint32_t kindHash;        // LookupExtKind of it
-    CLmResFile* file;         // the package file, for package entries read lazily
-    std::string path;         // the loose file, read when its bytes are asked for
-    uint32_t flags;           // kLmResLoose or kLmResPackage
-    uint32_t offset;          // where the bytes start in the file
-    uint32_t size;            // bytes; 0 for a loose file until first read
-    uint8_t* data;            // size + 1 bytes ending in NUL (std::malloc), or null
+    LmResKey key;            // name plus kind suffix
+    uint32_t extensionHash;  // HashExtension of the file's own extension
+    uint32_t kindHash;       // LookupExtKind of it
+    CLmResFile* file;        // the package file, for package entries read lazily
+    std::string path;        // the loose file, read when its bytes are asked for
+    uint32_t flags;          // kLmResLoose or kLmResPackage
+    uint32_t offset;         // where the bytes start in the file
+    uint32_t size;           // bytes; 0 for a loose file until first read
+    uint8_t* data;           // size + 1 bytes ending in NUL (std::malloc), or null
 };
 
 // Frees a resource's loaded bytes when they can be read again (a loose file or a package entry

@@ -16,7 +16,10 @@ int Sign(double v)
     return v > 0 ? 1 : -1;
 }
 
-bool AtMostZero(double v) { return v <= 0 || std::fabs(v) < kEpsilon; }
+bool AtMostZero(double v)
+{
+    return v <= 0 || std::fabs(v) < kEpsilon;
+}
 
 bool SegmentsTouch(const host::POINT& p1, const host::POINT& p2, const host::POINT& q1, const host::POINT& q2)
 {
@@ -109,6 +112,7 @@ bool IntersectRotatedRect(const host::RECT& rect, const LmShapeState& s)
         return true;
     const int64_t mx = (int64_t(rect.left) + rect.right + 1) / 2;
     const int64_t my = (int64_t(rect.top) + rect.bottom + 1) / 2;
-    const host::POINT centre = RotatePointAbout(static_cast<int32_t>(mx), static_cast<int32_t>(my), cx, cy, s.angle, 0);
+    const host::POINT centre =
+        RotatePointAbout(static_cast<int32_t>(mx), static_cast<int32_t>(my), cx, cy, s.angle, 0);
     return Inside(b, centre.x, centre.y);
 }

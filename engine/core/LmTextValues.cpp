@@ -32,7 +32,10 @@ int32_t TextToInt(const char* text)
     return static_cast<int32_t>(value);
 }
 
-int32_t CLmTextValue::ToInt() const { return TextToInt(text_); }
+int32_t CLmTextValue::ToInt() const
+{
+    return TextToInt(text_);
+}
 
 int32_t CLmTextValue::ToBool() const
 {

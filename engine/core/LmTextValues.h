@@ -36,7 +36,10 @@ private:
 // The decimal value with the C library's rules: leading blanks, an optional sign, digits; 0
 // without digits. Values beyond the int32 range stop at its ends.
 int32_t TextToInt(const char* text);
-inline int32_t TextToInt(const std::string& text) { return TextToInt(text.c_str()); }
+inline int32_t TextToInt(const std::string& text)
+{
+    return TextToInt(text.c_str());
+}
 
 // Splits text at every ',' and adds the pieces at the end of out: pieces between neighbouring
 // commas are empty texts and are added; the rest after the last comma only when it is not
