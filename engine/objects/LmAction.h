@@ -114,19 +114,19 @@ struct LmAction {
     uint32_t interval;     // ms between callbacks
     LmActionParams params;
     LmActionCallback callback;
-    LmEvent done;          // completion record; event id 0 means none
+    LmEvent done;  // completion record; event id 0 means none
     LmAction* next;
 };
 
 struct LmActionGroup {
     uint64_t serial;
-    LmActionGroup* parent;       // the group current when begun, or the parent of its sequence
-    LmActionGroup* previous;     // the unfinished step this one follows, or null
+    LmActionGroup* parent;    // the group current when begun, or the parent of its sequence
+    LmActionGroup* previous;  // the unfinished step this one follows, or null
     LmActionGroup* nextStep;
-    LmActionGroup* firstChild;   // first sub-sequence begun while this one was current
+    LmActionGroup* firstChild;  // first sub-sequence begun while this one was current
     LmActionGroup* nextSibling;
-    int32_t pending;             // unfinished actions and child sequences of this step
-    int32_t finished;            // pending reached 0 while the group was still open
+    int32_t pending;   // unfinished actions and child sequences of this step
+    int32_t finished;  // pending reached 0 while the group was still open
 };
 
 static_assert(std::is_trivially_copyable<LmAction>::value, "actions are zero-filled pool blocks");

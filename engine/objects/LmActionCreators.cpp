@@ -19,7 +19,10 @@
 namespace {
 
 // ---- helpers -----------------------------------------------------------------------------------
-uint32_t AtLeastMin(uint32_t interval) { return interval < kLmMinActionInterval ? kLmMinActionInterval : interval; }
+uint32_t AtLeastMin(uint32_t interval)
+{
+    return interval < kLmMinActionInterval ? kLmMinActionInterval : interval;
+}
 
 // A registered target of this core's module, or null.
 bool IsLiveTarget(CLmObjectModule* module, CLmObject* target)
@@ -59,7 +62,10 @@ uint64_t Submit(CLmObjectModule* module, LmAction* action)
     return handle;
 }
 
-CLmObject* LookUp(CLmObjectModule* module, int32_t id) { return module->FindById(id); }
+CLmObject* LookUp(CLmObjectModule* module, int32_t id)
+{
+    return module->FindById(id);
+}
 
 // ---- steps -------------------------------------------------------------------------------------
 int StepPulseAlpha(CLmObject* t, LmActionParams* p, CLmObjectModule*, uint32_t)
@@ -464,7 +470,8 @@ uint64_t CreatePlayFrames(GameCore* core, CLmAnimation* animation, int mode, int
     switch (mode) {
     case 0:
         if (count > 0) {
-            const uint64_t total = static_cast<uint64_t>(animation->GetTotalDelay()) * static_cast<uint64_t>(count);
+            const uint64_t total =
+                static_cast<uint64_t>(animation->GetTotalDelay()) * static_cast<uint64_t>(count);
             limit = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
         }
         break;
@@ -586,9 +593,27 @@ void Post(GameCore* core, int32_t message, intptr_t p1)
 
 }  // namespace
 
-uint64_t PostBeginGroup(GameCore* core) { return PostGroup(core, kLmMsgBeginGroup); }
-uint64_t PostNextGroup(GameCore* core) { return PostGroup(core, kLmMsgNextGroup); }
-void PostEndGroup(GameCore* core) { Post(core, kLmMsgEndGroup, 0); }
-void PostStopGroupTree(GameCore* core, uint64_t group) { Post(core, kLmMsgStopGroupTree, static_cast<intptr_t>(group)); }
-void PostStopObjectActions(GameCore* core, int32_t objectId) { Post(core, kLmMsgStopObjectActions, objectId); }
-void PostStopAction(GameCore* core, uint64_t handle) { Post(core, kLmMsgStopAction, static_cast<intptr_t>(handle)); }
+uint64_t PostBeginGroup(GameCore* core)
+{
+    return PostGroup(core, kLmMsgBeginGroup);
+}
+uint64_t PostNextGroup(GameCore* core)
+{
+    return PostGroup(core, kLmMsgNextGroup);
+}
+void PostEndGroup(GameCore* core)
+{
+    Post(core, kLmMsgEndGroup, 0);
+}
+void PostStopGroupTree(GameCore* core, uint64_t group)
+{
+    Post(core, kLmMsgStopGroupTree, static_cast<intptr_t>(group));
+}
+void PostStopObjectActions(GameCore* core, int32_t objectId)
+{
+    Post(core, kLmMsgStopObjectActions, objectId);
+}
+void PostStopAction(GameCore* core, uint64_t handle)
+{
+    Post(core, kLmMsgStopAction, static_cast<intptr_t>(handle));
+}

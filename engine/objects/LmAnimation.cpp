@@ -34,7 +34,10 @@ int CLmAnimation::GetFrameDelay(int n) const
     return static_cast<int>(frames_.GetFrameDelay(n & 0xFFFF));
 }
 
-int CLmAnimation::SetFrame(int n) { return static_cast<int>(frames_.SetFrame(n & 0xFFFF)); }
+int CLmAnimation::SetFrame(int n)
+{
+    return static_cast<int>(frames_.SetFrame(n & 0xFFFF));
+}
 
 int CLmAnimation::DelayBetween(int a, int b) const
 {

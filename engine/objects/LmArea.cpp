@@ -2,12 +2,14 @@
 
 void CLmArea::SetRect(const host::RECT* rect)
 {
-    if (rect != nullptr) rect_ = *rect;
+    if (rect != nullptr)
+        rect_ = *rect;
     Layout();
 }
 
 host::RECT* CLmArea::GetRect(host::RECT* out)
 {
-    if (out != nullptr) *out = rect_;
+    if (out != nullptr)
+        *out = rect_;
     return out;
 }

@@ -11,7 +11,10 @@ namespace {
 
 constexpr uint32_t kMagentaKey = 0xFF00FF;
 
-bool IsLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLead(uint8_t b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // One character of text at i: its code and byte length (2 for a lead with a byte after it).
 struct Character {
@@ -53,7 +56,8 @@ void CLmBitmapText::SetGlyph(const char* character, const LmFrameInfo* info)
     const size_t n = std::strlen(character);
     if (n == 0)
         return;
-    const uint16_t code = n < 2 ? uint8_t(character[0]) : uint16_t(uint8_t(character[0]) * 256 + uint8_t(character[1]));
+    const uint16_t code =
+        n < 2 ? uint8_t(character[0]) : uint16_t(uint8_t(character[0]) * 256 + uint8_t(character[1]));
     glyphs_[code] = *info;
 }
 
@@ -145,8 +149,8 @@ void CLmBitmapText::DrawString(CLmCanvas* canvas, double x, double y, const char
             if (glyph) {
                 // A size of 0 would mean the whole canvas to DrawFrame: an empty glyph draws nothing.
                 if (glyph->width > 0 && glyph->height > 0)
-                    canvas->DrawFrame(glyph, int(x), int(cellHeight_ / 2 + y - glyph->height / 2), glyph->width,
-                                      glyph->height, 0.0, 1.0);
+                    canvas->DrawFrame(glyph, int(x), int(cellHeight_ / 2 + y - glyph->height / 2),
+                                      glyph->width, glyph->height, 0.0, 1.0);
                 x += spacing_ + glyph->width;
             } else {
                 x += c.length == 2 ? cellWidth_ + spacing_ : spacing_ / 2 + cellWidth_ / 2;

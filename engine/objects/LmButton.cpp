@@ -14,7 +14,8 @@ constexpr int kFrameDisabled = 3;
 constexpr uint32_t kKeyEnter = 13;
 }  // namespace
 
-void CLmButton::Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags, uint32_t animationFlags)
+void CLmButton::Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags,
+                       uint32_t animationFlags)
 {
     CLmAnimation* animation = CLmEngineObject::CreateAnimation(frames);
     if (!animation)
@@ -41,7 +42,10 @@ void CLmButton::OnChildDetached(CLmObject* child)
     CLmWidget::OnChildDetached(child);
 }
 
-void CLmButton::SetClickEvent(const LmEvent* record) { LmCopyControlRecord(&click_, record); }
+void CLmButton::SetClickEvent(const LmEvent* record)
+{
+    LmCopyControlRecord(&click_, record);
+}
 
 void CLmButton::SetFrames(const LmFrameInfo* frames, int resize)
 {
@@ -57,7 +61,8 @@ CLmCanvas* CLmButton::GetCaptionCanvas()
     // Held by id: the caption hangs on the picture, so this button hears nothing of its deletion.
     if (CLmCanvas* caption = dynamic_cast<CLmCanvas*>(FindObjectById(captionId_)))
         return caption;
-    CLmCanvas* caption = CreateCanvas(int(animation_->GetWidth()), int(animation_->GetHeight()), kLmNoColourKey);
+    CLmCanvas* caption =
+        CreateCanvas(int(animation_->GetWidth()), int(animation_->GetHeight()), kLmNoColourKey);
     if (!caption)
         return nullptr;
     caption->SetTopLayer();
@@ -123,17 +128,35 @@ void CLmButton::OnClick()
         LmFireControlRecord(this, click_);
 }
 
-void CLmButton::ShowPressed() { Look(kFramePressed); }
+void CLmButton::ShowPressed()
+{
+    Look(kFramePressed);
+}
 
-void CLmButton::ShowNormal() { Look(kFrameNormal); }
+void CLmButton::ShowNormal()
+{
+    Look(kFrameNormal);
+}
 
-bool CLmButton::HitTest(int x, int y) { return animation_ && animation_->ContainsPoint(x, y); }
+bool CLmButton::HitTest(int x, int y)
+{
+    return animation_ && animation_->ContainsPoint(x, y);
+}
 
-void CLmButton::SetFrameIndex(int n) { Look(n); }
+void CLmButton::SetFrameIndex(int n)
+{
+    Look(n);
+}
 
-int CLmButton::GetFrameIndex() { return animation_ ? animation_->GetCurrentFrame() : 0; }
+int CLmButton::GetFrameIndex()
+{
+    return animation_ ? animation_->GetCurrentFrame() : 0;
+}
 
-void CLmButton::FireClick() { LmFireControlRecord(this, click_); }
+void CLmButton::FireClick()
+{
+    LmFireControlRecord(this, click_);
+}
 
 void CLmButton::SetCaption(const char* text, uint32_t colour, int size)
 {
@@ -158,9 +181,15 @@ void CLmButton::SetHeld(int held)
     Look(HitTest(mouse.x, mouse.y) ? kFrameHover : kFrameNormal);
 }
 
-void CLmButton::SetHandCursor() { LmShowHandCursor(this); }
+void CLmButton::SetHandCursor()
+{
+    LmShowHandCursor(this);
+}
 
-void CLmButton::SetArrowCursor() { LmShowArrowCursor(this); }
+void CLmButton::SetArrowCursor()
+{
+    LmShowArrowCursor(this);
+}
 
 int CLmButton::OnEvent(LmEvent* event)
 {
@@ -170,7 +199,8 @@ int CLmButton::OnEvent(LmEvent* event)
         return 0;
     switch (event->eventId) {
     case kLmEvKeyDown:
-        if (const LmInputState* input = LmEventInput(event); input && input->keyDown == kKeyEnter && IsEnabled())
+        if (const LmInputState* input = LmEventInput(event);
+            input && input->keyDown == kKeyEnter && IsEnabled())
             OnClick();
         return 0;
     case kLmEvEnabled: {

@@ -34,7 +34,8 @@ public:
     void OnChildDetached(CLmObject* child) override;
 
     // animationFlags: object flags for the picture (LM_OBJ_PIXEL_HIT for a pixel-exact hit).
-    virtual void Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags, uint32_t animationFlags);
+    virtual void Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags,
+                        uint32_t animationFlags);
     virtual void SetClickEvent(const LmEvent* record);
     virtual void SetFrames(const LmFrameInfo* frames, int resize);
     // Made on first use: transparent, the picture's size, just above it, attached to it.

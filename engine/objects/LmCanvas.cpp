@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/LmBlit.h"
 #include "engine/core/GameCore.h"
+#include "engine/core/LmBlit.h"
 #include "engine/core/LmIds.h"
 
 namespace {
@@ -33,9 +33,18 @@ uint8_t UnitToByte(double v)
 }
 
 // Pixel words hold bytes B, G, R, A: 0xAARRGGBB.
-uint32_t Alpha(uint32_t p) { return p >> 24; }
-uint32_t PixelToColour(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
-bool SameRgb(uint32_t pixel, uint32_t colour) { return (PixelToColour(pixel) & 0xFFFFFF) == (colour & 0xFFFFFF); }
+uint32_t Alpha(uint32_t p)
+{
+    return p >> 24;
+}
+uint32_t PixelToColour(uint32_t p)
+{
+    return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+}
+bool SameRgb(uint32_t pixel, uint32_t colour)
+{
+    return (PixelToColour(pixel) & 0xFFFFFF) == (colour & 0xFFFFFF);
+}
 
 }  // namespace
 
@@ -389,11 +398,20 @@ void CLmCanvas::SetTransparentColour(uint32_t colour)
 }
 
 // ---- queries -------------------------------------------------------------------------------------
-uint32_t CLmCanvas::GetTransparentColour() { return frames_.GetTransparentColour(); }
+uint32_t CLmCanvas::GetTransparentColour()
+{
+    return frames_.GetTransparentColour();
+}
 
-uint32_t CLmCanvas::GetPixel(int x, int y) { return Inside(x, y) ? PixelToColour(At(x, y)) : 0; }
+uint32_t CLmCanvas::GetPixel(int x, int y)
+{
+    return Inside(x, y) ? PixelToColour(At(x, y)) : 0;
+}
 
-int CLmCanvas::GetPixelAlpha(int x, int y) { return Inside(x, y) ? int(Alpha(At(x, y))) : 0; }
+int CLmCanvas::GetPixelAlpha(int x, int y)
+{
+    return Inside(x, y) ? int(Alpha(At(x, y))) : 0;
+}
 
 LmFrameInfo* CLmCanvas::GetFrameInfo(LmFrameInfo* out)
 {

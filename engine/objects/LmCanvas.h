@@ -57,7 +57,8 @@ public:
     // ---- pictures (LmCanvasFrames.cpp) --------------------------------------------------------
     // w = 0: the canvas width, w < 0: the frame's; h alike.
     virtual void DrawFrame(const LmFrameInfo* info, int x, int y, int w, int h, double angle, double alpha);
-    virtual void DrawThreePieces(const LmFrameInfo* top, const LmFrameInfo* middle, const LmFrameInfo* bottom);
+    virtual void DrawThreePieces(const LmFrameInfo* top, const LmFrameInfo* middle,
+                                 const LmFrameInfo* bottom);
     virtual void StretchFrameVertical(LmFrameInfo info);
     virtual void StretchFrameHorizontal(LmFrameInfo info);
     virtual void InvertRect(int x0, int y0, int x1, int y1);
@@ -127,7 +128,7 @@ private:
 
     CLmPictureFrames frames_;
     uint32_t* pixels_ = nullptr;  // the image's pixel block (owned through image_)
-    LmImage* image_ = nullptr;     // made with new, blocks from AllocImagePixels
+    LmImage* image_ = nullptr;    // made with new, blocks from AllocImagePixels
     int width_ = 0;
     int height_ = 0;
     LmTextStyle textStyle_{};

@@ -41,7 +41,8 @@ void CLmCanvas::DrawFrame(const LmFrameInfo* info, int x, int y, int w, int h, d
         }
     } else {
         const int32_t sourceY = LmTruncToInt32(int64_t(info->originY) + int64_t(info->frame) * image.height);
-        BlitImage(target, params, image, info->originX, sourceY, info->width, info->height, alpha, info->colourKey);
+        BlitImage(target, params, image, info->originX, sourceY, info->width, info->height, alpha,
+                  info->colourKey);
     }
     ApplyColourKey();
 }
@@ -100,6 +101,12 @@ void CLmCanvas::StretchFrame(const LmFrameInfo& info, bool vertical)
     }
 }
 
-void CLmCanvas::StretchFrameVertical(LmFrameInfo info) { StretchFrame(info, true); }
+void CLmCanvas::StretchFrameVertical(LmFrameInfo info)
+{
+    StretchFrame(info, true);
+}
 
-void CLmCanvas::StretchFrameHorizontal(LmFrameInfo info) { StretchFrame(info, false); }
+void CLmCanvas::StretchFrameHorizontal(LmFrameInfo info)
+{
+    StretchFrame(info, false);
+}

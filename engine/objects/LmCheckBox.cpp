@@ -28,8 +28,14 @@ int CLmCheckBox::Create(const LmFrameInfo* frames, int state)
     return state_;
 }
 
-void CLmCheckBox::SetOnEvent(const LmEvent* record) { LmCopyControlRecord(&onRecord_, record); }
-void CLmCheckBox::SetOffEvent(const LmEvent* record) { LmCopyControlRecord(&offRecord_, record); }
+void CLmCheckBox::SetOnEvent(const LmEvent* record)
+{
+    LmCopyControlRecord(&onRecord_, record);
+}
+void CLmCheckBox::SetOffEvent(const LmEvent* record)
+{
+    LmCopyControlRecord(&offRecord_, record);
+}
 
 void CLmCheckBox::SetState(int state)
 {

@@ -13,7 +13,8 @@ void LmBindControlTriggers(CLmObject* content, CLmObject* control, std::initiali
         content->BindEvent(trigger, control->GetId(), trigger, 0, 0);
 }
 
-void LmAttachControlPart(CLmObject* owner, CLmObject* part, CLmObject* base, double depthOffset, uint32_t mask)
+void LmAttachControlPart(CLmObject* owner, CLmObject* part, CLmObject* base, double depthOffset,
+                         uint32_t mask)
 {
     if (!owner || !part)
         return;
@@ -46,5 +47,11 @@ void ShowCursor(CLmEngineObject* control, int32_t eventId, int systemCursor)
 
 }  // namespace
 
-void LmShowHandCursor(CLmEngineObject* control) { ShowCursor(control, kLmEvHandCursor, host::IDC_HAND); }
-void LmShowArrowCursor(CLmEngineObject* control) { ShowCursor(control, kLmEvArrowCursor, host::IDC_ARROW); }
+void LmShowHandCursor(CLmEngineObject* control)
+{
+    ShowCursor(control, kLmEvHandCursor, host::IDC_HAND);
+}
+void LmShowArrowCursor(CLmEngineObject* control)
+{
+    ShowCursor(control, kLmEvArrowCursor, host::IDC_ARROW);
+}

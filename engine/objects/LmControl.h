@@ -27,7 +27,8 @@ constexpr uint32_t kLmControlPartMask = 0x1BC0AB;     // the same without scale
 void LmBindControlTriggers(CLmObject* content, CLmObject* control, std::initializer_list<int32_t> triggers);
 
 // Places part at base's depth + depthOffset and attaches it to owner with mask.
-void LmAttachControlPart(CLmObject* owner, CLmObject* part, CLmObject* base, double depthOffset, uint32_t mask);
+void LmAttachControlPart(CLmObject* owner, CLmObject* part, CLmObject* base, double depthOffset,
+                         uint32_t mask);
 
 // The input state of a pointer event, or null when the event carries none.
 inline const LmInputState* LmEventInput(const LmEvent* event)

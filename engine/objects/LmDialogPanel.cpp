@@ -21,15 +21,26 @@ host::RECT Rect(int64_t l, int64_t t, int64_t r, int64_t b)
     return out;
 }
 
-int Width(const host::RECT& r) { return int(r.right - r.left); }
-int Height(const host::RECT& r) { return int(r.bottom - r.top); }
-bool Empty(const host::RECT& r) { return Width(r) <= 0 || Height(r) <= 0; }
+int Width(const host::RECT& r)
+{
+    return int(r.right - r.left);
+}
+int Height(const host::RECT& r)
+{
+    return int(r.bottom - r.top);
+}
+bool Empty(const host::RECT& r)
+{
+    return Width(r) <= 0 || Height(r) <= 0;
+}
 
 // The skin's alpha, read only inside its frame.
 class SkinScan {
 public:
     explicit SkinScan(const LmFrameInfo& skin)
-        : x0_(skin.originX), y0_(skin.originY), x3_(int64_t(skin.originX) + skin.width),
+        : x0_(skin.originX),
+          y0_(skin.originY),
+          x3_(int64_t(skin.originX) + skin.width),
           y3_(int64_t(skin.originY) + skin.height)
     {
         frames_.SetFrameInfo(skin);
@@ -48,7 +59,10 @@ private:
 
 }  // namespace
 
-CLmCanvas* CLmDialogPanel::FindCanvas(int32_t id) { return id ? dynamic_cast<CLmCanvas*>(FindObjectById(id)) : nullptr; }
+CLmCanvas* CLmDialogPanel::FindCanvas(int32_t id)
+{
+    return id ? dynamic_cast<CLmCanvas*>(FindObjectById(id)) : nullptr;
+}
 
 CLmCanvas* CLmDialogPanel::GetBackgroundCanvas()
 {
@@ -56,7 +70,10 @@ CLmCanvas* CLmDialogPanel::GetBackgroundCanvas()
     return content == this ? nullptr : dynamic_cast<CLmCanvas*>(content);
 }
 
-CLmCanvas* CLmDialogPanel::GetCaptionCanvas() { return FindCanvas(captionId_); }
+CLmCanvas* CLmDialogPanel::GetCaptionCanvas()
+{
+    return FindCanvas(captionId_);
+}
 
 void CLmDialogPanel::Create(const LmFrameInfo* skin, const LmFrameInfo* clientFrames, int clientWidth,
                             int clientHeight)
@@ -220,7 +237,8 @@ void CLmDialogPanel::Redraw()
     const host::RECT& centre = destination_[5];
     if (!Empty(centre)) {
         if (clientFrames_.image) {
-            background->DrawFrame(&clientFrames_, centre.left, centre.top, Width(centre), Height(centre), 0.0, 1.0);
+            background->DrawFrame(&clientFrames_, centre.left, centre.top, Width(centre), Height(centre), 0.0,
+                                  1.0);
         } else {
             const uint32_t kept = background->GetTextColor();
             background->SetTextColor(clientColour_, 1.0);

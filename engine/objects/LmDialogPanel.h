@@ -29,7 +29,8 @@ public:
     ~CLmDialogPanel() override = default;
 
     // A panel whose centre is the client picture, scaled into it.
-    virtual void Create(const LmFrameInfo* skin, const LmFrameInfo* clientFrames, int clientWidth, int clientHeight);
+    virtual void Create(const LmFrameInfo* skin, const LmFrameInfo* clientFrames, int clientWidth,
+                        int clientHeight);
     // A panel whose centre is filled with colour (0xFF00FF leaves it clear).
     virtual void CreatePlain(const LmFrameInfo* skin, uint32_t colour, int clientWidth, int clientHeight);
     virtual void SetCaption(const char* text);

@@ -5,7 +5,6 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/core/LmImage.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmPaintModule.h"
@@ -14,6 +13,7 @@
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LmActionCreators.h"
 #include "engine/objects/LmAnimation.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 
 namespace {
@@ -41,13 +41,22 @@ CLmObjectModule* CLmEngineObject::GetObjectModule()
 {
     return static_cast<CLmObjectModule*>(Module(kLmObjectModuleId));
 }
-CLmPaintModule* CLmEngineObject::GetPaintModule() { return static_cast<CLmPaintModule*>(Module(kLmPaintModuleId)); }
+CLmPaintModule* CLmEngineObject::GetPaintModule()
+{
+    return static_cast<CLmPaintModule*>(Module(kLmPaintModuleId));
+}
 CLmResourceModule* CLmEngineObject::GetResourceModule()
 {
     return static_cast<CLmResourceModule*>(Module(kLmResourceModuleId));
 }
-CLmMusicModule* CLmEngineObject::GetMusicModule() { return static_cast<CLmMusicModule*>(Module(kLmMusicModuleId)); }
-CLmInputModule* CLmEngineObject::GetInputModule() { return static_cast<CLmInputModule*>(Module(kLmInputModuleId)); }
+CLmMusicModule* CLmEngineObject::GetMusicModule()
+{
+    return static_cast<CLmMusicModule*>(Module(kLmMusicModuleId));
+}
+CLmInputModule* CLmEngineObject::GetInputModule()
+{
+    return static_cast<CLmInputModule*>(Module(kLmInputModuleId));
+}
 
 // ---- view and time -------------------------------------------------------------------------
 int32_t CLmEngineObject::GetEngineViewWidth()
@@ -62,12 +71,19 @@ int32_t CLmEngineObject::GetEngineViewHeight()
     return paint != nullptr ? paint->GetViewHeight() : 0;
 }
 
-int32_t CLmEngineObject::GetViewWidth() { return GetEngineViewWidth(); }
-int32_t CLmEngineObject::GetViewHeight() { return GetEngineViewHeight(); }
+int32_t CLmEngineObject::GetViewWidth()
+{
+    return GetEngineViewWidth();
+}
+int32_t CLmEngineObject::GetViewHeight()
+{
+    return GetEngineViewHeight();
+}
 
 void CLmEngineObject::GetViewRect(host::RECT* out)
 {
-    if (out == nullptr) return;
+    if (out == nullptr)
+        return;
     CLmObjectModule* objects = GetObjectModule();
     *out = objects != nullptr ? objects->GetViewRect() : host::RECT{};
 }
@@ -81,7 +97,8 @@ uint32_t CLmEngineObject::GetTime()
 // ---- properties ----------------------------------------------------------------------------
 void CLmEngineObject::SetIntProperty(int32_t key, int32_t value)
 {
-    if (GameCore* core = GetCore()) core->SetIntProperty(key, value);
+    if (GameCore* core = GetCore())
+        core->SetIntProperty(key, value);
 }
 
 int32_t CLmEngineObject::GetIntProperty(int32_t key)
@@ -92,7 +109,8 @@ int32_t CLmEngineObject::GetIntProperty(int32_t key)
 
 void CLmEngineObject::SetStringProperty(int32_t key, const char* text)
 {
-    if (GameCore* core = GetCore()) core->SetStringProperty(key, text);
+    if (GameCore* core = GetCore())
+        core->SetStringProperty(key, text);
 }
 
 const char* CLmEngineObject::GetStringProperty(int32_t key)
@@ -105,7 +123,8 @@ const char* CLmEngineObject::GetStringProperty(int32_t key)
 uint32_t CLmEngineObject::AddResourceFile(const char* path, const char* name)
 {
     CLmResourceModule* res = GetResourceModule();
-    if (res == nullptr || path == nullptr) return 0;
+    if (res == nullptr || path == nullptr)
+        return 0;
     LmResKey key{};
     res->AddFile(&key, path, name);
     return key.rs;
@@ -139,7 +158,8 @@ void CLmEngineObject::GetResFrame(LmFrameInfo* out, const char* name, int32_t fr
 {
     LmFrameInfo info{};
     CLmPaintModule* paint = GetPaintModule();
-    if (paint != nullptr && name != nullptr) paint->GetResFrame(&info, name, frame);
+    if (paint != nullptr && name != nullptr)
+        paint->GetResFrame(&info, name, frame);
     const char* shown = name != nullptr ? name : "";
     if (info.image == nullptr) {
         std::set<std::string>& reported = ReportedMissing();
@@ -149,17 +169,20 @@ void CLmEngineObject::GetResFrame(LmFrameInfo* out, const char* name, int32_t fr
     } else if (frame < 0 || frame >= static_cast<int32_t>(info.image->frameCount)) {
         WriteRunLog("res \"%s\" invalid frame(%d)!", shown, frame);
     }
-    if (out != nullptr) *out = info;
+    if (out != nullptr)
+        *out = info;
 }
 
 int CLmEngineObject::ReleaseResource(const char* name, int alsoData)
 {
     CLmPaintModule* paint = GetPaintModule();
-    if (paint == nullptr || name == nullptr) return 0;
+    if (paint == nullptr || name == nullptr)
+        return 0;
     if (alsoData) {
         LmFrameInfo info{};
         paint->GetResFrame(&info, name, 0);
-        if (CLmResourceModule* res = GetResourceModule()) res->Release(info.resKey);
+        if (CLmResourceModule* res = GetResourceModule())
+            res->Release(info.resKey);
     }
     paint->ReleaseImage(name);
     return 1;
@@ -168,10 +191,12 @@ int CLmEngineObject::ReleaseResource(const char* name, int alsoData)
 int CLmEngineObject::SaveResFrame(const char* name, const char* path)
 {
     CLmPaintModule* paint = GetPaintModule();
-    if (paint == nullptr || name == nullptr || path == nullptr) return 0;
+    if (paint == nullptr || name == nullptr || path == nullptr)
+        return 0;
     LmFrameInfo info{};
     paint->GetResFrame(&info, name, 0);
-    if (info.image == nullptr) return 0;
+    if (info.image == nullptr)
+        return 0;
     // A picture that cannot be encoded or written answers 0, not success.
     std::vector<uint8_t> file = EncodePps(*info.image, nullptr, 6);
     return !file.empty() && SavePps(file, path) == 1 ? 1 : 0;
@@ -180,9 +205,11 @@ int CLmEngineObject::SaveResFrame(const char* name, const char* path)
 uint8_t* CLmEngineObject::IsResLoaded(const char* name)
 {
     CLmResourceModule* res = GetResourceModule();
-    if (res == nullptr || name == nullptr) return nullptr;
+    if (res == nullptr || name == nullptr)
+        return nullptr;
     const LmResKey key = MakeResKey(name);
-    if (!res->HasResource(key)) return nullptr;
+    if (!res->HasResource(key))
+        return nullptr;
     return res->GetResourceData(key);
 }
 
@@ -191,9 +218,12 @@ int CLmEngineObject::DrawImage(const LmFrameInfo* info, int32_t x, int32_t y, in
                                double angle)
 {
     CLmPaintModule* paint = GetPaintModule();
-    if (paint == nullptr || info == nullptr) return 0;
-    if (width < 1) width = paint->GetViewWidth();
-    if (height < 1) height = paint->GetViewHeight();
+    if (paint == nullptr || info == nullptr)
+        return 0;
+    if (width < 1)
+        width = paint->GetViewWidth();
+    if (height < 1)
+        height = paint->GetViewHeight();
     paint->DrawImage(*info, x, y, width, height, angle);
     return 1;
 }
@@ -201,7 +231,8 @@ int CLmEngineObject::DrawImage(const LmFrameInfo* info, int32_t x, int32_t y, in
 int CLmEngineObject::SetPaintOption(uint32_t colour)
 {
     CLmPaintModule* paint = GetPaintModule();
-    if (paint == nullptr) return 0;
+    if (paint == nullptr)
+        return 0;
     paint->FillBackground(colour);
     return 1;
 }
@@ -209,7 +240,8 @@ int CLmEngineObject::SetPaintOption(uint32_t colour)
 int CLmEngineObject::RedrawAll()
 {
     CLmObjectModule* objects = GetObjectModule();
-    if (objects == nullptr) return 0;
+    if (objects == nullptr)
+        return 0;
     objects->RedrawAll();
     return 1;
 }
@@ -218,7 +250,8 @@ int CLmEngineObject::RedrawAll()
 int CLmEngineObject::BindInputEvent(int32_t trigger, const LmEvent* record)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr || record == nullptr) return 0;
+    if (input == nullptr || record == nullptr)
+        return 0;
     input->BindListenerEvent(trigger, record);
     return 1;
 }
@@ -226,7 +259,8 @@ int CLmEngineObject::BindInputEvent(int32_t trigger, const LmEvent* record)
 int CLmEngineObject::UnbindInputEvent(int32_t trigger)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->UnbindListenerEvent(trigger);
     return 1;
 }
@@ -240,7 +274,8 @@ int32_t CLmEngineObject::SetCaptureObject(int32_t id)
 int CLmEngineObject::SetInputOption(int32_t id)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->SetModalObject(id);
     return 1;
 }
@@ -248,7 +283,8 @@ int CLmEngineObject::SetInputOption(int32_t id)
 int CLmEngineObject::RefreshHover()
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->RefreshHover();
     return 1;
 }
@@ -286,7 +322,8 @@ CLmObject* CLmEngineObject::FindObjectById(int32_t id)
 
 void CLmEngineObject::DeleteObject(CLmObject* object, int later)
 {
-    if (object == nullptr) return;
+    if (object == nullptr)
+        return;
     if (later) {
         object->Hide();
         object->Update();
@@ -299,18 +336,37 @@ void CLmEngineObject::DeleteObject(CLmObject* object, int later)
 }
 
 // ---- groups and stops ----------------------------------------------------------------------
-uint64_t CLmEngineObject::BeginGroup() { return PostBeginGroup(GetCore()); }
-uint64_t CLmEngineObject::NextGroup() { return PostNextGroup(GetCore()); }
-void CLmEngineObject::EndGroup() { PostEndGroup(GetCore()); }
-void CLmEngineObject::StopActionsOfTree(uint64_t group) { PostStopGroupTree(GetCore(), group); }
-void CLmEngineObject::StopActionsOfObject(int32_t id) { PostStopObjectActions(GetCore(), id); }
-void CLmEngineObject::StopAction(uint64_t handle) { PostStopAction(GetCore(), handle); }
+uint64_t CLmEngineObject::BeginGroup()
+{
+    return PostBeginGroup(GetCore());
+}
+uint64_t CLmEngineObject::NextGroup()
+{
+    return PostNextGroup(GetCore());
+}
+void CLmEngineObject::EndGroup()
+{
+    PostEndGroup(GetCore());
+}
+void CLmEngineObject::StopActionsOfTree(uint64_t group)
+{
+    PostStopGroupTree(GetCore(), group);
+}
+void CLmEngineObject::StopActionsOfObject(int32_t id)
+{
+    PostStopObjectActions(GetCore(), id);
+}
+void CLmEngineObject::StopAction(uint64_t handle)
+{
+    PostStopAction(GetCore(), handle);
+}
 
 // ---- cursor and focus ----------------------------------------------------------------------
 int CLmEngineObject::SetCursor(host::HCURSOR cursor)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->SetCursorHandle(cursor);
     return 1;
 }
@@ -318,7 +374,8 @@ int CLmEngineObject::SetCursor(host::HCURSOR cursor)
 int CLmEngineObject::LoadCursorFile(const char* path)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->AdoptCursorHandle(host::LoadCursorFromFile(path));
     return 1;
 }
@@ -326,7 +383,8 @@ int CLmEngineObject::LoadCursorFile(const char* path)
 int CLmEngineObject::ShowCursor(int show)
 {
     CLmInputModule* input = GetInputModule();
-    if (input == nullptr) return 0;
+    if (input == nullptr)
+        return 0;
     input->ShowCursor(show);
     return 1;
 }
@@ -339,15 +397,18 @@ int32_t CLmEngineObject::SetFocusObject(int32_t id)
 
 void CLmEngineObject::GetMouseState(LmInputState* out)
 {
-    if (out == nullptr) return;
+    if (out == nullptr)
+        return;
     CLmInputModule* input = GetInputModule();
-    if (input != nullptr) input->GetInputState(out);
-    else *out = LmInputState{};
+    if (input != nullptr)
+        input->GetInputState(out);
+    else
+        *out = LmInputState{};
 }
 
 // ---- action creators -----------------------------------------------------------------------
-uint64_t CLmEngineObject::PulseAlpha(CLmObject* target, double step, int cycles, uint32_t interval, double upper,
-                                     double lower, const LmEvent* done)
+uint64_t CLmEngineObject::PulseAlpha(CLmObject* target, double step, int cycles, uint32_t interval,
+                                     double upper, double lower, const LmEvent* done)
 {
     return CreatePulseAlpha(GetCore(), target, step, cycles, interval, upper, lower, done);
 }
@@ -358,7 +419,8 @@ uint64_t CLmEngineObject::RotateTo(CLmObject* target, double step, double angle,
     return CreateRotateTo(GetCore(), target, step, angle, interval, done);
 }
 
-uint64_t CLmEngineObject::FadeTo(CLmObject* target, double step, double alpha, uint32_t interval, const LmEvent* done)
+uint64_t CLmEngineObject::FadeTo(CLmObject* target, double step, double alpha, uint32_t interval,
+                                 const LmEvent* done)
 {
     return CreateFadeTo(GetCore(), target, step, alpha, interval, done);
 }
@@ -368,22 +430,28 @@ uint64_t CLmEngineObject::ShowLater(CLmObject* target, int show, const LmEvent* 
     return CreateShowLater(GetCore(), target, show, done);
 }
 
-uint64_t CLmEngineObject::MoveTo(CLmObject* target, int x, int y, double speed, double acceleration, double maxSpeed,
-                                 const LmEvent* done)
+uint64_t CLmEngineObject::MoveTo(CLmObject* target, int x, int y, double speed, double acceleration,
+                                 double maxSpeed, const LmEvent* done)
 {
     return CreateMoveTo(GetCore(), target, x, y, speed, acceleration, maxSpeed, done);
 }
 
-uint64_t CLmEngineObject::DelayEvent(uint32_t ms, const LmEvent* done) { return CreateDelayEvent(GetCore(), ms, done); }
-uint64_t CLmEngineObject::WaitEvent(uint32_t ms, const LmEvent* done) { return CreateWaitEvent(GetCore(), ms, done); }
+uint64_t CLmEngineObject::DelayEvent(uint32_t ms, const LmEvent* done)
+{
+    return CreateDelayEvent(GetCore(), ms, done);
+}
+uint64_t CLmEngineObject::WaitEvent(uint32_t ms, const LmEvent* done)
+{
+    return CreateWaitEvent(GetCore(), ms, done);
+}
 
 uint64_t CLmEngineObject::RepeatEvent(uint32_t interval, int count, const LmEvent* record)
 {
     return CreateRepeatEvent(GetCore(), interval, count, record);
 }
 
-uint64_t CLmEngineObject::PlayFrames(CLmAnimation* animation, int mode, int count, int first, uint32_t interval,
-                                     const LmEvent* done)
+uint64_t CLmEngineObject::PlayFrames(CLmAnimation* animation, int mode, int count, int first,
+                                     uint32_t interval, const LmEvent* done)
 {
     return CreatePlayFrames(GetCore(), animation, mode, count, first, interval, done);
 }
@@ -398,14 +466,14 @@ uint64_t CLmEngineObject::DeleteLater(CLmObject* target, const LmEvent* done)
     return CreateDeleteLater(GetCore(), target, done);
 }
 
-uint64_t CLmEngineObject::ResizeTo(CLmObject* target, int width, int height, int toWidth, int toHeight, int stepWidth,
-                                   int stepHeight, const LmEvent* done)
+uint64_t CLmEngineObject::ResizeTo(CLmObject* target, int width, int height, int toWidth, int toHeight,
+                                   int stepWidth, int stepHeight, const LmEvent* done)
 {
     return CreateResizeTo(GetCore(), target, width, height, toWidth, toHeight, stepWidth, stepHeight, done);
 }
 
-uint64_t CLmEngineObject::FlipTo(CLmAnimation* animation, int step, int endAngle, const LmFrameInfo* otherFace,
-                                 uint32_t interval, const LmEvent* done)
+uint64_t CLmEngineObject::FlipTo(CLmAnimation* animation, int step, int endAngle,
+                                 const LmFrameInfo* otherFace, uint32_t interval, const LmEvent* done)
 {
     return CreateFlipTo(GetCore(), animation, step, endAngle, otherFace, interval, done);
 }
@@ -420,13 +488,15 @@ uint64_t CLmEngineObject::CallLater(LmCallLaterFn function, const void* data, ui
 int CLmEngineObject::PlaySound(const char* path, int32_t repeat, const LmEvent* done)
 {
     CLmMusicModule* music = GetMusicModule();
-    return music != nullptr && path != nullptr ? static_cast<int>(music->PlaySoundFile(path, repeat, done)) : 0;
+    return music != nullptr && path != nullptr ? static_cast<int>(music->PlaySoundFile(path, repeat, done))
+                                               : 0;
 }
 
 int CLmEngineObject::StopSound(uint32_t channel)
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr) return 0;
+    if (music == nullptr)
+        return 0;
     music->StopChannel(channel);
     return 1;
 }
@@ -434,7 +504,8 @@ int CLmEngineObject::StopSound(uint32_t channel)
 int CLmEngineObject::ResumeSound(uint32_t channel, int restart)
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr) return 0;
+    if (music == nullptr)
+        return 0;
     music->ResumeChannel(channel, restart);
     return 1;
 }
@@ -442,7 +513,8 @@ int CLmEngineObject::ResumeSound(uint32_t channel, int restart)
 int CLmEngineObject::PauseSound(uint32_t channel)
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr) return 0;
+    if (music == nullptr)
+        return 0;
     music->PauseChannel(channel);
     return 1;
 }
@@ -450,7 +522,8 @@ int CLmEngineObject::PauseSound(uint32_t channel)
 int CLmEngineObject::ReleaseSoundFile(const char* path)
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr || path == nullptr) return 0;
+    if (music == nullptr || path == nullptr)
+        return 0;
     music->ReleaseSound(path);
     return 1;
 }
@@ -458,7 +531,8 @@ int CLmEngineObject::ReleaseSoundFile(const char* path)
 int CLmEngineObject::StopAllSounds()
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr) return 0;
+    if (music == nullptr)
+        return 0;
     music->StopAllChannels();
     return 1;
 }
@@ -466,7 +540,8 @@ int CLmEngineObject::StopAllSounds()
 int CLmEngineObject::SetSoundMuted(int muted)
 {
     CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr) return 0;
+    if (music == nullptr)
+        return 0;
     music->SetMuted(muted);
     return 1;
 }

@@ -77,7 +77,8 @@ public:
 
     // ---- drawing ----------------------------------------------------------------------------
     // A width or height below 1 becomes the view's.
-    virtual int DrawImage(const LmFrameInfo* info, int32_t x, int32_t y, int32_t width, int32_t height, double angle);
+    virtual int DrawImage(const LmFrameInfo* info, int32_t x, int32_t y, int32_t width, int32_t height,
+                          double angle);
     virtual int SetPaintOption(uint32_t colour);
     virtual int RedrawAll();
 
@@ -125,11 +126,13 @@ public:
     // ---- action creators: the action's handle, or 0 when nothing was created ----------------------
     virtual uint64_t PulseAlpha(CLmObject* target, double step, int cycles, uint32_t interval, double upper,
                                 double lower, const LmEvent* done);
-    virtual uint64_t RotateTo(CLmObject* target, double step, double angle, uint32_t interval, const LmEvent* done);
-    virtual uint64_t FadeTo(CLmObject* target, double step, double alpha, uint32_t interval, const LmEvent* done);
-    virtual uint64_t ShowLater(CLmObject* target, int show, const LmEvent* done);
-    virtual uint64_t MoveTo(CLmObject* target, int x, int y, double speed, double acceleration, double maxSpeed,
+    virtual uint64_t RotateTo(CLmObject* target, double step, double angle, uint32_t interval,
+                              const LmEvent* done);
+    virtual uint64_t FadeTo(CLmObject* target, double step, double alpha, uint32_t interval,
                             const LmEvent* done);
+    virtual uint64_t ShowLater(CLmObject* target, int show, const LmEvent* done);
+    virtual uint64_t MoveTo(CLmObject* target, int x, int y, double speed, double acceleration,
+                            double maxSpeed, const LmEvent* done);
     virtual uint64_t DelayEvent(uint32_t ms, const LmEvent* done);
     virtual uint64_t WaitEvent(uint32_t ms, const LmEvent* done);
     virtual uint64_t RepeatEvent(uint32_t interval, int count, const LmEvent* record);
@@ -137,8 +140,8 @@ public:
                                 const LmEvent* done);
     virtual uint64_t PlaySoundLater(const char* name, int repeat, const LmEvent* record);
     virtual uint64_t DeleteLater(CLmObject* target, const LmEvent* done);
-    virtual uint64_t ResizeTo(CLmObject* target, int width, int height, int toWidth, int toHeight, int stepWidth,
-                              int stepHeight, const LmEvent* done);
+    virtual uint64_t ResizeTo(CLmObject* target, int width, int height, int toWidth, int toHeight,
+                              int stepWidth, int stepHeight, const LmEvent* done);
     virtual uint64_t FlipTo(CLmAnimation* animation, int step, int endAngle, const LmFrameInfo* otherFace,
                             uint32_t interval, const LmEvent* done);
     virtual uint64_t CallLater(LmCallLaterFn function, const void* data, uint32_t length);

@@ -102,7 +102,8 @@ int RefreshNote(CLmObject* target, LmActionParams*, CLmObjectModule* module, uin
 }  // namespace
 
 // ---- message box -------------------------------------------------------------------------------
-uint64_t CLmEngineObject::ShowMessageBox(const char* text, const LmEvent* ok, const LmEvent* cancel, int seconds)
+uint64_t CLmEngineObject::ShowMessageBox(const char* text, const LmEvent* ok, const LmEvent* cancel,
+                                         int seconds)
 {
     auto* box = new CLmMessageBox;
     AddObject(box);
@@ -143,7 +144,8 @@ uint64_t CLmEngineObject::ShowMessageBox(const char* text, const LmEvent* ok, co
     const double X = canvas->GetX(), Y = canvas->GetY();
     const double buttonLine = Y + height / 2 - 20;
     // A lone Cancel button takes the place a lone OK button would.
-    CLmTextButton* lone = okButton && !cancelButton ? okButton : (!okButton && cancelButton ? cancelButton : nullptr);
+    CLmTextButton* lone =
+        okButton && !cancelButton ? okButton : (!okButton && cancelButton ? cancelButton : nullptr);
     if (lone) {
         lone->SetPos(X, buttonLine);
         if (label)
@@ -229,11 +231,15 @@ void CLmEngineObject::ShowSystemNote(int on)
         action->interval = kNoteInterval;
         action->targetId = note->GetId();
         action->callback = &RefreshNote;
-        objects->PostModuleMessage(kLmObjectModuleId, kLmMsgAddAction, static_cast<intptr_t>(action->serial), 0);
+        objects->PostModuleMessage(kLmObjectModuleId, kLmMsgAddAction, static_cast<intptr_t>(action->serial),
+                                   0);
     }
 }
 
-CLmCanvas* CLmEngineObject::FindSystemBoard() { return dynamic_cast<CLmCanvas*>(FindObjectByName(kBoardName)); }
+CLmCanvas* CLmEngineObject::FindSystemBoard()
+{
+    return dynamic_cast<CLmCanvas*>(FindObjectByName(kBoardName));
+}
 
 uint64_t CLmEngineObject::ShowSystemBoard(const char* text, int seconds)
 {
@@ -341,17 +347,16 @@ CLmCanvas* CLmEngineObject::CreateShadow(CLmObject* object)
     std::vector<uint64_t> sum(size_t(W + 1) * size_t(H + 1), 0);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            sum[size_t(y + 1) * (W + 1) + size_t(x + 1)] = alpha[size_t(y) * W + size_t(x)] +
-                                                           sum[size_t(y) * (W + 1) + size_t(x + 1)] +
-                                                           sum[size_t(y + 1) * (W + 1) + size_t(x)] -
-                                                           sum[size_t(y) * (W + 1) + size_t(x)];
+            sum[size_t(y + 1) * (W + 1) + size_t(x + 1)] =
+                alpha[size_t(y) * W + size_t(x)] + sum[size_t(y) * (W + 1) + size_t(x + 1)] +
+                sum[size_t(y + 1) * (W + 1) + size_t(x)] - sum[size_t(y) * (W + 1) + size_t(x)];
     for (int y = 0; y < H; ++y) {
         const int y0 = std::max(y - 1, 0), y1 = std::min(y + 1, H - 1);
         for (int x = 0; x < W; ++x) {
             const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, W - 1);
-            const uint64_t total = sum[size_t(y1 + 1) * (W + 1) + size_t(x1 + 1)] -
-                                   sum[size_t(y0) * (W + 1) + size_t(x1 + 1)] -
-                                   sum[size_t(y1 + 1) * (W + 1) + size_t(x0)] + sum[size_t(y0) * (W + 1) + size_t(x0)];
+            const uint64_t total =
+                sum[size_t(y1 + 1) * (W + 1) + size_t(x1 + 1)] - sum[size_t(y0) * (W + 1) + size_t(x1 + 1)] -
+                sum[size_t(y1 + 1) * (W + 1) + size_t(x0)] + sum[size_t(y0) * (W + 1) + size_t(x0)];
             const uint64_t count = uint64_t(y1 - y0 + 1) * uint64_t(x1 - x0 + 1);
             out[size_t(y) * W + size_t(x)] = uint32_t(total / count) << 24;
         }

@@ -4,7 +4,8 @@
 
 CLmEventQueue::~CLmEventQueue()
 {
-    for (LmQueuedEvent& r : queue_) LmFreeEventBlock(r.data);
+    for (LmQueuedEvent& r : queue_)
+        LmFreeEventBlock(r.data);
     queue_.clear();
 }
 
@@ -19,7 +20,8 @@ int CLmEventQueue::Enqueue(int32_t targetId, int32_t eventId, const void* data, 
     LmQueuedEvent r{targetId, eventId, nullptr, 0};
     if (length > 0 && data != nullptr) {
         r.data = LmAllocEventBlock(static_cast<size_t>(length));
-        if (r.data == nullptr) return busy_;
+        if (r.data == nullptr)
+            return busy_;
         std::memcpy(r.data, data, static_cast<size_t>(length));
         r.length = length;
     }
@@ -41,13 +43,15 @@ int CLmEventQueue::Enqueue(int32_t targetId, int32_t eventId, const void* data, 
 int CLmEventQueue::FireNext()
 {
     busy_ = 0;
-    if (queue_.empty()) return 0;
+    if (queue_.empty())
+        return 0;
     busy_ = 1;
     // Off the queue before it is handed over: a FireNext made by the receiver sees the next one.
     LmQueuedEvent r = queue_.front();
     queue_.pop_front();
     LmEvent e;
     MakeEvent(e, r.targetId, r.eventId, reinterpret_cast<intptr_t>(r.data), r.length);
-    if (!CanDeliver(r) || PostEvent(&e) == 0) LmFreeEventBlock(r.data);
+    if (!CanDeliver(r) || PostEvent(&e) == 0)
+        LmFreeEventBlock(r.data);
     return 1;
 }

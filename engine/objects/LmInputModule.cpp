@@ -19,7 +19,10 @@ namespace {
 constexpr uint32_t kPoolItems = 64;
 constexpr const char* kCursorObjectName = "object_cursor";
 
-bool IsInputTrigger(int32_t id) { return id >= kLmEvMouseEnter && id <= kLmEvLostFocus; }
+bool IsInputTrigger(int32_t id)
+{
+    return id >= kLmEvMouseEnter && id <= kLmEvLostFocus;
+}
 
 }  // namespace
 
@@ -57,20 +60,23 @@ CLmInputModule::CLmInputModule() : cursor_(host::LoadCursor(nullptr, host::IDC_A
 CLmInputModule::~CLmInputModule()
 {
     Shutdown();
-    if (ownedCursor_ != 0) host::DestroyCursor(ownedCursor_);
+    if (ownedCursor_ != 0)
+        host::DestroyCursor(ownedCursor_);
 }
 
 // ---- CLmModule ---------------------------------------------------------------------------------
 int CLmInputModule::Init()
 {
-    if (pools_ == nullptr) pools_ = new Pools;
+    if (pools_ == nullptr)
+        pools_ = new Pools;
     SetInterval(100);
     return 1;
 }
 
 void CLmInputModule::Shutdown()
 {
-    if (pools_ == nullptr) return;
+    if (pools_ == nullptr)
+        return;
     if (pools_->inFlight == 0) {
         delete pools_;
     } else {
@@ -81,7 +87,10 @@ void CLmInputModule::Shutdown()
     pools_ = nullptr;
 }
 
-int32_t CLmInputModule::PendingRecords() const { return pools_ != nullptr ? pools_->inFlight : 0; }
+int32_t CLmInputModule::PendingRecords() const
+{
+    return pools_ != nullptr ? pools_->inFlight : 0;
+}
 
 int CLmInputModule::OnMessage(int32_t message, intptr_t p1, intptr_t)
 {
@@ -124,22 +133,27 @@ void CLmInputModule::Run()
             } else {
                 refresh = o != nullptr && o->IsShown() && o->IsNotHidden() && o->IsEnabled();
             }
-            if (refresh) RefreshHover();
+            if (refresh)
+                RefreshHover();
         }
         if (state_.focus != 0) {
             CLmObject* f = objects->FindById(state_.focus);
-            if (f == nullptr || !f->IsShown() || !f->IsNotHidden()) SetFocusObject(0);
+            if (f == nullptr || !f->IsShown() || !f->IsNotHidden())
+                SetFocusObject(0);
         }
     }
 
     GameCore* core = GetCore();
-    if (core == nullptr) return;
+    if (core == nullptr)
+        return;
     host::POINT cursor;
     host::RECT window;
-    if (!host::GetCursorPos(&cursor) || !host::GetWindowRect(core->GetWindowHandle(), &window)) return;
+    if (!host::GetCursorPos(&cursor) || !host::GetWindowRect(core->GetWindowHandle(), &window))
+        return;
     const bool inside = host::PtInRect(window, cursor);
     if (inside && pointerInside_ == 0) {
-        if (cursorShown_) UpdateCursor();
+        if (cursorShown_)
+            UpdateCursor();
         FireInputEvent(kLmEvCursorEnter, listener_);
         pointerInside_ = 1;
     } else if (!inside && pointerInside_ == 1) {
@@ -169,9 +183,11 @@ void CLmInputModule::FireBoth(int32_t eventId, int32_t first, int32_t second)
 bool CLmInputModule::HasBinding(int32_t objectId, int32_t eventId) const
 {
     CLmObject* o = Find(objectId);
-    if (o == nullptr) return false;
+    if (o == nullptr)
+        return false;
     for (const LmBinding& b : o->GetBindings()) {
-        if (b.trigger == eventId) return true;
+        if (b.trigger == eventId)
+            return true;
     }
     return false;
 }
@@ -180,10 +196,12 @@ bool CLmInputModule::HasBinding(int32_t objectId, int32_t eventId) const
 int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
 {
     CLmObject* o = Find(objectId);
-    if (o == nullptr || pools_ == nullptr) return 0;
+    if (o == nullptr || pools_ == nullptr)
+        return 0;
     if (!IsInputTrigger(eventId)) {
         auto* r = static_cast<PooledRecord*>(pools_->records.Alloc(sizeof(PooledRecord)));
-        if (r == nullptr) return 0;
+        if (r == nullptr)
+            return 0;
         MakeEvent(r->event, objectId, eventId, 0, 0);
         r->copy = nullptr;
         r->pools = pools_;
@@ -195,7 +213,8 @@ int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
     const std::vector<LmBinding>& bindings = o->GetBindings();
     int fired = 0;
     for (size_t i = 0; i < bindings.size(); ++i) {
-        if (bindings[i].trigger != eventId) continue;
+        if (bindings[i].trigger != eventId)
+            continue;
         auto* r = static_cast<PooledRecord*>(pools_->records.Alloc(sizeof(PooledRecord)));
         auto* copy = static_cast<LmInputState*>(pools_->states.Alloc(sizeof(LmInputState)));
         if (r == nullptr || copy == nullptr) {
@@ -222,16 +241,20 @@ int CLmInputModule::FireInputEvent(int32_t eventId, int32_t objectId)
 
 void CLmInputModule::FreeEventCopy(LmEvent* record)
 {
-    if (record == nullptr) return;
+    if (record == nullptr)
+        return;
     auto* r = reinterpret_cast<PooledRecord*>(record);
     Pools* pools = r->pools;
-    if (pools == nullptr) return;
+    if (pools == nullptr)
+        return;
     // Only the state copy this module attached goes back to the state pool.
-    if (r->copy != nullptr) pools->states.Free(r->copy);
+    if (r->copy != nullptr)
+        pools->states.Free(r->copy);
     r->copy = nullptr;
     r->pools = nullptr;
     pools->records.Free(r);
-    if (pools->inFlight > 0) --pools->inFlight;
+    if (pools->inFlight > 0)
+        --pools->inFlight;
     if (pools->retired && pools->inFlight == 0) {
         std::vector<void*>& retired = RetiredPools();
         retired.erase(std::remove(retired.begin(), retired.end(), pools), retired.end());
@@ -249,10 +272,13 @@ int CLmInputModule::IsPointInObject(int x, int y, int32_t id)
 int CLmInputModule::AllowsHover(int32_t id)
 {
     CLmObjectModule* objects = Objects();
-    if (objects == nullptr) return 0;
-    if (modal_ == 0) return 1;
+    if (objects == nullptr)
+        return 0;
+    if (modal_ == 0)
+        return 1;
     CLmObject* modal = objects->FindById(modal_);
-    if (modal != nullptr && modal->IsShown() && modal->IsNotHidden()) return modal->IsSelfOrDescendant(id) ? 1 : 0;
+    if (modal != nullptr && modal->IsShown() && modal->IsNotHidden())
+        return modal->IsSelfOrDescendant(id) ? 1 : 0;
     modal_ = 0;
     return 1;
 }
@@ -260,7 +286,8 @@ int CLmInputModule::AllowsHover(int32_t id)
 void CLmInputModule::UpdateHover(int x, int y)
 {
     CLmObjectModule* objects = Objects();
-    if (objects == nullptr) return;
+    if (objects == nullptr)
+        return;
     CLmObject* o = objects->HitTest(x, y);
     if (o == nullptr) {
         if (state_.hover != 0) {
@@ -274,7 +301,8 @@ void CLmInputModule::UpdateHover(int x, int y)
         FireInputEvent(kLmEvMouseMove, state_.hover);
         return;
     }
-    if (state_.bits & (kLmInputLeftDown | kLmInputRightDown)) return;
+    if (state_.bits & (kLmInputLeftDown | kLmInputRightDown))
+        return;
     havePress_ = false;
     lastPressTime_ = 0;
     FireInputEvent(kLmEvMouseLeave, state_.hover);
@@ -303,7 +331,10 @@ void CLmInputModule::SetMousePos(host::POINT* point)
     }
 }
 
-void CLmInputModule::RefreshHover() { OnMouseMove(state_.x, state_.y, 0); }
+void CLmInputModule::RefreshHover()
+{
+    OnMouseMove(state_.x, state_.y, 0);
+}
 
 void CLmInputModule::ClearHover()
 {
@@ -321,9 +352,11 @@ int32_t CLmInputModule::SetListener(int32_t id)
 int32_t CLmInputModule::SetFocusObject(int32_t id)
 {
     CLmObjectModule* objects = Objects();
-    if (objects == nullptr) return 0;
+    if (objects == nullptr)
+        return 0;
     const int32_t next = id != 0 ? objects->FindInputTarget(id) : 0;
-    if (next == state_.focus) return 0;
+    if (next == state_.focus)
+        return 0;
     const int32_t old = state_.focus;
     if (CLmObject* o = objects->FindById(old)) {
         o->RemoveFlags(LM_OBJ_FOCUS);
@@ -340,7 +373,8 @@ int32_t CLmInputModule::SetFocusObject(int32_t id)
 // ---- cursor ----------------------------------------------------------------------------------
 int CLmInputModule::UpdateCursor()
 {
-    if (!cursorShown_) return 0;
+    if (!cursorShown_)
+        return 0;
     if (CLmObjectModule* objects = Objects()) {
         if (CLmObject* c = objects->FindByName(kCursorObjectName)) {
             LmEvent e;
@@ -354,26 +388,30 @@ int CLmInputModule::UpdateCursor()
 
 void CLmInputModule::SetCursorHandle(host::HCURSOR cursor)
 {
-    if (cursor == cursor_) return;
+    if (cursor == cursor_)
+        return;
     // A skin that changes its cursor again and again must not keep every cursor it loaded.
     const host::HCURSOR dropped = ownedCursor_;
     ownedCursor_ = 0;
     cursor_ = cursor;
     ShowCursor(1);
     UpdateCursor();
-    if (dropped != 0) host::DestroyCursor(dropped);
+    if (dropped != 0)
+        host::DestroyCursor(dropped);
 }
 
 void CLmInputModule::AdoptCursorHandle(host::HCURSOR cursor)
 {
     SetCursorHandle(cursor);
-    if (cursor != 0 && cursor_ == cursor) ownedCursor_ = cursor;
+    if (cursor != 0 && cursor_ == cursor)
+        ownedCursor_ = cursor;
 }
 
 void CLmInputModule::ShowCursor(int show)
 {
     show = show ? 1 : 0;
-    if (show == cursorShown_) return;
+    if (show == cursorShown_)
+        return;
     cursorShown_ = show;
     if (show) {
         while (host::ShowCursor(host::TRUE) < 0) {
@@ -393,26 +431,31 @@ void CLmInputModule::ResetSystemCursorCount()
 // ---- bindings --------------------------------------------------------------------------------
 void CLmInputModule::BindListenerEvent(int32_t trigger, const LmEvent* event)
 {
-    if (CLmObject* l = Find(listener_)) l->BindEventRecord(trigger, event);
+    if (CLmObject* l = Find(listener_))
+        l->BindEventRecord(trigger, event);
 }
 
 void CLmInputModule::UnbindListenerEvent(int32_t trigger)
 {
-    if (CLmObject* l = Find(listener_)) l->UnbindEvent(trigger);
+    if (CLmObject* l = Find(listener_))
+        l->UnbindEvent(trigger);
 }
 
 // ---- window input ----------------------------------------------------------------------------
 void CLmInputModule::OnMouseMove(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     if (state_.bits & kLmInputLeftDown) {
-        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmEvLeftDrag, listener_, state_.hover);
+        if (state_.dx != 0 || state_.dy != 0)
+            FireBoth(kLmEvLeftDrag, listener_, state_.hover);
         return;
     }
     if (state_.bits & kLmInputRightDown) {
-        if (state_.dx != 0 || state_.dy != 0) FireBoth(kLmEvRightDrag, listener_, state_.hover);
+        if (state_.dx != 0 || state_.dy != 0)
+            FireBoth(kLmEvRightDrag, listener_, state_.hover);
         return;
     }
     FireInputEvent(kLmEvMouseMove, listener_);
@@ -421,13 +464,17 @@ void CLmInputModule::OnMouseMove(int x, int y, uint32_t)
 
 int CLmInputModule::OnMouseWheel(int x, int y, int delta, uint32_t)
 {
-    if (!inputEnabled_) return 1;
+    if (!inputEnabled_)
+        return 1;
     host::POINT p{x, y};
-    if (GameCore* core = GetCore()) host::ScreenToClient(core->GetWindowHandle(), &p);
+    if (GameCore* core = GetCore())
+        host::ScreenToClient(core->GetWindowHandle(), &p);
     SetMousePos(&p);
     const int16_t d = static_cast<int16_t>(delta & 0xFFFF);
-    if (d < 0) FireBoth(kLmEvWheelTowards, listener_, state_.focus);
-    else if (d > 0) FireBoth(kLmEvWheelAway, listener_, state_.focus);
+    if (d < 0)
+        FireBoth(kLmEvWheelTowards, listener_, state_.focus);
+    else if (d > 0)
+        FireBoth(kLmEvWheelAway, listener_, state_.focus);
     return 1;
 }
 
@@ -437,7 +484,8 @@ void CLmInputModule::OnLButtonDown(int x, int y, uint32_t)
         FireBoth(kLmEvFirstPress, listener_, state_.hover);
         firstPressSeen_ = 1;
     }
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~kLmInputRested;
@@ -449,7 +497,8 @@ void CLmInputModule::OnLButtonDown(int x, int y, uint32_t)
         const int32_t receivers[2] = {listener_, state_.hover};
         for (int32_t r : receivers) {
             FireInputEvent(kLmEvDoubleClick, r);
-            if (!HasBinding(r, kLmEvDoubleClick)) FireInputEvent(kLmEvLeftDown, r);
+            if (!HasBinding(r, kLmEvDoubleClick))
+                FireInputEvent(kLmEvLeftDown, r);
         }
     } else {
         havePress_ = true;
@@ -462,7 +511,8 @@ void CLmInputModule::OnLButtonDown(int x, int y, uint32_t)
 
 void CLmInputModule::OnLButtonUp(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputLeftDown | kLmInputRested);
@@ -478,7 +528,8 @@ void CLmInputModule::OnLButtonUp(int x, int y, uint32_t)
 
 void CLmInputModule::OnLButtonDblClk(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputLeftDown | kLmInputRested);
@@ -490,7 +541,8 @@ void CLmInputModule::OnLButtonDblClk(int x, int y, uint32_t)
 
 void CLmInputModule::OnRButtonDown(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~kLmInputRested;
@@ -500,7 +552,8 @@ void CLmInputModule::OnRButtonDown(int x, int y, uint32_t)
 
 void CLmInputModule::OnRButtonUp(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputRightDown | kLmInputRested);
@@ -515,7 +568,8 @@ void CLmInputModule::OnRButtonUp(int x, int y, uint32_t)
 
 void CLmInputModule::OnMButtonDown(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~kLmInputRested;
@@ -525,7 +579,8 @@ void CLmInputModule::OnMButtonDown(int x, int y, uint32_t)
 
 void CLmInputModule::OnMButtonUp(int x, int y, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     host::POINT p{x, y};
     SetMousePos(&p);
     state_.bits &= ~(kLmInputMiddleDown | kLmInputRested);
@@ -534,29 +589,34 @@ void CLmInputModule::OnMButtonUp(int x, int y, uint32_t)
 
 void CLmInputModule::OnKeyDown(uint32_t key, uint32_t repeat, uint32_t flags)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     state_.keyFlags = flags;
     state_.bits |= kLmInputKeyDown;
     state_.keyDown = key;
-    if (state_.keyUp == key) state_.keyUp = 0;
+    if (state_.keyUp == key)
+        state_.keyUp = 0;
     state_.repeat = repeat;
     FireBoth(kLmEvKeyDown, listener_, state_.focus);
 }
 
 void CLmInputModule::OnKeyUp(uint32_t key, uint32_t repeat, uint32_t flags)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     state_.keyFlags = flags;
     state_.bits &= ~kLmInputKeyDown;
     state_.keyUp = key;
-    if (state_.keyDown == key) state_.keyDown = 0;
+    if (state_.keyDown == key)
+        state_.keyDown = 0;
     state_.repeat = repeat;
     FireBoth(kLmEvKeyUp, listener_, state_.focus);
 }
 
 void CLmInputModule::OnChar(uint32_t character, uint32_t, uint32_t)
 {
-    if (!inputEnabled_) return;
+    if (!inputEnabled_)
+        return;
     const uint8_t c = static_cast<uint8_t>(character);
     if (pendingLead_ != 0) {
         state_.character[0] = pendingLead_;
@@ -577,8 +637,10 @@ void CLmInputModule::OnChar(uint32_t character, uint32_t, uint32_t)
 void CLmInputModule::OnKillFocus()
 {
     FireBoth(kLmEvFocusLost, listener_, state_.hover);
-    if (state_.bits & kLmInputLeftDown) FireInputEvent(kLmEvLeftUp, state_.hover);
-    if (state_.bits & kLmInputRightDown) FireInputEvent(kLmEvRightUp, state_.hover);
+    if (state_.bits & kLmInputLeftDown)
+        FireInputEvent(kLmEvLeftUp, state_.hover);
+    if (state_.bits & kLmInputRightDown)
+        FireInputEvent(kLmEvRightUp, state_.hover);
     FireInputEvent(kLmEvMouseLeave, state_.hover);
     ClearHover();
     SetFocusObject(0);

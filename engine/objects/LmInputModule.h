@@ -16,9 +16,9 @@
 
 #include <cstdint>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmModule.h"
 #include "host/Display.h"
 #include "host/Win32Types.h"
@@ -28,17 +28,17 @@ class CLmObjectModule;
 
 // ---- the input state (handlers receive copies as p2; the API copies it out whole) -----------
 struct LmInputState {
-    int32_t x;            // pointer (see SetMousePos)
+    int32_t x;  // pointer (see SetMousePos)
     int32_t y;
-    int32_t dx;           // last change of x
+    int32_t dx;  // last change of x
     int32_t dy;
-    uint32_t bits;        // kLmInput* below
-    int32_t hover;        // id of the object under the pointer, 0 for none
-    int32_t focus;        // id of the object with the keyboard focus, 0 for none
-    uint32_t keyFlags;    // flags word of the last key message
-    uint32_t keyDown;     // virtual key of the last key-down
-    uint32_t keyUp;       // virtual key of the last key-up
-    uint32_t repeat;      // repeat count of the last key message
+    uint32_t bits;         // kLmInput* below
+    int32_t hover;         // id of the object under the pointer, 0 for none
+    int32_t focus;         // id of the object with the keyboard focus, 0 for none
+    uint32_t keyFlags;     // flags word of the last key message
+    uint32_t keyDown;      // virtual key of the last key-down
+    uint32_t keyUp;        // virtual key of the last key-up
+    uint32_t repeat;       // repeat count of the last key message
     uint8_t character[2];  // one-byte character, or lead and trail of a GBK character
     uint8_t unused[2];
     uint32_t reserved;

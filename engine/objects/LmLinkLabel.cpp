@@ -61,4 +61,7 @@ void CLmLinkLabel::OnPointerLeave(int, int)
     }
 }
 
-void CLmLinkLabel::SetHandCursor(int, int) { LmShowHandCursor(this); }
+void CLmLinkLabel::SetHandCursor(int, int)
+{
+    LmShowHandCursor(this);
+}

@@ -23,9 +23,18 @@ CLmCanvas* CLmMessageBox::GetCanvas()
     CLmObject* content = GetContent();
     return content != this ? dynamic_cast<CLmCanvas*>(content) : nullptr;
 }
-CLmTextButton* CLmMessageBox::GetOkButton() { return dynamic_cast<CLmTextButton*>(FindObjectById(okId_)); }
-CLmTextButton* CLmMessageBox::GetCancelButton() { return dynamic_cast<CLmTextButton*>(FindObjectById(cancelId_)); }
-CLmCanvas* CLmMessageBox::GetCountdownLabel() { return dynamic_cast<CLmCanvas*>(FindObjectById(labelId_)); }
+CLmTextButton* CLmMessageBox::GetOkButton()
+{
+    return dynamic_cast<CLmTextButton*>(FindObjectById(okId_));
+}
+CLmTextButton* CLmMessageBox::GetCancelButton()
+{
+    return dynamic_cast<CLmTextButton*>(FindObjectById(cancelId_));
+}
+CLmCanvas* CLmMessageBox::GetCountdownLabel()
+{
+    return dynamic_cast<CLmCanvas*>(FindObjectById(labelId_));
+}
 
 CLmTextButton* CLmMessageBox::MakeButton(const char* text, int32_t eventId, uint32_t colour)
 {
@@ -69,7 +78,8 @@ CLmCanvas* CLmMessageBox::Create(int width, int height, const LmEvent* ok, const
             label->Update();
             if (CLmTextButton* okButton = GetOkButton()) {
                 const int okWidth = okButton->GetCanvas() ? int(okButton->GetCanvas()->GetWidth()) : 0;
-                label->SetPos(okButton->GetX() + int(label->GetWidth()) / 2 + okWidth / 2 + 5, okButton->GetY());
+                label->SetPos(okButton->GetX() + int(label->GetWidth()) / 2 + okWidth / 2 + 5,
+                              okButton->GetY());
             }
             AttachChild(label, kLmControlPartMask);
             labelId_ = label->GetId();

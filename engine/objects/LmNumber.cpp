@@ -105,4 +105,7 @@ uint64_t CLmNumber::CountTo(int target, int step, uint32_t interval, const LmEve
     return handle;
 }
 
-void CLmNumber::StopCounting() { StopActionsOfObject(GetId()); }
+void CLmNumber::StopCounting()
+{
+    StopActionsOfObject(GetId());
+}

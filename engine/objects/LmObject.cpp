@@ -15,9 +15,11 @@
 
 namespace {
 
-
 // Rounds half away from zero, then truncates: n(t) of the rotated hit test.
-int32_t RoundAway(double t) { return t > 0 ? LmTruncToInt32(t + 0.5) : LmTruncToInt32(t - 0.5); }
+int32_t RoundAway(double t)
+{
+    return t > 0 ? LmTruncToInt32(t + 0.5) : LmTruncToInt32(t - 0.5);
+}
 
 bool PointIn(const host::RECT& r, int x, int y)
 {
@@ -29,8 +31,14 @@ bool PointIn(const host::RECT& r, int x, int y)
 
 }  // namespace
 
-void* LmAllocEventBlock(std::size_t bytes) { return std::malloc(bytes ? bytes : 1); }
-void LmFreeEventBlock(void* block) { std::free(block); }
+void* LmAllocEventBlock(std::size_t bytes)
+{
+    return std::malloc(bytes ? bytes : 1);
+}
+void LmFreeEventBlock(void* block)
+{
+    std::free(block);
+}
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 CLmObject::CLmObject()
@@ -70,7 +78,10 @@ void CLmObject::AddObject(CLmObject* object)
 }
 
 // ---- geometry ----------------------------------------------------------------------------------
-void CLmObject::SetPos(double x, double y) { MoveBy(x - state_.x, y - state_.y); }
+void CLmObject::SetPos(double x, double y)
+{
+    MoveBy(x - state_.x, y - state_.y);
+}
 
 void CLmObject::MoveBy(double dx, double dy)
 {
@@ -92,7 +103,10 @@ void CLmObject::SetSize(double w, double h)
     ForChildren(LM_CHILD_SIZE, [w, h](CLmObject* c, uint32_t) { c->SetSize(w, h); });
 }
 
-void CLmObject::SetDepth(double z) { DepthBy(z - state_.depth); }
+void CLmObject::SetDepth(double z)
+{
+    DepthBy(z - state_.depth);
+}
 
 void CLmObject::DepthBy(double dz)
 {
@@ -151,7 +165,10 @@ void CLmObject::SetAlpha(double a)
     ForChildren(LM_CHILD_ALPHA, [a](CLmObject* c, uint32_t) { c->SetAlpha(a); });
 }
 
-void CLmObject::SetAngle(double deg) { RotateBy(deg - state_.angle); }
+void CLmObject::SetAngle(double deg)
+{
+    RotateBy(deg - state_.angle);
+}
 
 void CLmObject::RotateBy(double deg)
 {
@@ -254,7 +271,10 @@ void CLmObject::SetInputTarget(int flag)
         state_.flags &= ~LM_OBJ_INPUT_TARGET;
 }
 
-void CLmObject::SetLayer(uint32_t layer) { state_.layer = layer < kLmMaxLayer ? layer : kLmMaxLayer; }
+void CLmObject::SetLayer(uint32_t layer)
+{
+    state_.layer = layer < kLmMaxLayer ? layer : kLmMaxLayer;
+}
 
 void CLmObject::SetTopLayer()
 {

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmGeometry.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmPictureFrames.h"
 #include "engine/core/LmRenderState.h"
 #include "host/Win32Types.h"
@@ -34,23 +34,22 @@ class CLmObjectModule;
 class CLmObject;
 
 // ---- child masks -----------------------------------------------------------------------------
-constexpr uint32_t LM_CHILD_OWNED = 0x1;                // deleted with the parent
-constexpr uint32_t LM_CHILD_ROTATE = 0x2;               // parent's RotateBy turns it about the parent
-constexpr uint32_t LM_CHILD_ALPHA = 0x8;                // SetAlpha
-constexpr uint32_t LM_CHILD_ENABLE = 0x10;              // Enable
-constexpr uint32_t LM_CHILD_UPDATE = 0x20;              // Update
-constexpr uint32_t LM_CHILD_SCALE = 0x40;               // ScaleBy, Resize
-constexpr uint32_t LM_CHILD_SIZE = 0x80;                // SetSize
+constexpr uint32_t LM_CHILD_OWNED = 0x1;                 // deleted with the parent
+constexpr uint32_t LM_CHILD_ROTATE = 0x2;                // parent's RotateBy turns it about the parent
+constexpr uint32_t LM_CHILD_ALPHA = 0x8;                 // SetAlpha
+constexpr uint32_t LM_CHILD_ENABLE = 0x10;               // Enable
+constexpr uint32_t LM_CHILD_UPDATE = 0x20;               // Update
+constexpr uint32_t LM_CHILD_SCALE = 0x40;                // ScaleBy, Resize
+constexpr uint32_t LM_CHILD_SIZE = 0x80;                 // SetSize
 constexpr uint32_t LM_CHILD_FOLLOW_VISIBILITY = 0x1000;  // hidden with the parent, shown again
-constexpr uint32_t LM_CHILD_REMEMBERED = 0x2000;        // the mark of the above; set by Hide
-constexpr uint32_t LM_CHILD_CLIP = 0x4000;              // SetClipRect
-constexpr uint32_t LM_CHILD_DEPTH = 0x8000;             // DepthBy with the same delta
-constexpr uint32_t LM_CHILD_MOVE = 0x10000;             // MoveBy with the same delta
-constexpr uint32_t LM_CHILD_EVENTS = 0x20000;           // ForwardEvent
-constexpr uint32_t LM_CHILD_BINDINGS = 0x40000;         // input-trigger bindings repeated on it
-constexpr uint32_t LM_CHILD_SHOW = 0x80000;             // Show
-constexpr uint32_t LM_CHILD_HIDE = 0x100000;            // Hide
-
+constexpr uint32_t LM_CHILD_REMEMBERED = 0x2000;         // the mark of the above; set by Hide
+constexpr uint32_t LM_CHILD_CLIP = 0x4000;               // SetClipRect
+constexpr uint32_t LM_CHILD_DEPTH = 0x8000;              // DepthBy with the same delta
+constexpr uint32_t LM_CHILD_MOVE = 0x10000;              // MoveBy with the same delta
+constexpr uint32_t LM_CHILD_EVENTS = 0x20000;            // ForwardEvent
+constexpr uint32_t LM_CHILD_BINDINGS = 0x40000;          // input-trigger bindings repeated on it
+constexpr uint32_t LM_CHILD_SHOW = 0x80000;              // Show
+constexpr uint32_t LM_CHILD_HIDE = 0x100000;             // Hide
 
 // The one allocator of the heap blocks that events kLmEvFreeBlock and kLmEvFreeBlock2 give away in p1 (and
 // of any other event block that a receiver frees): the receiver calls LmFreeEventBlock.

@@ -6,7 +6,10 @@
 
 namespace {
 
-bool IsInputTrigger(int32_t trigger) { return trigger >= kLmEvMouseEnter && trigger <= kLmEvLastInput; }
+bool IsInputTrigger(int32_t trigger)
+{
+    return trigger >= kLmEvMouseEnter && trigger <= kLmEvLastInput;
+}
 
 }  // namespace
 
@@ -15,7 +18,8 @@ void CLmObject::BindEventRecord(int32_t trigger, const LmEvent* record)
     if (!record)
         return;
     for (const LmBinding& b : bindings_) {
-        if (b.trigger == trigger && b.record.targetId == record->targetId && b.record.eventId == record->eventId)
+        if (b.trigger == trigger && b.record.targetId == record->targetId &&
+            b.record.eventId == record->eventId)
             return;
     }
     LmBinding binding;
@@ -27,7 +31,8 @@ void CLmObject::BindEventRecord(int32_t trigger, const LmEvent* record)
     const LmEvent copy = *record;  // record may point into a list that the calls below change
     Enable(1);
     Update();
-    ForChildren(LM_CHILD_BINDINGS, [trigger, &copy](CLmObject* c, uint32_t) { c->BindEventRecord(trigger, &copy); });
+    ForChildren(LM_CHILD_BINDINGS,
+                [trigger, &copy](CLmObject* c, uint32_t) { c->BindEventRecord(trigger, &copy); });
 }
 
 void CLmObject::BindEvent(int32_t trigger, int32_t targetId, int32_t eventId, intptr_t p1, intptr_t p2)
@@ -37,7 +42,10 @@ void CLmObject::BindEvent(int32_t trigger, int32_t targetId, int32_t eventId, in
     BindEventRecord(trigger, &record);
 }
 
-void CLmObject::BindEventToSelf(int32_t trigger) { BindEvent(trigger, GetId(), trigger, 0, 0); }
+void CLmObject::BindEventToSelf(int32_t trigger)
+{
+    BindEvent(trigger, GetId(), trigger, 0, 0);
+}
 
 void CLmObject::UnbindEvent(int32_t trigger)
 {

@@ -11,8 +11,14 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmObject.h"
 
-LmEvent* NewHeapEvent(const LmEvent& event) { return new LmEvent(event); }
-void FreeHeapEvent(LmEvent* event) { delete event; }
+LmEvent* NewHeapEvent(const LmEvent& event)
+{
+    return new LmEvent(event);
+}
+void FreeHeapEvent(LmEvent* event)
+{
+    delete event;
+}
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 CLmObjectModule::CLmObjectModule()

@@ -26,10 +26,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmFrameInfo.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmLock.h"
 #include "engine/core/LmModule.h"
 #include "engine/core/LmPaintJob.h"
@@ -203,8 +203,8 @@ private:
     LmActionGroup* currentGroup_ = nullptr;
     LmAction* actionsHead_ = nullptr;
     LmAction* actionsTail_ = nullptr;
-    std::unordered_map<uint64_t, LmAction*> created_;       // taken, not yet posted back
-    std::unordered_map<uint64_t, LmActionGroup*> groups_;   // live groups by handle (and aliases)
+    std::unordered_map<uint64_t, LmAction*> created_;         // taken, not yet posted back
+    std::unordered_map<uint64_t, LmActionGroup*> groups_;     // live groups by handle (and aliases)
     std::unordered_map<uint64_t, LmActionGroup*> newGroups_;  // taken, not yet begun
     bool runningActions_ = false;
     LmSoundPlayer soundPlayer_ = nullptr;

@@ -363,7 +363,7 @@ void CLmObjectModule::RunActions()
                 const int answer = a->callback ? a->callback(target, &a->params, this, now - a->start) : 1;
                 if (!actionPool_)
                     break;
-                if (a->targetId && !FindById(a->targetId) ) {
+                if (a->targetId && !FindById(a->targetId)) {
                     end = true;  // the step deleted its own target: no done record
                 } else if (a->stopped) {
                     end = true;

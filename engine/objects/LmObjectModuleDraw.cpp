@@ -8,8 +8,8 @@
 #include <limits>
 #include <new>
 
-#include "engine/core/LmIds.h"
 #include "engine/core/GameCore.h"
+#include "engine/core/LmIds.h"
 #include "engine/core/LmShapeGeometry.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
@@ -17,7 +17,10 @@
 
 namespace {
 
-double SortDepth(double d) { return d == d ? d : std::numeric_limits<double>::infinity(); }
+double SortDepth(double d)
+{
+    return d == d ? d : std::numeric_limits<double>::infinity();
+}
 
 bool SameRect(const host::RECT& a, const host::RECT& b)
 {
@@ -37,10 +40,14 @@ bool CLmObjectModule::DrawKeyLess::operator()(const DrawKey& a, const DrawKey& b
 
 CLmObjectModule::DrawKey CLmObjectModule::KeyOf(LmObjectRecord* record)
 {
-    return DrawKey{record->keyLayer, record->keyDepth, static_cast<uint32_t>(record->id), record, record->object};
+    return DrawKey{record->keyLayer, record->keyDepth, static_cast<uint32_t>(record->id), record,
+                   record->object};
 }
 
-bool CLmObjectModule::IsDrawable(const LmRenderState& s) { return s.shown == 1 && !(s.flags & LM_OBJ_HIDDEN); }
+bool CLmObjectModule::IsDrawable(const LmRenderState& s)
+{
+    return s.shown == 1 && !(s.flags & LM_OBJ_HIDDEN);
+}
 
 host::RECT CLmObjectModule::VisibleRect(const LmRenderState& s) const
 {
@@ -95,8 +102,8 @@ void CLmObjectModule::ObjectChanged(CLmObject* object)
         AddDirtyRect(oldRect);
     AddDirtyRect(newRect);
     if (IsDrawable(now) && MeetsView(newRect)) {
-        const bool keyChanged = !record->inDrawList || record->keyLayer != now.layer ||
-                                record->keyDepth != SortDepth(now.depth);
+        const bool keyChanged =
+            !record->inDrawList || record->keyLayer != now.layer || record->keyDepth != SortDepth(now.depth);
         record->state = now;
         if (keyChanged) {
             if (record->inDrawList) {
@@ -305,7 +312,8 @@ bool CLmObjectModule::IsDrawListSorted()
         if (prev) {
             if (r->state.layer < prev->state.layer)
                 return false;
-            if (r->state.layer == prev->state.layer && SortDepth(r->state.depth) < SortDepth(prev->state.depth))
+            if (r->state.layer == prev->state.layer &&
+                SortDepth(r->state.depth) < SortDepth(prev->state.depth))
                 return false;
         }
         prev = r;

@@ -46,7 +46,10 @@ void CLmObject::SetChildMask(int id, uint32_t mask)
     }
 }
 
-void CLmObject::DetachChild(int id) { DetachOwnChild(id); }
+void CLmObject::DetachChild(int id)
+{
+    DetachOwnChild(id);
+}
 
 bool CLmObject::HasChild(int id)
 {
@@ -68,7 +71,10 @@ bool CLmObject::IsSelfOrDescendant(int id)
     return false;
 }
 
-void CLmObject::DetachAllChildren() { DetachAllOwnChildren(); }
+void CLmObject::DetachAllChildren()
+{
+    DetachAllOwnChildren();
+}
 
 void CLmObject::SetParent(CLmObject* object)
 {

@@ -42,7 +42,10 @@ std::vector<CLmMenuItem*> CLmPopupMenu::Items()
     return live;
 }
 
-int CLmPopupMenu::GetItemCount() { return int(Items().size()); }
+int CLmPopupMenu::GetItemCount()
+{
+    return int(Items().size());
+}
 
 CLmMenuItem* CLmPopupMenu::AddItem(const char* text, const LmEvent* record, uint32_t colour, int)
 {

@@ -26,8 +26,14 @@ CLmAnimation* CLmProgressBar::Background()
     CLmObject* content = GetContent();
     return content == this ? nullptr : dynamic_cast<CLmAnimation*>(content);
 }
-CLmCanvas* CLmProgressBar::GetFillCanvas() { return Find<CLmCanvas>(this, fillCanvasId_); }
-CLmAnimation* CLmProgressBar::GetMarker() { return Find<CLmAnimation>(this, markerId_); }
+CLmCanvas* CLmProgressBar::GetFillCanvas()
+{
+    return Find<CLmCanvas>(this, fillCanvasId_);
+}
+CLmAnimation* CLmProgressBar::GetMarker()
+{
+    return Find<CLmAnimation>(this, markerId_);
+}
 
 void CLmProgressBar::Create(LmFrameInfo background, LmFrameInfo fill, double value)
 {

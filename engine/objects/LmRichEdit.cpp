@@ -47,7 +47,10 @@ void CLmRichEdit::SetPassword(int flag)
     style_ = flag ? (style_ | kLmRichPassword) : (style_ & ~kLmRichPassword);
 }
 
-void CLmRichEdit::SetNextField(CLmRichEdit* box) { nextField_ = box ? box->GetId() : 0; }
+void CLmRichEdit::SetNextField(CLmRichEdit* box)
+{
+    nextField_ = box ? box->GetId() : 0;
+}
 
 void CLmRichEdit::SetPrompt(const char* text, uint32_t colour)
 {
@@ -254,7 +257,10 @@ void CLmRichEdit::OnTab()
         next->TakeFocus();
 }
 
-void CLmRichEdit::OnEscape() { SetFocusObject(0); }
+void CLmRichEdit::OnEscape()
+{
+    SetFocusObject(0);
+}
 
 void CLmRichEdit::OnEnter()
 {

@@ -24,7 +24,10 @@ constexpr uint32_t kTextKey = 0xFF00FF;
 constexpr int kRedrawDelayMs = 5;
 constexpr int kPoolItemsPerChunk = 1024;
 
-uint16_t ClampSize(int64_t v) { return uint16_t(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
+uint16_t ClampSize(int64_t v)
+{
+    return uint16_t(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+}
 
 }  // namespace
 
@@ -402,7 +405,10 @@ void CLmRichText::EnableDrag(int)
     }
 }
 
-double CLmRichText::GetObjectDepth() { return textCanvas_ ? textCanvas_->GetDepth() + 0.01 : GetDepth() + 0.02; }
+double CLmRichText::GetObjectDepth()
+{
+    return textCanvas_ ? textCanvas_->GetDepth() + 0.01 : GetDepth() + 0.02;
+}
 
 host::RECT CLmRichText::GetTextRect()
 {
@@ -852,7 +858,8 @@ void CLmRichText::RecountLines()
     lineCount_ = lines;
     nodeCount_ = nodes;
     contentWidth_ = width;
-    contentHeight_ = lastVisible ? uint32_t(std::max(0, lastVisible->y + lastVisible->height - documentTop_)) : 0;
+    contentHeight_ =
+        lastVisible ? uint32_t(std::max(0, lastVisible->y + lastVisible->height - documentTop_)) : 0;
 }
 
 void CLmRichText::TrimLines()
@@ -1423,10 +1430,10 @@ void CLmRichText::DrawGlyph(LmGlyphNode* n, int useCache, CLmTextRenderer* rende
     // Most neighbours share a font and a colour: each is set only when it changes.
     const int weight = (n->flags & kLmNodeBold) ? 700 : 400;
     const uint32_t looks = n->flags & (kLmNodeItalic | kLmNodeUnderline);
-    if (!drawnFontValid_ || drawnFontSize_ != n->height || drawnFontWeight_ != weight || drawnFontFace_ != n->face ||
-        drawnLooks_ != looks) {
-        renderer->SetFont(n->height, weight, n->face ? n->face : defaultFace_, (looks & kLmNodeItalic) ? 1 : 0,
-                          (looks & kLmNodeUnderline) ? 1 : 0);
+    if (!drawnFontValid_ || drawnFontSize_ != n->height || drawnFontWeight_ != weight ||
+        drawnFontFace_ != n->face || drawnLooks_ != looks) {
+        renderer->SetFont(n->height, weight, n->face ? n->face : defaultFace_,
+                          (looks & kLmNodeItalic) ? 1 : 0, (looks & kLmNodeUnderline) ? 1 : 0);
         drawnFontValid_ = true;
         drawnFontSize_ = n->height;
         drawnFontWeight_ = weight;
@@ -1448,8 +1455,8 @@ void CLmRichText::DrawGlyph(LmGlyphNode* n, int useCache, CLmTextRenderer* rende
         if (n->flags & kLmNodeDouble)
             text[1] = char(n->code[1]);
     }
-    renderer->DrawStyledText(textCanvas_->GetPixels(), textCanvas_->GetPixelWidth(), textCanvas_->GetPixelHeight(), dx,
-                             dy, text);
+    renderer->DrawStyledText(textCanvas_->GetPixels(), textCanvas_->GetPixelWidth(),
+                             textCanvas_->GetPixelHeight(), dx, dy, text);
 }
 
 void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
@@ -1465,7 +1472,8 @@ void CLmRichText::DrawNode(LmGlyphNode* n, int useCache)
         o->SetClipRect(r.left, r.top, r.right, r.bottom);
         o->Show();
         o->SetDepth(textCanvas_->GetDepth() + 0.001);
-        o->SetPos(r.left + n->x - scrollX_ + (n->width + 1) / 2, r.top + n->y - scrollY_ + (n->height + 1) / 2);
+        o->SetPos(r.left + n->x - scrollX_ + (n->width + 1) / 2,
+                  r.top + n->y - scrollY_ + (n->height + 1) / 2);
         o->Update();
         textCanvas_->AttachChild(o, kTextMask);
         attached_.push_back(id);
@@ -1484,7 +1492,10 @@ void CLmRichText::OpenLink(const char* target)
         WriteRunLog("rich text: link refused: %.200s", target);
 }
 
-int CLmRichText::LoadUrl(const char*, const char*, int, const char*) { return 0; }
+int CLmRichText::LoadUrl(const char*, const char*, int, const char*)
+{
+    return 0;
+}
 
 void CLmRichText::OnChildDetached(CLmObject* child)
 {
@@ -1582,8 +1593,7 @@ int CLmRichText::OnEvent(LmEvent* event)
             } else {
                 OpenLink(label->GetTarget());
             }
-        }
-        else if (auto* sprite = dynamic_cast<CLmSprite*>(sender); sprite && sprite->GetOwnerId() == GetId())
+        } else if (auto* sprite = dynamic_cast<CLmSprite*>(sender); sprite && sprite->GetOwnerId() == GetId())
             OpenLink(sprite->GetClickText());
         return 0;
     }

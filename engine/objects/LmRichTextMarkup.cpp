@@ -13,10 +13,22 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsLead(char c) { return uint8_t(c) >= 0x81 && uint8_t(c) <= 0xFE; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsHex(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsLead(char c)
+{
+    return uint8_t(c) >= 0x81 && uint8_t(c) <= 0xFE;
+}
 
 // An optional sign and digits; saturating at the int32 ends; 0 without digits.
 int64_t ParseNumber(const std::string& s, size_t at)
@@ -48,13 +60,32 @@ int HexValue(char c)
 bool ColourOfLetter(char c, uint32_t* colour)
 {
     switch (c) {
-    case 'B': case 'b': *colour = 0xFF0000; return true;
-    case 'G': case 'g': *colour = 0x00FF00; return true;
-    case 'K': case 'k': *colour = 0; return true;
-    case 'R': case 'r': *colour = 0x0000FF; return true;
-    case 'W': case 'w': *colour = 0xFFFFFF; return true;
-    case 'Y': case 'y': *colour = 0x00FFFF; return true;
-    default: return false;
+    case 'B':
+    case 'b':
+        *colour = 0xFF0000;
+        return true;
+    case 'G':
+    case 'g':
+        *colour = 0x00FF00;
+        return true;
+    case 'K':
+    case 'k':
+        *colour = 0;
+        return true;
+    case 'R':
+    case 'r':
+        *colour = 0x0000FF;
+        return true;
+    case 'W':
+    case 'w':
+        *colour = 0xFFFFFF;
+        return true;
+    case 'Y':
+    case 'y':
+        *colour = 0x00FFFF;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -113,7 +144,10 @@ void CLmRichText::RestoreStyle(const TextStyle& s)
 }
 
 // ---- the parse loop ------------------------------------------------------------------------------
-void CLmRichText::ParseMarkup(const char* text) { ParseMarkupLoop(text, false); }
+void CLmRichText::ParseMarkup(const char* text)
+{
+    ParseMarkupLoop(text, false);
+}
 
 int CLmRichText::AppendPlayerText(const char* text)
 {
@@ -259,7 +293,8 @@ int CLmRichText::ApplyTagAttributes(const std::string& tag)
     if (at != std::string::npos) {
         const std::vector<CLmTextValue> items = Items(ValueAfter(tag, at, 9));
         if (items.size() >= 2) {
-            MakeLabelLink(items[0].GetText(), items[1].GetText(), items.size() >= 3 ? items[2].GetText() : "");
+            MakeLabelLink(items[0].GetText(), items[1].GetText(),
+                          items.size() >= 3 ? items[2].GetText() : "");
             taken = 1;
         }
     }
@@ -269,13 +304,15 @@ int CLmRichText::ApplyTagAttributes(const std::string& tag)
         if (items.size() >= 2) {
             const std::string item4 = items.size() >= 4 ? items[3].GetText() : "";
             taken = LoadUrl(items[1].GetText().c_str(), items[0].GetText().c_str(),
-                            items.size() >= 3 ? items[2].ToBool() : 0, items.size() >= 4 ? item4.c_str() : nullptr);
+                            items.size() >= 3 ? items[2].ToBool() : 0,
+                            items.size() >= 4 ? item4.c_str() : nullptr);
         }
     }
     return taken;
 }
 
-void CLmRichText::MakeLabelLink(const std::string& target, const std::string& shown, const std::string& picture)
+void CLmRichText::MakeLabelLink(const std::string& target, const std::string& shown,
+                                const std::string& picture)
 {
     const uint32_t colour = colour_, attributes = attributes_;
     CLmLinkLabel* label = nullptr;

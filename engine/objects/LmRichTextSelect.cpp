@@ -37,7 +37,8 @@ LmGlyphNode* CLmRichText::NodeAtPoint(int x, int y)
     for (LmGlyphNode* n = head_; n; n = n->next) {
         if (n->flags & kLmNodeHidden)
             continue;
-        if (x >= n->x && x < n->x + n->width + n->spacing && y >= n->lineTop && y < n->y + n->height + LineGap(n))
+        if (x >= n->x && x < n->x + n->width + n->spacing && y >= n->lineTop &&
+            y < n->y + n->height + LineGap(n))
             return n;
     }
     return nullptr;
@@ -215,7 +216,10 @@ void CLmRichText::Paste()
         AppendText(text.c_str());
 }
 
-bool CLmRichText::CtrlHeld() { return ctrlDown_ || (uint16_t(host::GetKeyState(kVkControl)) & 0x8000) != 0; }
+bool CLmRichText::CtrlHeld()
+{
+    return ctrlDown_ || (uint16_t(host::GetKeyState(kVkControl)) & 0x8000) != 0;
+}
 
 void CLmRichText::NoteKey(uint32_t virtualKey, bool down)
 {
@@ -245,7 +249,10 @@ void CLmRichText::OnLButtonDown(int x, int y)
     }
 }
 
-void CLmRichText::OnLButtonUp(int, int) { selecting_ = 0; }
+void CLmRichText::OnLButtonUp(int, int)
+{
+    selecting_ = 0;
+}
 
 void CLmRichText::OnDrag(int x, int y)
 {
@@ -323,7 +330,8 @@ void CLmRichText::OnMouseMove(int x, int y)
         if (!label)
             return;
         if (label->GetId() != hoveredLink_) {
-            if (auto* old = dynamic_cast<CLmLinkLabel*>(hoveredLink_ ? FindObjectById(hoveredLink_) : nullptr))
+            if (auto* old =
+                    dynamic_cast<CLmLinkLabel*>(hoveredLink_ ? FindObjectById(hoveredLink_) : nullptr))
                 old->OnPointerLeave(x, y);
             label->OnPointerEnter(x, y);
             hoveredLink_ = label->GetId();
@@ -337,11 +345,20 @@ void CLmRichText::OnMouseMove(int x, int y)
     hoveredLink_ = 0;
 }
 
-void CLmRichText::SetHandCursor() { LmShowHandCursor(this); }
-void CLmRichText::SetArrowCursor() { LmShowArrowCursor(this); }
+void CLmRichText::SetHandCursor()
+{
+    LmShowHandCursor(this);
+}
+void CLmRichText::SetArrowCursor()
+{
+    LmShowArrowCursor(this);
+}
 
 // ---- links ---------------------------------------------------------------------------------------
-void CLmRichText::AddLink(LmGlyphNode* first, int32_t labelId) { links_.emplace(first, labelId); }
+void CLmRichText::AddLink(LmGlyphNode* first, int32_t labelId)
+{
+    links_.emplace(first, labelId);
+}
 
 CLmObject* CLmRichText::LinkObjectOfNode(LmGlyphNode* first)
 {
@@ -389,7 +406,10 @@ void CLmRichText::OpenTextLink(LmGlyphNode* node)
 }
 
 // ---- caret ---------------------------------------------------------------------------------------
-bool CLmRichText::IsCaretShown() { return caretCanvas_ && caretCanvas_->IsShown(); }
+bool CLmRichText::IsCaretShown()
+{
+    return caretCanvas_ && caretCanvas_->IsShown();
+}
 
 void CLmRichText::CreateCaret()
 {

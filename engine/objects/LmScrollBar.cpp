@@ -18,7 +18,10 @@ constexpr uint32_t kThumbBack = 0x808080;
 constexpr uint32_t kTrackBack = 0x808040;
 constexpr uint32_t kPatternMask = 0x1980A2;  // follows the thumb; not owned
 
-double Finite(double v) { return std::isfinite(v) ? v : 0.0; }
+double Finite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 }  // namespace
 
@@ -31,15 +34,27 @@ CLmScrollBar::~CLmScrollBar()
 }
 
 // ---- parts -------------------------------------------------------------------------------------
-CLmCanvas* CLmScrollBar::GetThumb() { return dynamic_cast<CLmCanvas*>(FindObjectById(thumbId_)); }
+CLmCanvas* CLmScrollBar::GetThumb()
+{
+    return dynamic_cast<CLmCanvas*>(FindObjectById(thumbId_));
+}
 CLmCanvas* CLmScrollBar::GetTrack()
 {
     CLmObject* content = GetContent();
     return content != this ? dynamic_cast<CLmCanvas*>(content) : nullptr;
 }
-CLmButton* CLmScrollBar::GetFirstArrow() { return dynamic_cast<CLmButton*>(FindObjectById(firstArrowId_)); }
-CLmButton* CLmScrollBar::GetSecondArrow() { return dynamic_cast<CLmButton*>(FindObjectById(secondArrowId_)); }
-CLmAnimation* CLmScrollBar::GetPattern() { return dynamic_cast<CLmAnimation*>(FindObjectById(patternId_)); }
+CLmButton* CLmScrollBar::GetFirstArrow()
+{
+    return dynamic_cast<CLmButton*>(FindObjectById(firstArrowId_));
+}
+CLmButton* CLmScrollBar::GetSecondArrow()
+{
+    return dynamic_cast<CLmButton*>(FindObjectById(secondArrowId_));
+}
+CLmAnimation* CLmScrollBar::GetPattern()
+{
+    return dynamic_cast<CLmAnimation*>(FindObjectById(patternId_));
+}
 
 void CLmScrollBar::Create(int32_t owner, int width, int height, int orientation, int)
 {
@@ -156,8 +171,14 @@ double CLmScrollBar::ArrowLength(CLmButton* arrow)
     return Vertical() ? arrow->GetHeight() : arrow->GetWidth();
 }
 
-double CLmScrollBar::Start() { return Vertical() ? GetTop() : GetLeft(); }
-double CLmScrollBar::Length() { return Vertical() ? GetHeight() : GetWidth(); }
+double CLmScrollBar::Start()
+{
+    return Vertical() ? GetTop() : GetLeft();
+}
+double CLmScrollBar::Length()
+{
+    return Vertical() ? GetHeight() : GetWidth();
+}
 
 double CLmScrollBar::ThumbStart()
 {

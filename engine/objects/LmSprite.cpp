@@ -96,9 +96,18 @@ void CLmSprite::SetClip(const host::RECT* rect)
     Update();
 }
 
-int32_t CLmSprite::GetContentId() { return animation_ ? animation_->GetId() : 0; }
-int CLmSprite::GetContentWidth() { return int(GetWidth()); }
-int CLmSprite::GetContentHeight() { return int(GetHeight()); }
+int32_t CLmSprite::GetContentId()
+{
+    return animation_ ? animation_->GetId() : 0;
+}
+int CLmSprite::GetContentWidth()
+{
+    return int(GetWidth());
+}
+int CLmSprite::GetContentHeight()
+{
+    return int(GetHeight());
+}
 
 void CLmSprite::SetFrameOfContent(int n)
 {

@@ -65,9 +65,11 @@ void BlendCoverageRow(uint8_t* target, const uint8_t* coverage, int64_t n, const
         const __m128i naLo = _mm_sub_epi16(_mm_set1_epi16(255), aLo);
         const __m128i naHi = _mm_sub_epi16(_mm_set1_epi16(255), aHi);
         const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(text16, aLo), _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), naLo)), 8);
+            _mm_add_epi16(_mm_mullo_epi16(text16, aLo), _mm_mullo_epi16(_mm_unpacklo_epi8(dst, zero), naLo)),
+            8);
         const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(text16, aHi), _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), naHi)), 8);
+            _mm_add_epi16(_mm_mullo_epi16(text16, aHi), _mm_mullo_epi16(_mm_unpackhi_epi8(dst, zero), naHi)),
+            8);
         const __m128i aByte = _mm_slli_epi32(a8, 24);  // a in each pixel's alpha byte
         const __m128i blended = _mm_or_si128(_mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi)),
                                              _mm_max_epu8(_mm_and_si128(dst, alphaMask), aByte));

@@ -8,9 +8,12 @@
 namespace {
 
 // Each of red, green and blue replaced by 255 minus itself.
-uint32_t Inverse(uint32_t colour) { return ~colour & 0xFFFFFFu; }
+uint32_t Inverse(uint32_t colour)
+{
+    return ~colour & 0xFFFFFFu;
+}
 
-constexpr uint32_t kItemTint = 0xFF0000;    // towards blue (0x00BBGGRR)
+constexpr uint32_t kItemTint = 0xFF0000;  // towards blue (0x00BBGGRR)
 constexpr uint32_t kItemBorder = 0xBB5B6C;
 
 }  // namespace
@@ -111,9 +114,15 @@ void CLmTextButton::OnStateChanged(int look)
     c->Update();
 }
 
-void CLmTextButton::SetClickEvent(const LmEvent* record) { LmCopyControlRecord(&click_, record); }
+void CLmTextButton::SetClickEvent(const LmEvent* record)
+{
+    LmCopyControlRecord(&click_, record);
+}
 
-bool CLmTextButton::HitTest(int x, int y) { return canvas_ && canvas_->ContainsPoint(x, y); }
+bool CLmTextButton::HitTest(int x, int y)
+{
+    return canvas_ && canvas_->ContainsPoint(x, y);
+}
 
 void CLmTextButton::SetTextColor(uint32_t colour)
 {
@@ -128,9 +137,15 @@ void CLmTextButton::SetText(const char* text)
     OnStateChanged(kLookNormal);
 }
 
-void CLmTextButton::SetHandCursor() { LmShowHandCursor(this); }
+void CLmTextButton::SetHandCursor()
+{
+    LmShowHandCursor(this);
+}
 
-void CLmTextButton::SetArrowCursor() { LmShowArrowCursor(this); }
+void CLmTextButton::SetArrowCursor()
+{
+    LmShowArrowCursor(this);
+}
 
 int CLmTextButton::OnEvent(LmEvent* event)
 {

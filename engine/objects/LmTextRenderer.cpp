@@ -121,8 +121,8 @@ void CLmTextRenderer::UpdateWidths()
 }
 
 // ---- drawing -------------------------------------------------------------------------------
-void CLmTextRenderer::DrawStyledText(uint32_t* pixels, int32_t width, int32_t height, int32_t x,
-                                     int32_t y, const char* text)
+void CLmTextRenderer::DrawStyledText(uint32_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y,
+                                     const char* text)
 {
     if (style_.size >= kMaxSize || !text)
         return;
@@ -288,15 +288,14 @@ void CLmTextRenderer::BlendGlyph(const std::uint8_t* cell, int64_t advance, int6
         return;
     const LmTextColour colour{colourBytes_[0], colourBytes_[1], colourBytes_[2], alpha};
     for (int64_t i = firstRow; i < endRow; ++i) {
-        std::uint8_t* target = reinterpret_cast<std::uint8_t*>(
-            targetPixels_ + (row + i) * int64_t(targetWidth_) + penX_);
+        std::uint8_t* target =
+            reinterpret_cast<std::uint8_t*>(targetPixels_ + (row + i) * int64_t(targetWidth_) + penX_);
         BlendCoverageRow(target + firstCol * 4, cell + i * advance + firstCol, endCol - firstCol, colour);
     }
 }
 
 // ---- measuring -----------------------------------------------------------------------------
-void CLmTextRenderer::MeasureText(int32_t x, int32_t y, const char* text, int32_t* width,
-                                  int32_t* height)
+void CLmTextRenderer::MeasureText(int32_t x, int32_t y, const char* text, int32_t* width, int32_t* height)
 {
     int64_t w = 0;
     int64_t h = 0;

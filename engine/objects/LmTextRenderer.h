@@ -65,9 +65,8 @@ public:
     // Chooses size, pitch, rowspace and left margin of record's style so that text fits the box
     // and may shorten text with ".."; answers where to draw it. marginX, marginY and fixedSize
     // count as not given when 0.
-    host::POINT FitTextInBox(int32_t boxWidth, int32_t boxHeight, std::string& text,
-                             LmTextDrawRecord* record, int32_t marginX, int32_t marginY,
-                             int32_t fixedSize);
+    host::POINT FitTextInBox(int32_t boxWidth, int32_t boxHeight, std::string& text, LmTextDrawRecord* record,
+                             int32_t marginX, int32_t marginY, int32_t fixedSize);
 
     // Applies the bytes between "<" and ">" as a style tag; 1 when the tag was taken (at least
     // one key accepted, or a "script" or "//" tag), else 0 and the tag is ordinary text.
@@ -98,7 +97,7 @@ private:
     int32_t narrowWidth_ = 0;
     LmTextStyle style_;
     LmTextStyle savedStyle_;
-    host::GlyphFont font_;  // the glyph font of style_, kept in step by SetFont
+    host::GlyphFont font_;                   // the glyph font of style_, kept in step by SetFont
     uint8_t colourBytes_[4] = {0, 0, 0, 0};  // blue, green, red, top
     uint32_t* targetPixels_ = nullptr;
     int32_t targetWidth_ = 0;

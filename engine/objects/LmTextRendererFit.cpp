@@ -14,8 +14,7 @@ namespace {
 // ---- private helpers -----------------------------------------------------------------------
 std::size_t CharLengthAt(const std::string& text, std::size_t pos)
 {
-    return host::IsGbkLead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2
-                                                                                           : 1;
+    return host::IsGbkLead(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
 }
 
 // The ".." cut (len > 4): the last four bytes give way to "..", or the last three when the
@@ -40,8 +39,8 @@ int64_t FloorEven(int64_t v)
 
 // ---- public operations ---------------------------------------------------------------------
 host::POINT CLmTextRenderer::FitTextInBox(int32_t boxWidth, int32_t boxHeight, std::string& text,
-                                          LmTextDrawRecord* record, int32_t marginX,
-                                          int32_t marginY, int32_t fixedSize)
+                                          LmTextDrawRecord* record, int32_t marginX, int32_t marginY,
+                                          int32_t fixedSize)
 {
     host::POINT result;
     if (!record)

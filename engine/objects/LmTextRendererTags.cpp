@@ -125,8 +125,7 @@ int CLmTextRenderer::ApplyStyleKey(const std::string& key, const std::string& va
         if (SplitCommaList(value, parts) != 3)
             return 0;
         savedStyle_.colour = style_.colour;
-        SetColor((uint32_t(TextToInt(parts[0])) & 0xFF) |
-                 (uint32_t(TextToInt(parts[1])) & 0xFF) << 8 |
+        SetColor((uint32_t(TextToInt(parts[0])) & 0xFF) | (uint32_t(TextToInt(parts[1])) & 0xFF) << 8 |
                  (uint32_t(TextToInt(parts[2])) & 0xFF) << 16);
     } else if (key == "/color") {
         SetColor(savedStyle_.colour);

@@ -2,7 +2,8 @@
 
 CLmObject* CLmWidget::ContentWith(uint32_t bits)
 {
-    if (content_ == nullptr) return nullptr;
+    if (content_ == nullptr)
+        return nullptr;
     return (GetOwnChildMask(content_) & bits) == bits ? content_ : nullptr;
 }
 
@@ -14,74 +15,107 @@ int CLmWidget::AttachChild(CLmObject* object, uint32_t mask)
 
 uint32_t CLmWidget::GetChildMask(int id)
 {
-    if (content_ != nullptr && content_->HasChild(id)) return content_->GetChildMask(id);
+    if (content_ != nullptr && content_->HasChild(id))
+        return content_->GetChildMask(id);
     return CLmObject::GetChildMask(id);
 }
 
 void CLmWidget::SetChildMask(int id, uint32_t mask)
 {
-    if (content_) content_->SetChildMask(id, mask);
-    else CLmObject::SetChildMask(id, mask);
+    if (content_)
+        content_->SetChildMask(id, mask);
+    else
+        CLmObject::SetChildMask(id, mask);
 }
 
 void CLmWidget::DetachChild(int id)
 {
-    if (content_) content_->DetachChild(id);
-    else CLmObject::DetachChild(id);
+    if (content_)
+        content_->DetachChild(id);
+    else
+        CLmObject::DetachChild(id);
 }
 
 void CLmWidget::DetachAllChildren()
 {
-    if (content_) content_->DetachAllChildren();
-    else CLmObject::DetachAllChildren();
+    if (content_)
+        content_->DetachAllChildren();
+    else
+        CLmObject::DetachAllChildren();
 }
 
 void CLmWidget::Enable(int enable)
 {
-    if (content_) content_->Enable(enable);
-    else CLmObject::Enable(enable);
+    if (content_)
+        content_->Enable(enable);
+    else
+        CLmObject::Enable(enable);
 }
 
 void CLmWidget::EnableDrag(int enable)
 {
-    if (content_) content_->EnableDrag(enable);
-    else CLmObject::EnableDrag(enable);
+    if (content_)
+        content_->EnableDrag(enable);
+    else
+        CLmObject::EnableDrag(enable);
 }
 
 void CLmWidget::SetFlags(uint32_t flags)
 {
-    if (content_) content_->SetFlags(flags);
-    else CLmObject::SetFlags(flags);
+    if (content_)
+        content_->SetFlags(flags);
+    else
+        CLmObject::SetFlags(flags);
 }
 
 void CLmWidget::AddFlags(uint32_t flags)
 {
-    if (content_) content_->AddFlags(flags);
-    else CLmObject::AddFlags(flags);
+    if (content_)
+        content_->AddFlags(flags);
+    else
+        CLmObject::AddFlags(flags);
 }
 
 void CLmWidget::RemoveFlags(uint32_t flags)
 {
-    if (content_) content_->RemoveFlags(flags);
-    else CLmObject::RemoveFlags(flags);
+    if (content_)
+        content_->RemoveFlags(flags);
+    else
+        CLmObject::RemoveFlags(flags);
 }
 
 void CLmWidget::SetLayer(uint32_t layer)
 {
-    if (content_) content_->SetLayer(layer);
-    else CLmObject::SetLayer(layer);
+    if (content_)
+        content_->SetLayer(layer);
+    else
+        CLmObject::SetLayer(layer);
 }
 
 void CLmWidget::SetTopLayer()
 {
-    if (content_) content_->SetTopLayer();
-    else CLmObject::SetTopLayer();
+    if (content_)
+        content_->SetTopLayer();
+    else
+        CLmObject::SetTopLayer();
 }
 
-bool CLmWidget::IsEnabled() { return content_ ? content_->IsEnabled() : CLmObject::IsEnabled(); }
-bool CLmWidget::HasFocus() { return content_ ? content_->HasFocus() : CLmObject::HasFocus(); }
-uint32_t CLmWidget::GetFlags() { return content_ ? content_->GetFlags() : CLmObject::GetFlags(); }
-uint32_t CLmWidget::GetLayer() { return content_ ? content_->GetLayer() : CLmObject::GetLayer(); }
+bool CLmWidget::IsEnabled()
+{
+    return content_ ? content_->IsEnabled() : CLmObject::IsEnabled();
+}
+bool CLmWidget::HasFocus()
+{
+    return content_ ? content_->HasFocus() : CLmObject::HasFocus();
+}
+uint32_t CLmWidget::GetFlags()
+{
+    return content_ ? content_->GetFlags() : CLmObject::GetFlags();
+}
+uint32_t CLmWidget::GetLayer()
+{
+    return content_ ? content_->GetLayer() : CLmObject::GetLayer();
+}
 
 // ---- forwarded when the content's mask has the bits -------------------------------------------
 bool CLmWidget::ContainsPoint(int x, int y)
@@ -176,7 +210,8 @@ double CLmWidget::GetBottom()
 
 void CLmWidget::OnChildDetached(CLmObject* child)
 {
-    if (child == content_) content_ = nullptr;
+    if (child == content_)
+        content_ = nullptr;
 }
 
 // ---- widget operations ------------------------------------------------------------------------
@@ -207,4 +242,7 @@ int CLmWidget::SetEnabled(int enable)
     return OnEvent(&e);
 }
 
-CLmObject* CLmWidget::GetContent() { return content_ ? content_ : this; }
+CLmObject* CLmWidget::GetContent()
+{
+    return content_ ? content_ : this;
+}

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "engine/core/LmGdiPaintModule.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmPaintModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LmArea.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 
 using namespace host;
@@ -25,7 +25,8 @@ CLumetraWnd::CLumetraWnd() = default;
 CLumetraWnd::~CLumetraWnd()
 {
     // The handlers must run while the object is whole (the window base would destroy it later).
-    if (m_hWnd != 0 && IsWindow(m_hWnd)) DestroyWindow();
+    if (m_hWnd != 0 && IsWindow(m_hWnd))
+        DestroyWindow();
 }
 
 BOOL CLumetraWnd::Create(const char* caption, DWORD style, DWORD exStyle, const RECT& rect, HWND parent)
@@ -35,7 +36,8 @@ BOOL CLumetraWnd::Create(const char* caption, DWORD style, DWORD exStyle, const 
 
 UINT_PTR CLumetraWnd::InitEngine(CLmArea* root, CLmResourceModule* resourceModule)
 {
-    CLmModule* resources = resourceModule != nullptr ? static_cast<CLmModule*>(resourceModule) : new CLmResourceModule();
+    CLmModule* resources =
+        resourceModule != nullptr ? static_cast<CLmModule*>(resourceModule) : new CLmResourceModule();
     CLmModule* objects = new CLmObjectModule();
     CLmModule* paint = new CLmGdiPaintModule();
     CLmModule* music = new CLmMusicModule();
@@ -75,17 +77,22 @@ void CLumetraWnd::OnViewResize()
     if (auto* objects = static_cast<CLmObjectModule*>(core_.GetModule(kLmObjectModuleId))) {
         objects->SetViewCentre(viewWidth_ / 2, viewHeight_ / 2);
         objects->SetViewSize(viewWidth_, viewHeight_);
-        if (gameObject_ != nullptr) gameObject_->Layout();
+        if (gameObject_ != nullptr)
+            gameObject_->Layout();
         objects->RedrawAll();
     }
 }
 
-void CLumetraWnd::OnTick() { core_.Tick(); }
+void CLumetraWnd::OnTick()
+{
+    core_.Tick();
+}
 
 void CLumetraWnd::EngineTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD)
 {
     auto* wnd = dynamic_cast<CLumetraWnd*>(Window::FromHandle(hwnd));
-    if (wnd == nullptr) return;
+    if (wnd == nullptr)
+        return;
     // An unprotected module's exception leaves the tick with the core consistent; it ends here
     // rather than in the message loop.
     try {
@@ -97,7 +104,10 @@ void CLumetraWnd::EngineTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD)
     }
 }
 
-CLmInputModule* CLumetraWnd::Input() { return static_cast<CLmInputModule*>(core_.GetModule(kLmInputModuleId)); }
+CLmInputModule* CLumetraWnd::Input()
+{
+    return static_cast<CLmInputModule*>(core_.GetModule(kLmInputModuleId));
+}
 
 // ---- message map -----------------------------------------------------------------------------
 LRESULT CLumetraWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -109,7 +119,8 @@ LRESULT CLumetraWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;  // the back buffer alone paints the client area
     case WM_SIZE:
-        return OnSize(wParam, LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+        return OnSize(wParam, LOWORD(static_cast<std::uintptr_t>(lParam)),
+                      HIWORD(static_cast<std::uintptr_t>(lParam)));
     case WM_DESTROY:
         OnDestroy();
         return Window::WindowProc(message, wParam, lParam);
@@ -118,7 +129,8 @@ LRESULT CLumetraWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (HandleInput(message, wParam, lParam, &result)) return result;
+    if (HandleInput(message, wParam, lParam, &result))
+        return result;
     return Window::WindowProc(message, wParam, lParam);
 }
 
@@ -157,14 +169,15 @@ LRESULT CLumetraWnd::OnCopyData(WPARAM wParam, LPARAM lParam)
 bool CLumetraWnd::HandleInput(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const bool mouse = IsMouseMessage(message);
-    if (!mouse && message != WM_SETCURSOR && message != WM_KEYDOWN && message != WM_KEYUP && message != WM_CHAR &&
-        message != WM_KILLFOCUS) {
+    if (!mouse && message != WM_SETCURSOR && message != WM_KEYDOWN && message != WM_KEYUP &&
+        message != WM_CHAR && message != WM_KILLFOCUS) {
         return false;
     }
     CLmInputModule* input = Input();
     *result = 0;
     if (input == nullptr) {
-        if (message == WM_KILLFOCUS) *result = Window::WindowProc(message, wParam, lParam);
+        if (message == WM_KILLFOCUS)
+            *result = Window::WindowProc(message, wParam, lParam);
         return true;  // dropped whole
     }
     const int x = GET_X_LPARAM(lParam);

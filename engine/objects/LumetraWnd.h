@@ -33,8 +33,8 @@ public:
     static const char* GetRuntimeClassName() { return "CLumetraWnd"; }
 
     // A window of a class with style 0 (no CS_DBLCLKS: the input module makes double clicks).
-    virtual host::BOOL Create(const char* caption, host::DWORD style, host::DWORD exStyle, const host::RECT& rect,
-                              host::HWND parent);
+    virtual host::BOOL Create(const char* caption, host::DWORD style, host::DWORD exStyle,
+                              const host::RECT& rect, host::HWND parent);
     // Loads the modules, adds and lays out the root, starts the timer: the timer id, or 0 when
     // SetTimer fails. A null resource module makes a new one.
     virtual host::UINT_PTR InitEngine(CLmArea* root, CLmResourceModule* resourceModule);
