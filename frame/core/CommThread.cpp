@@ -50,15 +50,17 @@ host::BOOL CGameCommThread::InitInstance()
         std::lock_guard<std::mutex> lock(g_startMutex);
         signal = g_startSignal;
     }
-    bool ok = m_hiddenWnd.CreateEx(0, host::AfxRegisterWndClass(0), "", 0, host::CW_USEDEFAULT, host::CW_USEDEFAULT,
-                                   host::CW_USEDEFAULT, host::CW_USEDEFAULT, 0) != host::FALSE;
+    bool ok =
+        m_hiddenWnd.CreateEx(0, host::AfxRegisterWndClass(0), "", 0, host::CW_USEDEFAULT, host::CW_USEDEFAULT,
+                             host::CW_USEDEFAULT, host::CW_USEDEFAULT, 0) != host::FALSE;
     // The hall answers sign requests to the dialog from its own process; without a runtime
     // folder for exported windows the dialog stays local (the notice still works).
     if (ok && !m_waitDlg.Create(m_hiddenWnd.GetSafeHwnd(), m_skinIniPath, host::WS_EX_EXPORTED)) {
         KvxLog("wait dialog not reachable from other processes");
         ok = m_waitDlg.Create(m_hiddenWnd.GetSafeHwnd(), m_skinIniPath, 0) != host::FALSE;
     }
-    if (ok) m_waitDialogHwnd = m_waitDlg.GetSafeHwnd();
+    if (ok)
+        m_waitDialogHwnd = m_waitDlg.GetSafeHwnd();
     if (signal) {
         signal->dialog = m_waitDialogHwnd.load();
         signal->ok = ok;
@@ -137,7 +139,8 @@ host::BOOL CGameCommThread::Start(const std::string& skinIniPath)
 {
     RunningThread& r = Running();
     std::lock_guard<std::mutex> lock(r.mutex);
-    if (r.threadId != 0) return host::FALSE;
+    if (r.threadId != 0)
+        return host::FALSE;
     auto signal = std::make_shared<StartSignal>();
     {
         std::lock_guard<std::mutex> startLock(g_startMutex);
@@ -184,7 +187,8 @@ void CGameCommThread::Stop()
         r.waitDialog = 0;
         r.noticeId = 0;
     }
-    if (id == 0) return;
+    if (id == 0)
+        return;
     host::PostThreadMessage(id, kMsgCommQuit, 0, 0);
     if (handle->Wait(kStopWaitMs) != host::WAIT_OBJECT_0) {
         // There is no safe way to kill a thread: it ends on its own and deletes itself then.
@@ -192,7 +196,10 @@ void CGameCommThread::Stop()
     }
 }
 
-bool CGameCommThread::IsRunning() { return RunningThreadId() != 0; }
+bool CGameCommThread::IsRunning()
+{
+    return RunningThreadId() != 0;
+}
 
 host::DWORD CGameCommThread::RunningThreadId()
 {
@@ -230,8 +237,10 @@ void CGameCommThread::FreeWaitNoticePost(host::UINT, host::WPARAM wParam, host::
 host::BOOL CGameCommThread::PostWaitNotice(const char* text, int seconds)
 {
     const host::DWORD id = RunningThreadId();
-    if (id == 0) return host::FALSE;
-    if (text == nullptr) return host::PostThreadMessage(id, kMsgCommWaitNotice, 0, 0);
+    if (id == 0)
+        return host::FALSE;
+    if (text == nullptr)
+        return host::PostThreadMessage(id, kMsgCommWaitNotice, 0, 0);
     const std::size_t n = std::strlen(text);
     char* copy = new char[n + 1];
     std::memcpy(copy, text, n + 1);

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/core/GameFrameApp.h"
-#include "engine/objects/LumetraWnd.h"
 #include "host/Display.h"
 #include "host/Flash.h"
 #include "host/JpegWriter.h"
@@ -44,8 +44,8 @@ int WriteRgbJpeg(const char* path, const uint8_t* pixels, int width, int height,
     const bool sized = width > 0 && height > 0;
     const uint8_t* top = sized ? pixels + rowBytes * (height - 1) : pixels;
     std::string error;
-    return Reported(host::WriteJpegFile(path, top, width, height, sized ? -rowBytes : 0, quality, &error), path,
-                    error);
+    return Reported(host::WriteJpegFile(path, top, width, height, sized ? -rowBytes : 0, quality, &error),
+                    path, error);
 }
 
 int SaveFrameAsJpeg(const uint32_t* pixels, int width, int height, const char* path, int quality)

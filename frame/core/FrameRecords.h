@@ -74,7 +74,8 @@ struct PlayerInfoRecord {
     uint8_t carried120[16];
 };
 static_assert(sizeof(PlayerInfoRecord) == 136, "PlayerInfoRecord is 136 bytes");
-static_assert(offsetof(PlayerInfoRecord, silver) == 84 && offsetof(PlayerInfoRecord, experienceSeconds) == 116);
+static_assert(offsetof(PlayerInfoRecord, silver) == 84 &&
+              offsetof(PlayerInfoRecord, experienceSeconds) == 116);
 
 // The replay player's form.
 struct PlayerInfoShortRecord {
@@ -138,7 +139,8 @@ struct GameRoomRecord {
 static_assert(sizeof(GameRoomRecord) == 444, "GameRoomRecord is 444 bytes");
 static_assert(offsetof(GameRoomRecord, roomName) == 212 && offsetof(GameRoomRecord, noticeInterval) == 288);
 static_assert(offsetof(GameRoomRecord, roomOptions) == 292 && offsetof(GameRoomRecord, thirdWord) == 308);
-static_assert(offsetof(GameRoomRecord, titleListPresent) == 320 && offsetof(GameRoomRecord, ladderCount) == 328);
+static_assert(offsetof(GameRoomRecord, titleListPresent) == 320 &&
+              offsetof(GameRoomRecord, ladderCount) == 328);
 constexpr std::size_t kRoomNameWidth = 80;
 
 struct GameTableRecord {

@@ -34,14 +34,18 @@ public:
 
     // Table messages and notices (a text box with OK and cancel events, a count, style bits and
     // a picture name).
-    virtual void ShowTableMessage(const char* /*text*/, const LmEvent* /*ok*/,
-                                  const LmEvent* /*cancel*/, int /*count*/, int /*style*/,
-                                  const char* /*picture*/) {}
-    virtual void ShowTableNotice(const char* /*text*/, int /*count*/, int /*style*/,
-                                 const char* /*picture*/) {}
-    virtual void ShowTableNoticeEx(const char* /*text*/, const char* /*link*/, int /*sign*/,
-                                   int /*count*/, int /*style*/, const char* /*picture*/,
-                                   const char* /*okPicture*/, const char* /*cancelPicture*/) {}
+    virtual void ShowTableMessage(const char* /*text*/, const LmEvent* /*ok*/, const LmEvent* /*cancel*/,
+                                  int /*count*/, int /*style*/, const char* /*picture*/)
+    {
+    }
+    virtual void ShowTableNotice(const char* /*text*/, int /*count*/, int /*style*/, const char* /*picture*/)
+    {
+    }
+    virtual void ShowTableNoticeEx(const char* /*text*/, const char* /*link*/, int /*sign*/, int /*count*/,
+                                   int /*style*/, const char* /*picture*/, const char* /*okPicture*/,
+                                   const char* /*cancelPicture*/)
+    {
+    }
 
     // Player details.
     virtual void ShowPlayerDetails(const GamePlayerRecord* /*record*/) {}

@@ -118,7 +118,10 @@ host::COLORREF ParseRgbColor(const char* text, host::COLORREF defaultColour)
            ((static_cast<uint32_t>(blue) & 0xFF) << 16);
 }
 
-std::string IntToText(int value) { return std::to_string(value); }
+std::string IntToText(int value)
+{
+    return std::to_string(value);
+}
 
 // ---- machine id ------------------------------------------------------------------------------
 MacAddressSource SetMacAddressSource(MacAddressSource source)
@@ -153,7 +156,10 @@ void GetMachineUniqueId(char* out)
 }
 
 // ---- launcher paths --------------------------------------------------------------------------
-std::string GetLauncherIniPath() { return host::JoinPath(host::GetSystemDirectory(), "wvtn.ini"); }
+std::string GetLauncherIniPath()
+{
+    return host::JoinPath(host::GetSystemDirectory(), "wvtn.ini");
+}
 
 std::string GetLauncherExePath()
 {
@@ -180,7 +186,10 @@ std::string GetAdvertDomainFile()
 }
 
 // ---- sound -----------------------------------------------------------------------------------
-int PlaySoundResource(int /*id*/, int /*flags*/) { return 0; }
+int PlaySoundResource(int /*id*/, int /*flags*/)
+{
+    return 0;
+}
 
 // ---- wealth ----------------------------------------------------------------------------------
 void GetWealthTitle(int silver, char* out)

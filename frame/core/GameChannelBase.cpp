@@ -11,8 +11,7 @@ constexpr const char kGreeting[] = "Hello! Game Channel.";
 static_assert(sizeof(kGreeting) == kGameChannelGreetingBlock, "greeting block is text and NUL");
 }  // namespace
 
-CGameChannelBase::CGameChannelBase(const void* key, int keyBits, int cipherFlags,
-                                   int compressionFlags)
+CGameChannelBase::CGameChannelBase(const void* key, int keyBits, int cipherFlags, int compressionFlags)
     : CKvxSocket(key, keyBits, cipherFlags, compressionFlags, 1, kGameChannelMaxPiece)
 {
 }
@@ -38,7 +37,10 @@ int CGameChannelBase::SelectKeyBlock(int index, int cipherFlags, int compression
     return SetCodec(GameKeyTable + index * kGameKeyBlockSize, 128, cipherFlags, compressionFlags);
 }
 
-const char* CGameChannelBase::GetChannelGreeting() { return kGreeting; }
+const char* CGameChannelBase::GetChannelGreeting()
+{
+    return kGreeting;
+}
 
 int CGameChannelBase::GetChannelGreetingLength()
 {

@@ -17,7 +17,10 @@ constexpr int kConnectTimeoutS = 10;
 constexpr int kFirstReadWaitMs = 10000;
 constexpr int kAttachTimeoutS = 5;
 
-bool IsLeadByte(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLeadByte(uint8_t b)
+{
+    return b >= 0x81 && b <= 0xFE;
+}
 
 }  // namespace
 
@@ -73,19 +76,19 @@ int CGameConnection::ConnectServer(const char* name, const char* host, int port,
     const char* greeting = GetChannelGreeting();
     int ok = 0;
     if (proxy_.Need != 0) {
-        if (!proxySocket_.ConnectThroughProxy(host, port, proxy_.Sock, proxy_.Host, proxy_.Port,
-                                              proxy_.User, proxy_.pwd, kConnectTimeoutS, 1)) {
+        if (!proxySocket_.ConnectThroughProxy(host, port, proxy_.Sock, proxy_.Host, proxy_.Port, proxy_.User,
+                                              proxy_.pwd, kConnectTimeoutS, 1)) {
             if (failureKind)
                 *failureKind = 1;
             return 0;
         }
         // The handle passes to this socket; the proxy socket must not close it again.
         const host::SOCKET handle = proxySocket_.Detach();
-        ok = Attach(handle, 0, notifyThread_, 0, greeting, kGameChannelGreetingBlock,
-                    kFirstReadWaitMs, nullptr, 0, kAttachTimeoutS);
+        ok = Attach(handle, 0, notifyThread_, 0, greeting, kGameChannelGreetingBlock, kFirstReadWaitMs,
+                    nullptr, 0, kAttachTimeoutS);
     } else {
-        ok = Connect(host, port, kConnectTimeoutS, 0, notifyThread_, 0, greeting,
-                     kGameChannelGreetingBlock, kFirstReadWaitMs, 0);
+        ok = Connect(host, port, kConnectTimeoutS, 0, notifyThread_, 0, greeting, kGameChannelGreetingBlock,
+                     kFirstReadWaitMs, 0);
     }
     if (ok) {
         port_ = port;
@@ -97,9 +100,15 @@ int CGameConnection::ConnectServer(const char* name, const char* host, int port,
     return ok;
 }
 
-const char* CGameConnection::GetProxyHost() { return proxy_.Host; }
+const char* CGameConnection::GetProxyHost()
+{
+    return proxy_.Host;
+}
 
-void CGameConnection::SetNotifyThread(host::DWORD threadId) { notifyThread_ = threadId; }
+void CGameConnection::SetNotifyThread(host::DWORD threadId)
+{
+    notifyThread_ = threadId;
+}
 
 void CGameConnection::LoadProxySettings(const char* iniPath)
 {
@@ -111,9 +120,8 @@ void CGameConnection::LoadProxySettings(const char* iniPath)
     host::GetPrivateProfileString("PROXY", "pwd", "", proxy_.pwd, sizeof(proxy_.pwd), iniPath);
 }
 
-bool CGameConnection::SendRequest(std::string& text, int32_t requestId, int& length,
-                                  const void* body, int& resultCode, uint8_t*& reply,
-                                  int wantReply)
+bool CGameConnection::SendRequest(std::string& text, int32_t requestId, int& length, const void* body,
+                                  int& resultCode, uint8_t*& reply, int wantReply)
 {
     host::WaitCursor wait;
     reply = nullptr;
@@ -196,16 +204,30 @@ void CGameConnection::GetResultText(std::string& text, int code)
     case 1000:
     case 1001:
     case 1010:
-    case 10000: text = ServiceResultText(code); break;
-    case 210008: text = "用户认证失败。"; break;
-    case 210010: text = "游戏还没有准备好,请稍候再旁观。"; break;
-    case 210020: text = "没有空余的旁观位置。"; break;
+    case 10000:
+        text = ServiceResultText(code);
+        break;
+    case 210008:
+        text = "用户认证失败。";
+        break;
+    case 210010:
+        text = "游戏还没有准备好,请稍候再旁观。";
+        break;
+    case 210020:
+        text = "没有空余的旁观位置。";
+        break;
     case 210060:
     case 210070:
     case 210078:
-    case 210535: text = "进入游戏失败，请重新开始。"; break;
-    default: break;
+    case 210535:
+        text = "进入游戏失败，请重新开始。";
+        break;
+    default:
+        break;
     }
 }
 
-CGameFrameApp* CGameConnection::GetApp() { return GetFrameApp(); }
+CGameFrameApp* CGameConnection::GetApp()
+{
+    return GetFrameApp();
+}

@@ -177,10 +177,9 @@ protected:
     // A body that starts with the own head and is zero elsewhere.
     void FillHead(void* body);
     void FillMachineId(char* out32);
-    bool SafeBoxTransfer(std::string& text, int32_t requestId, int& amount,
-                         const char* protectionAnswer, int& code);
-    bool Subsidy(std::string& text, int32_t requestId, int bodyLength, int value, int kind,
-                 int* result);
+    bool SafeBoxTransfer(std::string& text, int32_t requestId, int& amount, const char* protectionAnswer,
+                         int& code);
+    bool Subsidy(std::string& text, int32_t requestId, int bodyLength, int value, int kind, int* result);
 
     int32_t port_ = 0;
     char serverName_[32] = {};

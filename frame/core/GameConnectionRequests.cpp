@@ -41,7 +41,10 @@ std::string Format(const char* format, ...)
     return buffer;
 }
 
-void PutWord(uint8_t* body, int at, int32_t value) { std::memcpy(body + at, &value, 4); }
+void PutWord(uint8_t* body, int at, int32_t value)
+{
+    std::memcpy(body + at, &value, 4);
+}
 
 // Copies text into a field of size bytes, cut on a whole character at most maxBytes long; the
 // rest of the field stays zero.
@@ -77,8 +80,8 @@ void ReadReply(const CGameConnection::Reply* r, int32_t requestId, int at, void*
     if (have > 0)
         std::memcpy(out, r->data + at, static_cast<size_t>(have));
     if (have < width)
-        KvxLog("reply %d to request %d: %d bytes, %d wanted; the rest read as 0", r->code,
-               requestId, r->length, at + width);
+        KvxLog("reply %d to request %d: %d bytes, %d wanted; the rest read as 0", r->code, requestId,
+               r->length, at + width);
 }
 
 int32_t ReplyWord(const CGameConnection::Reply& r, int32_t requestId, int at = 0)
@@ -239,22 +242,43 @@ bool CGameConnection::LoginMatch(std::string& text)
     if (!app)
         return false;
     switch (r.code) {
-    case kReplyLoginAccepted: app->OnLoginAccepted(r.data, r.length); return true;
-    case kReplyLoginNotSignedUp: app->OnLoginNotSignedUp(r.data, r.length); return true;
-    case kReplyLoginWashedOut: app->OnLoginWashedOut(r.data, r.length); return true;
-    case kReplyLoginMatchStarted: app->OnLoginMatchStarted(r.data, r.length); return true;
-    case kReplyLoginMatchEnded: app->OnLoginMatchEnded(r.data, r.length); return true;
-    case kReplyLoginSystemCancelled: app->OnLoginSystemCancelled(r.data, r.length); return true;
-    case kReplyLoginSelfCancelled: app->OnLoginSelfCancelled(r.data, r.length); return true;
-    case kReplyLoginAwaitingCheck: app->OnLoginAwaitingCheck(r.data, r.length); return true;
-    case kReplyLoginRejected: app->OnLoginRejected(r.data, r.length); return true;
-    case kReplyLoginTooLate: app->OnLoginTooLate(r.data, r.length); return true;
+    case kReplyLoginAccepted:
+        app->OnLoginAccepted(r.data, r.length);
+        return true;
+    case kReplyLoginNotSignedUp:
+        app->OnLoginNotSignedUp(r.data, r.length);
+        return true;
+    case kReplyLoginWashedOut:
+        app->OnLoginWashedOut(r.data, r.length);
+        return true;
+    case kReplyLoginMatchStarted:
+        app->OnLoginMatchStarted(r.data, r.length);
+        return true;
+    case kReplyLoginMatchEnded:
+        app->OnLoginMatchEnded(r.data, r.length);
+        return true;
+    case kReplyLoginSystemCancelled:
+        app->OnLoginSystemCancelled(r.data, r.length);
+        return true;
+    case kReplyLoginSelfCancelled:
+        app->OnLoginSelfCancelled(r.data, r.length);
+        return true;
+    case kReplyLoginAwaitingCheck:
+        app->OnLoginAwaitingCheck(r.data, r.length);
+        return true;
+    case kReplyLoginRejected:
+        app->OnLoginRejected(r.data, r.length);
+        return true;
+    case kReplyLoginTooLate:
+        app->OnLoginTooLate(r.data, r.length);
+        return true;
     case kReplyLoginRefused: {
         const std::string refused = ServerReplyText(r.data, r.length);
         app->OnLoginRefused(refused.c_str());
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -300,7 +324,8 @@ bool CGameConnection::EnterGame(std::string& text)
     case kReplyResultPending:
         text = "进入游戏失败，请等待本局结果提交。";
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -326,9 +351,14 @@ bool SilverCarry(CGameConnection& c, std::string& text, int32_t id)
         if (CMainGameBase* main = app->GetMainGame())
             main->StopIdleKickTimer();
         return true;
-    case kReplyTooLittleSilver: app->PromptTooLittleSilver(r.data, r.length); return false;
-    case kReplyTooMuchSilver: app->PromptTooMuchSilver(r.data, r.length); return false;
-    default: return false;
+    case kReplyTooLittleSilver:
+        app->PromptTooLittleSilver(r.data, r.length);
+        return false;
+    case kReplyTooMuchSilver:
+        app->PromptTooMuchSilver(r.data, r.length);
+        return false;
+    default:
+        return false;
     }
 }
 }  // namespace
@@ -364,15 +394,20 @@ bool CGameConnection::ClaimSilverReward(std::string& text, int amount)
     if (!Ask(*this, text, kReqClaimSilverReward, body, sizeof(body), r))
         return false;
     switch (r.code) {
-    case kResultDone: return true;
-    case kReplyRewardFailed: text = "请求处理失败。"; break;
+    case kResultDone:
+        return true;
+    case kReplyRewardFailed:
+        text = "请求处理失败。";
+        break;
     case kReplySilverAboveRoom:
         text = Format("高于房间最高银子限制【%d两】。", ReplyWord(r, kReqClaimSilverReward));
         break;
     case kReplyNoSilverHere:
         text = Format("系统禁止在【%s】里存放银子。", app ? app->GetGameName().c_str() : "");
         break;
-    default: GetServiceResultText(text, r.code); break;
+    default:
+        GetServiceResultText(text, r.code);
+        break;
     }
     return false;
 }
@@ -402,8 +437,11 @@ bool CGameConnection::RequestLeave(std::string& text, int userId, int chair)
         text = Format("系统已经为您分配了随机桌位，\r\n\r\n必须再等 %d 秒钟才能离开。",
                       ReplyWord(r, kReqRequestLeave));
         return true;
-    case kReplyResultPending: text = "离开游戏失败，请等待本局结果提交。"; return true;
-    default: return false;
+    case kReplyResultPending:
+        text = "离开游戏失败，请等待本局结果提交。";
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -524,8 +562,7 @@ bool CGameConnection::SendMatchCheckIn()
     return Post(kReqMatchCheckIn, body, sizeof(body));
 }
 
-bool CGameConnection::ReportFailedNotification(int32_t notificationId, const void* /*body*/,
-                                               int length)
+bool CGameConnection::ReportFailedNotification(int32_t notificationId, const void* /*body*/, int length)
 {
     CGameFrameApp* app = GetApp();
     uint8_t body[128] = {};
@@ -710,15 +747,15 @@ bool CopyInto(void* block, int blockSize, const uint8_t* reply, int length, cons
 bool CGameConnection::CopyReplyToGameBlock(const uint8_t* reply, int length)
 {
     CGameFrameApp* app = GetApp();
-    return CopyInto(app ? app->GetGameSettingsBlock() : nullptr, kGameSettingsBlockSize, reply,
-                    length, "settings");
+    return CopyInto(app ? app->GetGameSettingsBlock() : nullptr, kGameSettingsBlockSize, reply, length,
+                    "settings");
 }
 
 bool CGameConnection::CopyReplyToTableStatus(const uint8_t* reply, int length)
 {
     CGameFrameApp* app = GetApp();
-    return CopyInto(app ? app->GetTableStatusBlock() : nullptr, kTableStatusBlockSize, reply,
-                    length, "table-status");
+    return CopyInto(app ? app->GetTableStatusBlock() : nullptr, kTableStatusBlockSize, reply, length,
+                    "table-status");
 }
 
 bool CGameConnection::CopyEnterReplyToTableStatus(const uint8_t* reply, int length)
@@ -846,8 +883,9 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
             text = Format("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您已经超限，到明天才能划银。",
                           game.c_str(), limit);
         else
-            text = Format("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您最多还可以划入%" PRId64 "两。",
-                          game.c_str(), limit, rest);
+            text =
+                Format("系统限定每日划入【%s】不能超过%" PRId64 "两，\r\n今天您最多还可以划入%" PRId64 "两。",
+                       game.c_str(), limit, rest);
         return false;
     }
     case kReplyMonthlyLimit: {
@@ -860,7 +898,8 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
             text = Format("系统限定每月划入游戏不能超过%" PRId64 "两，\r\n本月您已经超限，到下个月才能划银。",
                           limit);
         else
-            text = Format("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64 "两。",
+            text = Format("系统限定每月划入游戏总额不能超过%" PRId64 "两，\r\n本月您最多还可以划入%" PRId64
+                          "两。",
                           limit, rest);
         return false;
     }
@@ -887,8 +926,12 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
         amount = allowed;
         return false;
     }
-    case kReplyTransferWhenReady: text = "已经准备的游戏不能划帐。"; return false;
-    case kReplyTransferWhenPlaying: text = "正在玩的游戏不能划帐。"; return false;
+    case kReplyTransferWhenReady:
+        text = "已经准备的游戏不能划帐。";
+        return false;
+    case kReplyTransferWhenPlaying:
+        text = "正在玩的游戏不能划帐。";
+        return false;
     case kReplySilverAboveRoom:
         if (!into)
             break;
@@ -899,7 +942,8 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
             break;
         text = Format("低于房间最低银子限制【%d两】。", ReplyWord(r, requestId));
         return false;
-    default: break;
+    default:
+        break;
     }
     GetSafeBoxResultText(text, r.code);
     return false;
@@ -910,8 +954,7 @@ bool CGameConnection::TransferToSafeBox(std::string& text, int& amount, int& cod
     return SafeBoxTransfer(text, kReqTransferToSafeBox, amount, nullptr, code);
 }
 
-bool CGameConnection::TransferFromSafeBox(std::string& text, int amount,
-                                          const char* protectionAnswer)
+bool CGameConnection::TransferFromSafeBox(std::string& text, int amount, const char* protectionAnswer)
 {
     int code = 0;
     return SafeBoxTransfer(text, kReqTransferFromSafeBox, amount, protectionAnswer, code);
@@ -932,8 +975,8 @@ bool CGameConnection::RequestSubsidyConfig(std::string& text, int value, void* d
     return true;
 }
 
-bool CGameConnection::Subsidy(std::string& text, int32_t requestId, int bodyLength, int value,
-                              int kind, int* result)
+bool CGameConnection::Subsidy(std::string& text, int32_t requestId, int bodyLength, int value, int kind,
+                              int* result)
 {
     if (result)
         *result = 0;

@@ -28,8 +28,8 @@ struct ColourKey {
 };
 
 const ColourKey kColourKeys[7] = {
-    {"AdvHeader", 0x355808},       {"AdvText", 0},         {"AdvBk", 0xE5F1E1}, {"AdvGrid", 0xD9E6D8},
-    {"PlayerViewHeader", 0},       {"PlayerViewText", 0},  {"TitleText", 0},
+    {"AdvHeader", 0x355808}, {"AdvText", 0},        {"AdvBk", 0xE5F1E1}, {"AdvGrid", 0xD9E6D8},
+    {"PlayerViewHeader", 0}, {"PlayerViewText", 0}, {"TitleText", 0},
 };
 
 constexpr std::size_t kChatLineSize = 254;
@@ -48,7 +48,9 @@ std::string SystemNoticeLine(const char* text)
 
 // ---- construction and settings ---------------------------------------------------------------
 CGameFrameApp::CGameFrameApp(const char* gameCode, int defaultPort, int versionMajor, int versionMinor)
-    : versionMajor_(versionMajor), versionMinor_(versionMinor), defaultPort_(defaultPort),
+    : versionMajor_(versionMajor),
+      versionMinor_(versionMinor),
+      defaultPort_(defaultPort),
       gameCode_(gameCode ? gameCode : "")
 {
     std::memset(&room_, 0, sizeof(room_));
@@ -113,9 +115,15 @@ void CGameFrameApp::ReadSettings()
 }
 
 // ---- paths -----------------------------------------------------------------------------------
-std::string CGameFrameApp::GetModuleDir() const { return GetExeDir(); }
+std::string CGameFrameApp::GetModuleDir() const
+{
+    return GetExeDir();
+}
 
-std::string CGameFrameApp::GetGameIniPath() const { return GetModuleDir() + gameCode_ + ".ini"; }
+std::string CGameFrameApp::GetGameIniPath() const
+{
+    return GetModuleDir() + gameCode_ + ".ini";
+}
 
 std::string CGameFrameApp::GetTempDir() const
 {
@@ -146,14 +154,19 @@ std::string CGameFrameApp::GetPortraitDir()
 std::string CGameFrameApp::GetCharacterDir(int characterNo)
 {
     const std::string root = GetPlatformRootDir();
-    return root.empty() ? std::string()
-                        : root + "Share/Image/Character/" + std::to_string(characterNo) + "/";
+    return root.empty() ? std::string() : root + "Share/Image/Character/" + std::to_string(characterNo) + "/";
 }
 
 // ---- start-up slots --------------------------------------------------------------------------
-host::BOOL CGameFrameApp::LoginOrEnter() { return IsMatch() ? LoginMatch() : EnterGame(); }
+host::BOOL CGameFrameApp::LoginOrEnter()
+{
+    return IsMatch() ? LoginMatch() : EnterGame();
+}
 
-CFrameSceneBase* CGameFrameApp::CreateScene() { return new (std::nothrow) CFrameSceneBase(); }
+CFrameSceneBase* CGameFrameApp::CreateScene()
+{
+    return new (std::nothrow) CFrameSceneBase();
+}
 
 void CGameFrameApp::SetReplayMode(int on)
 {
@@ -162,11 +175,20 @@ void CGameFrameApp::SetReplayMode(int on)
         offlineMode_ = 1;
 }
 
-int CGameFrameApp::IsRecordingOn() { return (room_.thirdWord & kRoomThirdRecording) != 0; }
+int CGameFrameApp::IsRecordingOn()
+{
+    return (room_.thirdWord & kRoomThirdRecording) != 0;
+}
 
-int CGameFrameApp::IsReplayUploadOn() { return replayMode_ ? 0 : chairHead_.uploadFlag; }
+int CGameFrameApp::IsReplayUploadOn()
+{
+    return replayMode_ ? 0 : chairHead_.uploadFlag;
+}
 
-int CGameFrameApp::TestThirdWord40000() { return (room_.thirdWord & kRoomThird40000) != 0; }
+int CGameFrameApp::TestThirdWord40000()
+{
+    return (room_.thirdWord & kRoomThird40000) != 0;
+}
 
 host::BOOL CGameFrameApp::RestartSelf()
 {
@@ -243,8 +265,8 @@ void CGameFrameApp::AddChatText(const char* text)
     }
 }
 
-void CGameFrameApp::ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel,
-                                     int count, int style, const char* picture)
+void CGameFrameApp::ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
+                                     int style, const char* picture)
 {
     if (CFrameSceneBase* scene = GetFrameScene())
         scene->ShowTableMessage(text, ok, cancel, count, style, picture);
@@ -282,11 +304,20 @@ std::string CGameFrameApp::GetPayUrl() const
     return TrimSpaces(url);
 }
 
-void CGameFrameApp::RefreshAdvertBar() { SendToSideBarObject("AdvertBar", kFrEvRefreshAdvertBar, 0); }
+void CGameFrameApp::RefreshAdvertBar()
+{
+    SendToSideBarObject("AdvertBar", kFrEvRefreshAdvertBar, 0);
+}
 
-void CGameFrameApp::RefreshUserList() { SendToSideBarObject("UserListBar", kFrEvRefreshUserList, 0); }
+void CGameFrameApp::RefreshUserList()
+{
+    SendToSideBarObject("UserListBar", kFrEvRefreshUserList, 0);
+}
 
-void CGameFrameApp::ClearLookOnMap() { SendToSideBarObject("UserListBar", kFrEvClearLookOnMap, 0); }
+void CGameFrameApp::ClearLookOnMap()
+{
+    SendToSideBarObject("UserListBar", kFrEvClearLookOnMap, 0);
+}
 
 void CGameFrameApp::TurnOwnChairMinusOneToZero()
 {
@@ -335,11 +366,11 @@ void CGameFrameApp::OnLoginAccepted(const void* reply, int length)
         scene->OnMatchLoggedIn(reply, length);
 }
 
-#define LM_FORWARD_LOGIN(slot, sceneOp)                           \
-    void CGameFrameApp::slot(const void* reply, int length)       \
-    {                                                             \
-        if (CFrameSceneBase* scene = GetFrameScene())             \
-            scene->sceneOp(reply, length);                        \
+#define LM_FORWARD_LOGIN(slot, sceneOp)                     \
+    void CGameFrameApp::slot(const void* reply, int length) \
+    {                                                       \
+        if (CFrameSceneBase* scene = GetFrameScene())       \
+            scene->sceneOp(reply, length);                  \
     }
 LM_FORWARD_LOGIN(OnLoginNotSignedUp, ShowNotSignedUp)
 LM_FORWARD_LOGIN(OnLoginWashedOut, ShowWashedOut)
@@ -375,19 +406,27 @@ void CGameFrameApp::PromptSilverLimit(const void* reply, int length, bool tooLit
         return;
     char text[256];
     if (tooLittle)
-        std::snprintf(text, sizeof(text), "本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？",
-                      limit, carried, static_cast<int>(static_cast<int64_t>(limit) - carried));
+        std::snprintf(text, sizeof(text),
+                      "本房间最少需携带银子%d两\r\n您只携带了%d两\r\n仍少了%d两,是否从保险箱划银？", limit,
+                      carried, static_cast<int>(static_cast<int64_t>(limit) - carried));
     else
-        std::snprintf(text, sizeof(text), "本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？",
-                      limit, carried, static_cast<int>(static_cast<int64_t>(carried) - limit));
+        std::snprintf(text, sizeof(text),
+                      "本房间最多可携带银子%d两\r\n您携带了%d两\r\n仍超了%d两,是否将银子存入保险箱？", limit,
+                      carried, static_cast<int>(static_cast<int64_t>(carried) - limit));
     LmEvent ok;
     MakeEvent(ok, inputBar->GetId(), kFrEvQuickDeposit, limit, 0);
     ShowTableMessage(text, &ok, nullptr, 10, 53, "zvf财神");
 }
 
-void CGameFrameApp::PromptTooLittleSilver(const void* reply, int length) { PromptSilverLimit(reply, length, true); }
+void CGameFrameApp::PromptTooLittleSilver(const void* reply, int length)
+{
+    PromptSilverLimit(reply, length, true);
+}
 
-void CGameFrameApp::PromptTooMuchSilver(const void* reply, int length) { PromptSilverLimit(reply, length, false); }
+void CGameFrameApp::PromptTooMuchSilver(const void* reply, int length)
+{
+    PromptSilverLimit(reply, length, false);
+}
 
 void CGameFrameApp::OnSubsidyConfig(int success, const char* text, int /*kind*/, const void* /*record*/)
 {
@@ -409,7 +448,10 @@ void CGameFrameApp::OnSubsidyClaimed(int success, const char* text, int /*a*/, i
     AddChatText(line.c_str());
 }
 
-CGameFrameApp* GetFrameApp() { return dynamic_cast<CGameFrameApp*>(host::AfxGetApp()); }
+CGameFrameApp* GetFrameApp()
+{
+    return dynamic_cast<CGameFrameApp*>(host::AfxGetApp());
+}
 
 void CFrameSceneBase::StartSession()
 {

@@ -261,8 +261,7 @@ public:
     std::string LookupTitle(int levelId) const;
     void SetTitle(int levelId, const std::string& title);
     // Fills a seat from a chair record (own user: own chair and table number follow).
-    void FillPlayerFromChair(GamePlayerRecord* player, const GameChairRecord* chair, int index,
-                             int tableNo);
+    void FillPlayerFromChair(GamePlayerRecord* player, const GameChairRecord* chair, int index, int tableNo);
 
     // Room ladder.
     void SetLadderMode(int mode);
@@ -301,8 +300,8 @@ public:
     // The chat line of the side bar (engine event 80000057); nothing without a side bar.
     void AddChatText(const char* text);
     // The table message boxes of the frame scene; no-ops without a scene.
-    void ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
-                          int style, const char* picture);
+    void ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count, int style,
+                          const char* picture);
     void ShowTableNotice(const char* text, int count, int style, const char* picture);
     void ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
                            const char* picture, const char* okPicture, const char* cancelPicture);

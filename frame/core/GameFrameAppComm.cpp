@@ -18,7 +18,10 @@ host::BOOL CGameFrameApp::StartCommThread()
     return host::FALSE;
 }
 
-void CGameFrameApp::StopCommThread() { CGameCommThread::Stop(); }
+void CGameFrameApp::StopCommThread()
+{
+    CGameCommThread::Stop();
+}
 
 void CGameFrameApp::ShowWaitNotice(const char* text, host::BOOL show)
 {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/core/GameFrameApp.h"
-#include "engine/objects/LumetraWnd.h"
 #include "host/Gbk.h"
 #include "host/MessageBox.h"
 #include "host/Window.h"

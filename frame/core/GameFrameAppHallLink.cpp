@@ -16,7 +16,10 @@ namespace {
 
 constexpr const char* kHallFrameClass = "GameHallFrame";
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameHost(const std::string& a, const std::string& b)
 {
@@ -63,7 +66,10 @@ std::string UrlHost(const std::string& url)
 }
 
 // A host field of the room record (char[64], perhaps unterminated, perhaps with a port).
-std::string RoomHost(const std::string& field) { return StripPort(field); }
+std::string RoomHost(const std::string& field)
+{
+    return StripPort(field);
+}
 
 }  // namespace
 
@@ -83,8 +89,8 @@ bool CGameFrameApp::SendToHall(int32_t type, host::WPARAM wParam, const void* da
     cds.lpData = const_cast<void*>(data);
     host::DWORD_PTR answer = 0;
     if (!host::SendMessageTimeout(start_.hallWindow, host::WM_COPYDATA, wParam,
-                                  reinterpret_cast<host::LPARAM>(&cds), host::SMTO_NORMAL,
-                                  kHallSendTimeoutMs, &answer)) {
+                                  reinterpret_cast<host::LPARAM>(&cds), host::SMTO_NORMAL, kHallSendTimeoutMs,
+                                  &answer)) {
         KvxLog("hall: record of type %d was not taken", type);
         return false;
     }
@@ -95,13 +101,16 @@ bool CGameFrameApp::SendToHall(int32_t type, host::WPARAM wParam, const void* da
 void CGameFrameApp::AnnounceMainWindow(host::HWND mainWindow)
 {
     if (commThreadId_ != 0)
-        host::PostThreadMessage(commThreadId_, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(mainWindow), 0);
+        host::PostThreadMessage(commThreadId_, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(mainWindow),
+                                0);
     if (!HallWindowExists())
         return;
     if (IsMatch())
-        host::PostMessage(start_.hallWindow, kHallMsgMatchWindow, static_cast<host::WPARAM>(mainWindow), start_.userId);
+        host::PostMessage(start_.hallWindow, kHallMsgMatchWindow, static_cast<host::WPARAM>(mainWindow),
+                          start_.userId);
     else
-        host::PostMessage(start_.hallWindow, kHallMsgGameWindow, static_cast<host::WPARAM>(mainWindow), start_.tableNo);
+        host::PostMessage(start_.hallWindow, kHallMsgGameWindow, static_cast<host::WPARAM>(mainWindow),
+                          start_.tableNo);
 }
 
 host::BOOL CGameFrameApp::PostToHall(host::UINT message, host::LPARAM lParam)
@@ -137,8 +146,8 @@ void CGameFrameApp::NotifyHallOfState(int reason)
     in.gameId = start_.gameId;
     in.roomId = start_.roomId;
     const HallStateReport report = BuildHallStateReport(in);
-    SendToHall(lostWhilePlaying_ ? kHallDataStateLost : kHallDataState, static_cast<host::WPARAM>(reason), &report,
-               sizeof(report));
+    SendToHall(lostWhilePlaying_ ? kHallDataStateLost : kHallDataState, static_cast<host::WPARAM>(reason),
+               &report, sizeof(report));
 }
 
 int CGameFrameApp::OpenPageInHall(const std::string& url, int value)
@@ -146,10 +155,12 @@ int CGameFrameApp::OpenPageInHall(const std::string& url, int value)
     if (!HallWindowExists())
         return 0;
     const host::HWND main = mainWindow_ ? mainWindow_->GetSafeHwnd() : 0;
-    const HallPageRequest request =
-        BuildHallPageRequest(static_cast<int32_t>(main), start_.userId, start_.gameId, start_.roomId, value, url);
+    const HallPageRequest request = BuildHallPageRequest(static_cast<int32_t>(main), start_.userId,
+                                                         start_.gameId, start_.roomId, value, url);
     const std::vector<uint8_t> sealed = HallEncipher(&request, sizeof(request));
-    return SendToHall(kHallDataPageRequest, static_cast<host::WPARAM>(main), sealed.data(), sealed.size()) ? 1 : 0;
+    return SendToHall(kHallDataPageRequest, static_cast<host::WPARAM>(main), sealed.data(), sealed.size())
+               ? 1
+               : 0;
 }
 
 int CGameFrameApp::SendRoomChange(int targetRoomId)
@@ -161,17 +172,23 @@ int CGameFrameApp::SendRoomChange(int targetRoomId)
         found = found || entry.roomId == start_.roomId;
     if (!found)
         return 0;
-    const HallRoomChange change = BuildHallRoomChange(ladderMode_, start_.userId, start_.gameId, start_.roomId,
-                                                      GetTableNo(), start_.chair, targetRoomId);
+    const HallRoomChange change = BuildHallRoomChange(
+        ladderMode_, start_.userId, start_.gameId, start_.roomId, GetTableNo(), start_.chair, targetRoomId);
     const std::vector<uint8_t> sealed = HallEncipher(&change, sizeof(change));
     if (SendToHall(kHallDataRoomChange, 0, sealed.data(), sealed.size()) && mainWindow_)
         host::PostMessage(mainWindow_->GetSafeHwnd(), host::WM_CLOSE, 0, 0);
     return 1;
 }
 
-int CGameFrameApp::MoveToPreviousRoom(int /*value*/) { return SendRoomChange(FindAdjacentRoom(1)); }
+int CGameFrameApp::MoveToPreviousRoom(int /*value*/)
+{
+    return SendRoomChange(FindAdjacentRoom(1));
+}
 
-int CGameFrameApp::MoveToNextRoom(int /*value*/) { return SendRoomChange(FindAdjacentRoom(0)); }
+int CGameFrameApp::MoveToNextRoom(int /*value*/)
+{
+    return SendRoomChange(FindAdjacentRoom(0));
+}
 
 // ---- sign requests -----------------------------------------------------------------------------
 std::string CGameFrameApp::RequestHallSign()
@@ -236,7 +253,8 @@ host::LRESULT HandleHallSignReply(const host::COPYDATASTRUCT* data)
     return app->OnHallSignReply(data->lpData, data->cbData);
 }
 
-host::LRESULT HallSignReplyHook(host::HWND /*dialog*/, host::HWND /*sender*/, const host::COPYDATASTRUCT* data)
+host::LRESULT HallSignReplyHook(host::HWND /*dialog*/, host::HWND /*sender*/,
+                                const host::COPYDATASTRUCT* data)
 {
     return HandleHallSignReply(data);
 }

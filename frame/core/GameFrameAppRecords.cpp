@@ -55,7 +55,10 @@ int32_t WordAt(const uint8_t* body, std::size_t offset)
     return v;
 }
 
-bool ValidChair(int chair) { return chair >= 0 && chair < kMaxSeats; }
+bool ValidChair(int chair)
+{
+    return chair >= 0 && chair < kMaxSeats;
+}
 
 std::string FullName(const GamePlayerRecord& p)
 {
@@ -76,14 +79,20 @@ bool ShortBody(const char* what, int length, std::size_t needed)
 }  // namespace
 
 // ---- lookups ---------------------------------------------------------------------------------
-GamePlayerRecord* CGameFrameApp::GetSeatRecord(int chair) { return ValidChair(chair) ? &seats_[chair] : nullptr; }
+GamePlayerRecord* CGameFrameApp::GetSeatRecord(int chair)
+{
+    return ValidChair(chair) ? &seats_[chair] : nullptr;
+}
 
 GamePlayerRecord* CGameFrameApp::GetOnlookerRecord(int index)
 {
     return index >= 0 && index < kMaxOnlookers ? &onlookers_[index] : nullptr;
 }
 
-GameChairRecord* CGameFrameApp::GetChairRecord(int chair) { return ValidChair(chair) ? &chairs_[chair] : nullptr; }
+GameChairRecord* CGameFrameApp::GetChairRecord(int chair)
+{
+    return ValidChair(chair) ? &chairs_[chair] : nullptr;
+}
 
 GamePlayerRecord* CGameFrameApp::FindPlayer(int userId)
 {
@@ -111,9 +120,15 @@ GameChairRecord* CGameFrameApp::FindChairRecord(int userId)
     return nullptr;
 }
 
-int CGameFrameApp::GetSeatUserId(int chair) { return ValidChair(chair) ? seats_[chair].userId : 0; }
+int CGameFrameApp::GetSeatUserId(int chair)
+{
+    return ValidChair(chair) ? seats_[chair].userId : 0;
+}
 
-int CGameFrameApp::IsSeatOccupied(int chair) { return GetSeatUserId(chair) != 0; }
+int CGameFrameApp::IsSeatOccupied(int chair)
+{
+    return GetSeatUserId(chair) != 0;
+}
 
 int CGameFrameApp::GetPlayerChair(int userId)
 {
@@ -123,10 +138,14 @@ int CGameFrameApp::GetPlayerChair(int userId)
 
 std::string CGameFrameApp::GetSeatNickname(int chair)
 {
-    return ValidChair(chair) ? FieldText(seats_[chair].nickname, sizeof(seats_[chair].nickname)) : std::string();
+    return ValidChair(chair) ? FieldText(seats_[chair].nickname, sizeof(seats_[chair].nickname))
+                             : std::string();
 }
 
-std::string CGameFrameApp::GetSeatFullName(int chair) { return ValidChair(chair) ? FullName(seats_[chair]) : std::string(); }
+std::string CGameFrameApp::GetSeatFullName(int chair)
+{
+    return ValidChair(chair) ? FullName(seats_[chair]) : std::string();
+}
 
 std::string CGameFrameApp::GetPlayerName(int userId)
 {
@@ -165,7 +184,8 @@ int CGameFrameApp::IsOnlookerPlayer(int userId)
 namespace {
 // The flag of the seated record, overruled by an onlooker record when there is one.
 template <std::size_t S, std::size_t O>
-int FlagOf(const GamePlayerRecord (&seats)[S], const GamePlayerRecord (&onlookers)[O], int userId, uint32_t bit)
+int FlagOf(const GamePlayerRecord (&seats)[S], const GamePlayerRecord (&onlookers)[O], int userId,
+           uint32_t bit)
 {
     if (userId == 0)
         return 0;
@@ -184,9 +204,15 @@ int FlagOf(const GamePlayerRecord (&seats)[S], const GamePlayerRecord (&onlooker
 }
 }  // namespace
 
-int CGameFrameApp::IsMemberPlayer(int userId) { return FlagOf(seats_, onlookers_, userId, kPlayerFlagMember); }
+int CGameFrameApp::IsMemberPlayer(int userId)
+{
+    return FlagOf(seats_, onlookers_, userId, kPlayerFlagMember);
+}
 
-int CGameFrameApp::HasRedChatFlag(int userId) { return FlagOf(seats_, onlookers_, userId, kPlayerFlagRedChat); }
+int CGameFrameApp::HasRedChatFlag(int userId)
+{
+    return FlagOf(seats_, onlookers_, userId, kPlayerFlagRedChat);
+}
 
 int CGameFrameApp::GetLookOnAskBlock(int userId)
 {
@@ -201,9 +227,18 @@ int CGameFrameApp::GetChairMatchValue(int chair)
     return chairs_[chair].matchValue;
 }
 
-std::string CGameFrameApp::GetAreaName() const { return FieldText(room_.areaName, sizeof(room_.areaName)); }
-std::string CGameFrameApp::GetAdvertHost() const { return FieldText(room_.advertHost, sizeof(room_.advertHost)); }
-std::string CGameFrameApp::GetNoticeHost() const { return FieldText(room_.noticeHost, sizeof(room_.noticeHost)); }
+std::string CGameFrameApp::GetAreaName() const
+{
+    return FieldText(room_.areaName, sizeof(room_.areaName));
+}
+std::string CGameFrameApp::GetAdvertHost() const
+{
+    return FieldText(room_.advertHost, sizeof(room_.advertHost));
+}
+std::string CGameFrameApp::GetNoticeHost() const
+{
+    return FieldText(room_.noticeHost, sizeof(room_.noticeHost));
+}
 
 std::string CGameFrameApp::GetRoomName() const
 {
@@ -228,7 +263,10 @@ std::string CGameFrameApp::LookupTitle(int levelId) const
     return title ? *title : std::string();
 }
 
-void CGameFrameApp::SetTitle(int levelId, const std::string& title) { titles_.SetAt(levelId, title); }
+void CGameFrameApp::SetTitle(int levelId, const std::string& title)
+{
+    titles_.SetAt(levelId, title);
+}
 
 int CGameFrameApp::CanAskToQuit()
 {
@@ -299,8 +337,8 @@ void CGameFrameApp::UnpackPlayerInfoShort(GamePlayerRecord* out, const PlayerInf
     CopyText(out->levelTitle, info->levelTitle);
 }
 
-void CGameFrameApp::FillPlayerFromChair(GamePlayerRecord* player, const GameChairRecord* chair,
-                                        int index, int tableNo)
+void CGameFrameApp::FillPlayerFromChair(GamePlayerRecord* player, const GameChairRecord* chair, int index,
+                                        int tableNo)
 {
     if (!player || !chair)
         return;
@@ -338,7 +376,10 @@ void CGameFrameApp::SetTablePlayerCount(int count)
     table_.seatedCount = count;
 }
 
-void CGameFrameApp::ClearSeats() { std::memset(seats_, 0, sizeof(seats_)); }
+void CGameFrameApp::ClearSeats()
+{
+    std::memset(seats_, 0, sizeof(seats_));
+}
 
 void CGameFrameApp::SetTablePlayersById(const void* body, int length)
 {
@@ -674,7 +715,10 @@ void CGameFrameApp::SortRankList()
 }
 
 // ---- round scores ----------------------------------------------------------------------------
-void CGameFrameApp::ClearRoundScores() { std::memset(&roundScores_, 0, sizeof(roundScores_)); }
+void CGameFrameApp::ClearRoundScores()
+{
+    std::memset(&roundScores_, 0, sizeof(roundScores_));
+}
 
 int CGameFrameApp::AddRoundScores(const int32_t* values)
 {
@@ -697,7 +741,10 @@ void CGameFrameApp::SetLadderMode(int mode)
     ladder_.clear();
 }
 
-void CGameFrameApp::AddLadderEntry(const RoomLadderEntry& entry) { ladder_.push_back(entry); }
+void CGameFrameApp::AddLadderEntry(const RoomLadderEntry& entry)
+{
+    ladder_.push_back(entry);
+}
 
 int CGameFrameApp::FindAdjacentRoom(int previous)
 {
@@ -723,4 +770,3 @@ int CGameFrameApp::FindAdjacentRoom(int previous)
                                        : own->score > e.scoreLow && own->score <= e.scoreHigh;
     return fits ? e.roomId : -1;
 }
-

@@ -75,7 +75,8 @@ host::BOOL CGameFrameApp::ConnectGameServer()
         if (proxyFailed == 1) {
             const char* proxy = connection->GetProxyHost();
             char buffer[160];
-            std::snprintf(buffer, sizeof(buffer), "无法连接代理服务器【%s】，请检查设置是否正确。", proxy ? proxy : "");
+            std::snprintf(buffer, sizeof(buffer), "无法连接代理服务器【%s】，请检查设置是否正确。",
+                          proxy ? proxy : "");
             text = buffer;
         } else {
             text = "无法连接游戏服务器，请稍后再试。";
@@ -139,7 +140,10 @@ host::BOOL CGameFrameApp::EnterGame()
     return host::TRUE;
 }
 
-void CGameFrameApp::OnLoginRefused(const char* text) { RefuseTable(text ? text : ""); }
+void CGameFrameApp::OnLoginRefused(const char* text)
+{
+    RefuseTable(text ? text : "");
+}
 
 void CGameFrameApp::RefuseTable(const std::string& text)
 {
@@ -174,8 +178,10 @@ host::BOOL CGameFrameApp::CreateMainWindow()
     window->ShowWindow(host::SW_SHOW);
     host::SetForegroundWindow(window->GetSafeHwnd());
     host::UpdateWindow(window->GetSafeHwnd());
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0,
+                       host::SWP_NOMOVE | host::SWP_NOSIZE);
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       host::SWP_NOMOVE | host::SWP_NOSIZE);
     AnnounceMainWindow(window->GetSafeHwnd());
     return host::TRUE;
 }

@@ -17,8 +17,8 @@
 #include "frame/core/HallRecords.h"
 #include "host/Clock.h"
 #include "host/Display.h"
-#include "host/PumpingWait.h"
 #include "host/Paths.h"
+#include "host/PumpingWait.h"
 #include "host/Thread.h"
 #include "host/Timer.h"
 #include "host/Transfer.h"
@@ -31,7 +31,8 @@ using namespace host;
 namespace {
 
 constexpr int kMaxNoticeSeconds = 24 * 3600;  // a longer period from the hall would wrap the milliseconds
-constexpr DWORD kFrameStyle = 0x830A0000;  // WS_POPUP | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_SYSMENU | WS_MINIMIZEBOX
+constexpr DWORD kFrameStyle =
+    0x830A0000;  // WS_POPUP | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_SYSMENU | WS_MINIMIZEBOX
 
 // Holds the engine lock for a scope, so a throwing handler cannot leave it taken.
 class CoreLock {
@@ -53,18 +54,25 @@ private:
     CLmObject* object_;
 };
 
-uint32_t TimerBit(UINT_PTR id) { return id < 32 ? (1u << id) : 0; }
+uint32_t TimerBit(UINT_PTR id)
+{
+    return id < 32 ? (1u << id) : 0;
+}
 
 }  // namespace
 
-BOOL CGameFrameWnd::Create(const char* caption, DWORD /*style*/, DWORD exStyle, const RECT& /*rect*/, HWND parent)
+BOOL CGameFrameWnd::Create(const char* caption, DWORD /*style*/, DWORD exStyle, const RECT& /*rect*/,
+                           HWND parent)
 {
     RECT work{};
     SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
     return CreateEx(exStyle, AfxRegisterWndClass(CS_DBLCLKS), caption, kFrameStyle, work, parent);
 }
 
-bool CGameFrameWnd::IsTimerRunning(UINT_PTR id) const { return (runningTimers_ & TimerBit(id)) != 0; }
+bool CGameFrameWnd::IsTimerRunning(UINT_PTR id) const
+{
+    return (runningTimers_ & TimerBit(id)) != 0;
+}
 
 void CGameFrameWnd::StartTimer(UINT_PTR id, UINT ms)
 {
@@ -343,8 +351,8 @@ bool CGameFrameWnd::AskTableBeforeClose()
         const uint32_t elapsed = GetTickCount() - data->quitRequestTick;
         if (elapsed < kQuitRequestWaitMs) {
             char line[160];
-            std::snprintf(line, sizeof(line), " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n", 0x2C5858,
-                          static_cast<int>(30 - elapsed / 1000));
+            std::snprintf(line, sizeof(line), " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n",
+                          0x2C5858, static_cast<int>(30 - elapsed / 1000));
             app->AddChatText(line);
             return false;
         }
@@ -355,8 +363,9 @@ bool CGameFrameWnd::AskTableBeforeClose()
         return false;
     }
     if (app->IsQuitDuringGameBlocked()) {
-        app->ShowTableMessage("生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)",
-                              nullptr, nullptr, 5, 49, "zvf打牌");
+        app->ShowTableMessage(
+            "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)",
+            nullptr, nullptr, 5, 49, "zvf打牌");
         return false;
     }
     LmEvent ok;
@@ -434,7 +443,8 @@ DWORD RunNoticeDownload(const std::shared_ptr<NoticeDownload>& record)
     std::string body;
     long status = 0;
     std::string error;
-    if (!HttpGet(url, &body, &status, CGameFrameWnd::kNoticeTimeoutMs, CGameFrameWnd::kNoticeMaxBytes, &error)) {
+    if (!HttpGet(url, &body, &status, CGameFrameWnd::kNoticeTimeoutMs, CGameFrameWnd::kNoticeMaxBytes,
+                 &error)) {
         KvxLog("notice %s not read: %s", url.c_str(), error.c_str());
     } else if (!StartsWithNotify(body)) {
         KvxLog("notice %s: status %ld, no notice in the answer", url.c_str(), status);

@@ -50,65 +50,182 @@ bool CGameNotifySink::Deliver(int32_t id, const void* body, int length)
 int CGameNotifySink::DispatchNotification(int32_t id, const uint8_t* body, int /*length*/)
 {
     switch (id) {
-    case kNoteServerText: OnServerText(body); break;
-    case kNotePlayerCalled: OnPlayerCalled(body); break;
-    case kNoteChatMessage: OnChatMessage(body); break;
-    case kNoteQuitRequest: OnQuitRequest(body); break;
-    case kNoteQuitAnswer: OnQuitAnswer(body); break;
-    case kNoteServerMessageBox: OnServerMessageBox(body); break;
-    case kNoteGameEndedByLeave: OnGameEndedByLeave(body); break;
-    case kNotePlayerLeftSeat: OnPlayerLeftSeat(body); break;
-    case kNotePlayerSeated: OnPlayerSeated(body); break;
-    case kNoteOnlookerLeft: OnOnlookerLeft(body); break;
-    case kNoteHallMessage: OnHallMessage(body); break;
-    case kNoteTablePlayers: OnTablePlayers(body); break;
-    case kNotePlayersInfoUpdate: OnPlayersInfoUpdate(body); break;
-    case kNoteGameEndedNoSilver: OnGameEndedNoSilver(body); break;
-    case kNoteGameEndedUnseated: OnGameEndedUnseated(body); break;
-    case kNoteGameEndedNoScore: OnGameEndedNoScore(body); break;
-    case kNoteGameEndedScoreTooHigh: OnGameEndedScoreTooHigh(body); break;
-    case kNoteGameEndedPlayerRoundLimit: OnGameEndedPlayerRoundLimit(body); break;
-    case kNoteGameEndedTableRoundLimit: OnGameEndedTableRoundLimit(body); break;
-    case kNoteOutsideOpenHours: OnOutsideOpenHours(body); break;
-    case kNoteGameEndedWithText: OnGameEndedWithText(body); break;
-    case kNoteMatchChairs: OnMatchChairs(body); break;
-    case kNoteMatchRankList: OnMatchRankList(body); break;
-    case kNoteMatchEnded: OnMatchEnded(body); break;
-    case kNoteMatchResult: OnMatchResult(body); break;
-    case kNoteMatchBegun: OnMatchBegun(body); break;
-    case kNoteTableChat: OnTableChat(body); break;
-    case kNoteMatchCancelled: OnMatchCancelled(body); break;
-    case kNoteMatchNotice211202: OnMatchNotice211202(); break;
-    case kNoteSignUpSucceeded: OnSignUpSucceeded(body); break;
-    case kNoteWithdrawn: OnWithdrawn(body); break;
-    case kNoteSignUpFailed: OnSignUpFailed(body); break;
-    case kNoteWithdrawFailed: OnWithdrawFailed(body); break;
-    case kNoteEliminationFull: OnEliminationFull(body); break;
-    case kNoteMatchTablesLeft: OnMatchTablesLeft(body); break;
-    case kNoteRoundTimeout: OnRoundTimeout(); break;
-    case kNoteMatchPlayerDetails: OnMatchPlayerDetails(body); break;
-    case kNoteMatchListUpdate: OnMatchListUpdate(body); break;
-    case kNoteMatchBoardText: OnMatchBoardText(body); break;
-    case kNoteRoomNotice: OnRoomNotice(body); break;
-    case kNoteMatchOver: OnMatchOver(body); break;
-    case kNotePlayerStatus: OnPlayerStatus(body); break;
-    case kNotePlayerBadge: OnPlayerBadge(body); break;
-    case kNoteSeatResult: OnSeatResult(body); break;
-    case kNoteSeatSilver: OnSeatSilver(body); break;
-    case kNoteSeatScore: OnSeatScore(body); break;
-    case kNoteTableListUpdate: OnTableListUpdate(body); break;
-    case kNoteIdleWarning: OnIdleWarning(body); break;
-    case kNoteAmuletUsed: OnAmuletUsed(body); break;
-    case kNoteSeatNames: OnSeatNames(body); break;
-    case kNoteTableViewText: OnTableViewText(body); break;
-    case kNoteWealth: OnWealth(body); break;
-    case kNoteWealthEx: OnWealthEx(body); break;
-    case kNoteLotteryState: OnLotteryState(body); break;
-    case kNoteLotteryStateEx: OnLotteryStateEx(body); break;
-    case kNoteLotteryDraw: OnLotteryDraw(body); break;
-    case kNoteLotteryBroadcast: OnLotteryBroadcast(body); break;
-    case kNoteTaskAwardFailed: OnTaskAwardFailed(body); break;
-    default: return 0;
+    case kNoteServerText:
+        OnServerText(body);
+        break;
+    case kNotePlayerCalled:
+        OnPlayerCalled(body);
+        break;
+    case kNoteChatMessage:
+        OnChatMessage(body);
+        break;
+    case kNoteQuitRequest:
+        OnQuitRequest(body);
+        break;
+    case kNoteQuitAnswer:
+        OnQuitAnswer(body);
+        break;
+    case kNoteServerMessageBox:
+        OnServerMessageBox(body);
+        break;
+    case kNoteGameEndedByLeave:
+        OnGameEndedByLeave(body);
+        break;
+    case kNotePlayerLeftSeat:
+        OnPlayerLeftSeat(body);
+        break;
+    case kNotePlayerSeated:
+        OnPlayerSeated(body);
+        break;
+    case kNoteOnlookerLeft:
+        OnOnlookerLeft(body);
+        break;
+    case kNoteHallMessage:
+        OnHallMessage(body);
+        break;
+    case kNoteTablePlayers:
+        OnTablePlayers(body);
+        break;
+    case kNotePlayersInfoUpdate:
+        OnPlayersInfoUpdate(body);
+        break;
+    case kNoteGameEndedNoSilver:
+        OnGameEndedNoSilver(body);
+        break;
+    case kNoteGameEndedUnseated:
+        OnGameEndedUnseated(body);
+        break;
+    case kNoteGameEndedNoScore:
+        OnGameEndedNoScore(body);
+        break;
+    case kNoteGameEndedScoreTooHigh:
+        OnGameEndedScoreTooHigh(body);
+        break;
+    case kNoteGameEndedPlayerRoundLimit:
+        OnGameEndedPlayerRoundLimit(body);
+        break;
+    case kNoteGameEndedTableRoundLimit:
+        OnGameEndedTableRoundLimit(body);
+        break;
+    case kNoteOutsideOpenHours:
+        OnOutsideOpenHours(body);
+        break;
+    case kNoteGameEndedWithText:
+        OnGameEndedWithText(body);
+        break;
+    case kNoteMatchChairs:
+        OnMatchChairs(body);
+        break;
+    case kNoteMatchRankList:
+        OnMatchRankList(body);
+        break;
+    case kNoteMatchEnded:
+        OnMatchEnded(body);
+        break;
+    case kNoteMatchResult:
+        OnMatchResult(body);
+        break;
+    case kNoteMatchBegun:
+        OnMatchBegun(body);
+        break;
+    case kNoteTableChat:
+        OnTableChat(body);
+        break;
+    case kNoteMatchCancelled:
+        OnMatchCancelled(body);
+        break;
+    case kNoteMatchNotice211202:
+        OnMatchNotice211202();
+        break;
+    case kNoteSignUpSucceeded:
+        OnSignUpSucceeded(body);
+        break;
+    case kNoteWithdrawn:
+        OnWithdrawn(body);
+        break;
+    case kNoteSignUpFailed:
+        OnSignUpFailed(body);
+        break;
+    case kNoteWithdrawFailed:
+        OnWithdrawFailed(body);
+        break;
+    case kNoteEliminationFull:
+        OnEliminationFull(body);
+        break;
+    case kNoteMatchTablesLeft:
+        OnMatchTablesLeft(body);
+        break;
+    case kNoteRoundTimeout:
+        OnRoundTimeout();
+        break;
+    case kNoteMatchPlayerDetails:
+        OnMatchPlayerDetails(body);
+        break;
+    case kNoteMatchListUpdate:
+        OnMatchListUpdate(body);
+        break;
+    case kNoteMatchBoardText:
+        OnMatchBoardText(body);
+        break;
+    case kNoteRoomNotice:
+        OnRoomNotice(body);
+        break;
+    case kNoteMatchOver:
+        OnMatchOver(body);
+        break;
+    case kNotePlayerStatus:
+        OnPlayerStatus(body);
+        break;
+    case kNotePlayerBadge:
+        OnPlayerBadge(body);
+        break;
+    case kNoteSeatResult:
+        OnSeatResult(body);
+        break;
+    case kNoteSeatSilver:
+        OnSeatSilver(body);
+        break;
+    case kNoteSeatScore:
+        OnSeatScore(body);
+        break;
+    case kNoteTableListUpdate:
+        OnTableListUpdate(body);
+        break;
+    case kNoteIdleWarning:
+        OnIdleWarning(body);
+        break;
+    case kNoteAmuletUsed:
+        OnAmuletUsed(body);
+        break;
+    case kNoteSeatNames:
+        OnSeatNames(body);
+        break;
+    case kNoteTableViewText:
+        OnTableViewText(body);
+        break;
+    case kNoteWealth:
+        OnWealth(body);
+        break;
+    case kNoteWealthEx:
+        OnWealthEx(body);
+        break;
+    case kNoteLotteryState:
+        OnLotteryState(body);
+        break;
+    case kNoteLotteryStateEx:
+        OnLotteryStateEx(body);
+        break;
+    case kNoteLotteryDraw:
+        OnLotteryDraw(body);
+        break;
+    case kNoteLotteryBroadcast:
+        OnLotteryBroadcast(body);
+        break;
+    case kNoteTaskAwardFailed:
+        OnTaskAwardFailed(body);
+        break;
+    default:
+        return 0;
     }
     return 1;
 }
@@ -124,34 +241,50 @@ void CGameNotifySink::RememberNotification(int32_t id, const uint8_t* /*body*/, 
 int CGameNotifySink::GetBodyLayout(int32_t id)
 {
     switch (id) {
-    case kNotePlayerSeated: return static_cast<int>(sizeof(PlayerInfoRecord));
-    case kNotePlayerLeftSeat: return 36;
+    case kNotePlayerSeated:
+        return static_cast<int>(sizeof(PlayerInfoRecord));
+    case kNotePlayerLeftSeat:
+        return 36;
     case kNoteTablePlayers:
         return 64 + kMaxSeats * static_cast<int>(sizeof(PlayerInfoRecord));
-    case kNotePlayersInfoUpdate: return 4 + kMaxSeats * 2 * 52;
+    case kNotePlayersInfoUpdate:
+        return 4 + kMaxSeats * 2 * 52;
     case kNoteOnlookerLeft:
     case kNoteHallMessage:
     case kNoteGameEndedNoSilver:
     case kNoteGameEndedNoScore:
-    case kNoteGameEndedScoreTooHigh: return 4;
-    case kNoteSeatNames: return kMaxSeats * 52;
-    case kNoteGameEndedPlayerRoundLimit: return 16;
+    case kNoteGameEndedScoreTooHigh:
+        return 4;
+    case kNoteSeatNames:
+        return kMaxSeats * 52;
+    case kNoteGameEndedPlayerRoundLimit:
+        return 16;
     case kNoteGameEndedTableRoundLimit:
     case kNoteIdleWarning:
-    case kNoteEliminationFull: return 12;
-    case kNoteOutsideOpenHours: return 60 + 8 * 4;
-    case kNoteGameEndedWithText: return 8 + kTextField;
-    case kNotePlayerCalled: return 20;
-    case kNoteQuitAnswer: return 24;
+    case kNoteEliminationFull:
+        return 12;
+    case kNoteOutsideOpenHours:
+        return 60 + 8 * 4;
+    case kNoteGameEndedWithText:
+        return 8 + kTextField;
+    case kNotePlayerCalled:
+        return 20;
+    case kNoteQuitAnswer:
+        return 24;
     case kNoteRoomNotice:
     case kNoteTableViewText:
-    case kNoteMatchOver: return 32 + kTextField;
+    case kNoteMatchOver:
+        return 32 + kTextField;
     case kNoteSignUpFailed:
-    case kNoteWithdrawFailed: return 16 + kTextField;
-    case kNoteMatchBoardText: return 24 + kTextField;
+    case kNoteWithdrawFailed:
+        return 16 + kTextField;
+    case kNoteMatchBoardText:
+        return 24 + kTextField;
     case kNoteMatchChairs:
         return static_cast<int>(sizeof(MatchChairHead) + kMaxSeats * sizeof(GameChairRecord));
-    case kNoteMatchRankList: return static_cast<int>(sizeof(RankList));
-    default: return 0;
+    case kNoteMatchRankList:
+        return static_cast<int>(sizeof(RankList));
+    default:
+        return 0;
     }
 }

@@ -40,7 +40,10 @@ void CopyField(char* field, std::size_t size, std::string_view text)
 }  // namespace
 
 // ---- start fields ----------------------------------------------------------------------------
-int32_t HallFieldToInt(std::string_view field) { return TextToInt(std::string(field)); }
+int32_t HallFieldToInt(std::string_view field)
+{
+    return TextToInt(std::string(field));
+}
 
 HallLineResult ParseHallLine(std::string_view line, HallStartFields* out)
 {
@@ -86,17 +89,20 @@ std::string BuildHallLine(const HallStartFields& f)
 {
     auto n = [](int64_t v) { return std::to_string(v); };
     std::string line = "\"";
-    line += n(f.gameId) + "|" + std::string(f.serverHost) + "|" + n(f.roomId) + "|" + n(f.hallWindow) +
-            "|" + n(f.hallValue) + "|" + n(f.userId) + "|" + n(f.tableNo) + "|" + n(f.chair) + "|" +
-            n(f.lookOn) + "|" + n(f.relaunched) + "|" + std::string(f.gameName) + "|" + n(f.port) +
-            "|" + n(static_cast<int32_t>(f.roomFlags)) + "|" + n(static_cast<int32_t>(f.roomOptions)) +
-            "|" + n(static_cast<int32_t>(f.thirdWord));
+    line += n(f.gameId) + "|" + std::string(f.serverHost) + "|" + n(f.roomId) + "|" + n(f.hallWindow) + "|" +
+            n(f.hallValue) + "|" + n(f.userId) + "|" + n(f.tableNo) + "|" + n(f.chair) + "|" + n(f.lookOn) +
+            "|" + n(f.relaunched) + "|" + std::string(f.gameName) + "|" + n(f.port) + "|" +
+            n(static_cast<int32_t>(f.roomFlags)) + "|" + n(static_cast<int32_t>(f.roomOptions)) + "|" +
+            n(static_cast<int32_t>(f.thirdWord));
     line += "\"";
     return line;
 }
 
 // ---- cipher ----------------------------------------------------------------------------------
-const uint8_t* GetHallKey() { return g_customKey.load() ? g_hallKey : kDefaultHallKey; }
+const uint8_t* GetHallKey()
+{
+    return g_customKey.load() ? g_hallKey : kDefaultHallKey;
+}
 
 void SetHallKey(const uint8_t* key128)
 {
@@ -163,8 +169,8 @@ HallStateReport BuildHallStateReport(const HallStateInput& in)
     return r;
 }
 
-HallPageRequest BuildHallPageRequest(int32_t mainWindow, int32_t userId, int32_t gameId,
-                                     int32_t roomId, int32_t value, std::string_view url)
+HallPageRequest BuildHallPageRequest(int32_t mainWindow, int32_t userId, int32_t gameId, int32_t roomId,
+                                     int32_t value, std::string_view url)
 {
     HallPageRequest r;
     std::memset(&r, 0, sizeof(r));
@@ -177,9 +183,8 @@ HallPageRequest BuildHallPageRequest(int32_t mainWindow, int32_t userId, int32_t
     return r;
 }
 
-HallRoomChange BuildHallRoomChange(int32_t ladderMode, int32_t userId, int32_t gameId,
-                                   int32_t roomId, int32_t tableNo, int32_t chair,
-                                   int32_t targetRoomId)
+HallRoomChange BuildHallRoomChange(int32_t ladderMode, int32_t userId, int32_t gameId, int32_t roomId,
+                                   int32_t tableNo, int32_t chair, int32_t targetRoomId)
 {
     HallRoomChange r;
     std::memset(&r, 0, sizeof(r));

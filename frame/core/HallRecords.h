@@ -17,22 +17,22 @@ constexpr int kHallMinFields = 9;
 constexpr int kHallMaxFields = 30;
 
 struct HallStartFields {
-    int32_t gameId = 0;          // 0
-    char serverHost[32] = {};    // 1
-    int32_t roomId = 0;          // 2
-    int32_t hallWindow = 0;      // 3
-    int32_t hallValue = 0;       // 4, passed back unchanged on restart
-    int32_t userId = 0;          // 5
-    int32_t tableNo = 0;         // 6
-    int32_t chair = 0;           // 7
-    int32_t lookOn = 0;          // 8
-    int32_t relaunched = 0;      // 9
-    char gameName[128] = {};     // 10
-    int32_t port = 0;            // 11, 0: the default port
-    uint32_t roomFlags = 0;      // 12
-    uint32_t roomOptions = 0;    // 13
-    uint32_t thirdWord = 0;      // 14
-    int fieldCount = 0;          // how many fields the line had (at most 30)
+    int32_t gameId = 0;        // 0
+    char serverHost[32] = {};  // 1
+    int32_t roomId = 0;        // 2
+    int32_t hallWindow = 0;    // 3
+    int32_t hallValue = 0;     // 4, passed back unchanged on restart
+    int32_t userId = 0;        // 5
+    int32_t tableNo = 0;       // 6
+    int32_t chair = 0;         // 7
+    int32_t lookOn = 0;        // 8
+    int32_t relaunched = 0;    // 9
+    char gameName[128] = {};   // 10
+    int32_t port = 0;          // 11, 0: the default port
+    uint32_t roomFlags = 0;    // 12
+    uint32_t roomOptions = 0;  // 13
+    uint32_t thirdWord = 0;    // 14
+    int fieldCount = 0;        // how many fields the line had (at most 30)
 };
 
 enum class HallLineResult { kOk, kTooFewFields, kHostTooLong };
@@ -133,11 +133,10 @@ struct HallStateInput {
 };
 HallStateReport BuildHallStateReport(const HallStateInput& in);
 // The URL is cut to 255 bytes on a whole character.
-HallPageRequest BuildHallPageRequest(int32_t mainWindow, int32_t userId, int32_t gameId,
-                                     int32_t roomId, int32_t value, std::string_view url);
-HallRoomChange BuildHallRoomChange(int32_t ladderMode, int32_t userId, int32_t gameId,
-                                   int32_t roomId, int32_t tableNo, int32_t chair,
-                                   int32_t targetRoomId);
+HallPageRequest BuildHallPageRequest(int32_t mainWindow, int32_t userId, int32_t gameId, int32_t roomId,
+                                     int32_t value, std::string_view url);
+HallRoomChange BuildHallRoomChange(int32_t ladderMode, int32_t userId, int32_t gameId, int32_t roomId,
+                                   int32_t tableNo, int32_t chair, int32_t targetRoomId);
 
 struct HallSignReplyView {
     int32_t userId = 0;

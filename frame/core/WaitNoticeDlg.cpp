@@ -15,8 +15,14 @@
 namespace {
 
 // The dialog's template in dialog units (font 9, base units 6 x 12 pixels).
-constexpr int DluX(int v) { return (v * 6 + 2) / 4; }
-constexpr int DluY(int v) { return (v * 12 + 4) / 8; }
+constexpr int DluX(int v)
+{
+    return (v * 6 + 2) / 4;
+}
+constexpr int DluY(int v)
+{
+    return (v * 12 + 4) / 8;
+}
 constexpr host::DWORD kDialogStyle = 0x88000842;  // popup, disabled, centred, set font, system modal
 constexpr host::RECT kTextRect{DluX(17), DluY(12), DluX(17) + DluX(174), DluY(12) + DluY(18)};
 constexpr host::RECT kBarRect{DluX(5), DluY(32), DluX(5) + DluX(197), DluY(32) + DluY(9)};
@@ -30,18 +36,23 @@ std::atomic<CWaitNoticeDlg::CopyDataHook> g_copyDataHook{nullptr};
 
 }  // namespace
 
-void CWaitNoticeDlg::SetCopyDataHook(CopyDataHook hook) { g_copyDataHook.store(hook); }
+void CWaitNoticeDlg::SetCopyDataHook(CopyDataHook hook)
+{
+    g_copyDataHook.store(hook);
+}
 
 CWaitNoticeDlg::CWaitNoticeDlg() = default;
 
 CWaitNoticeDlg::~CWaitNoticeDlg()
 {
-    if (m_hWnd != 0) DestroyWindow();
+    if (m_hWnd != 0)
+        DestroyWindow();
 }
 
 host::BOOL CWaitNoticeDlg::Create(host::HWND parent, const std::string& skinIniPath, host::DWORD exStyle)
 {
-    if (!CreateEx(exStyle, host::AfxRegisterWndClass(0), "", kDialogStyle, 0, 0, DluX(207), DluY(45), parent)) {
+    if (!CreateEx(exStyle, host::AfxRegisterWndClass(0), "", kDialogStyle, 0, 0, DluX(207), DluY(45),
+                  parent)) {
         return host::FALSE;
     }
     OnInitDialog(skinIniPath);
@@ -60,7 +71,8 @@ void CWaitNoticeDlg::OnInitDialog(const std::string& skinIniPath)
 
 void CWaitNoticeDlg::OnSetSkin(char* heapPath)
 {
-    if (heapPath == nullptr) return;
+    if (heapPath == nullptr)
+        return;
     m_skinIniPath = heapPath;
     delete[] heapPath;
     LoadSkin();
@@ -133,8 +145,10 @@ void CWaitNoticeDlg::OnTimer(host::UINT_PTR id)
 
 void CWaitNoticeDlg::OnShowWindow(bool show)
 {
-    if (show) host::SetTimer(m_hWnd, CWaitBar::kTimerId, CWaitBar::kTickMs, nullptr);
-    else host::KillTimer(m_hWnd, CWaitBar::kTimerId);
+    if (show)
+        host::SetTimer(m_hWnd, CWaitBar::kTimerId, CWaitBar::kTickMs, nullptr);
+    else
+        host::KillTimer(m_hWnd, CWaitBar::kTimerId);
 }
 
 void CWaitNoticeDlg::OnDestroy()
@@ -142,7 +156,8 @@ void CWaitNoticeDlg::OnDestroy()
     m_bitmap.clear();
     m_bitmapWidth = 0;
     m_bitmapHeight = 0;
-    if (m_autoHideTimer != 0) host::KillTimer(m_hWnd, kAutoHideTimerId);
+    if (m_autoHideTimer != 0)
+        host::KillTimer(m_hWnd, kAutoHideTimerId);
     m_autoHideTimer = 0;
     host::NoticeModel gone;
     m_notice.Publish(gone);
@@ -174,7 +189,8 @@ host::LRESULT CWaitNoticeDlg::WindowProc(host::UINT message, host::WPARAM wParam
 {
     switch (message) {
     case host::WM_ERASEBKGND:
-        if (!m_bitmap.empty()) return host::TRUE;
+        if (!m_bitmap.empty())
+            return host::TRUE;
         break;
     case host::WM_PAINT:
         Publish();
@@ -190,7 +206,8 @@ host::LRESULT CWaitNoticeDlg::WindowProc(host::UINT message, host::WPARAM wParam
         break;
     case host::WM_COPYDATA:
         if (CopyDataHook hook = g_copyDataHook.load()) {
-            return hook(m_hWnd, static_cast<host::HWND>(wParam), reinterpret_cast<const host::COPYDATASTRUCT*>(lParam));
+            return hook(m_hWnd, static_cast<host::HWND>(wParam),
+                        reinterpret_cast<const host::COPYDATASTRUCT*>(lParam));
         }
         return host::FALSE;
     case kMsgSetSkin:

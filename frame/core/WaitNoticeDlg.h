@@ -20,7 +20,8 @@ public:
 
     // The sign reply (WM_COPYDATA from the hall) is handled by the hall link; it is reached
     // through this hook so that the notice knows nothing of the hall.
-    using CopyDataHook = host::LRESULT (*)(host::HWND dialog, host::HWND sender, const host::COPYDATASTRUCT* data);
+    using CopyDataHook = host::LRESULT (*)(host::HWND dialog, host::HWND sender,
+                                           const host::COPYDATASTRUCT* data);
     static void SetCopyDataHook(CopyDataHook hook);
 
     CWaitNoticeDlg();
