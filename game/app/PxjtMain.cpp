@@ -17,10 +17,7 @@ class CPxjtApp : public CGameFrameApp {
 public:
     CPxjtApp() : CGameFrameApp("pxjt", 21561, 3, 2) {}
 
-    host::BOOL InitInstance() override
-    {
-        return CGameFrameApp::InitInstance() && CreateMainWindow();
-    }
+    host::BOOL InitInstance() override { return CGameFrameApp::InitInstance() && CreateMainWindow(); }
     int GetChairCount() override { return 4; }
     CGameConnection* GetConnection() override { return &connection_; }
     CGameNotifySink* GetNotifySink() override { return &sink_; }
