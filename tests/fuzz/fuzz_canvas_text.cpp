@@ -22,7 +22,10 @@ struct Renderer {
     CLmTextRenderer renderer;
 };
 
-int8_t Signed(uint8_t b) { return static_cast<int8_t>(b); }
+int8_t Signed(uint8_t b)
+{
+    return static_cast<int8_t>(b);
+}
 
 }  // namespace
 

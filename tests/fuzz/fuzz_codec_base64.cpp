@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (codec.DecodeBytes(bytes, out) && out.size() > size / 4 * 3 + 3)
         std::abort();
     std::vector<uint8_t> viaText;
-    if (codec.Decode(std::string(bytes.begin(), bytes.end()), viaText) != (codec.DecodeBytes(bytes, out) ? 1 : 0) ||
+    if (codec.Decode(std::string(bytes.begin(), bytes.end()), viaText) !=
+            (codec.DecodeBytes(bytes, out) ? 1 : 0) ||
         viaText != out)
         std::abort();
 

@@ -18,7 +18,8 @@ host::HWND Window()
 {
     static host::HWND hwnd = [] {
         host::InitDisplay(host::DisplayKind::kHeadless);
-        host::HWND h = host::CreateWindowEx(0, host::AfxRegisterWndClass(0), "", host::WS_VISIBLE, 0, 0, 100, 100, 0);
+        host::HWND h =
+            host::CreateWindowEx(0, host::AfxRegisterWndClass(0), "", host::WS_VISIBLE, 0, 0, 100, 100, 0);
         host::SetFocus(h);
         return h;
     }();
@@ -33,9 +34,11 @@ void CheckText(const std::string& utf8)
     int lead = -1;
     while (host::PeekMessage(&msg, hwnd, host::WM_CHAR, host::WM_CHAR, host::PM_REMOVE)) {
         const auto b = static_cast<std::uint8_t>(msg.wParam);
-        if (msg.wParam < 0 || msg.wParam > 0xFF) std::abort();
+        if (msg.wParam < 0 || msg.wParam > 0xFF)
+            std::abort();
         if (lead >= 0) {
-            if (host::GbkCharToUnicode(static_cast<std::uint8_t>(lead), b) == 0) std::abort();
+            if (host::GbkCharToUnicode(static_cast<std::uint8_t>(lead), b) == 0)
+                std::abort();
             lead = -1;
         } else if (host::IsGbkLead(b)) {
             lead = b;
@@ -43,19 +46,23 @@ void CheckText(const std::string& utf8)
             std::abort();  // control codes come from keys, never from text
         }
     }
-    if (lead >= 0) std::abort();  // a lead byte without its trail
+    if (lead >= 0)
+        std::abort();  // a lead byte without its trail
     // Everything else (WM_PAINT stays until a window procedure validates) is dispatched.
-    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) host::DispatchMessage(&msg);
+    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE))
+        host::DispatchMessage(&msg);
 }
 
 void CheckCursor(const std::uint8_t* data, std::size_t size)
 {
     static fuzzsupport::FuzzScratchFile scratch;
-    if (!scratch.Write(data, size)) return;
+    if (!scratch.Write(data, size))
+        return;
     // Freed at once: a run loads many thousands of cursors.
     if (const host::HCURSOR cursor = host::LoadCursorFromFile(scratch.Path().c_str())) {
         host::SetCursor(cursor);
-        if (!host::DestroyCursor(cursor)) std::abort();
+        if (!host::DestroyCursor(cursor))
+            std::abort();
     }
 }
 
@@ -63,8 +70,11 @@ void CheckCursor(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0) return 0;
-    if (data[0] & 1) CheckCursor(data + 1, size - 1);
-    else CheckText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    if (size == 0)
+        return 0;
+    if (data[0] & 1)
+        CheckCursor(data + 1, size - 1);
+    else
+        CheckText(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
 }

@@ -19,7 +19,10 @@ void Check(bool ok)
         std::abort();
 }
 
-uint32_t Word(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Word(const uint8_t* p)
+{
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 void Uncompress(const uint8_t* data, size_t size)
 {
@@ -43,10 +46,18 @@ void WalkByteBuffer(const uint8_t* data, size_t size)
     for (size_t i = 0; i + 2 <= size && i < 512; i += 2) {
         const int32_t arg = static_cast<int8_t>(data[i + 1]) * 37;
         switch (data[i] % 4) {
-        case 0: buffer.Seek(arg); break;
-        case 1: buffer.Skip(arg); break;
-        case 2: buffer.Read(out, static_cast<size_t>(data[i + 1]) % sizeof out); break;
-        default: Check(buffer.At(arg) == nullptr || (arg >= 0 && arg <= buffer.GetSize())); break;
+        case 0:
+            buffer.Seek(arg);
+            break;
+        case 1:
+            buffer.Skip(arg);
+            break;
+        case 2:
+            buffer.Read(out, static_cast<size_t>(data[i + 1]) % sizeof out);
+            break;
+        default:
+            Check(buffer.At(arg) == nullptr || (arg >= 0 && arg <= buffer.GetSize()));
+            break;
         }
         Check(buffer.GetOffset() >= 0 && buffer.GetOffset() <= buffer.GetSize());
         Check(buffer.GetSize() < buffer.GetCapacity());

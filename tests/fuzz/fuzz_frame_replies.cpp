@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     app.StartFields().userId = 1001;
     app.StartFields().chair = 1;
     app.StartFields().lookOn = (bits & 2) ? 1 : 0;
-    app.RoomRecord().roomOptions = ((bits & 1) ? kRoomOptionRandomSeats : 0) | ((bits & 4) ? kRoomOption40 : 0) |
+    app.RoomRecord().roomOptions = ((bits & 1) ? kRoomOptionRandomSeats : 0) |
+                                   ((bits & 4) ? kRoomOption40 : 0) |
                                    ((bits & 8) ? kRoomOptionQuickDeposit : 0) | kRoomOption02 | kRoomOption80;
     app.RoomRecord().roomFlags = (bits & 8) ? kRoomFlagSilver : 0;
     GamePlayerRecord* own = app.GetSeatRecord(1);
@@ -107,17 +108,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     uint8_t small[124];
     FuzzConnection& c = app.connection;
     switch (op % 12) {
-    case 0: c.EnterGame(text); break;
-    case 1: c.CopyEnterReplyToTableStatus(c.replyBody.data(), static_cast<int>(c.replyBody.size())); break;
-    case 2: c.TransferFromSafeBox(text, amount, "answer"); break;
-    case 3: c.TransferToSafeBox(text, amount, outCode); break;
-    case 4: c.ClaimSilverReward(text, 5); break;
-    case 5: c.RequestLeave(text, 1001, 1); break;
-    case 6: c.CheckVersion(text, &major, &minor); break;
-    case 7: c.QuerySafeBox(text, small); break;
-    case 8: c.RequestSubsidyConfig(text, 1, small); break;
-    case 9: c.ClaimSubsidyEx(text, 1, bits & 1, &result); break;
-    case 10: c.QueryGameInProgress(text); break;
+    case 0:
+        c.EnterGame(text);
+        break;
+    case 1:
+        c.CopyEnterReplyToTableStatus(c.replyBody.data(), static_cast<int>(c.replyBody.size()));
+        break;
+    case 2:
+        c.TransferFromSafeBox(text, amount, "answer");
+        break;
+    case 3:
+        c.TransferToSafeBox(text, amount, outCode);
+        break;
+    case 4:
+        c.ClaimSilverReward(text, 5);
+        break;
+    case 5:
+        c.RequestLeave(text, 1001, 1);
+        break;
+    case 6:
+        c.CheckVersion(text, &major, &minor);
+        break;
+    case 7:
+        c.QuerySafeBox(text, small);
+        break;
+    case 8:
+        c.RequestSubsidyConfig(text, 1, small);
+        break;
+    case 9:
+        c.ClaimSubsidyEx(text, 1, bits & 1, &result);
+        break;
+    case 10:
+        c.QueryGameInProgress(text);
+        break;
     default:
         app.sink.Deliver(code, c.replyBody.data(), static_cast<int>(c.replyBody.size()));
         if (app.sink.GetLastId() != code)

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         // Texts holding '|' or NUL split differently; the numbers of a clean line come back.
         if (ParseHallLine(rebuilt, &back) == HallLineResult::kOk &&
             std::strchr(f.serverHost, '|') == nullptr && std::strchr(f.gameName, '|') == nullptr &&
-            back.fieldCount == 15 && (back.userId != f.userId || back.chair != f.chair || back.port != f.port))
+            back.fieldCount == 15 &&
+            (back.userId != f.userId || back.chair != f.chair || back.port != f.port))
             std::abort();
     }
     std::string copy(line.substr(0, line.find('\0')));

@@ -19,7 +19,8 @@ public:
 
 void Check(FuzzApp& app)
 {
-    if (app.GetTablePlayerCount() > kMaxSeats || app.GetLadder().size() > static_cast<std::size_t>(kMaxLadderEntries))
+    if (app.GetTablePlayerCount() > kMaxSeats ||
+        app.GetLadder().size() > static_cast<std::size_t>(kMaxLadderEntries))
         std::abort();
     for (int c = 0; c < kMaxSeats; ++c) {
         if (app.GetSeatNickname(c).size() > 32 || app.GetSeatFullName(c).size() > 64)

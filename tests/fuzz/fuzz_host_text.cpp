@@ -91,7 +91,8 @@ void CheckProfile(std::string_view text)
             host::GetPrivateProfileInt(section.c_str(), key.c_str(), 0, path.c_str());
         }
         char list[16];
-        const auto n = host::GetPrivateProfileString(section.c_str(), nullptr, "", list, sizeof list, path.c_str());
+        const auto n =
+            host::GetPrivateProfileString(section.c_str(), nullptr, "", list, sizeof list, path.c_str());
         // Two 0s end the list: the last name's and the final one (after a cut name: two more).
         if (n >= sizeof list || list[n] != '\0' || (n == 0 && list[1] != '\0') ||
             (n > 0 && list[n - 1] != '\0' && (n + 1 >= sizeof list || list[n + 1] != '\0'))) {

@@ -82,19 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(logic.FindPairAbove(selection.data(), n, buckets, kWeightBuckets, record), record);
     for (int size = 0; size <= 13; ++size) {
         record = table;
-        check(logic.FindStraightAbove(selection.data(), n, buckets, kWeightBuckets, record, size),
+        check(logic.FindStraightAbove(selection.data(), n, buckets, kWeightBuckets, record, size), record);
+        record = table;
+        check(logic.FindPairRunAbove(selection.data(), n, buckets, kWeightBuckets, record, size), record);
+        record = table;
+        check(logic.FindSameRankGroupAbove(selection.data(), n, buckets, kWeightBuckets, record, size),
               record);
         record = table;
-        check(logic.FindPairRunAbove(selection.data(), n, buckets, kWeightBuckets, record, size),
-              record);
-        record = table;
-        check(logic.FindSameRankGroupAbove(selection.data(), n, buckets, kWeightBuckets, record,
-                                           size),
-              record);
-        record = table;
-        check(logic.FindJokerGroupAbove(selection.data(), n, buckets, kWeightBuckets, record,
-                                        size),
-              record);
+        check(logic.FindJokerGroupAbove(selection.data(), n, buckets, kWeightBuckets, record, size), record);
     }
     record = table;
     check(logic.Find510KAbove(selection.data(), n, buckets, kWeightBuckets, record), record);

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int seat = 0; seat < 4; ++seat)
         logic.AddSeatedUser(new TableUser(100 + seat, seat));
     int outSeat = -1;
-    Require(logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
-                                       INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0) == kStartOk);
+    Require(logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN, INT32_MAX,
+                                       INT32_MAX, INT32_MAX, 0, 0, 0) == kStartOk);
     std::vector<uint8_t> record;
     std::vector<uint8_t> snapshot(sizeof(TableSnapshot));
     size_t at = 1;
@@ -71,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (kind % 4) {
         case 0: {
             ThrowRequest request;
-            if (!CGameLogic::PadThrowRequest(record.data(), static_cast<int>(record.size()),
-                                             request))
+            if (!CGameLogic::PadThrowRequest(record.data(), static_cast<int>(record.size()), request))
                 break;
             if (!logic.ValidateThrow(&request))
                 break;
@@ -92,11 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::memcpy(&viewer, record.data(), 4);
                 std::memcpy(&lookerOn, record.data() + 4, 4);
             }
-            Require(logic.BuildTableSnapshot(snapshot.data(),
-                                             static_cast<int>(snapshot.size()), viewer,
+            Require(logic.BuildTableSnapshot(snapshot.data(), static_cast<int>(snapshot.size()), viewer,
                                              lookerOn) == 7448);
-            const int listed = logic.BuildStartInfo(
-                snapshot.data(), static_cast<int>(sizeof(StartInfo)), viewer, 0);
+            const int listed =
+                logic.BuildStartInfo(snapshot.data(), static_cast<int>(sizeof(StartInfo)), viewer, 0);
             Require(listed >= 0 && listed <= 41);
             break;
         }

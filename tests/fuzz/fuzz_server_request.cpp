@@ -17,14 +17,38 @@ namespace {
 
 using namespace serverids;
 
-constexpr int32_t kIds[] = {
-    kCheckVersion, kSendKeepAlive, kEnterGame, kQuerySafeBox, kTransferFromSafeBox,
-    kTransferToSafeBox, kQuerySafeBoxProtection, kSendLeave, kRequestLeave, kQueryGameInProgress,
-    kRequestTableStatus, kSendReady, kReportFailedNotification, kCheckSilverCarryForStart,
-    kCallPlayer, kSendChat, kSendChatText, kRequestQuit, kAnswerQuit, kLoginMatch, kChangeTable,
-    kCheckSilverCarry, kClaimSilverReward, kClaimSubsidy, kClaimSubsidyEx, kRequestSubsidyConfig,
-    kThrowCards, kPass, kSendGameMessageRequest, kSetLookOnPermission, kRequestExchangeTickets,
-    123456};
+constexpr int32_t kIds[] = {kCheckVersion,
+                            kSendKeepAlive,
+                            kEnterGame,
+                            kQuerySafeBox,
+                            kTransferFromSafeBox,
+                            kTransferToSafeBox,
+                            kQuerySafeBoxProtection,
+                            kSendLeave,
+                            kRequestLeave,
+                            kQueryGameInProgress,
+                            kRequestTableStatus,
+                            kSendReady,
+                            kReportFailedNotification,
+                            kCheckSilverCarryForStart,
+                            kCallPlayer,
+                            kSendChat,
+                            kSendChatText,
+                            kRequestQuit,
+                            kAnswerQuit,
+                            kLoginMatch,
+                            kChangeTable,
+                            kCheckSilverCarry,
+                            kClaimSilverReward,
+                            kClaimSubsidy,
+                            kClaimSubsidyEx,
+                            kRequestSubsidyConfig,
+                            kThrowCards,
+                            kPass,
+                            kSendGameMessageRequest,
+                            kSetLookOnPermission,
+                            kRequestExchangeTickets,
+                            123456};
 
 std::vector<uint8_t> KeyTable()
 {

@@ -57,8 +57,9 @@ protected:
             host::MSG msg;
             while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) {
                 if (msg.message == kSelect)
-                    seen_.push_back({static_cast<host::SOCKET>(msg.wParam),
-                                     {host::WSAGETSELECTEVENT(msg.lParam), host::WSAGETSELECTERROR(msg.lParam)}});
+                    seen_.push_back(
+                        {static_cast<host::SOCKET>(msg.wParam),
+                         {host::WSAGETSELECTEVENT(msg.lParam), host::WSAGETSELECTERROR(msg.lParam)}});
             }
             const std::uint64_t elapsed = host::RealMilliseconds() - start;
             if (elapsed < ms)
@@ -112,7 +113,8 @@ TEST_F(AsyncSelectNetTsan, WriteOnceOnRegistrationReadOncePerBurstCloseAfterPend
     ASSERT_TRUE(host::ConnectWithTimeout(client, lo.address, 1000));
     host::SOCKET server = host::accept(lo.listener, nullptr);
     ASSERT_NE(host::INVALID_SOCKET, server);
-    ASSERT_EQ(0, host::WSAAsyncSelect(client, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
+    ASSERT_EQ(
+        0, host::WSAAsyncSelect(client, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
     EXPECT_TRUE(host::IsSocketNonBlocking(client));
 
     auto events = Pump(client, 100);
@@ -208,7 +210,8 @@ TEST_F(AsyncSelectNetTsan, ASocketResetBeforeItsSelectionStillReportsFdClose)
     for (int i = 0; i < 100 && host::getpeername(client, &peer) == 0; ++i)
         host::Sleep(10);
     ASSERT_NE(0, host::getpeername(client, &peer));
-    ASSERT_EQ(0, host::WSAAsyncSelect(client, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
+    ASSERT_EQ(
+        0, host::WSAAsyncSelect(client, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
     const auto events = Pump(client, 150);
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(host::FD_CLOSE, events[0].event);
@@ -217,7 +220,8 @@ TEST_F(AsyncSelectNetTsan, ASocketResetBeforeItsSelectionStillReportsFdClose)
 
     // A socket that never connected has nothing to report.
     host::SOCKET fresh = host::CreateTcpSocket();
-    ASSERT_EQ(0, host::WSAAsyncSelect(fresh, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
+    ASSERT_EQ(0,
+              host::WSAAsyncSelect(fresh, window_, kSelect, host::FD_READ | host::FD_WRITE | host::FD_CLOSE));
     EXPECT_TRUE(Pump(fresh, 100).empty());
     host::closesocket(fresh);
 }
@@ -266,5 +270,6 @@ TEST_F(AsyncSelectNetTsan, DescriptorZeroIsAValidSocket)
         dup2(savedStdin, 0);
         close(savedStdin);
     }
-    EXPECT_EQ(host::SOCKET_ERROR, host::WSAAsyncSelect(host::INVALID_SOCKET, window_, kSelect, host::FD_READ));
+    EXPECT_EQ(host::SOCKET_ERROR,
+              host::WSAAsyncSelect(host::INVALID_SOCKET, window_, kSelect, host::FD_READ));
 }

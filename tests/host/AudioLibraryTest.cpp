@@ -129,7 +129,9 @@ TEST_F(AudioLibraryTest, OggAndMp3FromRealEncodersPlay)
     const std::string ogg = JoinPath(folder, "tone.ogg");
     const std::string wav = JoinPath(folder, "tone.wav");
     const std::string mp3 = JoinPath(folder, "tone.mp3");
-    ASSERT_EQ(lmtest::RunTool({sox, "-n", "-r", "44100", "-c", "1", ToNativePath(ogg), "synth", "0.15", "sine", "500"}), 0);
+    ASSERT_EQ(lmtest::RunTool(
+                  {sox, "-n", "-r", "44100", "-c", "1", ToNativePath(ogg), "synth", "0.15", "sine", "500"}),
+              0);
     const std::vector<uint8_t> source = lmtest::MakeSineWav(700, 150, 44100, 1, 0.6);
     ASSERT_TRUE(WriteWholeFile(wav, source.data(), source.size()));
     ASSERT_EQ(lmtest::RunTool({lame, "--quiet", "-b", "128", ToNativePath(wav), ToNativePath(mp3)}), 0);
@@ -148,7 +150,10 @@ TEST_F(AudioLibraryTest, OggAndMp3FromRealEncodersPlay)
 }
 
 // ---- MIDI through the synthesiser ----------------------------------------------------------------
-bool HaveSoundFont() { return !GetMidiSoundFontPath().empty(); }
+bool HaveSoundFont()
+{
+    return !GetMidiSoundFontPath().empty();
+}
 
 // A stream whose callback counts MOM_DONE in *done; null when it cannot be opened.
 HMIDISTRM OpenCountingDone(std::atomic<int>* done)
@@ -168,7 +173,8 @@ HMIDISTRM OpenCountingDone(std::atomic<int>* done)
 bool SendAndStart(HMIDISTRM s, MIDIHDR* h)
 {
     return midiOutPrepareHeader(s, h, sizeof(MIDIHDR)) == MMSYSERR_NOERROR &&
-           midiStreamOut(s, h, sizeof(MIDIHDR)) == MMSYSERR_NOERROR && midiStreamRestart(s) == MMSYSERR_NOERROR;
+           midiStreamOut(s, h, sizeof(MIDIHDR)) == MMSYSERR_NOERROR &&
+           midiStreamRestart(s) == MMSYSERR_NOERROR;
 }
 
 TEST(MidiSynth, SignalAfterNoteOnSilenceAfterAllNotesOff)
@@ -231,7 +237,8 @@ TEST_F(AudioLibraryTest, GlobalVolumeReachesTheSynthesiser)
     ASSERT_TRUE(lmtest::WaitFor([&] { return done.load() == 1; }, 3000));
     ASSERT_EQ(midiStreamClose(s), MMSYSERR_NOERROR);
     ASSERT_TRUE(lib.Free());
-    EXPECT_EQ(lmtest::PeakS16(ReadCapture(capture)), 0) << "MIDI is not a mixer chunk, yet the volume reaches it";
+    EXPECT_EQ(lmtest::PeakS16(ReadCapture(capture)), 0)
+        << "MIDI is not a mixer chunk, yet the volume reaches it";
 }
 
 TEST_F(AudioDeviceTsan, StreamsKeepTimeAfterTheDeviceCloses)

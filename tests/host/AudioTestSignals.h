@@ -18,14 +18,20 @@
 namespace lmtest {
 
 // A mono or stereo 16-bit PCM WAVE file of a sine tone.
-inline std::vector<uint8_t> MakeSineWav(double frequency, int milliseconds, int rate = 44100, int channels = 1,
-                                        double amplitude = 0.5)
+inline std::vector<uint8_t> MakeSineWav(double frequency, int milliseconds, int rate = 44100,
+                                        int channels = 1, double amplitude = 0.5)
 {
     const uint32_t frames = static_cast<uint32_t>(static_cast<int64_t>(rate) * milliseconds / 1000);
     const uint32_t dataBytes = frames * channels * 2;
     std::vector<uint8_t> out;
-    auto put32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-    auto put16 = [&out](uint16_t v) { out.push_back(static_cast<uint8_t>(v)); out.push_back(static_cast<uint8_t>(v >> 8)); };
+    auto put32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&out](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
     auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
     tag("RIFF");
     put32(36 + dataBytes);

@@ -11,7 +11,10 @@ namespace {
 using namespace host;
 
 std::atomic<std::uint64_t> g_now{0};
-std::uint64_t Fake() { return g_now.load(); }
+std::uint64_t Fake()
+{
+    return g_now.load();
+}
 
 void FixedTime(SYSTEMTIME* t)
 {

@@ -169,7 +169,9 @@ TEST(CrossThreadSendTsan, CopyDataTravelsAsCopy)
     cds.cbData = static_cast<DWORD>(payload.size());
     cds.lpData = payload.data();
     DWORD_PTR result = 0;
-    ASSERT_NE(SendMessageTimeout(t.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &result), 0);
+    ASSERT_NE(SendMessageTimeout(t.hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000,
+                                 &result),
+              0);
     EXPECT_EQ(result, 1u);
     t.PostThreadMessage(WM_QUIT, 0, 0);
     EXPECT_EQ(t.Wait(5000), WAIT_OBJECT_0);

@@ -38,14 +38,16 @@ public:
     {
         std::vector<UINT> out;
         for (const Msg& m : log) {
-            if (only == 0 || m.message == only) out.push_back(m.message);
+            if (only == 0 || m.message == only)
+                out.push_back(m.message);
         }
         return out;
     }
     const Msg* Last(UINT message) const
     {
         for (auto it = log.rbegin(); it != log.rend(); ++it) {
-            if (it->message == message) return &*it;
+            if (it->message == message)
+                return &*it;
         }
         return nullptr;
     }
@@ -53,7 +55,8 @@ public:
 
 void Drain()
 {
-    for (int i = 0; i < 4; ++i) PumpDisplay(0);
+    for (int i = 0; i < 4; ++i)
+        PumpDisplay(0);
 }
 
 class DisplayHeadless : public ::testing::Test {
@@ -64,7 +67,8 @@ protected:
     // A visible top-level window at (100, 50), 400 x 300.
     void Open(InputWindow& w, UINT classStyle = 0)
     {
-        ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(classStyle), "t", WS_OVERLAPPED | WS_VISIBLE, 100, 50, 400, 300, 0));
+        ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(classStyle), "t", WS_OVERLAPPED | WS_VISIBLE, 100, 50,
+                               400, 300, 0));
         Drain();
         w.log.clear();
     }
@@ -127,7 +131,8 @@ TEST_F(DisplayHeadless, DoubleClickFollowsTheWindowsRuleOnlyForClassesThatAsk)
         Drain();
         std::vector<UINT> presses;
         for (UINT m : w.Messages()) {
-            if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) presses.push_back(m);
+            if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK)
+                presses.push_back(m);
         }
         EXPECT_EQ(presses, std::vector<UINT>({WM_LBUTTONDOWN, c.second}));
         w.DestroyWindow();
@@ -147,9 +152,11 @@ TEST_F(DisplayHeadless, ThirdPressAfterDoubleClickStartsANewPair)
     Drain();
     std::vector<UINT> presses;
     for (UINT m : w.Messages()) {
-        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) presses.push_back(m);
+        if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK)
+            presses.push_back(m);
     }
-    EXPECT_EQ(presses, std::vector<UINT>({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
+    EXPECT_EQ(presses,
+              std::vector<UINT>({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}));
 }
 
 TEST_F(DisplayHeadless, CapturedWindowGetsNegativeCoordinatesAndNoSetCursor)
@@ -186,7 +193,8 @@ TEST_F(DisplayHeadless, WheelGoesToTheFocusWindowInScreenCoordinates)
     ASSERT_EQ(w.Messages(WM_MOUSEWHEEL).size(), 2u);
     std::vector<Msg> wheels;
     for (const Msg& m : w.log) {
-        if (m.message == WM_MOUSEWHEEL) wheels.push_back(m);
+        if (m.message == WM_MOUSEWHEEL)
+            wheels.push_back(m);
     }
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), 120);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[1].wParam), -240);
@@ -211,7 +219,8 @@ TEST_F(DisplayHeadless, KeyMessagesCarryWindowsParametersAndKeyState)
     Drain();
     std::vector<Msg> keys;
     for (const Msg& m : w.log) {
-        if (IsKeyMessage(m.message)) keys.push_back(m);
+        if (IsKeyMessage(m.message))
+            keys.push_back(m);
     }
     ASSERT_EQ(keys.size(), 7u);
     EXPECT_EQ(keys[0].message, WM_KEYDOWN);
@@ -239,7 +248,8 @@ TEST_F(DisplayHeadless, TypedTextBecomesOneCharPerGbkByte)
     Drain();
     std::vector<WPARAM> chars;
     for (const Msg& m : w.log) {
-        if (m.message == WM_CHAR) chars.push_back(m.wParam);
+        if (m.message == WM_CHAR)
+            chars.push_back(m.wParam);
     }
     EXPECT_EQ(chars, std::vector<WPARAM>({0xD6, 0xD0, 'a', 0x80}));
 }
@@ -268,7 +278,8 @@ TEST_F(DisplayHeadless, MinimiseAndRestoreReportSizes)
     EXPECT_FALSE(IsIconic(w));
     std::vector<Msg> sizes;
     for (const Msg& m : w.log) {
-        if (m.message == WM_SIZE) sizes.push_back(m);
+        if (m.message == WM_SIZE)
+            sizes.push_back(m);
     }
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0].wParam, SIZE_MINIMIZED);
@@ -285,7 +296,8 @@ TEST_F(DisplayHeadless, PresentOfRectanglesCopiesOnlyThem)
     auto frameOf = [&](uint32_t base) {
         std::vector<uint32_t> px(size_t(7 * height), 0xDEADBEEFu);
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) px[size_t(y * 7 + x)] = base + uint32_t(y * width + x);
+            for (int x = 0; x < width; ++x)
+                px[size_t(y * 7 + x)] = base + uint32_t(y * width + x);
         return px;
     };
     const std::vector<uint32_t> first = frameOf(0x1000), second = frameOf(0x2000);
@@ -350,14 +362,17 @@ TEST_F(DisplayHeadless, PresentedFrameIsReadBackAndSavedAsPng)
     ASSERT_TRUE(SavePresentedFrame(w, png));
     // Debian's python3, whose PIL is python3-pil (a python3 earlier in PATH may lack it).
     std::string python = lmtest::FindTool("/usr/bin/python3");
-    if (python.empty()) python = lmtest::FindTool("python3");
-    if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+    if (python.empty())
+        python = lmtest::FindTool("python3");
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not installed";
     const std::string out = lmtest::TestDataFolder() + "pil.txt";
-    int rc = lmtest::RunTool({python, "-c",
-                              "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                              "print(im.size, im.mode, im.getpixel((0, 0)), im.getpixel((2, 0)), im.getpixel((0, 1)))",
-                              png},
-                             "", out);
+    int rc = lmtest::RunTool(
+        {python, "-c",
+         "import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+         "print(im.size, im.mode, im.getpixel((0, 0)), im.getpixel((2, 0)), im.getpixel((0, 1)))",
+         png},
+        "", out);
     ASSERT_EQ(rc, 0) << lmtest::ReadTextFile(out);
     EXPECT_EQ(lmtest::ReadTextFile(out), "(3, 2) RGBA (0, 0, 255, 255) (255, 0, 0, 128) (3, 2, 1, 4)\n");
 }
@@ -376,16 +391,16 @@ TEST_F(DisplayHeadless, CursorsDisplayCountAndCursorFiles)
     EXPECT_EQ(ShowCursor(TRUE), 0);
 
     // A 2 x 2 cursor, 24 bits, hot spot (1, 1), AND mask making the top-left pixel clear.
-    std::vector<unsigned char> cur = {0, 0, 2, 0, 1, 0,
-                                      2, 2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 22, 0, 0, 0};
+    std::vector<unsigned char> cur = {0, 0, 2, 0, 1, 0, 2, 2, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 22, 0, 0, 0};
     std::vector<unsigned char> dib(40, 0);
     dib[0] = 40;
     dib[4] = 2;
     dib[8] = 4;
     dib[12] = 1;
     dib[14] = 24;
-    std::vector<unsigned char> pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};  // bottom row first
-    std::vector<unsigned char> mask = {0x00, 0, 0, 0, 0x80, 0, 0, 0};                          // bottom row first
+    std::vector<unsigned char> pixels = {1, 2, 3, 4,  5,  6,  0, 0,
+                                         7, 8, 9, 10, 11, 12, 0, 0};   // bottom row first
+    std::vector<unsigned char> mask = {0x00, 0, 0, 0, 0x80, 0, 0, 0};  // bottom row first
     dib.insert(dib.end(), pixels.begin(), pixels.end());
     dib.insert(dib.end(), mask.begin(), mask.end());
     const std::uint32_t size = static_cast<std::uint32_t>(dib.size());

@@ -34,7 +34,8 @@ public:
     const MSG* Find(UINT message) const
     {
         for (const MSG& m : log) {
-            if (m.message == message) return &m;
+            if (m.message == message)
+                return &m;
         }
         return nullptr;
     }
@@ -46,7 +47,8 @@ bool PumpUntil(const RealWindow& w, UINT message, DWORD ms)
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         PumpDisplay(20);
-        if (w.Find(message)) return true;
+        if (w.Find(message))
+            return true;
     }
     return false;
 }
@@ -54,19 +56,23 @@ bool PumpUntil(const RealWindow& w, UINT message, DWORD ms)
 void PumpFor(DWORD ms)
 {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) PumpDisplay(10);
+    while (GetTickCount() - start < ms)
+        PumpDisplay(10);
 }
 
 TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
-    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
 
     RealWindow w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "沐溪牌局", WS_POPUP | WS_VISIBLE, 50, 60, 320, 240, 0));
+    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "沐溪牌局", WS_POPUP | WS_VISIBLE, 50, 60, 320,
+                           240, 0));
     std::vector<std::uint32_t> red(320 * 240, 0xFFFF0000u);
     ASSERT_TRUE(PresentWindow(w, red.data(), 320, 240, 320 * 4));
     PumpFor(300);
@@ -77,7 +83,8 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     id = id.substr(0, id.find('\n'));
     const std::string name = lmtest::TestDataFolder() + "name.txt";
     ASSERT_EQ(lmtest::RunTool({xdotool, "getwindowname", id}, "", name), 0);
-    EXPECT_EQ(lmtest::ReadTextFile(name), std::string(u8"沐溪牌局") + "\n") << "the GBK title reaches X in UTF-8";
+    EXPECT_EQ(lmtest::ReadTextFile(name), std::string(u8"沐溪牌局") + "\n")
+        << "the GBK title reaches X in UTF-8";
 
     ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", "150", "160", "click", "1"}), 0);
     ASSERT_TRUE(PumpUntil(w, WM_LBUTTONUP, 3000));
@@ -109,7 +116,8 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
     ASSERT_EQ(lmtest::RunTool({xdotool, "keydown", "ctrl", "click", "1", "keyup", "ctrl"}), 0);
     ASSERT_TRUE(PumpUntil(w, WM_LBUTTONUP, 3000));
     const MSG* ctrlDown = w.Find(WM_LBUTTONDOWN);
-    if (ctrlDown == nullptr) ctrlDown = w.Find(WM_LBUTTONDBLCLK);
+    if (ctrlDown == nullptr)
+        ctrlDown = w.Find(WM_LBUTTONDBLCLK);
     ASSERT_NE(ctrlDown, nullptr);
     EXPECT_EQ(ctrlDown->wParam & MK_CONTROL, MK_CONTROL);
     PumpFor(100);
@@ -152,11 +160,13 @@ TEST(DisplayX11, RealWindowTakesClicksAndTypingFromTheXTestExtension)
 TEST(DisplayX11, PresentOfRectanglesUpdatesOnlyThemOnScreen)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
     RealWindow w;
     const int width = 64, height = 48;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "rects", WS_POPUP | WS_VISIBLE, 20, 30, width, height, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), "rects", WS_POPUP | WS_VISIBLE, 20, 30, width, height, 0));
     const std::vector<std::uint32_t> red(width * height, 0xFFFF0000u), blue(width * height, 0xFF0000FFu);
     ASSERT_TRUE(PresentWindow(w, red.data(), width, height, width * 4));
     PumpFor(200);
@@ -170,7 +180,8 @@ TEST(DisplayX11, PresentOfRectanglesUpdatesOnlyThemOnScreen)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const bool inside = (x >= 8 && x < 20 && y >= 4 && y < 10) || (x >= 40 && y >= 30);
-            ASSERT_EQ(shown.pixels[size_t(y * width + x)] & 0xFFFFFFu, inside ? 0x0000FFu : 0xFF0000u) << x << "," << y;
+            ASSERT_EQ(shown.pixels[size_t(y * width + x)] & 0xFFFFFFu, inside ? 0x0000FFu : 0xFF0000u)
+                << x << "," << y;
         }
     w.DestroyWindow();
     ShutdownDisplay();

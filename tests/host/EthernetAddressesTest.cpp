@@ -9,8 +9,8 @@
 
 namespace {
 
-void Adapter(const std::string& root, const std::string& name, const std::string& type, const std::string& address,
-             bool device)
+void Adapter(const std::string& root, const std::string& name, const std::string& type,
+             const std::string& address, bool device)
 {
     const std::string dir = root + "/" + name;
     ASSERT_TRUE(host::CreateFolders(dir));
@@ -37,7 +37,7 @@ TEST(EthernetAddresses, PhysicalFirstByNameThenTheRest)
     Adapter(root, "wlp2s0", "1", "aa:bb:cc:dd:ee:02", true);
     Adapter(root, "enp1s0", "1", "aa:bb:cc:dd:ee:03", true);
     Adapter(root, "veth9", "1", "02:00:00:00:00:04", false);
-    Adapter(root, "ib0", "32", "80:00:00:00:00:05", true);       // not Ethernet
+    Adapter(root, "ib0", "32", "80:00:00:00:00:05", true);  // not Ethernet
     Adapter(root, "broken", "1", "not an address", true);
     uint8_t buffer[128] = {};
     ASSERT_EQ(host::GetEthernetAddressesFrom(root.c_str(), buffer, sizeof(buffer)), 4);

@@ -10,8 +10,7 @@ namespace {
 bool CjkFontInstalled()
 {
     host::FontFile file;
-    return host::FindFontFile("WenQuanYi Micro Hei", &file) &&
-           file.family == "WenQuanYi Micro Hei";
+    return host::FindFontFile("WenQuanYi Micro Hei", &file) && file.family == "WenQuanYi Micro Hei";
 }
 
 TEST(FontFaceTable, NamesMapToTheirEntryWhateverTheirCase)
@@ -21,11 +20,20 @@ TEST(FontFaceTable, NamesMapToTheirEntryWhateverTheirCase)
         std::string expected;  // the entry's own name
     };
     const Case cases[] = {
-        {"宋体", "宋体"},       {"新宋体", "新宋体"},   {"SimSun", "SimSun"},
-        {"simsun", "SimSun"},   {"SIMSUN", "SimSun"},   {"黑体", "黑体"},
-        {"SimHei", "SimHei"},   {"幼圆", "幼圆"},       {"微软雅黑", "微软雅黑"},
-        {"Arial", ""},          {"", ""},               {"宋", ""},
-        {"宋体x", ""},          {"\xCB", ""},  // a lone lead byte
+        {"宋体", "宋体"},
+        {"新宋体", "新宋体"},
+        {"SimSun", "SimSun"},
+        {"simsun", "SimSun"},
+        {"SIMSUN", "SimSun"},
+        {"黑体", "黑体"},
+        {"SimHei", "SimHei"},
+        {"幼圆", "幼圆"},
+        {"微软雅黑", "微软雅黑"},
+        {"Arial", ""},
+        {"", ""},
+        {"宋", ""},
+        {"宋体x", ""},
+        {"\xCB", ""},  // a lone lead byte
     };
     for (const Case& c : cases) {
         const host::FontFaceEntry& e = host::LookupFontFace(c.name);

@@ -16,7 +16,10 @@ namespace {
 using namespace host;
 
 // u8 literals stay UTF-8 while plain ones are GBK.
-std::string U8(const char* s) { return s; }
+std::string U8(const char* s)
+{
+    return s;
+}
 
 TEST(Gbk, PublishedCodePoints)
 {
@@ -71,7 +74,8 @@ TEST(Gbk, EveryCharacterRoundTrips)
     int characters = 0;
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            const char32_t cp = GbkCharToUnicode(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+            const char32_t cp =
+                GbkCharToUnicode(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
             if (cp == 0) {
                 continue;
             }
@@ -93,10 +97,13 @@ TEST(Gbk, InvalidInputReportedAndReplaced)
         std::string utf8;
     };
     const Case cases[] = {
-        {"ab\xB0", "ab\xEF\xBF\xBD"},                 // lead byte cut off at the end
-        {"\xB0 A", "\xEF\xBF\xBD A"},                 // lead byte before a non-trail byte: the blank survives
-        {"\xFF" "x", "\xEF\xBF\xBD" "x"},             // 0xFF is no character
-        {"\xB0\x7F", "\xEF\xBF\xBD\x7F"},             // 0x7F is no trail byte
+        {"ab\xB0", "ab\xEF\xBF\xBD"},  // lead byte cut off at the end
+        {"\xB0 A", "\xEF\xBF\xBD A"},  // lead byte before a non-trail byte: the blank survives
+        {"\xFF"
+         "x",
+         "\xEF\xBF\xBD"
+         "x"},                             // 0xFF is no character
+        {"\xB0\x7F", "\xEF\xBF\xBD\x7F"},  // 0x7F is no trail byte
     };
     for (const Case& c : cases) {
         std::string out;
@@ -116,13 +123,18 @@ TEST(Gbk, InvalidInputReportedAndReplaced)
         EXPECT_EQ(out.find_first_not_of('?'), std::string::npos) << out;
     }
     std::string out;
-    EXPECT_FALSE(Utf8ToGbk("a\xF0\x9F\x98\x80" "b", &out));  // an emoji between two letters
+    EXPECT_FALSE(
+        Utf8ToGbk("a\xF0\x9F\x98\x80"
+                  "b",
+                  &out));  // an emoji between two letters
     EXPECT_EQ(out, "a?b");
 }
 
 TEST(Gbk, WalkingAndCuttingKeepCharactersWhole)
 {
-    const std::string text = "a\xCF\xB5" "b\xB0";  // 'a', 系, 'b', a cut-off lead
+    const std::string text =
+        "a\xCF\xB5"
+        "b\xB0";  // 'a', 系, 'b', a cut-off lead
     EXPECT_EQ(GbkCharLength(text, 0), 1u);
     EXPECT_EQ(GbkCharLength(text, 1), 2u);
     EXPECT_EQ(GbkCharLength(text, 4), 1u);
@@ -173,9 +185,11 @@ TEST(Gbk, TableAgreesWithPythonCodec)
             }
             const auto it = python.find(lead << 8 | trail);
             const unsigned theirs = it == python.end() ? 0 : it->second;
-            const unsigned ours = GbkCharToUnicode(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
+            const unsigned ours =
+                GbkCharToUnicode(static_cast<std::uint8_t>(lead), static_cast<std::uint8_t>(trail));
             if (theirs != ours && ++mismatches <= 10) {
-                ADD_FAILURE() << std::hex << "0x" << (lead << 8 | trail) << ": ours U+" << ours << ", Python U+" << theirs;
+                ADD_FAILURE() << std::hex << "0x" << (lead << 8 | trail) << ": ours U+" << ours
+                              << ", Python U+" << theirs;
             }
         }
     }

@@ -155,8 +155,7 @@ TEST(GlyphCache, ChangingTheRasteriserEmptiesTheCache)
     host::SetDefaultGlyphRasteriser(&full);
     EXPECT_EQ(following.Find(Font(12), 'x', 6)[0], 255);
     host::SetDefaultGlyphRasteriser(nullptr);
-    EXPECT_NE(dynamic_cast<host::GlyphRasteriserFreeType*>(&host::DefaultGlyphRasteriser()),
-              nullptr);
+    EXPECT_NE(dynamic_cast<host::GlyphRasteriserFreeType*>(&host::DefaultGlyphRasteriser()), nullptr);
 }
 
 // Face names can come from markup: the cache keeps a bounded list of them, starting over past

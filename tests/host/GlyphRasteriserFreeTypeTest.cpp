@@ -17,8 +17,7 @@ constexpr std::uint8_t kGuard = 0xA5;
 bool CjkFontInstalled()
 {
     host::FontFile file;
-    return host::FindFontFile("WenQuanYi Micro Hei", &file) &&
-           file.family == "WenQuanYi Micro Hei";
+    return host::FindFontFile("WenQuanYi Micro Hei", &file) && file.family == "WenQuanYi Micro Hei";
 }
 
 host::GlyphRasteriserFreeType& Rasteriser()
@@ -88,16 +87,16 @@ TEST(GlyphRasteriserFreeType, GbkCodesDecodeToPublishedCodePoints)
         std::uint32_t unicode;
     };
     const Case cases[] = {
-        {0xB0A1, 0x554A},  // 啊, the first level-1 hanzi
-        {0xA1A1, 0x3000},  // ideographic space
-        {0x80, 0x20AC},    // code page 936's euro sign
-        {'A', 'A'},        {0xD6D0, 0x4E2D},  // 中
-        {0xCFB5, 0x7CFB},  {0xCDB3, 0x7EDF}, {0xCDA8, 0x901A}, {0xD6AA, 0x77E5},  // 系统通知
-        {0x8140, 0x4E02},  // first GBK extension character
-        {0xFF, 0},         {0xFE50, 0},      {0xAAA1, 0},  // refused
-        {0xB07F, 0},       {0xB020, 0},      // trail bytes outside the GBK range
-        {0x81, 0},         // a lead byte alone
-        {0x1B0A1, 0},      // not a code at all
+        {0xB0A1, 0x554A},                    // 啊, the first level-1 hanzi
+        {0xA1A1, 0x3000},                    // ideographic space
+        {0x80, 0x20AC},                      // code page 936's euro sign
+        {'A', 'A'},       {0xD6D0, 0x4E2D},  // 中
+        {0xCFB5, 0x7CFB}, {0xCDB3, 0x7EDF}, {0xCDA8, 0x901A}, {0xD6AA, 0x77E5},  // 系统通知
+        {0x8140, 0x4E02},                                 // first GBK extension character
+        {0xFF, 0},        {0xFE50, 0},      {0xAAA1, 0},  // refused
+        {0xB07F, 0},      {0xB020, 0},                    // trail bytes outside the GBK range
+        {0x81, 0},                                        // a lead byte alone
+        {0x1B0A1, 0},                                     // not a code at all
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::GlyphCodeToUnicode(c.gbk), c.unicode) << std::hex << c.gbk;

@@ -189,8 +189,9 @@ TEST_F(ImageDecoderPil, PalettedFormatsKeepIndexesAndPalette)
         int format;
         bool transparent;
     };
-    for (const Case& c : {Case{"pal.png", host::kImagePng, true}, Case{"pal.bmp", host::kImageBmp, false},
-                          Case{"pal.pcx", host::kImagePcx, false}, Case{"still.gif", host::kImageGif, true}}) {
+    for (const Case& c :
+         {Case{"pal.png", host::kImagePng, true}, Case{"pal.bmp", host::kImageBmp, false},
+          Case{"pal.pcx", host::kImagePcx, false}, Case{"still.gif", host::kImageGif, true}}) {
         host::DecodedImage d;
         if (!Decode(c.name, c.format, &d))
             continue;
@@ -200,7 +201,7 @@ TEST_F(ImageDecoderPil, PalettedFormatsKeepIndexesAndPalette)
         // (For the GIF, index 2 is transparent and its pixels are uncovered: they carry the
         // transparent index, so the indexes read the same.)
         EXPECT_EQ(d.frames[0].pixels, want) << c.name;
-        EXPECT_EQ(d.palette[0], 255) << c.name;  // entry 0: R 255
+        EXPECT_EQ(d.palette[0], 255) << c.name;          // entry 0: R 255
         EXPECT_EQ(d.palette[3 * 2 + 2], 255) << c.name;  // entry 2: B 255
         EXPECT_EQ(d.palette[3 * 3], 9) << c.name;
         EXPECT_EQ(d.transparent, c.transparent) << c.name;
@@ -264,7 +265,8 @@ TEST(ImageDecoder, WbmpRowsAndBits)
     EXPECT_EQ(d.height, 2);
     EXPECT_EQ(d.paletteCount, 2);
     EXPECT_EQ(d.palette, (std::vector<uint8_t>{0, 0, 0, 255, 255, 255}));
-    EXPECT_EQ(d.frames[0].pixels, (std::vector<uint8_t>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(d.frames[0].pixels,
+              (std::vector<uint8_t>{1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     // Rows cut short, a non-zero type, and a size above 65535 are refused.
     const std::vector<uint8_t> shortRows = {0, 0, 10, 2, 0xA0, 0x40, 0xFF};
     EXPECT_FALSE(host::DecodeImage(shortRows.data(), shortRows.size(), host::kImageWbmp, &d));
@@ -279,8 +281,8 @@ TEST(ImageDecoder, UnsupportedAndDamagedInputIsRefused)
     const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     host::DecodedImage d;
     std::string why;
-    for (int format : {host::kImageWmf, host::kImageMng, 0, 99, host::kImagePng, host::kImageGif, host::kImageBmp,
-                       host::kImageJpeg, host::kImageTiff, host::kImagePcx}) {
+    for (int format : {host::kImageWmf, host::kImageMng, 0, 99, host::kImagePng, host::kImageGif,
+                       host::kImageBmp, host::kImageJpeg, host::kImageTiff, host::kImagePcx}) {
         EXPECT_FALSE(host::DecodeImage(junk.data(), junk.size(), format, &d, &why)) << format;
         EXPECT_TRUE(d.frames.empty());
     }
@@ -291,8 +293,8 @@ TEST(ImageDecoder, HeadersStatingHugeSizesAreRefusedBeforeDecoding)
 {
     // A PNG signature and IHDR claiming 100000 x 100000, a GIF screen of 65535 x 65535 (above the
     // byte limit), a BMP of 70000 x 1: none is handed to a library that would allocate for it.
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 6, 0, 0, 0};
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   1,   0x86, 0xA0, 0,    1,    0x86, 0xA0, 8, 6, 0,  0,   0};
     std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, ';'};
     std::vector<uint8_t> bmp(54, 0);
     bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 0x70, bmp[19] = 0x11, bmp[20] = 0x01, bmp[22] = 1;
@@ -332,11 +334,13 @@ void IgnoreFree(const volatile void*) {}
 TEST(ImageDecoder, FilesOfAnotherFormatAreRefusedWithoutALargeAllocation)
 {
     const std::string pnm = "P6\n20000 20000\n255\n";
-    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12000\" height=\"12000\">"
-                            "<rect width=\"12000\" height=\"12000\"/></svg>";
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12000\" height=\"12000\">"
+        "<rect width=\"12000\" height=\"12000\"/></svg>";
     const char xcfBytes[] = "gimp xcf file\0\0\0\x4e\x20\0\0\x4e\x20\0\0\0\0";
     const std::string xcf(xcfBytes, sizeof xcfBytes - 1);
-    std::string lbm = std::string("FORM\0\0\0\x40ILBMBMHD\0\0\0\x14\x4e\x20\x4e\x20", 24) + std::string(40, '\0');
+    std::string lbm =
+        std::string("FORM\0\0\0\x40ILBMBMHD\0\0\0\x14\x4e\x20\x4e\x20", 24) + std::string(40, '\0');
     // Icon: a 16 x 16 bitmap entry, then one whose bitmap header states 40000 x 40000.
     std::string ico = std::string("\0\0\1\0\2\0", 6);
     auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
@@ -389,21 +393,19 @@ TEST(ImageDecoder, FilesOfAnotherFormatAreRefusedWithoutALargeAllocation)
 TEST(ImageDecoder, DamagedFilesThatMadeTheLibrariesHangOrLieAreRefused)
 {
     const std::vector<uint8_t> png = {
-        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
-        0x52, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x02, 0x03, 0x00, 0x00, 0x00, 0x3B,
-        0x5D, 0x1D, 0xD3, 0x00, 0x00, 0x00, 0x0C, 0x50, 0x4C, 0x54, 0x45, 0xFF, 0x00, 0x00, 0x00,
-        0xFF, 0x00, 0x00, 0x00, 0xFF, 0x09, 0x09, 0x09, 0x5C, 0x71, 0x7E, 0x86, 0x00, 0x2B, 0x00,
-        0x03, 0x74, 0x52, 0x4E, 0x53, 0xFF, 0xFF, 0x00, 0xD7, 0xCA, 0x0D, 0x41, 0x00, 0x00, 0x00,
-        0x14, 0x00, 0x06, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x90, 0x66, 0x29, 0x60, 0xC8, 0x71, 0x60,
-        0xD8, 0xD8, 0xC0, 0x70, 0xEC, 0x00, 0x00, 0x0E, 0x16, 0x03, 0x7F, 0x94, 0x49, 0x95, 0xD5,
-        0x00, 0x00, 0x00, 0x82};
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x02, 0x03, 0x00, 0x00, 0x00, 0x3B, 0x5D, 0x1D,
+        0xD3, 0x00, 0x00, 0x00, 0x0C, 0x50, 0x4C, 0x54, 0x45, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00,
+        0x00, 0xFF, 0x09, 0x09, 0x09, 0x5C, 0x71, 0x7E, 0x86, 0x00, 0x2B, 0x00, 0x03, 0x74, 0x52, 0x4E,
+        0x53, 0xFF, 0xFF, 0x00, 0xD7, 0xCA, 0x0D, 0x41, 0x00, 0x00, 0x00, 0x14, 0x00, 0x06, 0x41, 0x54,
+        0x78, 0x9C, 0x63, 0x90, 0x66, 0x29, 0x60, 0xC8, 0x71, 0x60, 0xD8, 0xD8, 0xC0, 0x70, 0xEC, 0x00,
+        0x00, 0x0E, 0x16, 0x03, 0x7F, 0x94, 0x49, 0x95, 0xD5, 0x00, 0x00, 0x00, 0x82};
     const std::vector<uint8_t> tga = {
-        0x00, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x04,
-        0x05, 0x08, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x09, 0x09, 0x09,
-        0x03, 0x00, 0x01, 0x02, 0x03, 0x02, 0x03, 0x00, 0x01, 0x02, 0x01, 0x02, 0x03, 0x00, 0x41,
-        0x00, 0x01, 0x26, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x54, 0x52,
-        0x55, 0x45, 0x56, 0x49, 0x53, 0x49, 0x4F, 0x4E, 0x2D, 0x58, 0x46, 0x49, 0x4C, 0x45, 0x2E,
-        0x00};
+        0x00, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x04, 0x05,
+        0x08, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x09, 0x09, 0x09, 0x03, 0x00,
+        0x01, 0x02, 0x03, 0x02, 0x03, 0x00, 0x01, 0x02, 0x01, 0x02, 0x03, 0x00, 0x41, 0x00, 0x01, 0x26,
+        0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x54, 0x52, 0x55, 0x45, 0x56, 0x49,
+        0x53, 0x49, 0x4F, 0x4E, 0x2D, 0x58, 0x46, 0x49, 0x4C, 0x45, 0x2E, 0x00};
     host::DecodedImage d;
     std::string why;
     EXPECT_FALSE(host::DecodeImage(png.data(), png.size(), host::kImagePng, &d, &why));
@@ -418,7 +420,8 @@ TEST(ImageDecoder, DamagedFilesThatMadeTheLibrariesHangOrLieAreRefused)
     EXPECT_EQ(why, "not a picture of the declared format");
     pcx[66] = 6, pcx[67] = 0;
     uint32_t w = 0, h = 0;
-    EXPECT_TRUE(host::PeekImageSize(pcx.data(), pcx.size(), host::kImagePcx, &w, &h)) << "a sound line length";
+    EXPECT_TRUE(host::PeekImageSize(pcx.data(), pcx.size(), host::kImagePcx, &w, &h))
+        << "a sound line length";
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST(JpegWriter, TopDownAndBottomUpRows)
     EXPECT_NEAR(out[(h - 1) * w * 3], 16, 6);
 
     // Starting at the last row with a negative stride turns the picture upside down.
-    ASSERT_EQ(host::WriteJpegFile(path, rgb.data() + (h - 1) * w * 3, w, h, -w * 3, 90), host::JpegResult::kOk);
+    ASSERT_EQ(host::WriteJpegFile(path, rgb.data() + (h - 1) * w * 3, w, h, -w * 3, 90),
+              host::JpegResult::kOk);
     ASSERT_TRUE(DecodeSize(path, &dw, &dh, &out));
     EXPECT_NEAR(out[0], 16, 6);
     EXPECT_NEAR(out[(h - 1) * w * 3], 240, 6);
@@ -73,7 +74,9 @@ TEST(JpegWriter, RowsOnDemandAndBgrxPixelsGiveTheSameFile)
     const std::string dir = host::GetDataFolder();
     ASSERT_EQ(host::WriteJpegFile(dir + "/a.jpg", rgb.data(), w, h, w * 3, 85), host::JpegResult::kOk);
     ASSERT_EQ(host::WriteJpegRows(dir + "/b.jpg", w, h, 85,
-                                  [&](int y, uint8_t* row) { std::copy_n(&rgb[static_cast<std::size_t>(y) * w * 3], w * 3, row); }),
+                                  [&](int y, uint8_t* row) {
+                                      std::copy_n(&rgb[static_cast<std::size_t>(y) * w * 3], w * 3, row);
+                                  }),
               host::JpegResult::kOk);
     ASSERT_EQ(host::WriteJpegBgrx(dir + "/c.jpg", bgrx.data(), w, h, w * 4, 85), host::JpegResult::kOk);
     std::string a, b, c;
@@ -90,8 +93,9 @@ TEST(JpegWriter, FailuresAreReported)
 {
     const auto rgb = Bands(4, 4);
     std::string error;
-    EXPECT_EQ(host::WriteJpegFile(host::GetDataFolder() + "/no/such/dir/x.jpg", rgb.data(), 4, 4, 12, 90, &error),
-              host::JpegResult::kOpenFailed);
+    EXPECT_EQ(
+        host::WriteJpegFile(host::GetDataFolder() + "/no/such/dir/x.jpg", rgb.data(), 4, 4, 12, 90, &error),
+        host::JpegResult::kOpenFailed);
     EXPECT_NE(error.find("cannot open"), std::string::npos);
 
     const std::string path = host::GetDataFolder() + "/bad.jpg";

@@ -37,13 +37,14 @@ TEST(MessageBox, EveryBoxGoesThroughTheHook)
     std::string seenText, seenCaption;
     UINT seenType = 0;
     HWND seenOwner = 0;
-    MessageBoxHook previous = SetMessageBoxHook([&](HWND owner, const std::string& text, const std::string& caption, UINT type) {
-        seenOwner = owner;
-        seenText = text;
-        seenCaption = caption;
-        seenType = type;
-        return IDNO;
-    });
+    MessageBoxHook previous =
+        SetMessageBoxHook([&](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+            seenOwner = owner;
+            seenText = text;
+            seenCaption = caption;
+            seenType = type;
+            return IDNO;
+        });
     EXPECT_EQ(MessageBox(0x10002, "模块:<PaintModule>因故障关闭!", nullptr, MB_YESNO | MB_ICONERROR), IDNO);
     EXPECT_EQ(seenOwner, 0x10002u);
     EXPECT_EQ(seenText, "模块:<PaintModule>因故障关闭!");

@@ -16,7 +16,7 @@ using lmtest::TimedMidi;
 
 // Advances in steps of `step` samples until `total` have passed.
 void AdvanceInSteps(MidiScheduler& s, uint32_t total, uint32_t step, RecordingMidiSink* sink,
-         std::vector<MidiScheduler::Notice>* notices)
+                    std::vector<MidiScheduler::Notice>* notices)
 {
     for (uint32_t done = 0; done < total; done += step)
         s.Advance(step, sink, notices);
@@ -91,8 +91,8 @@ TEST(MidiScheduler, LongEventsPlayNothingAndCallbacksCarryTheirOffset)
 {
     StreamBufferWriter w;
     w.Long(0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});  // 12 + 8 bytes
-    w.Short(0, 0x7F07B0, true);                         // at offset 20
-    w.Nop(0, true);                                     // at offset 32
+    w.Short(0, 0x7F07B0, true);                       // at offset 20
+    w.Nop(0, true);                                   // at offset 32
     w.Short(0, 0x90);
     MidiScheduler s(44100);
     s.Queue(w.Header());

@@ -299,10 +299,12 @@ TEST(MidiStreamTsan, StopWhileTheCallbackRefills)
         ASSERT_EQ(midiStreamStop(s), MMSYSERR_NOERROR);
         ASSERT_EQ(midiOutReset(s), MMSYSERR_NOERROR);
         // Every buffer comes back; a refill that raced the stop is refused or returned too.
-        ASSERT_TRUE(lmtest::WaitFor([&] {
-            midiOutReset(s);
-            return midiStreamClose(s) == MMSYSERR_NOERROR;
-        }, 3000));
+        ASSERT_TRUE(lmtest::WaitFor(
+            [&] {
+                midiOutReset(s);
+                return midiStreamClose(s) == MMSYSERR_NOERROR;
+            },
+            3000));
     }
 }
 

@@ -72,7 +72,10 @@ public:
     {
         Put(delta, message | (callback ? host::MEVT_F_CALLBACK : 0));
     }
-    void Tempo(host::DWORD delta, host::DWORD tempo) { Put(delta, (host::DWORD(host::MEVT_TEMPO) << 24) | tempo); }
+    void Tempo(host::DWORD delta, host::DWORD tempo)
+    {
+        Put(delta, (host::DWORD(host::MEVT_TEMPO) << 24) | tempo);
+    }
     void Nop(host::DWORD delta, bool callback = false)
     {
         Put(delta, (host::DWORD(host::MEVT_NOP) << 24) | (callback ? host::MEVT_F_CALLBACK : 0));
@@ -80,7 +83,8 @@ public:
     // A long event with its bytes padded to 4; lengthWord overrides the length it claims.
     void Long(host::DWORD delta, const std::vector<uint8_t>& data, int64_t lengthWord = -1)
     {
-        const host::DWORD claimed = lengthWord < 0 ? static_cast<host::DWORD>(data.size()) : static_cast<host::DWORD>(lengthWord);
+        const host::DWORD claimed =
+            lengthWord < 0 ? static_cast<host::DWORD>(data.size()) : static_cast<host::DWORD>(lengthWord);
         Put(delta, host::MEVT_F_LONG | (host::DWORD(host::MEVT_LONGMSG) << 24) | claimed);
         bytes_.insert(bytes_.end(), data.begin(), data.end());
         while (bytes_.size() % 4)

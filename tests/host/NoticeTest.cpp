@@ -24,7 +24,8 @@ using namespace host;
 
 std::uint32_t Px(COLORREF c)
 {
-    return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    return 0xFF000000u | (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) |
+           GetBValue(c);
 }
 
 NoticeModel SampleModel(COLORREF firstSegment)
@@ -36,7 +37,8 @@ NoticeModel SampleModel(COLORREF firstSegment)
     m.faceColour = RGB(10, 20, 30);
     m.barRect = RECT{0, 30, 120, 40};
     m.barBackground = RGB(255, 255, 255);
-    for (int i = 0; i < 6; ++i) m.barColours[i] = RGB(40 * i, 0, 0);
+    for (int i = 0; i < 6; ++i)
+        m.barColours[i] = RGB(40 * i, 0, 0);
     m.barColours[0] = firstSegment;
     return m;
 }
@@ -47,7 +49,8 @@ public:
     int seen = 0;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_USER + 7) ++seen;
+        if (message == WM_USER + 7)
+            ++seen;
         return Window::WindowProc(message, wParam, lParam);
     }
 };
@@ -62,7 +65,8 @@ protected:
     }
     static void Drain()
     {
-        for (int i = 0; i < 3; ++i) PumpDisplay(0);
+        for (int i = 0; i < 3; ++i)
+            PumpDisplay(0);
     }
 };
 
@@ -76,8 +80,8 @@ TEST_F(NoticeHeadlessTsan, ModelOfAnotherThreadIsDrawnCentredOnTheWorkAreaAndTak
     ASSERT_TRUE(GetNoticeFrame(notice->Id(), &f));
     ASSERT_EQ(f.width, 120);
     ASSERT_EQ(f.height, 40);
-    EXPECT_EQ(f.pixels[5 * 120 + 5], Px(RGB(10, 20, 30)));       // face colour
-    EXPECT_EQ(f.pixels[35 * 120 + 0], Px(RGB(1, 2, 3)));         // first segment
+    EXPECT_EQ(f.pixels[5 * 120 + 5], Px(RGB(10, 20, 30)));           // face colour
+    EXPECT_EQ(f.pixels[35 * 120 + 0], Px(RGB(1, 2, 3)));             // first segment
     EXPECT_EQ(f.pixels[35 * 120 + 20 * 5 + 1], Px(RGB(200, 0, 0)));  // last segment
     HWND popup = GetNoticeDisplayWindow(notice->Id());
     RECT r;
@@ -259,7 +263,8 @@ TEST(WindowPlacement, TopmostAndBackMoveAndForeground)
     EXPECT_EQ(r.top, 8);
     EXPECT_EQ(RectWidth(r), 50);
     EXPECT_TRUE(w.IsWindowVisible());
-    ASSERT_TRUE(SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW));
+    ASSERT_TRUE(
+        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW));
     EXPECT_EQ(GetWindowExStyle(w) & WS_EX_TOPMOST, 0u);  // SWP_NOZORDER keeps it
     EXPECT_FALSE(w.IsWindowVisible());
     EXPECT_TRUE(SetForegroundWindow(w));

@@ -22,14 +22,16 @@ using namespace host;
 void PumpFor(DWORD ms)
 {
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) PumpDisplay(10);
+    while (GetTickCount() - start < ms)
+        PumpDisplay(10);
 }
 
 // The X id of the visible window with the title, "" when none.
 std::string FindXWindow(const std::string& xdotool, const std::string& title)
 {
     const std::string out = lmtest::TestDataFolder() + "search.txt";
-    if (lmtest::RunTool({xdotool, "search", "--onlyvisible", "--name", title}, "", out) != 0) return "";
+    if (lmtest::RunTool({xdotool, "search", "--onlyvisible", "--name", title}, "", out) != 0)
+        return "";
     std::string id = lmtest::ReadTextFile(out);
     return id.substr(0, id.find('\n'));
 }
@@ -37,17 +39,20 @@ std::string FindXWindow(const std::string& xdotool, const std::string& title)
 std::string Tool(const std::vector<std::string>& argv)
 {
     const std::string out = lmtest::TestDataFolder() + "tool.txt";
-    if (lmtest::RunTool(argv, "", out) != 0) return "";
+    if (lmtest::RunTool(argv, "", out) != 0)
+        return "";
     return lmtest::ReadTextFile(out);
 }
 
 TEST(NoticeX11, NoticeIsATopmostBorderlessWindowCentredOnTheWorkArea)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
     const std::string xprop = lmtest::FindTool("xprop");
-    if (xdotool.empty() || xprop.empty()) GTEST_SKIP() << "xdotool or xprop (x11-utils) is not installed";
+    if (xdotool.empty() || xprop.empty())
+        GTEST_SKIP() << "xdotool or xprop (x11-utils) is not installed";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
 
     NoticeWindow notice;
@@ -85,13 +90,16 @@ TEST(NoticeX11, NoticeIsATopmostBorderlessWindowCentredOnTheWorkArea)
 TEST(NoticeX11, IconOfSetIconReachesTheDesktop)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
     const std::string xprop = lmtest::FindTool("xprop");
-    if (xdotool.empty() || xprop.empty()) GTEST_SKIP() << "xdotool or xprop (x11-utils) is not installed";
+    if (xdotool.empty() || xprop.empty())
+        GTEST_SKIP() << "xdotool or xprop (x11-utils) is not installed";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
     Window w;
-    ASSERT_TRUE(w.CreateEx(0, AfxRegisterWndClass(0), "icon-under-test", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, 0));
+    ASSERT_TRUE(
+        w.CreateEx(0, AfxRegisterWndClass(0), "icon-under-test", WS_POPUP | WS_VISIBLE, 40, 40, 200, 100, 0));
     std::vector<std::uint32_t> px(16 * 16, 0xFF3366CCu);
     const HICON icon = CreateIconFromPixels(px.data(), 16, 16);
     ASSERT_NE(icon, 0u);

@@ -109,8 +109,8 @@ TEST(OrderedMap, TextKeysHashLikeTheCompiledProgram)
     // h = h * 33 + c with each byte as a signed char.
     EXPECT_EQ(hash(std::string(":0")), static_cast<std::uint32_t>(':' * 33 + '0'));
     const std::string gbk = "\xB0\xA1";
-    const std::uint32_t expected = static_cast<std::uint32_t>(static_cast<int>(static_cast<signed char>('\xB0')) * 33 +
-                                                              static_cast<signed char>('\xA1'));
+    const std::uint32_t expected = static_cast<std::uint32_t>(
+        static_cast<int>(static_cast<signed char>('\xB0')) * 33 + static_cast<signed char>('\xA1'));
     EXPECT_EQ(hash(gbk), expected);
     OrderedMap<std::string, int> peers;
     peers["127.0.0.1:5000"] = 1;

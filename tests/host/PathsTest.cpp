@@ -26,8 +26,8 @@ TEST(PathsMapping, BackslashesMappedCharacterByCharacter)
     };
     const Case cases[] = {
         {"skins\\default\\a.zvr", "skins/default/a.zvr"},
-        {"\x95\x5C\\x", "\x95\x5C/x"},             // the first 0x5C is a trail byte
-        {"\xB1\xED\x5C", "\xB1\xED/"},              // 表 then a real backslash
+        {"\x95\x5C\\x", "\x95\x5C/x"},  // the first 0x5C is a trail byte
+        {"\xB1\xED\x5C", "\xB1\xED/"},  // 表 then a real backslash
         {"a/b\\c", "a/b/c"},
         {"\\\\", "//"},
     };
@@ -149,10 +149,10 @@ TEST(PathsWildcard, MatchesCharactersIgnoringAsciiCase)
         bool match;
     };
     const Case cases[] = {
-        {"*.zvr", "a.ZVR", true},   {"*.zvr", "a.zvrx", false}, {"?.pps", "x.pps", true},
+        {"*.zvr", "a.ZVR", true},    {"*.zvr", "a.zvrx", false}, {"?.pps", "x.pps", true},
         {"?.pps", "系.pps", true},  // one GBK character for one '?'
         {"??.pps", "系.pps", false}, {"a*b*c", "aXXbYYc", true}, {"a*b*c", "aXXbYY", false},
-        {"*", "anything", true},    {"*.*", "noext", true},     {"Game*.log", "game20261221.LOG", true},
+        {"*", "anything", true},     {"*.*", "noext", true},     {"Game*.log", "game20261221.LOG", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
@@ -187,7 +187,7 @@ TEST(PathsFiles, WholeFileWriteKeepsModeFollowsLinksAndLeavesNoTemporaryFile)
     const std::string folder = GetDataFolder();
     const std::string native = ToNativePath(folder);
     auto modeOf = [](const std::string& p) {
-        struct stat st{};
+        struct stat st {};
         return stat(p.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     ASSERT_TRUE(WriteWholeFile(JoinPath(folder, "new.ini"), std::string("a")));
@@ -261,8 +261,9 @@ TEST(PathsFolders, ReadOnlyExecutableFolderSendsTheDataToTheUserFolder)
             if (chosen != FromNativePath(c.expected)) {
                 _exit(4);
             }
-            struct stat st{};
-            if (c.exeFolder == install && (stat(c.expected.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700)) {
+            struct stat st {};
+            if (c.exeFolder == install &&
+                (stat(c.expected.c_str(), &st) != 0 || (st.st_mode & 0777) != 0700)) {
                 _exit(5);
             }
             const std::string line = "GameCore Start\r\n";
@@ -271,7 +272,8 @@ TEST(PathsFolders, ReadOnlyExecutableFolderSendsTheDataToTheUserFolder)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << " (3: no user to drop to, 4: wrong folder, 5: mode, 6: no log)";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.what << " (3: no user to drop to, 4: wrong folder, 5: mode, 6: no log)";
         EXPECT_TRUE(fs::exists(c.expected + "/GameRun.log")) << c.what;
     }
     chmod(install.c_str(), 0755);
@@ -293,9 +295,9 @@ TEST(PathsFiles, FindFirstMatchTakesWildcardsInTheLastComponentOnly)
     };
     const Case cases[] = {
         {folder + "\\*.pps", "Card.pps", false},     // the first in ListFolder's order
-        {folder + "/S*", "Skins", true},               // a folder matches too
+        {folder + "/S*", "Skins", true},             // a folder matches too
         {folder + "\\CARD.PPS", "Card.pps", false},  // letter case ignored
-        {folder + "/牌?.pps", "牌背.pps", false},       // '?' is one GBK character
+        {folder + "/牌?.pps", "牌背.pps", false},    // '?' is one GBK character
         {folder + "/*.zvr", nullptr, false},
         {folder + "/none.pps", nullptr, false},
         {host::JoinPath(folder, "S*") + "/x.pps", nullptr, false},  // no wildcards in folders

@@ -12,14 +12,16 @@ namespace {
 using namespace host;
 
 // python3 writes its arguments, one per line, to the file of the first one.
-const char* kEchoArgs = "import sys\nopen(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(sys.argv[2:]))\n";
+const char* kEchoArgs =
+    "import sys\nopen(sys.argv[1], 'w', encoding='utf-8').write('\\n'.join(sys.argv[2:]))\n";
 
 TEST(Process, ArgumentsArriveExactlyWithoutAShell)
 {
     const std::string out = JoinPath(GetDataFolder(), "args.txt");
     const std::string marker = JoinPath(GetDataFolder(), "injected");
     const std::vector<std::string> tricky = {
-        "two words", "; touch " + ToNativePath(marker), "$(touch " + ToNativePath(marker) + ")", "`id`", "|", "系统通知",
+        "two words", "; touch " + ToNativePath(marker), "$(touch " + ToNativePath(marker) + ")", "`id`", "|",
+        "系统通知",
     };
     std::vector<std::string> args = {"-c", kEchoArgs, out};
     args.insert(args.end(), tricky.begin(), tricky.end());

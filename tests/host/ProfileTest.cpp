@@ -37,8 +37,9 @@ protected:
 
 TEST_F(ProfileTest, LookupIgnoresCaseAndTrimsBlanksAndQuotes)
 {
-    Write("; settings\r\n[GAMESET]\r\n  Sound = 1 \r\nName=\"  quoted  \"\r\nSingle='x'\r\nHalf=\"open\r\n"
-          "empty=\r\n[Other]\r\nSound=2\r\n[gameset]\r\nSound=3\r\n");
+    Write(
+        "; settings\r\n[GAMESET]\r\n  Sound = 1 \r\nName=\"  quoted  \"\r\nSingle='x'\r\nHalf=\"open\r\n"
+        "empty=\r\n[Other]\r\nSound=2\r\n[gameset]\r\nSound=3\r\n");
     EXPECT_EQ(Get("gameset", "SOUND"), "1") << "the first section of a name is read";
     EXPECT_EQ(Get(" GameSet ", "sound"), "1");
     EXPECT_EQ(Get("GAMESET", "Name"), "  quoted  ");
@@ -78,10 +79,11 @@ TEST_F(ProfileTest, Integers)
         int def;
         int expected;
     };
-    const Case cases[] = {{"a", 0, 42}, {"b", 0, -7}, {"c", 0, 12}, {"d", 9, 0}, {"e", 9, 9},
-                          {"f", 0, 3},  {"g", 0, 1},  {"none", -1, -1}};
+    const Case cases[] = {{"a", 0, 42}, {"b", 0, -7}, {"c", 0, 12}, {"d", 9, 0},
+                          {"e", 9, 9},  {"f", 0, 3},  {"g", 0, 1},  {"none", -1, -1}};
     for (const Case& c : cases) {
-        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", c.key, c.def, path_.c_str())), c.expected) << c.key;
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileInt("S", c.key, c.def, path_.c_str())), c.expected)
+            << c.key;
     }
 }
 
@@ -150,14 +152,21 @@ TEST_F(ProfileTest, TextThatWouldAddLinesIsRefused)
         const char* value;
     };
     const Case cases[] = {
-        {"S", "k", "v\r\n[Evil]\r\nx=1"}, {"S", "k\nx", "1"}, {"S\n", "k", "1"}, {"S]x", "k", "1"},
-        {"S", "a=b", "1"},                {"S", "[x", "1"},   {"S", ";c", "1"},  {"S", "  ", "1"},
+        {"S", "k", "v\r\n[Evil]\r\nx=1"},
+        {"S", "k\nx", "1"},
+        {"S\n", "k", "1"},
+        {"S]x", "k", "1"},
+        {"S", "a=b", "1"},
+        {"S", "[x", "1"},
+        {"S", ";c", "1"},
+        {"S", "  ", "1"},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, path_.c_str())) << c.key;
     }
     EXPECT_EQ(Read(), "[S]\nk=v\n") << "the file is untouched";
-    EXPECT_TRUE(WritePrivateProfileString("S", "k", "a=b;c [d]", path_.c_str())) << "such text is fine in a value";
+    EXPECT_TRUE(WritePrivateProfileString("S", "k", "a=b;c [d]", path_.c_str()))
+        << "such text is fine in a value";
     EXPECT_EQ(Get("S", "k"), "a=b;c [d]");
 }
 
@@ -186,11 +195,11 @@ TEST_F(ProfileTest, AnUnreadableFileIsLeftUntouchedAndTheWriteFails)
             ASSERT_EQ(truncate(native.c_str(), off_t(kMaxWholeFile) + 1), 0);
         }
         ASSERT_EQ(chmod(native.c_str(), c.makeLarge ? 0640 : 0200), 0);
-        struct stat before{};
+        struct stat before {};
         ASSERT_EQ(stat(native.c_str(), &before), 0);
         EXPECT_FALSE(WritePrivateProfileString("S", "new", "1", path_.c_str())) << c.what;
         EXPECT_FALSE(WritePrivateProfileString("S", nullptr, nullptr, path_.c_str())) << c.what;
-        struct stat after{};
+        struct stat after {};
         ASSERT_EQ(stat(native.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << c.what << ": the file was not replaced";
         EXPECT_EQ(after.st_size, before.st_size) << c.what;

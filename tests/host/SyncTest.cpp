@@ -73,7 +73,8 @@ TEST(WaitAnyTsan, LowestIndexWinsAndOnlyItIsConsumed)
         Event* all[] = {&e0, &e1, &e2};
         const bool set[] = {c.set0, c.set1, c.set2};
         for (int i = 0; i < 3; ++i) {
-            const bool consumed = c.expected == WAIT_OBJECT_0 + static_cast<DWORD>(i) && !all[i]->IsManualReset();
+            const bool consumed =
+                c.expected == WAIT_OBJECT_0 + static_cast<DWORD>(i) && !all[i]->IsManualReset();
             EXPECT_EQ(all[i]->IsSet(), set[i] && !consumed) << "event " << i;
         }
     }

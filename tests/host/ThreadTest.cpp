@@ -119,7 +119,10 @@ TEST(ThreadTsan, AutoDeleteThreadDeletesItselfAndHandleOutlivesIt)
 }
 
 std::atomic<int> g_threadTimerTicks{0};
-void CountTick(HWND, UINT, UINT_PTR, DWORD) { ++g_threadTimerTicks; }
+void CountTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_threadTimerTicks;
+}
 
 TEST(ThreadTsan, ThreadTimerProcedureRunsThroughTheLoop)
 {

@@ -13,8 +13,14 @@ namespace {
 using namespace host;
 
 std::atomic<std::uint64_t> g_fakeNanoseconds{0};
-std::uint64_t FakeClock() { return g_fakeNanoseconds.load(); }
-void Advance(std::uint64_t ms) { g_fakeNanoseconds += ms * 1000000u; }
+std::uint64_t FakeClock()
+{
+    return g_fakeNanoseconds.load();
+}
+void Advance(std::uint64_t ms)
+{
+    g_fakeNanoseconds += ms * 1000000u;
+}
 
 // A frozen clock that the test moves, so that no test sleeps.
 class TimerTest : public testing::Test {

@@ -15,9 +15,9 @@ TEST(TransferNet, HttpGetFetchesBodiesAndStatusesAndCapsTheSize)
     ASSERT_TRUE(lmtest::WriteTextFile(folder + "notice.txt", body));
     const int port = lmtest::PickFreePort();
     lmtest::ChildProcess server;
-    ASSERT_TRUE(server.Start({python, "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder,
-                              std::to_string(port)},
-                             folder + "http.log"));
+    ASSERT_TRUE(server.Start(
+        {python, "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, std::to_string(port)},
+        folder + "http.log"));
     ASSERT_TRUE(lmtest::WaitForPort(port, 8000)) << lmtest::ReadTextFile(folder + "http.log");
     const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/";
 

@@ -44,9 +44,9 @@ TEST(WebLink, AcceptsOnlyHttpLinksWithAHost)
 
 TEST(WebLink, GbkBecomesPercentEncodedUtf8)
 {
-    EXPECT_EQ(host::EncodeWebLink("http://example.com/中?q=文"),
-              "http://example.com/%E4%B8%AD?q=%E6%96%87");
-    EXPECT_EQ(host::EncodeWebLink("http://example.com/%41"), "http://example.com/%41") << "ASCII stays as it is";
+    EXPECT_EQ(host::EncodeWebLink("http://example.com/中?q=文"), "http://example.com/%E4%B8%AD?q=%E6%96%87");
+    EXPECT_EQ(host::EncodeWebLink("http://example.com/%41"), "http://example.com/%41")
+        << "ASCII stays as it is";
     EXPECT_EQ(host::EncodeWebLink("file:///x"), "");
 }
 

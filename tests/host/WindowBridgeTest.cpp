@@ -91,10 +91,14 @@ TEST(HallLinkRecord, DecoderAcceptsWellFormedRecordsOnly)
         {"post with payload", Record(1, kNote, "x", 1), false},
         {"ack with payload", Record(3, 0, "x", 1), false},
         {"copydata of another message", Record(2, WM_SETTEXT, "x", 1), false},
-        {"oversized", Record(2, WM_COPYDATA, std::string(kBridgeMaxPayload + 1, 'z'),
-                             static_cast<std::uint32_t>(kBridgeMaxPayload + 1)), false},
-        {"largest", Record(2, WM_COPYDATA, std::string(kBridgeMaxPayload, 'z'),
-                           static_cast<std::uint32_t>(kBridgeMaxPayload)), true},
+        {"oversized",
+         Record(2, WM_COPYDATA, std::string(kBridgeMaxPayload + 1, 'z'),
+                static_cast<std::uint32_t>(kBridgeMaxPayload + 1)),
+         false},
+        {"largest",
+         Record(2, WM_COPYDATA, std::string(kBridgeMaxPayload, 'z'),
+                static_cast<std::uint32_t>(kBridgeMaxPayload)),
+         true},
     };
     for (const Case& c : cases) {
         BridgeRecord record;
@@ -305,11 +309,12 @@ protected:
     std::string folder_;
 };
 
-#define START_PEER(peer)                                   \
-    HallPeer peer;                                         \
-    if (!StartPeer(peer)) {                                \
-        if (!HasFailure()) GTEST_SKIP() << "python3 is not installed"; \
-        return;                                            \
+#define START_PEER(peer)                                \
+    HallPeer peer;                                      \
+    if (!StartPeer(peer)) {                             \
+        if (!HasFailure())                              \
+            GTEST_SKIP() << "python3 is not installed"; \
+        return;                                         \
     }
 
 TEST_F(HallLinkTransportTsan, PostsArriveInOrderBothWays)
@@ -338,8 +343,8 @@ TEST_F(HallLinkTransportTsan, PostsArriveInOrderBothWays)
         EXPECT_EQ(JsonInt(line, "lParam"), (static_cast<long long>(i) << 33) - 7);
     }
 
-    ASSERT_TRUE(JsonBool(peer.Command("post " + std::to_string(local.Handle()) + " " + std::to_string(kNote + 1) +
-                                      " 9 1000 " + std::to_string(kCount)),
+    ASSERT_TRUE(JsonBool(peer.Command("post " + std::to_string(local.Handle()) + " " +
+                                      std::to_string(kNote + 1) + " 9 1000 " + std::to_string(kCount)),
                          "ok"));
     ASSERT_TRUE(inbox.Wait([&] { return inbox.posts.size() == kCount; }));
     const std::vector<MSG> posts = inbox.Posts();
@@ -367,7 +372,8 @@ TEST_F(HallLinkTransportTsan, CopyDataCarriesTheReceiversAnswerBothWays)
     cds.cbData = static_cast<DWORD>(text.size());
     cds.lpData = const_cast<char*>(text.data());
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 321, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &answer));
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 321, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL,
+                                   5000, &answer));
     EXPECT_EQ(answer, text.size());
     const std::string seen = peer.WaitEvent();
     EXPECT_EQ(JsonText(seen, "kind"), "copydata");
@@ -383,7 +389,9 @@ TEST_F(HallLinkTransportTsan, CopyDataCarriesTheReceiversAnswerBothWays)
     EXPECT_TRUE(JsonBool(line, "ok")) << line;
     EXPECT_EQ(JsonInt(line, "result"), 0x7654321);
     ASSERT_TRUE(inbox.Wait([&] { return inbox.copies.size() == 1; }));
-    EXPECT_EQ(inbox.Copies()[0], std::string("11:\x00\xff" "A", 6));
+    EXPECT_EQ(inbox.Copies()[0], std::string("11:\x00\xff"
+                                             "A",
+                                             6));
     EXPECT_EQ(inbox.CopyThreads()[0], local.GetThreadId());
     // An empty block arrives with its dwData.
     EXPECT_TRUE(JsonBool(peer.Command("copydata " + std::to_string(local.Handle()) + " 0 12 - 5000"), "ok"));
@@ -415,7 +423,8 @@ TEST_F(HallLinkTransportTsan, PeerDeciphersRecordsWithTheKeyItWasGiven)
     cds.dwData = 11;
     cds.cbData = sizeof(cipher);
     cds.lpData = const_cast<unsigned char*>(cipher);
-    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, nullptr));
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000,
+                                   nullptr));
     EXPECT_EQ(JsonText(peer.WaitEvent(), "plain"), "00112233445566778899aabbccddeeff");
 }
 
@@ -429,7 +438,9 @@ TEST_F(HallLinkTransportTsan, StalledReceiverTimesOutAndItsLateAnswerIsDropped)
     cds.dwData = 1;
     DWORD_PTR answer = 99;
     const std::uint64_t start = Ms();
-    EXPECT_EQ(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 500, &answer), 0);
+    EXPECT_EQ(
+        SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 500, &answer),
+        0);
     const std::uint64_t spent = Ms() - start;
     EXPECT_GE(spent, 450u);
     EXPECT_LT(spent, 1100u);
@@ -437,7 +448,8 @@ TEST_F(HallLinkTransportTsan, StalledReceiverTimesOutAndItsLateAnswerIsDropped)
     // The next send gets its own answer, not the first one's late ack.
     peer.Command("set-stall 0");
     peer.Command("set-answer 2");
-    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &answer));
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000,
+                                   &answer));
     EXPECT_EQ(answer, 2u);
 
     // The other way: our window stalls past the peer's time-out.
@@ -474,7 +486,9 @@ TEST_F(HallLinkTransportTsan, DeadEndpointFailsAtOnce)
     EXPECT_FALSE(IsWindow(remote)) << "still a window 1 s after its process died";
     COPYDATASTRUCT cds;
     const std::uint64_t sendStart = Ms();
-    EXPECT_EQ(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, nullptr), 0);
+    EXPECT_EQ(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000,
+                                 nullptr),
+              0);
     EXPECT_LT(Ms() - sendStart, 1000u);
     EXPECT_FALSE(PostMessage(remote, kNote, 0, 0));
     EXPECT_EQ(FindWindow("NoSuchClassAnywhere", nullptr), 0u);
@@ -516,7 +530,8 @@ TEST_F(HallLinkTransportTsan, StaleSocketFileIsReclaimed)
     EXPECT_EQ(local.Handle(), stale) << "the first handle was free again";
     START_PEER(other);
     EXPECT_TRUE(JsonBool(other.Command("alive " + std::to_string(stale)), "value"));
-    EXPECT_TRUE(JsonBool(other.Command("post " + std::to_string(stale) + " " + std::to_string(kNote) + " 1 2"), "ok"));
+    EXPECT_TRUE(JsonBool(
+        other.Command("post " + std::to_string(stale) + " " + std::to_string(kNote) + " 1 2"), "ok"));
     EXPECT_TRUE(inbox.Wait([&] { return inbox.posts.size() == 1; }));
     local.Stop();
     EXPECT_NE(lstat(path.c_str(), &st), 0) << "a destroyed window leaves no file";
@@ -576,7 +591,8 @@ TEST_F(HallLinkTransportTsan, PeersOfAnotherUserAreRefusedBothWays)
                       "--ambient-caps=+dac_override"},
                      {"--any-uid"});
     if (!StartPeer(peer)) {
-        if (!HasFailure()) GTEST_SKIP() << "python3 is not installed";
+        if (!HasFailure())
+            GTEST_SKIP() << "python3 is not installed";
         return;
     }
     LogCapture log;
@@ -634,7 +650,8 @@ TEST_F(HallLinkTransportTsan, FindWindowAcrossProcesses)
 
     // Ours, found by the peer; the link goes with the window.
     Inbox inbox;
-    auto local = std::make_unique<ExportedWindowThread>(&inbox, "GameHallFrame", WS_EX_EXPORTED | WS_EX_EXPORTCLASS);
+    auto local =
+        std::make_unique<ExportedWindowThread>(&inbox, "GameHallFrame", WS_EX_EXPORTED | WS_EX_EXPORTCLASS);
     ASSERT_TRUE(local->Start());
     EXPECT_EQ(JsonInt(peer.Command("find GameHallFrame"), "handle"), local->Handle());
     struct stat st;
@@ -656,7 +673,8 @@ public:
     {
         if (message == WM_COPYDATA) {
             const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            copied = std::to_string(cds->dwData) + ":" + std::string(static_cast<const char*>(cds->lpData), cds->cbData);
+            copied = std::to_string(cds->dwData) + ":" +
+                     std::string(static_cast<const char*>(cds->lpData), cds->cbData);
             copyThread = GetCurrentThreadId();
             return 40;
         }
@@ -694,13 +712,16 @@ TEST_F(HallLinkTransportTsan, TwoProgramsSendToEachOtherAndFindEachOther)
     cds.cbData = static_cast<DWORD>(ping.size());
     cds.lpData = const_cast<char*>(ping.data());
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000, &answer));
+    ASSERT_TRUE(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, 5000,
+                                   &answer));
     EXPECT_EQ(answer, 42u);
     EXPECT_EQ(parent.copied, "15:pong");
     EXPECT_EQ(parent.copyThread, GetCurrentThreadId());
     // With SMTO_BLOCK we do not take the child's send meanwhile, so ours times out; the child's
     // is answered once we pump again below.
-    EXPECT_EQ(SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 300, &answer), 0);
+    EXPECT_EQ(
+        SendMessageTimeout(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_BLOCK, 300, &answer),
+        0);
 
     ASSERT_TRUE(PostMessage(remote, kEcho, 5, 6));
     MSG msg{};
@@ -755,7 +776,8 @@ TEST(HallLinkFolder, RefusesFoldersOthersCouldReach)
         std::string path;
         const char* reason;
     };
-    std::vector<Case> cases = {{open, "group or others"}, {linked, "not a directory"}, {file, "not a directory"}};
+    std::vector<Case> cases = {
+        {open, "group or others"}, {linked, "not a directory"}, {file, "not a directory"}};
     if (geteuid() == 0) {
         const std::string foreign = base + "foreign";
         ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);

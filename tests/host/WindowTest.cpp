@@ -195,7 +195,8 @@ TEST(WindowMessages, AFullQueueRefusesPostsUntilItDrains)
     for (int round = 0; round < 3; ++round) {
         auto* block = new std::string("refused");
         EXPECT_FALSE(PostMessage(w, WM_USER + 2, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
-        EXPECT_FALSE(PostThreadMessage(GetCurrentThreadId(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(block), FreeBlock));
+        EXPECT_FALSE(PostThreadMessage(GetCurrentThreadId(), WM_USER + 2, 0, reinterpret_cast<LPARAM>(block),
+                                       FreeBlock));
         EXPECT_EQ(g_freedBlocks, 0);
         delete block;
     }

@@ -15,10 +15,9 @@ using namespace cardtest;
 // The card logic as the card-table view builds it (no level: weight = value).
 std::unique_ptr<CCardLogic> NewCardLogic(uint32_t options = 0)
 {
-    return std::make_unique<CCardLogic>(-1, -1, 1, 4, options, 0, 3, kCardIdCount, kPackCount,
-                                        kMaxHandCards, 0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0,
-                                        100, &CardValueCallback, &CardSuitCallback,
-                                        &CardFaceCallback, &CardScoreCallback,
+    return std::make_unique<CCardLogic>(-1, -1, 1, 4, options, 0, 3, kCardIdCount, kPackCount, kMaxHandCards,
+                                        0, 16, 13, 0, nullptr, 30, 4, 2, 400, 0, 100, &CardValueCallback,
+                                        &CardSuitCallback, &CardFaceCallback, &CardScoreCallback,
                                         &CardIdWeightCallback, &CardWeightCallback);
 }
 
@@ -55,31 +54,40 @@ TEST(CardLogicRules, BaseReadingsOfTheEdgeCases)
         {"single ace", {Card(RA, 1)}, {kBaseSingle}, {13}},
         {"pair of 9s", {Card(R9, 0), Card(R9, 3)}, {kBasePair}, {8}},
         {"triple of 3s", SameRank(R3, 3), {kBaseTriple}, {2}},
-        {"six 7s: a bomb and a long bomb", SameRank(R7, 6), {kBaseBomb, kBaseLongBomb},
-         {20006, 20006}},
+        {"six 7s: a bomb and a long bomb", SameRank(R7, 6), {kBaseBomb, kBaseLongBomb}, {20006, 20006}},
         {"four Ks", SameRank(RK, 4), {kBaseBomb}, {12}},
-        {"3 to 7", {Card(R3, 0), Card(R4, 1), Card(R5, 2), Card(R6, 3), Card(R7, 0)},
-         {kBaseStraight}, {102}},
-        {"10 to A", {Card(R10, 0), Card(RJ, 1), Card(RQ, 2), Card(RK, 3), Card(RA, 0)},
-         {kBaseStraight}, {109}},
-        {"2 to 6 mixed: nothing", {Card(R2, 0), Card(R3, 1), Card(R4, 2), Card(R5, 3), Card(R6, 0)},
-         {}, {}},
-        {"2 to 6 of one suit", {Card(R2, 1), Card(R3, 1), Card(R4, 1), Card(R5, 1), Card(R6, 1)},
-         {kBaseStraightFlush}, {101}},
+        {"3 to 7", {Card(R3, 0), Card(R4, 1), Card(R5, 2), Card(R6, 3), Card(R7, 0)}, {kBaseStraight}, {102}},
+        {"10 to A",
+         {Card(R10, 0), Card(RJ, 1), Card(RQ, 2), Card(RK, 3), Card(RA, 0)},
+         {kBaseStraight},
+         {109}},
+        {"2 to 6 mixed: nothing", {Card(R2, 0), Card(R3, 1), Card(R4, 2), Card(R5, 3), Card(R6, 0)}, {}, {}},
+        {"2 to 6 of one suit",
+         {Card(R2, 1), Card(R3, 1), Card(R4, 1), Card(R5, 1), Card(R6, 1)},
+         {kBaseStraightFlush},
+         {101}},
         {"3 to 7 of one suit",
          {Card(R3, 2), Card(R4, 2), Card(R5, 2), Card(R6, 2), Card(R7, 2)},
-         {kBaseStraight, kBaseStraightFlush}, {102, 102}},
-        {"A to 5 of one suit", {Card(RA, 0), Card(R2, 0), Card(R3, 0), Card(R4, 0), Card(R5, 0)},
-         {kBaseStraightFlush}, {100}},
+         {kBaseStraight, kBaseStraightFlush},
+         {102, 102}},
+        {"A to 5 of one suit",
+         {Card(RA, 0), Card(R2, 0), Card(R3, 0), Card(R4, 0), Card(R5, 0)},
+         {kBaseStraightFlush},
+         {100}},
         {"333 22", Join(SameRank(R3, 3), SameRank(R2, 2)), {kBaseTripleWithPair}, {20001}},
         {"33 44", Join(SameRank(R3, 2), SameRank(R4, 2)), {kBasePairRun}, {2002}},
-        {"333 444 555", Join(Join(SameRank(R3, 3), SameRank(R4, 3)), SameRank(R5, 3)),
-         {kBaseTripleRun}, {3002}},
+        {"333 444 555",
+         Join(Join(SameRank(R3, 3), SameRank(R4, 3)), SameRank(R5, 3)),
+         {kBaseTripleRun},
+         {3002}},
         {"333 444 99 10 10",
          Join(Join(SameRank(R3, 3), SameRank(R4, 3)), Join(SameRank(R9, 2), SameRank(R10, 2))),
-         {kBaseTripleWithPairRun}, {20000 + 200 + 8}},
-        {"two small and two big jokers", {SmallJoker(0), SmallJoker(1), BigJoker(0), BigJoker(1)},
-         {kBaseFourJokers}, {1}},
+         {kBaseTripleWithPairRun},
+         {20000 + 200 + 8}},
+        {"two small and two big jokers",
+         {SmallJoker(0), SmallJoker(1), BigJoker(0), BigJoker(1)},
+         {kBaseFourJokers},
+         {1}},
     };
     for (const Case& c : cases) {
         const Readings r = Classify(*logic, c.ids);
@@ -113,14 +121,12 @@ TEST(CardLogicRules, FindersTakeTheirBoundFromTheRecord)
     ASSERT_TRUE(logic->FindStraightAbove(hand.data(), 8, buckets, kValueBuckets, 0, record, 5));
     EXPECT_EQ(record.value, 102u);
     // A straight flush A-5 only when nothing is to be beaten.
-    const std::vector<int32_t> low = {Card(RA, 3), Card(R2, 3), Card(R3, 3), Card(R4, 3),
-                                      Card(R5, 3)};
+    const std::vector<int32_t> low = {Card(RA, 3), Card(R2, 3), Card(R3, 3), Card(R4, 3), Card(R5, 3)};
     logic->CountByValue(low.data(), 5, buckets, kValueBuckets, &wild);
     record = EmptyCombination();
     ASSERT_TRUE(logic->FindStraightFlushAbove(low.data(), 5, buckets, kValueBuckets, 0, record, 5));
     EXPECT_EQ(record.value, 100u);
-    EXPECT_FALSE(
-        logic->FindStraightFlushAbove(low.data(), 5, buckets, kValueBuckets, 0, record, 5));
+    EXPECT_FALSE(logic->FindStraightFlushAbove(low.data(), 5, buckets, kValueBuckets, 0, record, 5));
     // A bomb above a smaller bomb; without a size the sizes are tried from 4 up.
     const std::vector<int32_t> bombs = Join(SameRank(R5, 4), SameRank(R6, 5));
     logic->CountByValue(bombs.data(), 9, buckets, kValueBuckets, &wild);
@@ -138,8 +144,8 @@ TEST(CardLogicRules, FindersTakeTheirBoundFromTheRecord)
 TEST(CardLogicRules, CountingSetsAndMovingCards)
 {
     auto logic = NewCardLogic();
-    const std::vector<int32_t> ids = {Card(R9, 0), -1, 500, Card(R9, 1), Card(R3, 2),
-                                      Card(RK, 0), Card(RK, 1), Card(RK, 2)};
+    const std::vector<int32_t> ids = {Card(R9, 0), -1,          500,         Card(R9, 1),
+                                      Card(R3, 2), Card(RK, 0), Card(RK, 1), Card(RK, 2)};
     EXPECT_EQ(logic->CountCards(ids.data(), 8), 6);
     int32_t buckets[kValueBuckets];
     int wild = -1;
@@ -190,8 +196,7 @@ TEST(CardLogicRules, BiddingWithOneBidPerSeat)
     auto logic = NewCardLogic(kCardOptBidOnceEach);
     logic->SetCurrentSeat(0);
     int done = -1;
-    const Bid bids[] = {MakeBid(0, 0, 120), MakeBid(3, 1, 0), MakeBid(2, 0, 150),
-                        MakeBid(1, 1, 0)};
+    const Bid bids[] = {MakeBid(0, 0, 120), MakeBid(3, 1, 0), MakeBid(2, 0, 150), MakeBid(1, 1, 0)};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(logic->PlaceBid(&bids[i], sizeof(Bid), &done), 1);
         EXPECT_EQ(done, i == 3 ? 1 : 0) << i;

@@ -24,23 +24,19 @@ struct CardCase {
 
 // Hand-made from the rules: suit-major within a pack, 2 = value 1 ... A = value 13.
 const CardCase kCardCases[] = {
-    {0, 1, 0, 1, 0, 20},     // a 2: the level card with level 1
-    {1, 2, 0, 2, 0, 2},      // a 3, the lowest card in play
-    {3, 4, 0, 4, 5, 4},      // a 5
-    {8, 9, 0, 9, 10, 9},     // a 10
-    {10, 11, 0, 11, 0, 11},  // a Q
-    {11, 12, 0, 12, 10, 12}, // a K
-    {12, 13, 0, 13, 0, 13},  // an A
-    {13, 1, 1, 1, 0, 20},    // the 2 of suit 1
-    {29, 4, 2, 4, 5, 4},     // the 5 of suit 2
-    {51, 13, 3, 13, 0, 13},  // the A of suit 3
-    {52, 14, 5, 1, 0, 21},   // small jokers of packs 0, 1, 2
-    {106, 14, 5, 1, 0, 21},
-    {160, 14, 5, 1, 0, 21},
-    {53, 15, 5, 2, 0, 22},   // big jokers
-    {107, 15, 5, 2, 0, 22},
-    {161, 15, 5, 2, 0, 22},
-    {54 + 3, 4, 0, 4, 5, 4}, // pack 1 repeats pack 0
+    {0, 1, 0, 1, 0, 20},      // a 2: the level card with level 1
+    {1, 2, 0, 2, 0, 2},       // a 3, the lowest card in play
+    {3, 4, 0, 4, 5, 4},       // a 5
+    {8, 9, 0, 9, 10, 9},      // a 10
+    {10, 11, 0, 11, 0, 11},   // a Q
+    {11, 12, 0, 12, 10, 12},  // a K
+    {12, 13, 0, 13, 0, 13},   // an A
+    {13, 1, 1, 1, 0, 20},     // the 2 of suit 1
+    {29, 4, 2, 4, 5, 4},      // the 5 of suit 2
+    {51, 13, 3, 13, 0, 13},   // the A of suit 3
+    {52, 14, 5, 1, 0, 21},    // small jokers of packs 0, 1, 2
+    {106, 14, 5, 1, 0, 21},     {160, 14, 5, 1, 0, 21}, {53, 15, 5, 2, 0, 22},    // big jokers
+    {107, 15, 5, 2, 0, 22},     {161, 15, 5, 2, 0, 22}, {54 + 3, 4, 0, 4, 5, 4},  // pack 1 repeats pack 0
     {108 + 47, 9, 3, 9, 10, 9},
 };
 
@@ -136,7 +132,10 @@ TEST(Card, CountValuesStopsAtTheFirstNegativeId)
 
 namespace {
 
-int EverythingIsAKing(int) { return 12; }
+int EverythingIsAKing(int)
+{
+    return 12;
+}
 
 // Restores the game's six whatever a test installed.
 class CardSlots : public testing::Test {
@@ -162,10 +161,9 @@ TEST_F(CardSlots, TheLastConstructedInstanceWins)
 {
     CGameLogic first;
     EXPECT_EQ(InstalledCardFunctions().value, &CardValueCallback);
-    CGameLogic second(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13,
-                      0, nullptr, 30, 4, 2, 400, 0, 100, &EverythingIsAKing, &CardSuitCallback,
-                      &CardFaceCallback, &CardScoreCallback, &CardIdWeightCallback,
-                      &CardWeightCallback);
+    CGameLogic second(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0, nullptr,
+                      30, 4, 2, 400, 0, 100, &EverythingIsAKing, &CardSuitCallback, &CardFaceCallback,
+                      &CardScoreCallback, &CardIdWeightCallback, &CardWeightCallback);
     EXPECT_EQ(InstalledCardFunctions().value, &EverythingIsAKing);
     // Every instance sees the replacement.
     const int32_t ids[] = {Card(R3, 0)};
@@ -238,8 +236,7 @@ TEST(CardLists, ExtractCardsOfWeightMovesSortsAndLeavesMinusOnes)
     std::vector<int32_t> dst = {Card(RA, 0), kNoCard, kNoCard, kNoCard, kNoCard};
     EXPECT_EQ(logic.ExtractCardsOfWeight(dst.data(), 5, src.data(), 4, 9, 3), 3);
     // Written after the first -1 and sorted by id.
-    EXPECT_EQ(dst, (std::vector<int32_t>{Card(RA, 0), Card(R10, 1), Card(R10, 3),
-                                         Card(R10, 0, 2), kNoCard}));
+    EXPECT_EQ(dst, (std::vector<int32_t>{Card(RA, 0), Card(R10, 1), Card(R10, 3), Card(R10, 0, 2), kNoCard}));
     EXPECT_EQ(src, (std::vector<int32_t>{kNoCard, Card(R4, 0), kNoCard, kNoCard}));
 }
 
@@ -316,8 +313,8 @@ TEST(CardLists, SearchCopyExtractsTheSameBytesAsExtractCardsOfWeight)
         for (int step = 0; step < 4; ++step) {
             const int weight = 1 + static_cast<int>(rng() % 22);
             const int count = static_cast<int>(rng() % 6);
-            const int movedPlain = logic.ExtractCardsOfWeight(
-                plain.data(), kMaxCombinationCards, plainSrc.data(), copy.n, weight, count);
+            const int movedPlain = logic.ExtractCardsOfWeight(plain.data(), kMaxCombinationCards,
+                                                              plainSrc.data(), copy.n, weight, count);
             const int movedFast = copy.Extract(fast.data(), weight, count);
             ASSERT_EQ(movedFast, movedPlain) << round;
             ASSERT_EQ(fast, plain) << round;

@@ -17,8 +17,14 @@ inline int32_t Card(int rank, int suit, int pack = 0)
 {
     return pack * kCardsPerPack + suit * 13 + rank - 1;
 }
-inline int32_t SmallJoker(int pack = 0) { return pack * kCardsPerPack + kSmallJokerCard; }
-inline int32_t BigJoker(int pack = 0) { return pack * kCardsPerPack + kBigJokerCard; }
+inline int32_t SmallJoker(int pack = 0)
+{
+    return pack * kCardsPerPack + kSmallJokerCard;
+}
+inline int32_t BigJoker(int pack = 0)
+{
+    return pack * kCardsPerPack + kBigJokerCard;
+}
 
 // n cards of one rank: suits 0..3 of pack 0, then of pack 1, pack 2.
 inline std::vector<int32_t> SameRank(int rank, int n)

@@ -16,19 +16,17 @@ std::vector<std::string> g_trace;
 
 CCardLogic* NewCardLogic(CardFn valueFn = &CardValueCallback)
 {
-    return new CCardLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16,
-                          13, 0, nullptr, 30, 4, 2, 400, 0, 100, valueFn, &CardSuitCallback,
-                          &CardFaceCallback, &CardScoreCallback, &CardIdWeightCallback,
-                          &CardWeightCallback);
+    return new CCardLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0,
+                          nullptr, 30, 4, 2, 400, 0, 100, valueFn, &CardSuitCallback, &CardFaceCallback,
+                          &CardScoreCallback, &CardIdWeightCallback, &CardWeightCallback);
 }
 
 class TracedCardLogic : public CCardLogic {
 public:
     TracedCardLogic()
-        : CCardLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13,
-                     0, nullptr, 30, 4, 2, 400, 0, 100, &CardValueCallback, &CardSuitCallback,
-                     &CardFaceCallback, &CardScoreCallback, &CardIdWeightCallback,
-                     &CardWeightCallback)
+        : CCardLogic(-1, -1, 1, 4, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0, nullptr,
+                     30, 4, 2, 400, 0, 100, &CardValueCallback, &CardSuitCallback, &CardFaceCallback,
+                     &CardScoreCallback, &CardIdWeightCallback, &CardWeightCallback)
     {
         g_trace.push_back("card layer built");
     }
@@ -189,16 +187,14 @@ TEST(ClassChain, DestructionDeletesTheUsersAndTheDealtHandsOnce)
         for (int seat = 0; seat < 4; ++seat)
             logic->AddSeatedUser(new CountedUser(100 + seat, seat));
         int outSeat = -1;
-        ASSERT_EQ(logic->CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                              INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 0, 0,
-                                              0),
+        ASSERT_EQ(logic->CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN, INT32_MAX,
+                                              INT32_MAX, INT32_MAX, 0, 0, 0),
                   kStartOk);
         ASSERT_NE(logic->DealtHands(), nullptr);
         const int32_t* block = logic->DealtHands();
         logic->ResetRound(0);
-        ASSERT_EQ(logic->CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                              INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX, 0, 0,
-                                              0),
+        ASSERT_EQ(logic->CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN, INT32_MAX,
+                                              INT32_MAX, INT32_MAX, 0, 0, 0),
                   kStartOk);
         EXPECT_EQ(logic->DealtHands(), block);  // made once, reused by later deals
         EXPECT_EQ(CountedUser::live, 4);

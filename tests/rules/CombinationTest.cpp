@@ -15,8 +15,14 @@ using namespace cardtest;
 
 namespace {
 
-CardCombination Single(uint32_t weight) { return Combination(kGameSingle, 0x1, weight, 1); }
-CardCombination Pair(uint32_t weight) { return Combination(kGamePair, 0x2, weight, 2); }
+CardCombination Single(uint32_t weight)
+{
+    return Combination(kGameSingle, 0x1, weight, 1);
+}
+CardCombination Pair(uint32_t weight)
+{
+    return Combination(kGamePair, 0x2, weight, 2);
+}
 CardCombination Straight(uint32_t first, int len)
 {
     return Combination(kGameStraight, 0x4, first, len);
@@ -27,15 +33,18 @@ CardCombination PairRun(uint32_t first, int pairs)
 }
 CardCombination Group(int size, uint32_t weight)
 {
-    return Combination(CGameLogic::GroupTypeBits(size, false),
-                       CGameLogic::GroupTypeBits(size, true), weight + 100u * size, size);
+    return Combination(CGameLogic::GroupTypeBits(size, false), CGameLogic::GroupTypeBits(size, true),
+                       weight + 100u * size, size);
 }
 CardCombination Jokers(int n, uint32_t value)
 {
-    return Combination(CGameLogic::JokerGroupTypeBits(n, false),
-                       CGameLogic::JokerGroupTypeBits(n, true), value, n);
+    return Combination(CGameLogic::JokerGroupTypeBits(n, false), CGameLogic::JokerGroupTypeBits(n, true),
+                       value, n);
 }
-CardCombination FiveTenKing(uint32_t value) { return Combination(kGame510K, 0xE7, value, 3); }
+CardCombination FiveTenKing(uint32_t value)
+{
+    return Combination(kGame510K, 0xE7, value, 3);
+}
 CardCombination DoubleBomb(uint32_t value, int count)
 {
     return Combination(kGameDoubleBomb, 0x18, value, count);
@@ -70,11 +79,11 @@ TEST(CombinationRecord, LayoutIsTheWireLayout)
     request.combination.ids[0] = 0x01020304;
     unsigned char bytes[sizeof(ThrowRequest)];
     std::memcpy(bytes, &request, sizeof(bytes));
-    EXPECT_EQ(bytes[12], 2);             // seat, little-endian
-    EXPECT_EQ(bytes[48], kGamePair);     // type
-    EXPECT_EQ(bytes[56], 7);             // value
-    EXPECT_EQ(bytes[60], 2);             // count
-    EXPECT_EQ(bytes[64], 0x04);          // first id
+    EXPECT_EQ(bytes[12], 2);          // seat, little-endian
+    EXPECT_EQ(bytes[48], kGamePair);  // type
+    EXPECT_EQ(bytes[56], 7);          // value
+    EXPECT_EQ(bytes[60], 2);          // count
+    EXPECT_EQ(bytes[64], 0x04);       // first id
     EXPECT_EQ(ThrowRequestWireSize(request), 64u + 8u);
 }
 
@@ -202,9 +211,9 @@ TEST(CombinationBeats, BombLadderIsTheOrderOfTheBits)
 {
     // From weak to strong; each beats all before it and none after it.
     const std::vector<CardCombination> ladder = {
-        Group(3, 13), Group(4, 13), FiveTenKing(434), Jokers(2, 452), Group(5, 13),
-        Jokers(3, 552), Group(6, 13), Jokers(4, 652), Group(7, 13), Jokers(5, 752),
-        Group(8, 13),  Jokers(6, 850), Group(9, 13), Group(10, 13), Group(11, 13), Group(12, 13),
+        Group(3, 13), Group(4, 13),   FiveTenKing(434), Jokers(2, 452), Group(5, 13), Jokers(3, 552),
+        Group(6, 13), Jokers(4, 652), Group(7, 13),     Jokers(5, 752), Group(8, 13), Jokers(6, 850),
+        Group(9, 13), Group(10, 13),  Group(11, 13),    Group(12, 13),
     };
     CGameLogic logic;
     for (size_t low = 0; low < ladder.size(); ++low) {
@@ -228,8 +237,7 @@ TEST(CombinationBeats, BombLadderIsTheOrderOfTheBits)
 TEST(CombinationBeats, BaseRules)
 {
     const BeatCase cases[] = {
-        {"higher bomb", Combination(kBaseBomb, 0x1767, 5, 4), Combination(kBaseBomb, 0x1767, 6, 4),
-         true},
+        {"higher bomb", Combination(kBaseBomb, 0x1767, 5, 4), Combination(kBaseBomb, 0x1767, 6, 4), true},
         {"bomb over a straight", Combination(kBaseStraight, 0x40, 109, 5),
          Combination(kBaseBomb, 0x1767, 2, 4), true},
         {"straight flush beats nothing", Combination(kBaseSingle, 0x1, 2, 1),

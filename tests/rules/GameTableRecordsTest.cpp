@@ -23,7 +23,11 @@ void ExpectOffsets(const std::vector<FieldOffset>& fields)
         EXPECT_EQ(f.actual, f.expected) << f.name;
 }
 
-#define FIELD(type, member, offset) FieldOffset{#type "." #member, offsetof(type, member), offset}
+#define FIELD(type, member, offset)                       \
+    FieldOffset                                           \
+    {                                                     \
+#type "." #member, offsetof(type, member), offset \
+    }
 
 TEST(GameTableRecords, SizesOfEveryRecord)
 {

@@ -34,8 +34,8 @@ using enginetest::MakeThrow;
 int StartDeal(CGameLogic& logic)
 {
     int outSeat = -1;
-    return logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
-                                      INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0);
+    return logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN, INT32_MAX,
+                                      INT32_MAX, INT32_MAX, 0, 0, 0);
 }
 
 std::vector<int32_t> HandOf(CGameLogic& logic, int seat)
@@ -76,8 +76,7 @@ TEST(RulesEngine, DealGivesTheFirstTwoSeats41AndTheOthers40)
     const int turnedSeat = logic.TurnedCardSeat();
     ASSERT_GE(turnedSeat, 0);
     const std::vector<int32_t> turnedHand = HandOf(logic, turnedSeat);
-    EXPECT_NE(std::find(turnedHand.begin(), turnedHand.end(), logic.TurnedCard()),
-              turnedHand.end());
+    EXPECT_NE(std::find(turnedHand.begin(), turnedHand.end(), logic.TurnedCard()), turnedHand.end());
     EXPECT_EQ(logic.FirstSeat(), turnedSeat);
     EXPECT_EQ(logic.GetCurrentSeat(), turnedSeat);
     // The first turn has the seconds to throw + 3 (and one more for the time-out).
@@ -247,8 +246,8 @@ class ThrowCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        hand0 = {Card(R4, 0), Card(R4, 1), Card(R7, 2), Card(R8, 0), Card(R10, 1),
-                 Card(R3, 0), Card(R5, 0), Card(R6, 0)};
+        hand0 = {Card(R4, 0),  Card(R4, 1), Card(R7, 2), Card(R8, 0),
+                 Card(R10, 1), Card(R3, 0), Card(R5, 0), Card(R6, 0)};
         logic.Arrange({hand0, {Card(R4, 2), Card(R4, 3)}, {Card(RK, 0)}, {Card(RK, 1)}}, 0);
     }
     ArrangedLogic logic;
@@ -353,8 +352,8 @@ TEST(RulesEngine, ADoubleBombClaimMustBeASplitTheCardsOffer)
         uint32_t value;
         bool ok;
     };
-    for (const Case& c : {Case{splitValue(4), true}, Case{splitValue(3), true},
-                          Case{splitValue(2), false}, Case{43, false}, Case{9999, false}}) {
+    for (const Case& c : {Case{splitValue(4), true}, Case{splitValue(3), true}, Case{splitValue(2), false},
+                          Case{43, false}, Case{9999, false}}) {
         bomb.value = c.value;
         EXPECT_EQ(logic.ValidateThrow(&(const ThrowRequest&)MakeThrow(1, bomb)), c.ok) << c.value;
     }
@@ -394,10 +393,7 @@ TEST(RulesEngine, PassesGiveTheTrickAndItsPointsToTheLastThrower)
 {
     ArrangedLogic logic;
     const int32_t five = Card(R5, 0), ten = Card(R10, 1), king = Card(RK, 2);
-    logic.Arrange({{Card(R3, 0), Card(R3, 1)},
-                   {Card(R3, 2), five},
-                   {ten, Card(R6, 0)},
-                   {king, Card(R7, 0)}},
+    logic.Arrange({{Card(R3, 0), Card(R3, 1)}, {Card(R3, 2), five}, {ten, Card(R6, 0)}, {king, Card(R7, 0)}},
                   1);
     // Seat 1 leads the 5, seat 0 passes, seat 3 throws the K; 2 and 1 and 0 pass.
     ThrowRequest lead = MakeThrow(1, logic.Reading({five}));
@@ -544,7 +540,7 @@ struct ScoreCase {
     const char* name;
     int carried[4];  // after the deal (captured 0)
     int seat750;
-    int change0;     // seat 0's team; seat 1's team gets the opposite
+    int change0;  // seat 0's team; seat 1's team gets the opposite
     int roundOver;
 };
 
@@ -577,8 +573,7 @@ TEST(RulesEngine, TeamScoresAtTheEndOfARound)
         EXPECT_EQ(result.roundOver, c.roundOver) << c.name;
         for (int seat = 0; seat < 4; ++seat) {
             EXPECT_EQ(result.carried[seat], c.carried[seat]) << c.name;
-            EXPECT_EQ(result.base.seatWords[seat], seat % 2 == 0 ? c.change0 : -c.change0)
-                << c.name;
+            EXPECT_EQ(result.base.seatWords[seat], seat % 2 == 0 ? c.change0 : -c.change0) << c.name;
             EXPECT_EQ(result.base.scoreChange[seat], result.base.seatWords[seat]) << c.name;
         }
         EXPECT_EQ(logic.NewRoundFlag(), c.roundOver == 1) << c.name;
@@ -624,9 +619,9 @@ TEST(RulesEngine, ScoresThatCannotBeSettledAreAFailure)
     EXPECT_EQ(logic.SettleGame(&result.base, sizeof(result), 0), 0);
     // A result buffer smaller than the game result is refused untouched.
     std::vector<uint8_t> small(sizeof(GameResultBase), 0xAB);
-    EXPECT_EQ(logic.SettleGame(reinterpret_cast<GameResultBase*>(small.data()),
-                               static_cast<int>(small.size()), 0),
-              0);
+    EXPECT_EQ(
+        logic.SettleGame(reinterpret_cast<GameResultBase*>(small.data()), static_cast<int>(small.size()), 0),
+        0);
     EXPECT_EQ(small[0], 0xAB);
 }
 
@@ -654,8 +649,8 @@ TEST(RulesEngine, ScoreFactorsUseBaseSilverAndStake)
 {
     ArrangedLogic logic;
     int outSeat = -1;
-    ASSERT_EQ(logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, INT32_MIN,
-                                         INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0),
+    ASSERT_EQ(logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, INT32_MIN, INT32_MAX,
+                                         INT32_MAX, INT32_MAX, 0, 0, 0),
               kStartOk);
     GameResult result{};
     result.base.seatWords[0] = 20;
@@ -713,8 +708,7 @@ TEST(RulesEngine, SnapshotHidesOtherSeatsHandsFromAViewer)
 
     const int viewer = (seat + 1) % 4;
     std::vector<uint8_t> buffer(sizeof(TableSnapshot));
-    ASSERT_EQ(logic.BuildTableSnapshot(buffer.data(), static_cast<int>(buffer.size()), viewer, 0),
-              7448);
+    ASSERT_EQ(logic.BuildTableSnapshot(buffer.data(), static_cast<int>(buffer.size()), viewer, 0), 7448);
     const auto* snap = reinterpret_cast<const TableSnapshot*>(buffer.data());
     int own = 0;
     int hidden = 0;
@@ -831,17 +825,17 @@ TEST(RulesEngine, RecordHeadsCarryEachFieldAtItsByte)
     for (size_t offset = 532; offset < 544; offset += 4)
         EXPECT_EQ(WordAt(start, offset), 0) << offset;
     // The snapshot's own part: table, deal, seats.
-    EXPECT_EQ(WordAt(snap, 544), -1);         // nothing on the table
-    EXPECT_EQ(WordAt(snap, 548), 0);          // its type
-    EXPECT_EQ(WordAt(snap, 820), 162);        // cards dealt
-    EXPECT_EQ(WordAt(snap, 824), 1);          // level value
-    EXPECT_EQ(WordAt(snap, 828 + 8), 0x20);   // seat 2's status
-    EXPECT_EQ(WordAt(snap, 6224), 25);        // points on the table
+    EXPECT_EQ(WordAt(snap, 544), -1);        // nothing on the table
+    EXPECT_EQ(WordAt(snap, 548), 0);         // its type
+    EXPECT_EQ(WordAt(snap, 820), 162);       // cards dealt
+    EXPECT_EQ(WordAt(snap, 824), 1);         // level value
+    EXPECT_EQ(WordAt(snap, 828 + 8), 0x20);  // seat 2's status
+    EXPECT_EQ(WordAt(snap, 6224), 25);       // points on the table
     for (int s = 0; s < 4; ++s) {
         const size_t record = 7240 + 48 * static_cast<size_t>(s);
-        EXPECT_EQ(WordAt(snap, record + 4), 20) << s;                 // seconds to throw
+        EXPECT_EQ(WordAt(snap, record + 4), 20) << s;                  // seconds to throw
         EXPECT_EQ(WordAt(snap, record + 12), logic.HandSize(s)) << s;  // hand size
-        EXPECT_EQ(WordAt(snap, record + 28), 100 + s) << s;           // carried points
+        EXPECT_EQ(WordAt(snap, record + 28), 100 + s) << s;            // carried points
     }
 }
 
@@ -919,8 +913,7 @@ TEST(RulesEngine, TurnClockOnTheInjectedClock)
     ThrowRequest lead = MakeThrow(seat, logic.Reading({HandOf(logic, seat)[0]}));
     ASSERT_TRUE(logic.ValidateThrow(&lead));
     logic.ApplyThrow(&lead);
-    EXPECT_EQ(logic.GetStatus()->seats[seat].accumulatedSeconds,
-              static_cast<int32_t>(stateTickAge / 1000));
+    EXPECT_EQ(logic.GetStatus()->seats[seat].accumulatedSeconds, static_cast<int32_t>(stateTickAge / 1000));
     EXPECT_EQ(logic.GetStatus()->seats[seat].throwSeconds, 15);
     // The next seat's turn runs on the seconds its host gave it.
     logic.SetSeatTurnSeconds(logic.GetPrevSeat(seat), 25);
@@ -950,11 +943,11 @@ TEST(RulesEngine, TurnRequestsAndGameMessages)
         bool card;
         bool game;
     };
-    for (const Case& c : {Case{19840323, false, false}, Case{19840324, true, true},
-                          Case{19840332, true, true}, Case{19840333, false, false},
-                          Case{19840335, true, true}, Case{19840337, true, true},
-                          Case{19840338, false, false}, Case{19840340, false, true},
-                          Case{19840344, false, true}, Case{19840345, false, false}}) {
+    for (const Case& c :
+         {Case{19840323, false, false}, Case{19840324, true, true}, Case{19840332, true, true},
+          Case{19840333, false, false}, Case{19840335, true, true}, Case{19840337, true, true},
+          Case{19840338, false, false}, Case{19840340, false, true}, Case{19840344, false, true},
+          Case{19840345, false, false}}) {
         EXPECT_EQ(logic.IsGameMessage(c.id), c.game) << c.id;
         EXPECT_EQ(logic.CCardLogic::IsGameMessage(c.id), c.card) << c.id;
     }

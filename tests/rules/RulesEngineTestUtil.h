@@ -16,10 +16,9 @@ namespace enginetest {
 class ArrangedLogic : public CGameLogic {
 public:
     explicit ArrangedLogic(int chairs = 4)
-        : CGameLogic(7, -1, 1, chairs, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16,
-                     13, 0, nullptr, 30, 4, 2, 400, 0, 100, &CardValueCallback,
-                     &CardSuitCallback, &CardFaceCallback, &CardScoreCallback,
-                     &CardIdWeightCallback, &CardWeightCallback)
+        : CGameLogic(7, -1, 1, chairs, 0, 0, 3, kCardIdCount, kPackCount, kMaxHandCards, 0, 16, 13, 0,
+                     nullptr, 30, 4, 2, 400, 0, 100, &CardValueCallback, &CardSuitCallback, &CardFaceCallback,
+                     &CardScoreCallback, &CardIdWeightCallback, &CardWeightCallback)
     {
         SetTickSource([this] { return now; });
         SeedTableGenerator(1234);
@@ -37,8 +36,8 @@ public:
         std::memset(m_seatValueCounts, 0, sizeof(m_seatValueCounts));
         for (int id = 0; id < kRecordCards; ++id) {
             CardEntry& entry = status.cards[id];
-            entry = CardEntry{id, CallCardValue(id), CallCardSuit(id), CallCardFace(id),
-                              kCardPlayed, -1, 0, 0};
+            entry =
+                CardEntry{id, CallCardValue(id), CallCardSuit(id), CallCardFace(id), kCardPlayed, -1, 0, 0};
             m_entryOfId[id] = static_cast<int16_t>(id);
         }
         for (size_t seat = 0; seat < hands.size(); ++seat) {

@@ -254,14 +254,13 @@ CardCombination RandomTable(std::mt19937& rng)
 }
 
 // Checks one search of a selection against the oracle.
-void CheckReadings(CGameLogic& logic, const Cards& selection, const CardCombination& table,
-                   int level)
+void CheckReadings(CGameLogic& logic, const Cards& selection, const CardCombination& table, int level)
 {
     std::vector<int32_t> entries(selection.begin(), selection.end());
     entries.resize(std::max<size_t>(entries.size(), kMaxHandCards), kNoCard);
     CombinationList list;
-    const bool found = logic.FindCombinations(0, entries.data(), static_cast<int>(entries.size()),
-                                              list, table, kGameAllTypes);
+    const bool found = logic.FindCombinations(0, entries.data(), static_cast<int>(entries.size()), list,
+                                              table, kGameAllTypes);
     ASSERT_GE(list.count, 0);
     ASSERT_LE(list.count, kMaxReadings);
     ASSERT_EQ(found, list.count > 0);
@@ -309,8 +308,7 @@ void CheckReadings(CGameLogic& logic, const Cards& selection, const CardCombinat
             return;
         }
         const std::pair<uint32_t, uint32_t> parts = {bomb->value % 10000, bomb->value / 10000};
-        ASSERT_NE(std::find(partitions.begin(), partitions.end(), parts), partitions.end())
-            << bomb->value;
+        ASSERT_NE(std::find(partitions.begin(), partitions.end(), parts), partitions.end()) << bomb->value;
         ASSERT_GT(parts.first, lowBound);
         ASSERT_GT(parts.second, highBound);
         ASSERT_TRUE(GameBeatsCombination(table, *bomb) || table.type != kGamePairRun);
@@ -365,9 +363,8 @@ TEST(SearchOracleSlow, ReadingsOfRandomSelectionsAreExactlyTheOraclesAndUseTheSe
         for (Cards& selection : selections) {
             std::shuffle(selection.begin(), selection.end(), rng);
             const CardCombination table = RandomTable(rng);
-            SCOPED_TRACE(testing::Message() << "table 0x" << std::hex << table.type << std::dec
-                                            << " " << table.value << ", " << selection.size()
-                                            << " cards");
+            SCOPED_TRACE(testing::Message() << "table 0x" << std::hex << table.type << std::dec << " "
+                                            << table.value << ", " << selection.size() << " cards");
             CheckReadings(logic, selection, table, level);
             if (testing::Test::HasFatalFailure())
                 return;
@@ -445,8 +442,8 @@ void CheckMinimalFinder(OracleHand& finder, const Cards& hand, int level, uint32
     if (!ownType || sameLength) {
         expected = WeakestAbove(values, table.value, ownType);
     }
-    ASSERT_EQ(run.found, expected != 0) << "type 0x" << std::hex << type << std::dec << " size "
-                                        << size << " table " << table.value;
+    ASSERT_EQ(run.found, expected != 0)
+        << "type 0x" << std::hex << type << std::dec << " size " << size << " table " << table.value;
     if (!run.found)
         return;
     ASSERT_EQ(run.record.value, expected);
@@ -481,18 +478,16 @@ TEST(SearchOracleSlow, FindersOnRandomHandsFollowTheirRules)
             const int cards = type == kGameSingle ? 1 : 2;
             CheckMinimalFinder(finder, hand, level, type, 0, empty, true);
             CheckMinimalFinder(finder, hand, level, type, 0, other, true);
-            CheckMinimalFinder(finder, hand, level, type, 0,
-                               Record(type, 1 + rng() % 22, cards), true);
+            CheckMinimalFinder(finder, hand, level, type, 0, Record(type, 1 + rng() % 22, cards), true);
         }
         // Runs of each length, over runs of the same and of another length.
         for (int len = 3; len <= 12; ++len) {
             for (uint32_t type : {uint32_t{kGameStraight}, uint32_t{kGamePairRun}}) {
                 const int cards = type == kGameStraight ? len : 2 * len;
                 CheckMinimalFinder(finder, hand, level, type, len, empty, true);
-                CheckMinimalFinder(finder, hand, level, type, len,
-                                   Record(type, 2 + rng() % 12, cards), true);
-                CheckMinimalFinder(finder, hand, level, type, len,
-                                   Record(type, 2 + rng() % 12, cards + 1), false);
+                CheckMinimalFinder(finder, hand, level, type, len, Record(type, 2 + rng() % 12, cards), true);
+                CheckMinimalFinder(finder, hand, level, type, len, Record(type, 2 + rng() % 12, cards + 1),
+                                   false);
             }
         }
         // Same-weight groups.
@@ -596,8 +591,7 @@ TEST(SearchOracleSlow, FindersOnRandomHandsFollowTheirRules)
             } else {
                 ASSERT_GT(run.record.value % 10000, lowBound);
                 ASSERT_GT(run.record.value / 10000, highBound);
-                ASSERT_TRUE(GameBeatsCombination(table, run.record) ||
-                            !(table.type & run.record.beatMask));
+                ASSERT_TRUE(GameBeatsCombination(table, run.record) || !(table.type & run.record.beatMask));
             }
         }
         if (testing::Test::HasFatalFailure())

@@ -19,7 +19,10 @@ struct Expected {
     uint32_t value;
 };
 
-CardCombination PairRunTable() { return Combination(kGamePairRun, 0x8, 2, 6); }
+CardCombination PairRunTable()
+{
+    return Combination(kGamePairRun, 0x8, 2, 6);
+}
 CardCombination DoubleBombTable(uint32_t value)
 {
     return Combination(kGameDoubleBomb, 0x18, value, 6);
@@ -28,14 +31,12 @@ CardCombination DoubleBombTable(uint32_t value)
 class Search : public testing::Test {
 protected:
     // Reads the selection (padded to 41 entries as the table view passes it).
-    std::vector<Expected> Read(const std::vector<int32_t>& cards,
-                               CardCombination table = EmptyCombination(),
+    std::vector<Expected> Read(const std::vector<int32_t>& cards, CardCombination table = EmptyCombination(),
                                uint32_t mask = kGameAllTypes)
     {
         const std::vector<int32_t> selection = Padded(cards);
-        const bool found = logic.FindCombinations(0, selection.data(),
-                                                  static_cast<int>(selection.size()), list, table,
-                                                  mask);
+        const bool found = logic.FindCombinations(0, selection.data(), static_cast<int>(selection.size()),
+                                                  list, table, mask);
         std::vector<Expected> readings;
         for (int i = 0; i < list.count; ++i) {
             const CardCombination& record = list.records[i];
@@ -87,8 +88,7 @@ TEST_F(Search, SinglesAndPairs)
     EXPECT_EQ(Read({Card(R7, 0), Card(R7, 0, 1)}), (Readings{{kGamePair, 6}}));
     EXPECT_EQ(Read({Card(R7, 0), Card(R8, 0)}), Readings{});
     // Two small jokers are a pair and a joker group; a small and a big joker only the group.
-    EXPECT_EQ(Read({SmallJoker(0), SmallJoker(2)}),
-              (Readings{{kGamePair, 21}, {kGameJokers2, 451}}));
+    EXPECT_EQ(Read({SmallJoker(0), SmallJoker(2)}), (Readings{{kGamePair, 21}, {kGameJokers2, 451}}));
     EXPECT_EQ(Read({SmallJoker(0), BigJoker(0)}), (Readings{{kGameJokers2, 450}}));
 }
 
@@ -105,8 +105,7 @@ TEST_F(Search, SingleNeedsTheFirstEntryToBeACard)
 
 TEST_F(Search, Straights)
 {
-    const std::vector<int32_t> tenToAce = {Card(R10, 0), Card(RJ, 1), Card(RQ, 2), Card(RK, 3),
-                                           Card(RA, 0)};
+    const std::vector<int32_t> tenToAce = {Card(R10, 0), Card(RJ, 1), Card(RQ, 2), Card(RK, 3), Card(RA, 0)};
     EXPECT_EQ(Read(tenToAce), (Readings{{kGameStraight, 9}}));
     // A 2 (the level card) never joins a straight.
     EXPECT_EQ(Read(Join(tenToAce, {Card(R2, 0)})), Readings{});
@@ -123,8 +122,8 @@ TEST_F(Search, Straights)
 
 TEST_F(Search, PairRuns)
 {
-    const std::vector<int32_t> run = {Card(R3, 0), Card(R3, 1), Card(R4, 0), Card(R4, 1),
-                                      Card(R5, 2), Card(R5, 3)};
+    const std::vector<int32_t> run = {Card(R3, 0), Card(R3, 1), Card(R4, 0),
+                                      Card(R4, 1), Card(R5, 2), Card(R5, 3)};
     EXPECT_EQ(Read(run), (Readings{{kGamePairRun, 2}}));
     std::vector<int32_t> twelve;
     for (int rank = R3; rank <= RA; ++rank)
@@ -146,8 +145,7 @@ TEST_F(Search, SameWeightGroupsFromThreeToTwelve)
     EXPECT_EQ(Read(SameRank(RK, 12)), (Readings{{kGameGroup12, 1212}}));
     EXPECT_EQ(Read(SameRank(R2, 3)), (Readings{{kGameGroup3, 320}}));
     // Three jokers are a joker group, never a same-weight group.
-    EXPECT_EQ(Read({SmallJoker(0), SmallJoker(1), SmallJoker(2)}),
-              (Readings{{kGameJokers3, 551}}));
+    EXPECT_EQ(Read({SmallJoker(0), SmallJoker(1), SmallJoker(2)}), (Readings{{kGameJokers3, 551}}));
 }
 
 TEST_F(Search, FiveTenKingOfEachSuitPattern)
@@ -194,8 +192,7 @@ TEST_F(Search, MaskSelectsTheFamilies)
     const std::vector<int32_t> jokers = {SmallJoker(0), SmallJoker(2)};
     EXPECT_EQ(Read(jokers, EmptyCombination(), kGameJokers2), (Readings{{kGameJokers2, 451}}));
     EXPECT_EQ(Read(jokers, EmptyCombination(), kGamePair), (Readings{{kGamePair, 21}}));
-    EXPECT_EQ(Read(SameRank(R7, 6), PairRunTable(), kGameDoubleBomb),
-              (Readings{{kGameDoubleBomb, 3060306}}));
+    EXPECT_EQ(Read(SameRank(R7, 6), PairRunTable(), kGameDoubleBomb), (Readings{{kGameDoubleBomb, 3060306}}));
     EXPECT_EQ(Read(SameRank(R7, 6), EmptyCombination(), 0), Readings{});
 }
 
@@ -205,8 +202,7 @@ TEST_F(Search, SelectionsUpToSixtyFourEntries)
     std::vector<int32_t> wide(64, kNoCard);
     wide[50] = Card(RQ, 0);
     wide[63] = Card(RQ, 3, 2);
-    EXPECT_TRUE(logic.FindCombinations(0, wide.data(), 64, list, EmptyCombination(),
-                                       kGameAllTypes));
+    EXPECT_TRUE(logic.FindCombinations(0, wide.data(), 64, list, EmptyCombination(), kGameAllTypes));
     EXPECT_EQ(list.count, 1);
     EXPECT_EQ(list.records[0].type, kGamePair);
     EXPECT_EQ(SortedIds(list.records[0]), Sorted({Card(RQ, 0), Card(RQ, 3, 2)}));
@@ -215,16 +211,15 @@ TEST_F(Search, SelectionsUpToSixtyFourEntries)
 TEST_F(Search, ListCountIsSetByTheSearch)
 {
     list.count = 4;  // left over from an earlier use
-    EXPECT_TRUE(logic.FindCombinations(0, Padded({Card(R9, 0)}).data(), 41, list,
-                                       EmptyCombination(), kGameAllTypes));
+    EXPECT_TRUE(
+        logic.FindCombinations(0, Padded({Card(R9, 0)}).data(), 41, list, EmptyCombination(), kGameAllTypes));
     EXPECT_EQ(list.count, 1);
     list.count = -20;
-    EXPECT_FALSE(logic.FindCombinations(0, Padded({}).data(), 41, list, EmptyCombination(),
-                                        kGameAllTypes));
+    EXPECT_FALSE(logic.FindCombinations(0, Padded({}).data(), 41, list, EmptyCombination(), kGameAllTypes));
     EXPECT_EQ(list.count, 0);
     EXPECT_FALSE(logic.FindCombinations(0, nullptr, 41, list, EmptyCombination(), kGameAllTypes));
-    EXPECT_FALSE(logic.FindCombinations(0, Padded({Card(R9, 0)}).data(), 0, list,
-                                        EmptyCombination(), kGameAllTypes));
+    EXPECT_FALSE(
+        logic.FindCombinations(0, Padded({Card(R9, 0)}).data(), 0, list, EmptyCombination(), kGameAllTypes));
 }
 
 TEST_F(Search, ClassifiersStopAtFiveReadings)
@@ -257,8 +252,7 @@ TEST_F(Search, DoubleBombOfOneGroupSplits)
     EXPECT_EQ(Read(SameRank(R7, 6), PairRunTable()),
               (Readings{{kGameGroup6, 606}, {kGameDoubleBomb, 306 * 10000 + 306}}));
     // Nine 7s: 3 + 6 and 4 + 5, a split code for the player; the kept parts are 406 and 506.
-    EXPECT_EQ(Read(SameRank(R7, 9), PairRunTable()),
-              (Readings{{kGameGroup9, 906}, {kGameDoubleBomb, 43}}));
+    EXPECT_EQ(Read(SameRank(R7, 9), PairRunTable()), (Readings{{kGameGroup9, 906}, {kGameDoubleBomb, 43}}));
     // Twelve: 3 + 9, 4 + 8, 5 + 7, 6 + 6.
     EXPECT_EQ(Read(SameRank(R7, 12), PairRunTable()),
               (Readings{{kGameGroup12, 1206}, {kGameDoubleBomb, 6543}}));
@@ -279,8 +273,7 @@ TEST_F(Search, DoubleBombOfTwoGroupsAndJokers)
               (Readings{{kGameDoubleBomb, 450 * 10000 + 306}}));
     // Low part first, then the high part: the low part must beat the low bound, the high part
     // the high bound.
-    EXPECT_EQ(Read(Join(sevens, SameRank(R10, 3)), DoubleBombTable(3080306)),
-              Readings{});
+    EXPECT_EQ(Read(Join(sevens, SameRank(R10, 3)), DoubleBombTable(3080306)), Readings{});
     EXPECT_EQ(Read(Join(SameRank(R8, 3), SameRank(R10, 4)), DoubleBombTable(3080306)),
               (Readings{{kGameDoubleBomb, 409 * 10000 + 307}}));
 }
@@ -325,13 +318,11 @@ TEST_F(Search, DoubleBombWith510KParts)
                                           Card(R5, 1), Card(R10, 1), Card(RK, 1)};
     EXPECT_EQ(Read(two510K, PairRunTable()), (Readings{{kGameDoubleBomb, 433 * 10000 + 431}}));
     // A 510K and jokers.
-    EXPECT_EQ(Read({Card(R5, 2), Card(R10, 2), Card(RK, 2), BigJoker(0), BigJoker(1)},
-                   PairRunTable()),
+    EXPECT_EQ(Read({Card(R5, 2), Card(R10, 2), Card(RK, 2), BigJoker(0), BigJoker(1)}, PairRunTable()),
               (Readings{{kGameDoubleBomb, 452 * 10000 + 434}}));
     // A 510K beside a group of 7s, and beside a group of 5s that lends it a 5 (only the
     // second listing finds it).
-    EXPECT_EQ(Read(Join(SameRank(R7, 3), {Card(R5, 3), Card(R10, 3), Card(RK, 3)}),
-                   PairRunTable()),
+    EXPECT_EQ(Read(Join(SameRank(R7, 3), {Card(R5, 3), Card(R10, 3), Card(RK, 3)}), PairRunTable()),
               (Readings{{kGameDoubleBomb, 432 * 10000 + 306}}));
     const std::vector<int32_t> fives = Join(SameRank(R5, 4), {Card(R10, 0), Card(RK, 0)});
     EXPECT_EQ(Read(fives, PairRunTable()), (Readings{{kGameDoubleBomb, 433 * 10000 + 304}}));
@@ -342,8 +333,7 @@ TEST_F(Search, DoubleBombWith510KParts)
     EXPECT_EQ(Sorted({bomb.ids[3], bomb.ids[4], bomb.ids[5]}),
               Sorted({Card(R5, 0), Card(R10, 0), Card(RK, 0)}));
     // Three 5s cannot lend one.
-    EXPECT_EQ(Read(Join(SameRank(R5, 3), {Card(R10, 0), Card(RK, 0)}), PairRunTable()),
-              Readings{});
+    EXPECT_EQ(Read(Join(SameRank(R5, 3), {Card(R10, 0), Card(RK, 0)}), PairRunTable()), Readings{});
 }
 
 TEST_F(Search, DoubleBomb510KBorrowsFromAGroupOfItsFaces)
@@ -357,13 +347,21 @@ TEST_F(Search, DoubleBomb510KBorrowsFromAGroupOfItsFaces)
         std::vector<int32_t> triple;
     };
     const Case cases[] = {
-        {1, Join(SameRank(RK, 4), {Card(R5, 1), Card(R10, 1)}), 431 * 10000 + 312,
+        {1,
+         Join(SameRank(RK, 4), {Card(R5, 1), Card(R10, 1)}),
+         431 * 10000 + 312,
          {Card(R5, 1), Card(R10, 1), Card(RK, 1)}},
-        {4, Join(SameRank(R5, 4), {Card(R10, 0), Card(RK, 0)}), 433 * 10000 + 320,
+        {4,
+         Join(SameRank(R5, 4), {Card(R10, 0), Card(RK, 0)}),
+         433 * 10000 + 320,
          {Card(R5, 0), Card(R10, 0), Card(RK, 0)}},
-        {12, Join(SameRank(RK, 4), {Card(R5, 2), Card(R10, 2)}), 434 * 10000 + 320,
+        {12,
+         Join(SameRank(RK, 4), {Card(R5, 2), Card(R10, 2)}),
+         434 * 10000 + 320,
          {Card(R5, 2), Card(R10, 2), Card(RK, 2)}},
-        {9, Join(SameRank(R10, 5), {Card(R5, 3), Card(RK, 3)}), 432 * 10000 + 420,
+        {9,
+         Join(SameRank(R10, 5), {Card(R5, 3), Card(RK, 3)}),
+         432 * 10000 + 420,
          {Card(R5, 3), Card(R10, 3), Card(RK, 3)}},
     };
     for (const Case& c : cases) {
@@ -373,15 +371,13 @@ TEST_F(Search, DoubleBomb510KBorrowsFromAGroupOfItsFaces)
         // The group part is read back first, then the 510K.
         const CardCombination& bomb = list.records[0];
         const int group = static_cast<int>(c.cards.size()) - 3;
-        EXPECT_EQ(Sorted({bomb.ids[group], bomb.ids[group + 1], bomb.ids[group + 2]}),
-                  Sorted(c.triple));
+        EXPECT_EQ(Sorted({bomb.ids[group], bomb.ids[group + 1], bomb.ids[group + 2]}), Sorted(c.triple));
     }
 }
 
 TEST_F(Search, DoubleBombNeedsEveryCardInOneOfTheParts)
 {
-    EXPECT_EQ(Read(Join(Join(SameRank(R7, 3), SameRank(R8, 3)), {Card(R9, 0)}), PairRunTable()),
-              Readings{});
+    EXPECT_EQ(Read(Join(Join(SameRank(R7, 3), SameRank(R8, 3)), {Card(R9, 0)}), PairRunTable()), Readings{});
     EXPECT_EQ(Read(Join(SameRank(R7, 3), Join(SameRank(R8, 3), SameRank(R9, 3))), PairRunTable()),
               Readings{});
 }
@@ -390,21 +386,21 @@ TEST_F(Search, DoubleBombNeedsEveryCardInOneOfTheParts)
 
 TEST_F(Search, FindersStartAboveTheirOwnTypeOnly)
 {
-    const std::vector<int32_t> hand = {Card(R10, 0), Card(R5, 1), Card(R5, 2), Card(RA, 3),
-                                       Card(R10, 1), Card(R10, 2)};
+    const std::vector<int32_t> hand = {Card(R10, 0), Card(R5, 1),  Card(R5, 2),
+                                       Card(RA, 3),  Card(R10, 1), Card(R10, 2)};
     const auto single = [&](const int32_t* ids, int n, const int32_t* b, CardCombination& r) {
         return logic.FindSingleAbove(ids, n, b, kWeightBuckets, r);
     };
     CardCombination record = Combination(kGameSingle, 1, 4, 1);
     ASSERT_TRUE(Find(hand, record, single));
     EXPECT_EQ(record.value, 9u);
-    EXPECT_EQ(record.ids[0], Card(R10, 0));  // the first such card of the hand
+    EXPECT_EQ(record.ids[0], Card(R10, 0));     // the first such card of the hand
     record = Combination(kGamePair, 2, 12, 2);  // another type: from the bottom
     ASSERT_TRUE(Find(hand, record, single));
     EXPECT_EQ(record.value, 4u);
     record = Combination(kGameSingle, 1, 13, 1);
     EXPECT_FALSE(Find(hand, record, single));
-    EXPECT_EQ(record.value, 13u);  // unchanged
+    EXPECT_EQ(record.value, 13u);                          // unchanged
     record = Combination(kGameSingle, 1, 0xFFFFFFFFu, 1);  // no wrap to weight 0
     EXPECT_FALSE(Find(hand, record, single));
 
@@ -478,7 +474,7 @@ TEST_F(Search, JokerGroupFillRules)
         uint32_t value;
     };
     const Case cases[] = {
-        {EmptyCombination(), true, 451},                  // small jokers first
+        {EmptyCombination(), true, 451},  // small jokers first
         {Combination(kGameJokers2, 0x1E7, 0xFFFFFFFFu, 2), true, 451},
         {Combination(kGameJokers2, 0x1E7, 450, 2), true, 451},
         {Combination(kGameJokers2, 0x1E7, 451, 2), true, 452},
@@ -507,8 +503,8 @@ TEST_F(Search, JokerGroupFillRules)
 
 TEST_F(Search, DoubleBombFinderOnAHand)
 {
-    const std::vector<int32_t> hand = Join(Join(SameRank(R7, 4), SameRank(RQ, 3)),
-                                           {Card(R3, 0), SmallJoker(0), BigJoker(2)});
+    const std::vector<int32_t> hand =
+        Join(Join(SameRank(R7, 4), SameRank(RQ, 3)), {Card(R3, 0), SmallJoker(0), BigJoker(2)});
     const auto find = [&](const int32_t* ids, int n, const int32_t* b, CardCombination& r) {
         return logic.FindDoubleBombAbove(ids, n, b, kWeightBuckets, r);
     };
@@ -524,8 +520,7 @@ TEST_F(Search, DoubleBombFinderOnAHand)
     record = DoubleBombTable(4060311);
     ASSERT_TRUE(Find(hand, record, find));
     EXPECT_EQ(record.value, 450u * 10000 + 406);
-    EXPECT_EQ(SortedIds(record),
-              Sorted(Join(SameRank(R7, 4), {SmallJoker(0), BigJoker(2)})));
+    EXPECT_EQ(SortedIds(record), Sorted(Join(SameRank(R7, 4), {SmallJoker(0), BigJoker(2)})));
 }
 
 TEST_F(Search, ListBombPartsByPass)
@@ -551,16 +546,15 @@ TEST_F(Search, ListBombPartsByPass)
 
 TEST_F(Search, FindBest510KFillsTheUsedSlots)
 {
-    const std::vector<int32_t> hand = {Card(R5, 0), Card(R10, 0), Card(RK, 0), Card(R5, 1),
-                                       Card(R10, 1), Card(RK, 1), Card(RK, 3)};
-    int32_t used[CGameLogic::kUsed510KSlots] = {kNoCard, kNoCard, kNoCard,
-                                                kNoCard, kNoCard, kNoCard};
+    const std::vector<int32_t> hand = {Card(R5, 0),  Card(R10, 0), Card(RK, 0), Card(R5, 1),
+                                       Card(R10, 1), Card(RK, 1),  Card(RK, 3)};
+    int32_t used[CGameLogic::kUsed510KSlots] = {kNoCard, kNoCard, kNoCard, kNoCard, kNoCard, kNoCard};
     const int n = static_cast<int>(hand.size());
     EXPECT_EQ(logic.FindBest510K(hand.data(), n, used), 433u);
     EXPECT_EQ(logic.FindBest510K(hand.data(), n, used), 431u);
     EXPECT_EQ(std::vector<int32_t>(used, used + 6),
-              (std::vector<int32_t>{Card(R5, 0), Card(R10, 0), Card(RK, 0), Card(R5, 1),
-                                    Card(R10, 1), Card(RK, 1)}));
+              (std::vector<int32_t>{Card(R5, 0), Card(R10, 0), Card(RK, 0), Card(R5, 1), Card(R10, 1),
+                                    Card(RK, 1)}));
     // No room and no cards left: nothing found, nothing written.
     EXPECT_EQ(logic.FindBest510K(hand.data(), n, used), 0u);
     // With two slots free only two ids fit.
@@ -575,8 +569,7 @@ TEST_F(Search, FindBest510KFillsTheUsedSlots)
 TEST(Analyse510K, SameSuitTriplesThenMixed)
 {
     // Two 5s, a 10 and a K of suit 1 and a 5 of suit 3: one same-suit triple, nothing mixed.
-    const std::vector<int32_t> hand = {Card(R5, 1), Card(R5, 1, 1), Card(R10, 1), Card(RK, 1),
-                                       Card(R5, 3)};
+    const std::vector<int32_t> hand = {Card(R5, 1), Card(R5, 1, 1), Card(R10, 1), Card(RK, 1), Card(R5, 3)};
     Triple510KList same, mixed;
     EXPECT_EQ(Analyse510K(hand.data(), static_cast<int>(hand.size()), same, mixed), 1);
     ASSERT_EQ(same.count, 1);
@@ -592,8 +585,8 @@ TEST(Analyse510K, SameSuitTriplesThenMixed)
 
 TEST(Analyse510K, MixedTriplesFromWhatIsLeft)
 {
-    const std::vector<int32_t> hand = {Card(R5, 0), Card(R10, 1), Card(RK, 2), Card(R5, 2),
-                                       Card(R10, 2), Card(RK, 3), kNoCard, 500, SmallJoker(0)};
+    const std::vector<int32_t> hand = {Card(R5, 0), Card(R10, 1), Card(RK, 2), Card(R5, 2),  Card(R10, 2),
+                                       Card(RK, 3), kNoCard,      500,         SmallJoker(0)};
     Triple510KList same, mixed;
     same.count = 12;  // stale
     EXPECT_EQ(Analyse510K(hand.data(), static_cast<int>(hand.size()), same, mixed), 2);
@@ -613,8 +606,7 @@ TEST(Analyse510K, OutputsAreBounded)
     for (int i = 0; i < 30; ++i)
         hand = Join(hand, {Card(R5, 0), Card(R10, 0), Card(RK, 0)});
     Triple510KList same, mixed;
-    EXPECT_EQ(Analyse510K(hand.data(), static_cast<int>(hand.size()), same, mixed),
-              kMax510KTriples);
+    EXPECT_EQ(Analyse510K(hand.data(), static_cast<int>(hand.size()), same, mixed), kMax510KTriples);
     EXPECT_EQ(same.count, kMax510KTriples);
     EXPECT_EQ(Analyse510K(nullptr, 5, same, mixed), 0);
     EXPECT_EQ(same.count, 0);

@@ -227,10 +227,10 @@ TEST(ServerTableBase, OwnerHandOverFollowsCMapIterationOrder)
     public:
         void SetOwner(uint32_t id) { m_ownerId = id; }
     } table;
-    table.AddSeatedUser(new CountedUser(0x20, 0));  // bucket 2
-    table.AddSeatedUser(new CountedUser(0x21, 1));  // bucket 2, newer
-    table.AddSeatedUser(new CountedUser(0x115, 2)); // bucket 0x11 % 17 = 0
-    table.AddSeatedUser(new CountedUser(0x12, 3));  // bucket 1
+    table.AddSeatedUser(new CountedUser(0x20, 0));   // bucket 2
+    table.AddSeatedUser(new CountedUser(0x21, 1));   // bucket 2, newer
+    table.AddSeatedUser(new CountedUser(0x115, 2));  // bucket 0x11 % 17 = 0
+    table.AddSeatedUser(new CountedUser(0x12, 3));   // bucket 1
     table.SetOwner(0x12);
     table.RemoveSeatedUser(0x12, 1);
     EXPECT_EQ(table.OwnerId(), 0x115u) << "bucket 0 comes first";

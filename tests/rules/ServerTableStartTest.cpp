@@ -38,11 +38,10 @@ struct StartArgs {
 
 int Start(CServerTableBase& table, int* outSeat, const StartArgs& a)
 {
-    return table.CheckStartConditions(outSeat, a.stakeBase, a.minimumSilver, a.feePer100,
-                                      a.escapePenaltyCap, a.escapeFeePercent, a.bigWinThreshold,
-                                      a.settleMode, a.fixedFee, a.stakeCap, a.playedTimeCap,
-                                      a.baseSilverArgument, a.minimumScore, a.maximumScore,
-                                      a.gamesCounterLimit, a.tableGamesLimit, a.readyMinimum,
+    return table.CheckStartConditions(outSeat, a.stakeBase, a.minimumSilver, a.feePer100, a.escapePenaltyCap,
+                                      a.escapeFeePercent, a.bigWinThreshold, a.settleMode, a.fixedFee,
+                                      a.stakeCap, a.playedTimeCap, a.baseSilverArgument, a.minimumScore,
+                                      a.maximumScore, a.gamesCounterLimit, a.tableGamesLimit, a.readyMinimum,
                                       a.feeRate, a.feeThreshold);
 }
 
@@ -275,10 +274,10 @@ TEST(ServerTableStart, StakeFromTheSmallestSilverAndTheCapOfEachMode)
     };
     // Base 10; room value 25 gives (25 / 10 + 1) = 3; silver 800 gives 2^3.
     const Case cases[] = {
-        {0, 0, 800, 240},   {0, 100, 800, 100},  {1, 500, 800, 240}, {6, 100, 800, 240},
-        {7, 100, 800, 100},  // the smallest silver reaches the cap
-        {8, 900, 800, 240},  // it does not
-        {9, 800, 800, 800},  // the cap stands even above the stake
+        {0, 0, 800, 240},   {0, 100, 800, 100}, {1, 500, 800, 240},
+        {6, 100, 800, 240}, {7, 100, 800, 100},  // the smallest silver reaches the cap
+        {8, 900, 800, 240},                      // it does not
+        {9, 800, 800, 800},                      // the cap stands even above the stake
     };
     for (const Case& c : cases) {
         ClockedTable table(4, 0, 1, 25);

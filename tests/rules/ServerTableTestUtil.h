@@ -11,8 +11,7 @@ namespace tabletest {
 
 class CountedUser : public TableUser {
 public:
-    CountedUser(uint32_t id, int seat, int32_t score = 0, int32_t silver = 0)
-        : TableUser(id, seat)
+    CountedUser(uint32_t id, int seat, int32_t score = 0, int32_t silver = 0) : TableUser(id, seat)
     {
         words.score = score;
         words.silver = silver;
@@ -30,8 +29,7 @@ inline int CountedUser::live = 0;
 // A table on a clock the test moves; the clock starts at 1000 so that 0 keeps meaning "never".
 class ClockedTable : public CServerTableBase {
 public:
-    explicit ClockedTable(int chairs = 4, uint32_t options = 0, int levelScale = 1,
-                          int roomValue = -1)
+    explicit ClockedTable(int chairs = 4, uint32_t options = 0, int levelScale = 1, int roomValue = -1)
         : CServerTableBase(7, roomValue, levelScale, chairs, options, 0, 3)
     {
         SetTickSource([this] { return now; });
@@ -44,8 +42,7 @@ public:
 };
 
 // Seats a counted user at each seat of the mask (bit i = seat i), ids 100 + seat.
-inline void SeatUsers(CServerTableBase& table, unsigned mask, int32_t score = 1000,
-                      int32_t silver = 1000)
+inline void SeatUsers(CServerTableBase& table, unsigned mask, int32_t score = 1000, int32_t silver = 1000)
 {
     for (int seat = 0; seat < table.ChairCount(); ++seat) {
         if (mask & (1u << seat))

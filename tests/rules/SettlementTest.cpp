@@ -35,8 +35,7 @@ public:
         m_teams[1] = m_teams[3] = 1;
     }
 
-    int ComputeChanges(GameResultBase*, int, int32_t* scoreChanges,
-                       int32_t* silverChanges) override
+    int ComputeChanges(GameResultBase*, int, int32_t* scoreChanges, int32_t* silverChanges) override
     {
         std::memcpy(scoreChanges, scores, sizeof(scores));
         std::memcpy(silverChanges, silvers, sizeof(silvers));
@@ -56,8 +55,8 @@ TEST(Settlement, Mode6FeePerHundredWithItsCap)
     struct Case {
         int32_t win, fee;
     };
-    const Case cases[] = {{100, 0},     {101, 2},      {10000, 200},  {20001, 800},
-                          {100001, 5000}, {-50, 0},     {0, 0},        {99999, 4995}};
+    const Case cases[] = {{100, 0},       {101, 2}, {10000, 200}, {20001, 800},
+                          {100001, 5000}, {-50, 0}, {0, 0},       {99999, 4995}};
     for (const Case& c : cases) {
         SettleTable table;
         table.Deposit(10, 6);
@@ -126,10 +125,10 @@ TEST(Settlement, FeesTakenFromTheSilverInModes7To9)
         std::vector<int32_t> fees;
     };
     const Case cases[] = {
-        {7, 30, 0, 0, {30, 20, 30, 0}},        // min(silver, fixed fee)
-        {8, 0, 500, 10, {1, 1, 1, 0}},         // ceil(20 * 500 / 10000) = 1 from everyone
-        {8, 0, 500, 21, {0, 0, 0, 0}},         // the smallest silver is below the threshold
-        {9, 0, 100, 500, {10, 0, 50, 0}},      // 1% of each silver at or above 500
+        {7, 30, 0, 0, {30, 20, 30, 0}},    // min(silver, fixed fee)
+        {8, 0, 500, 10, {1, 1, 1, 0}},     // ceil(20 * 500 / 10000) = 1 from everyone
+        {8, 0, 500, 21, {0, 0, 0, 0}},     // the smallest silver is below the threshold
+        {9, 0, 100, 500, {10, 0, 50, 0}},  // 1% of each silver at or above 500
         {0, 30, 100, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -400,8 +399,7 @@ TEST(Settlement, PendingResultIsAppliedFromTheRecordRows)
 
 class EscapeTable : public SettleTable {
 public:
-    int GetEscapePenalty(int, int32_t* word, int32_t* scoreChange,
-                         int32_t* silverChange) override
+    int GetEscapePenalty(int, int32_t* word, int32_t* scoreChange, int32_t* silverChange) override
     {
         *word = 3;
         *scoreChange = -40;

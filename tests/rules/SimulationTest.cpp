@@ -48,8 +48,7 @@ void PlayRounds(uint32_t seed, int rounds)
             if (i > 0) {
                 const rulessim::DealOutcome& prev = outcomes[i - 1];
                 for (int seat = 0; seat < rulessim::kSeats; ++seat)
-                    EXPECT_EQ(o.result.carried[seat],
-                              prev.result.carried[seat] + o.result.captured[seat]);
+                    EXPECT_EQ(o.result.carried[seat], prev.result.carried[seat] + o.result.captured[seat]);
             } else {
                 for (int seat = 0; seat < rulessim::kSeats; ++seat)
                     EXPECT_EQ(o.result.carried[seat], o.result.captured[seat]);
@@ -63,8 +62,7 @@ void PlayRounds(uint32_t seed, int rounds)
         // The finished round's changes are in the history.
         const GameResult& last = outcomes.back().result;
         for (int seat = 0; seat < rulessim::kSeats; ++seat)
-            EXPECT_EQ(sim.Logic().History(seat, round % kHistoryRounds),
-                      last.base.scoreChange[seat]);
+            EXPECT_EQ(sim.Logic().History(seat, round % kHistoryRounds), last.base.scoreChange[seat]);
     }
     const rulessim::Stats& stats = sim.GetStats();
     EXPECT_GE(stats.deals, 3 * rounds);  // 300 points a deal, 750 to end a round

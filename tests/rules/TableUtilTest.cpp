@@ -17,9 +17,19 @@ TEST(TableUtil, LevelIndexAgainstThresholds)
         int expected;
     };
     const Case cases[] = {
-        {99, 1, 3},    {100, 1, 4},  {86640, 1, 19}, {0, 1, 0},     {-5, 1, 0},
-        {100, 2, 2},   {1, 1, 0},    {10, 1, 1},     {86639, 1, 18}, {1, 0, 19},
-        {2139, 1, 9},  {2140, 1, 10}, {INT32_MAX, 1, 19},
+        {99, 1, 3},
+        {100, 1, 4},
+        {86640, 1, 19},
+        {0, 1, 0},
+        {-5, 1, 0},
+        {100, 2, 2},
+        {1, 1, 0},
+        {10, 1, 1},
+        {86639, 1, 18},
+        {1, 0, 19},
+        {2139, 1, 9},
+        {2140, 1, 10},
+        {INT32_MAX, 1, 19},
         // A scale whose products leave 32 bits must still compare the true products.
         {100, 100000000, 0},
     };
@@ -46,13 +56,11 @@ TEST(TableUtil, StakeFactorOfMinimumDoublesPerPowerOfTwo)
     };
     const Case cases[] = {
         {{50, 900}, 25, 3},  // m 50 -> 100, k 1, e 0, (25 / 10 + 1)
-        {{199}, -1, 1},      {{200}, -1, 2},     {{399}, -1, 2}, {{400, 5000}, -1, 4},
-        {{799, 800}, -1, 4}, {{800, 900}, -1, 8}, {{-10, 500}, -1, 1},
-        {{1000}, 0, 8},      {{1600}, 9, 16},
+        {{199}, -1, 1},      {{200}, -1, 2},      {{399}, -1, 2}, {{400, 5000}, -1, 4}, {{799, 800}, -1, 4},
+        {{800, 900}, -1, 8}, {{-10, 500}, -1, 1}, {{1000}, 0, 8}, {{1600}, 9, 16},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StakeFactorOfMinimum(c.values.data(), c.a, static_cast<int>(c.values.size())),
-                  c.expected);
+        EXPECT_EQ(StakeFactorOfMinimum(c.values.data(), c.a, static_cast<int>(c.values.size())), c.expected);
 }
 
 TEST(TableUtil, ElapsedSinceCountsWholeSecondsUpToTheCap)

@@ -11,7 +11,10 @@
 namespace {
 
 // value 1 is the 2 (a level card here), 2 the 3 ... 13 the ace; suit 0..3.
-int32_t Card(int value, int suit, int pack = 0) { return pack * 54 + suit * 13 + (value - 1); }
+int32_t Card(int value, int suit, int pack = 0)
+{
+    return pack * 54 + suit * 13 + (value - 1);
+}
 
 // The table's combination as the engine reads the cards.
 CardCombination Reading(CGameLogic& logic, const std::vector<int32_t>& cards, uint32_t type)
@@ -40,8 +43,8 @@ struct PolicyCase {
     std::vector<int32_t> table;  // empty: a lead
     uint32_t tableType;
     bool throws;
-    uint32_t type;             // of the throw
-    std::vector<int> values;   // of the thrown cards
+    uint32_t type;            // of the throw
+    std::vector<int> values;  // of the thrown cards
 };
 
 TEST(RobotPolicy, PlaysTheWeakestThatBeatsPlainKindsFirst)
@@ -50,31 +53,71 @@ TEST(RobotPolicy, PlaysTheWeakestThatBeatsPlainKindsFirst)
     const int32_t six[4] = {Card(5, 0), Card(5, 1), Card(5, 2), Card(5, 3)};
     const int32_t nine[4] = {Card(8, 0), Card(8, 1), Card(8, 2), Card(8, 3)};
     const PolicyCase cases[] = {
-        {"a lead plays the weakest single", {Card(12, 0), Card(2, 1), Card(9, 2)}, {}, 0, true,
-         kGameSingle, {2}},
-        {"the weakest single above the table", {Card(2, 0), Card(6, 1), Card(8, 2)}, {Card(4, 3)},
-         kGameSingle, true, kGameSingle, {6}},
-        {"a plain single before a bomb", {Card(6, 1), nine[0], nine[1], nine[2], nine[3]},
-         {Card(4, 3)}, kGameSingle, true, kGameSingle, {6}},
+        {"a lead plays the weakest single",
+         {Card(12, 0), Card(2, 1), Card(9, 2)},
+         {},
+         0,
+         true,
+         kGameSingle,
+         {2}},
+        {"the weakest single above the table",
+         {Card(2, 0), Card(6, 1), Card(8, 2)},
+         {Card(4, 3)},
+         kGameSingle,
+         true,
+         kGameSingle,
+         {6}},
+        {"a plain single before a bomb",
+         {Card(6, 1), nine[0], nine[1], nine[2], nine[3]},
+         {Card(4, 3)},
+         kGameSingle,
+         true,
+         kGameSingle,
+         {6}},
         // Three of a kind already beats the other kinds: the weakest bomb is the smallest group.
-        {"a bomb when nothing plain beats", {Card(2, 1), six[0], six[1], six[2], six[3]},
-         {Card(13, 3)}, kGameSingle, true, kGameGroup3, {5, 5, 5}},
-        {"the weaker of two bombs", {nine[0], nine[1], nine[2], six[0], six[1], six[2]},
-         {Card(13, 3)}, kGameSingle, true, kGameGroup3, {5, 5, 5}},
-        {"a bigger bomb above a bomb", {nine[0], nine[1], nine[2], six[0], six[1], six[2], six[3]},
-         {Card(12, 0), Card(12, 1), Card(12, 2)}, kGameGroup3, true, kGameGroup4, {5, 5, 5, 5}},
-        {"a pair above a pair", {Card(3, 0), Card(3, 1), Card(11, 0), Card(11, 1)},
-         {Card(7, 2), Card(7, 3)}, kGamePair, true, kGamePair, {11, 11}},
-        {"nothing beats: a pass", {Card(2, 0), Card(3, 1), Card(4, 2)}, {Card(13, 0), Card(13, 1)},
-         kGamePair, false, 0, {}},
+        {"a bomb when nothing plain beats",
+         {Card(2, 1), six[0], six[1], six[2], six[3]},
+         {Card(13, 3)},
+         kGameSingle,
+         true,
+         kGameGroup3,
+         {5, 5, 5}},
+        {"the weaker of two bombs",
+         {nine[0], nine[1], nine[2], six[0], six[1], six[2]},
+         {Card(13, 3)},
+         kGameSingle,
+         true,
+         kGameGroup3,
+         {5, 5, 5}},
+        {"a bigger bomb above a bomb",
+         {nine[0], nine[1], nine[2], six[0], six[1], six[2], six[3]},
+         {Card(12, 0), Card(12, 1), Card(12, 2)},
+         kGameGroup3,
+         true,
+         kGameGroup4,
+         {5, 5, 5, 5}},
+        {"a pair above a pair",
+         {Card(3, 0), Card(3, 1), Card(11, 0), Card(11, 1)},
+         {Card(7, 2), Card(7, 3)},
+         kGamePair,
+         true,
+         kGamePair,
+         {11, 11}},
+        {"nothing beats: a pass",
+         {Card(2, 0), Card(3, 1), Card(4, 2)},
+         {Card(13, 0), Card(13, 1)},
+         kGamePair,
+         false,
+         0,
+         {}},
     };
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(c.name);
         const CardCombination table =
             c.table.empty() ? EmptyCombination() : Reading(logic, c.table, c.tableType);
         CardCombination chosen;
-        const bool threw = ChooseRobotThrow(logic, c.hand.data(), static_cast<int>(c.hand.size()),
-                                            table, &chosen);
+        const bool threw =
+            ChooseRobotThrow(logic, c.hand.data(), static_cast<int>(c.hand.size()), table, &chosen);
         ASSERT_EQ(threw, c.throws);
         if (!threw)
             continue;

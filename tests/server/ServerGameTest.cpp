@@ -31,8 +31,8 @@ std::string ReadLog()
 }
 
 // Four clients at table 0; every one must have played the games without a refusal.
-void PlayFour(InProcessServer& server, std::vector<std::unique_ptr<RobotClient>>& clients,
-              int games, bool stopAtRoundEnd, int timeoutMs)
+void PlayFour(InProcessServer& server, std::vector<std::unique_ptr<RobotClient>>& clients, int games,
+              bool stopAtRoundEnd, int timeoutMs)
 {
     for (int chair = 0; chair < 4; ++chair)
         clients.push_back(std::make_unique<RobotClient>(101 + chair, 0, chair, games, stopAtRoundEnd));
@@ -88,7 +88,7 @@ TEST(ServerGameNetTsan, FourRobotClientsPlayTwoGames)
     // Flag-0 requests (the start presses) were logged, never answered.
     const std::string log = ReadLog();
     EXPECT_GE(CountLines(log, "request 201160 from"), 8) << log;
-    EXPECT_EQ(CountLines(log, "request 201160 from") , CountLines(log, ": no reply"));
+    EXPECT_EQ(CountLines(log, "request 201160 from"), CountLines(log, ": no reply"));
     EXPECT_EQ(CountLines(log, "refused"), 0) << log;
 }
 

@@ -142,27 +142,27 @@ TEST(ServerHostileNetTsan, BadBodiesGetTheirCode)
         {"enter user 0", kEnterGame, Words({0, 0, 0, 1, 0, 0}, 108), kCodeBadArgument},
         {"short game query", kQueryGameInProgress, Words({5}, 4), kCodeBadArgument},
         {"short subsidy claim", kClaimSubsidy, Words({5}, 20), kCodeBadArgument},
-        {"game message longer than its body", kSendGameMessageRequest,
-         Words({1, 5, 19840342, 0, 100}, 24), kCodeBadArgument},
+        {"game message longer than its body", kSendGameMessageRequest, Words({1, 5, 19840342, 0, 100}, 24),
+         kCodeBadArgument},
         {"unknown id", 123456, {}, kCodeUnsupported},
     };
     for (const BadRequest& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto reply = SendServerRequest(*client, c.id, c.body.data(),
-                                             static_cast<int>(c.body.size()), true);
+        const auto reply =
+            SendServerRequest(*client, c.id, c.body.data(), static_cast<int>(c.body.size()), true);
         ASSERT_TRUE(reply.ok);
         EXPECT_EQ(reply.code, c.code);
     }
     // Still usable: the enter that follows is taken.
-    const auto entered = SendServerRequest(*client, kEnterGame, Words({5, 0, 0, 1, 0, 1}, 108).data(),
-                                           108, true);
+    const auto entered =
+        SendServerRequest(*client, kEnterGame, Words({5, 0, 0, 1, 0, 1}, 108).data(), 108, true);
     EXPECT_EQ(entered.code, kCodeEntered);
     EXPECT_EQ(entered.body.size(), sizeof(TableInfo));
     // The same seat for another user: the server's own text.
     auto other = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*other, server.Port()));
-    const auto taken = SendServerRequest(*other, kEnterGame, Words({6, 0, 0, 1, 0, 1}, 108).data(),
-                                         108, true);
+    const auto taken =
+        SendServerRequest(*other, kEnterGame, Words({6, 0, 0, 1, 0, 1}, 108).data(), 108, true);
     EXPECT_EQ(taken.code, kCodeServerText);
     EXPECT_GT(taken.body.size(), 1u);
     EXPECT_EQ(taken.body.back(), 0);
@@ -171,8 +171,7 @@ TEST(ServerHostileNetTsan, BadBodiesGetTheirCode)
     EXPECT_TRUE(quiet.ok);
     // One client's requests are handled in turn: once the next is answered, the line is written.
     ASSERT_EQ(SendServerRequest(*client, kCheckVersion, nullptr, 0, true).code, kCodeDone);
-    EXPECT_NE(ReadLog().find("request 201160 from #1 refused: short body"), std::string::npos)
-        << ReadLog();
+    EXPECT_NE(ReadLog().find("request 201160 from #1 refused: short body"), std::string::npos) << ReadLog();
     other->Close();
     client->Close();
 }
@@ -248,8 +247,8 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
     const int32_t user = 77;
     const int table = 2;
     const int chair = 1;
-    const auto entered = SendServerRequest(*client, kEnterGame,
-                                           Words({user, 0, 0, 1, table, chair}, 108).data(), 108, true);
+    const auto entered =
+        SendServerRequest(*client, kEnterGame, Words({user, 0, 0, 1, table, chair}, 108).data(), 108, true);
     ASSERT_EQ(entered.code, kCodeEntered);
     SendServerRequest(*client, kSendReady, Words({user, 1, table, chair}, 32).data(), 32, false);
     TurnTracker tracker(chair);
@@ -269,9 +268,9 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
     if (tracker.turn != chair) {
         // A robot thinks: a throw of ours now is out of turn.
         const auto early = ThrowBody(user, table, chair, Single(logic, own));
-        EXPECT_EQ(SendServerRequest(*client, kThrowCards, early.data(), static_cast<int>(early.size()),
-                                    true).code,
-                  kCodeFailed);
+        EXPECT_EQ(
+            SendServerRequest(*client, kThrowCards, early.data(), static_cast<int>(early.size()), true).code,
+            kCodeFailed);
         outOfTurnTried = true;
     }
     const uint64_t end = host::RealMilliseconds() + 20000;
@@ -307,21 +306,18 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
         {"foreign cards", kThrowCards, foreignThrow, kCodeFailed},
         {"chair 9", kThrowCards, chair9, kCodeBadArgument},
         {"short throw", kThrowCards, shortThrow, kCodeBadArgument},
-        {"a pass for another chair", kPass, Words({user, 1, (chair + 1) % 4, table}, 56),
-         kCodeBadArgument},
+        {"a pass for another chair", kPass, Words({user, 1, (chair + 1) % 4, table}, 56), kCodeBadArgument},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(SendServerRequest(*client, r.id, r.body.data(), static_cast<int>(r.body.size()),
-                                    true).code,
+        EXPECT_EQ(SendServerRequest(*client, r.id, r.body.data(), static_cast<int>(r.body.size()), true).code,
                   r.code);
     }
     const auto after = SendServerRequest(*client, kRequestTableStatus, head.data(), 32, true);
     ASSERT_EQ(after.body.size(), sizeof(TableSnapshot));
     // Cards, the trick and the turn as before (the turn's running seconds may move on).
-    EXPECT_EQ(std::memcmp(before.body.data() + 544, after.body.data() + 544,
-                          sizeof(TableSnapshot) - 544 - 208),
-              0);
+    EXPECT_EQ(
+        std::memcmp(before.body.data() + 544, after.body.data() + 544, sizeof(TableSnapshot) - 544 - 208), 0);
     EXPECT_EQ(KvxReadInt32(after.body.data() + 56), chair);
 
     // A play the rules take goes through; a second one is out of turn.
@@ -339,8 +335,7 @@ TEST(ServerHostileNetTsan, ForeignCardsChairsAndThrowsOutOfTurnChangeNothing)
     EXPECT_EQ(SendServerRequest(*client, goodId, good.data(), static_cast<int>(good.size()), true).code,
               kCodeDone);
     if (!outOfTurnTried) {
-        EXPECT_EQ(SendServerRequest(*client, goodId, good.data(), static_cast<int>(good.size()), true)
-                      .code,
+        EXPECT_EQ(SendServerRequest(*client, goodId, good.data(), static_cast<int>(good.size()), true).code,
                   kCodeFailed);
     }
     const int32_t notice = goodId == kThrowCards ? kOnCardsThrown : kOnPlayerPassed;

@@ -47,8 +47,8 @@ protected:
         for (int i = 0; i < 2; ++i) {
             clients[i] = lmtest::MakeTestClientSocket();
             ASSERT_TRUE(lmtest::ConnectTestClient(*clients[i], server->Port()));
-            const auto entered = SendServerRequest(
-                *clients[i], kEnterGame, Words({11 + i, 0, 0, 1, 0, i}, 108).data(), 108, true);
+            const auto entered = SendServerRequest(*clients[i], kEnterGame,
+                                                   Words({11 + i, 0, 0, 1, 0, i}, 108).data(), 108, true);
             ASSERT_EQ(entered.code, kCodeEntered);
         }
         lmtest::CollectNotices(0, 200);
@@ -163,8 +163,8 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
     // The two clients' notices come through two network threads: their order across clients is
     // free. Collect until the game message and both echoes are in; late seat notices of the
     // set-up are not part of this test.
-    const std::vector<int32_t> relayed = {kOnTableChat, kOnChatMessage, kOnPlayerCalled, kOnQuitRequest,
-                                          kOnQuitAnswer, kOnGameMessage};
+    const std::vector<int32_t> relayed = {kOnTableChat,   kOnChatMessage, kOnPlayerCalled,
+                                          kOnQuitRequest, kOnQuitAnswer,  kOnGameMessage};
     std::vector<lmtest::ServerNotice> notices;
     const uint64_t end = host::RealMilliseconds() + 20000;
     auto count = [&notices](int32_t id) {
@@ -196,8 +196,8 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
         }
     }
     EXPECT_EQ(echoes, 2);
-    EXPECT_EQ(toOther, (std::vector<int32_t>{kOnChatMessage, kOnPlayerCalled, kOnQuitRequest,
-                                             kOnQuitAnswer, kOnGameMessage}));
+    EXPECT_EQ(toOther, (std::vector<int32_t>{kOnChatMessage, kOnPlayerCalled, kOnQuitRequest, kOnQuitAnswer,
+                                             kOnGameMessage}));
 }
 
 TEST_F(ServerRequestsNet, LateAndSilentRepliesAndTableChanges)

@@ -56,8 +56,7 @@ TEST(ServerSeatsNetTsan, AClientThatWentAwayIsPlayedForAndComesBack)
 
     auto first = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*first, server.Port()));
-    ASSERT_EQ(SendServerRequest(*first, kEnterGame, Words({31, 0, 0, 1, 3, 0}, 108).data(), 108, true)
-                  .code,
+    ASSERT_EQ(SendServerRequest(*first, kEnterGame, Words({31, 0, 0, 1, 3, 0}, 108).data(), 108, true).code,
               kCodeEntered);
     // Before a game, looking on is refused.
     auto watcher = lmtest::MakeTestClientSocket();
@@ -77,18 +76,17 @@ TEST(ServerSeatsNetTsan, AClientThatWentAwayIsPlayedForAndComesBack)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto back = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*back, server.Port()));
-    const auto again = SendServerRequest(*back, kEnterGame, Words({31, 0, 0, 1, 3, 0}, 108).data(),
-                                         108, true);
+    const auto again =
+        SendServerRequest(*back, kEnterGame, Words({31, 0, 0, 1, 3, 0}, 108).data(), 108, true);
     ASSERT_EQ(again.code, kCodeReentered);
     {
         EXPECT_EQ(again.body.size(), 7448u);
         // Somebody else cannot take the seat meanwhile.
         auto thief = lmtest::MakeTestClientSocket();
         ASSERT_TRUE(lmtest::ConnectTestClient(*thief, server.Port()));
-        EXPECT_EQ(SendServerRequest(*thief, kEnterGame, Words({32, 0, 0, 1, 3, 0}, 108).data(), 108,
-                                    true)
-                      .code,
-                  kCodeServerText);
+        EXPECT_EQ(
+            SendServerRequest(*thief, kEnterGame, Words({32, 0, 0, 1, 3, 0}, 108).data(), 108, true).code,
+            kCodeServerText);
         thief->Close();
     }
     back->Close();
@@ -109,17 +107,16 @@ TEST(ServerSeatsNetTsan, LeavingARunningGameEndsItForTheTable)
     partner.Start(server.Port());
     auto leaver = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*leaver, server.Port()));
-    ASSERT_EQ(SendServerRequest(*leaver, kEnterGame, Words({51, 0, 0, 1, 1, 0}, 108).data(), 108, true)
-                  .code,
+    ASSERT_EQ(SendServerRequest(*leaver, kEnterGame, Words({51, 0, 0, 1, 1, 0}, 108).data(), 108, true).code,
               kCodeEntered);
     SendServerRequest(*leaver, kSendReady, Words({51, 1, 1, 0}, 32).data(), 32, false);
     ASSERT_TRUE(Has(lmtest::CollectNotices(kOnRoundStart, 30000), kOnRoundStart));
     // The leave asked for during a game is refused with its text code; the plain leave ends it.
     EXPECT_EQ(SendServerRequest(*leaver, kRequestLeave, Words({51, 1, 1, 0}, 96).data(), 96, true).code,
               kCodeLeaveRefused);
-    EXPECT_EQ(SendServerRequest(*leaver, kQueryGameInProgress, Words({51, 1, 1, 0}, 32).data(), 32, true)
-                  .code,
-              kCodeGameInProgress);
+    EXPECT_EQ(
+        SendServerRequest(*leaver, kQueryGameInProgress, Words({51, 1, 1, 0}, 32).data(), 32, true).code,
+        kCodeGameInProgress);
     SendServerRequest(*leaver, kSendLeave, Words({51, 1, 1, 0}, 96).data(), 96, false);
     ASSERT_TRUE(partner.Wait(60000));
     EXPECT_EQ(partner.Error(), "a player left the game") << ServerLog();
@@ -140,8 +137,8 @@ TEST(ServerSeatsNetTsan, APlayAfterTheGameEndedByALeaveHearsTheEndBeforeItsRefus
                   kCodeEntered);
     }
     for (int chair = 0; chair < 4; ++chair)
-        SendServerRequest(*clients[chair], kSendReady, Words({81 + chair, 1, 2, chair}, 32).data(),
-                          32, false);
+        SendServerRequest(*clients[chair], kSendReady, Words({81 + chair, 1, 2, chair}, 32).data(), 32,
+                          false);
     int started = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (started < 4 && std::chrono::steady_clock::now() < end)
@@ -171,8 +168,7 @@ TEST(ServerSeatsNetTsan, ASeatWhoseClockRanOutIsPlayedFor)
     lmtest::InProcessServer server(config);
     auto idle = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*idle, server.Port()));
-    ASSERT_EQ(SendServerRequest(*idle, kEnterGame, Words({61, 0, 0, 1, 0, 3}, 108).data(), 108, true)
-                  .code,
+    ASSERT_EQ(SendServerRequest(*idle, kEnterGame, Words({61, 0, 0, 1, 0, 3}, 108).data(), 108, true).code,
               kCodeEntered);
     SendServerRequest(*idle, kSendReady, Words({61, 1, 0, 3}, 32).data(), 32, false);
     // The client never plays: each of its turns ends by the clock with a play for chair 3.
@@ -201,19 +197,18 @@ TEST(ServerSeatsNetTsan, ARandomSeatRoomPicksTheSeatAndHoldsItAWhile)
     ASSERT_TRUE(lmtest::ConnectTestClient(*first, server.Port()));
     ASSERT_TRUE(lmtest::ConnectTestClient(*second, server.Port()));
     // The chair asked for does not count: the first free one is taken.
-    ASSERT_EQ(SendServerRequest(*first, kEnterGame, Words({71, 0, 0, 1, 0, 7}, 108).data(), 108, true)
-                  .code,
+    ASSERT_EQ(SendServerRequest(*first, kEnterGame, Words({71, 0, 0, 1, 0, 7}, 108).data(), 108, true).code,
               kCodeEntered);
-    ASSERT_EQ(SendServerRequest(*second, kEnterGame, Words({72, 0, 0, 1, 0, 0}, 108).data(), 108, true)
-                  .code,
+    ASSERT_EQ(SendServerRequest(*second, kEnterGame, Words({72, 0, 0, 1, 0, 0}, 108).data(), 108, true).code,
               kCodeEntered);
     // Both clients hear seat notices (each other's and their own) in any order: wait for 72's.
     bool seatedAt1 = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!seatedAt1 && std::chrono::steady_clock::now() < end) {
         for (const auto& n : lmtest::CollectNotices(kOnPlayerSeated, 200))
-            seatedAt1 = seatedAt1 || (n.id == kOnPlayerSeated && n.body.size() >= 20 &&
-                                      KvxReadInt32(n.body.data()) == 72 && KvxReadInt32(n.body.data() + 16) == 1);
+            seatedAt1 =
+                seatedAt1 || (n.id == kOnPlayerSeated && n.body.size() >= 20 &&
+                              KvxReadInt32(n.body.data()) == 72 && KvxReadInt32(n.body.data() + 16) == 1);
     }
     EXPECT_TRUE(seatedAt1);
     const auto leave = SendServerRequest(*first, kRequestLeave, Words({71, 1, 0, 0}, 96).data(), 96, true);

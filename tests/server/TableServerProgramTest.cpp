@@ -47,8 +47,7 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
     const std::string portText = WaitForText(portFile, "\n", 20000);
     const int port = std::atoi(portText.c_str());
     ASSERT_GT(port, 0) << lmtest::ReadTextFile(output);
-    EXPECT_NE(WaitForText(output, "listening", 20000).find("listening on 127.0.0.1:" +
-                                                          std::to_string(port)),
+    EXPECT_NE(WaitForText(output, "listening", 20000).find("listening on 127.0.0.1:" + std::to_string(port)),
               std::string::npos);
 
     auto client = lmtest::MakeTestClientSocket();
@@ -132,9 +131,9 @@ TEST(TableServerProgram, TestKnobsAreRead)
 {
     const std::string folder = lmtest::TestDataFolder() + "knobs";
     ASSERT_TRUE(host::CreateFolders(folder));
-    const std::string ini = lmtest::WriteServerFolder(
-        folder, {"Test.ReplyDelay=201130:1500, 201140:20,bad,7:x", "Test.SilentIds=201140,,x,5",
-                 "Test.Seed=9", "Match.Users=11,12"});
+    const std::string ini =
+        lmtest::WriteServerFolder(folder, {"Test.ReplyDelay=201130:1500, 201140:20,bad,7:x",
+                                           "Test.SilentIds=201140,,x,5", "Test.Seed=9", "Match.Users=11,12"});
     ServerConfig loaded;
     std::string error;
     ASSERT_TRUE(LoadServerConfig(ini, &loaded, &error)) << error;

@@ -45,9 +45,18 @@ int Weight(int id, int level)
     return value == level ? 20 : value;
 }
 
-bool IsSmallJoker(int id) { return id % 54 == 52; }
-bool IsBigJoker(int id) { return id % 54 == 53; }
-bool IsJoker(int id) { return IsSmallJoker(id) || IsBigJoker(id); }
+bool IsSmallJoker(int id)
+{
+    return id % 54 == 52;
+}
+bool IsBigJoker(int id)
+{
+    return id % 54 == 53;
+}
+bool IsJoker(int id)
+{
+    return IsSmallJoker(id) || IsBigJoker(id);
+}
 
 // ---- types ---------------------------------------------------------------------------------
 
@@ -59,8 +68,8 @@ constexpr uint32_t kClosedFamily = 0x8 | 0x10;  // pair runs and double bombs
 
 uint32_t GroupType(int size)
 {
-    static const uint32_t bits[] = {0x20,    0x40,    0x200,   0x800,   0x2000,
-                                    0x8000,  0x20000, 0x40000, 0x80000, 0x100000};
+    static const uint32_t bits[] = {0x20,   0x40,    0x200,   0x800,   0x2000,
+                                    0x8000, 0x20000, 0x40000, 0x80000, 0x100000};
     return size >= 3 && size <= 12 ? bits[size - 3] : 0;
 }
 
@@ -161,8 +170,7 @@ uint32_t PartValue(const Cards& cards, int level)
         return 0;
     const int jokers = CountIf(cards, IsJoker);
     if (jokers == static_cast<int>(cards.size()))
-        return jokers >= 2 ? JokerValue(CountIf(cards, IsSmallJoker), CountIf(cards, IsBigJoker))
-                           : 0;
+        return jokers >= 2 ? JokerValue(CountIf(cards, IsSmallJoker), CountIf(cards, IsBigJoker)) : 0;
     if (jokers == 0) {
         const auto histogram = WeightHistogram(cards, level);
         if (histogram.size() == 1 && cards.size() >= 3)
@@ -217,12 +225,11 @@ std::vector<Reading> ReadingsOf(const Cards& cards, int level)
     if (count >= 3 && count <= 12 && static_cast<int>(histogram.size()) == count &&
         RunAt(histogram, lowest, count, 1))
         readings.push_back({type::kStraight, 0x4, static_cast<uint32_t>(lowest)});
-    if (count % 2 == 0 && count >= 6 && count <= 24 &&
-        static_cast<int>(histogram.size()) == count / 2 && RunAt(histogram, lowest, count / 2, 2))
+    if (count % 2 == 0 && count >= 6 && count <= 24 && static_cast<int>(histogram.size()) == count / 2 &&
+        RunAt(histogram, lowest, count / 2, 2))
         readings.push_back({type::kPairRun, 0x8, static_cast<uint32_t>(lowest)});
     if (count >= 3 && count <= 12 && histogram.size() == 1 && jokers == 0)
-        readings.push_back(
-            {GroupType(count), GroupMask(count), static_cast<uint32_t>(lowest + 100 * count)});
+        readings.push_back({GroupType(count), GroupMask(count), static_cast<uint32_t>(lowest + 100 * count)});
     if (IsFiveTenKing(cards))
         readings.push_back({type::k510K, 0xE7, Value510K(cards)});
     if (count >= 2 && count <= 6 && jokers == count)
@@ -348,8 +355,7 @@ bool HasTwoBombParts(const Cards& hand, int level)
     return fives >= 2 && tens >= 2 && kings >= 2;
 }
 
-bool GroupSplitValue(const Cards& cards, int level, uint32_t lowBound, uint32_t highBound,
-                     uint32_t& value)
+bool GroupSplitValue(const Cards& cards, int level, uint32_t lowBound, uint32_t highBound, uint32_t& value)
 {
     const int held = static_cast<int>(cards.size());
     const auto histogram = WeightHistogram(cards, level);

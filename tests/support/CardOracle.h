@@ -28,11 +28,11 @@ bool IsJoker(int id);
 // ---- types ---------------------------------------------------------------------------------
 
 namespace type {
-constexpr uint32_t kSingle = 0x1, kPair = 0x2, kStraight = 0x4, kPairRun = 0x8,
-                   kDoubleBomb = 0x10, k510K = 0x80;
+constexpr uint32_t kSingle = 0x1, kPair = 0x2, kStraight = 0x4, kPairRun = 0x8, kDoubleBomb = 0x10,
+                   k510K = 0x80;
 }  // namespace type
 
-uint32_t GroupType(int size);   // 0 outside 3..12
+uint32_t GroupType(int size);  // 0 outside 3..12
 uint32_t GroupMask(int size);
 uint32_t JokerType(int jokers);  // 0 outside 2..6
 uint32_t JokerMask(int jokers);
@@ -69,8 +69,7 @@ bool HasTwoBombParts(const Cards& hand, int level);
 // For a set of one weight with at least 6 cards: the splits (i, d - i), i = 3 .. d / 2, whose
 // parts exceed the bounds; the reading's value is the kept split or the code of the digits i.
 // Returns false when the cards are not such a set or no split exceeds the bounds.
-bool GroupSplitValue(const Cards& cards, int level, uint32_t lowBound, uint32_t highBound,
-                     uint32_t& value);
+bool GroupSplitValue(const Cards& cards, int level, uint32_t lowBound, uint32_t highBound, uint32_t& value);
 
 // ---- values that a hand reaches per family -------------------------------------------------
 

@@ -24,7 +24,10 @@ extern char** environ;
 namespace lmtest {
 namespace {
 
-bool Executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+bool Executable(const std::string& path)
+{
+    return access(path.c_str(), X_OK) == 0;
+}
 
 int Spawn(const std::vector<std::string>& argv, const std::string& input, const std::string& output,
           bool ownGroup)
@@ -162,7 +165,10 @@ int RunTool(const std::vector<std::string>& argv, const std::string& inputFile, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool IsRoot() { return geteuid() == 0; }
+bool IsRoot()
+{
+    return geteuid() == 0;
+}
 
 // ---- ChildProcess --------------------------------------------------------------------------
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& logFile)

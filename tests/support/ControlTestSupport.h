@@ -24,8 +24,8 @@
 #include "host/GlyphRasteriserSolid.h"
 #include "host/Window.h"
 #include "tests/support/FakeModule.h"
-#include "tests/support/PaintTestSupport.h"
 #include "tests/support/ObjectTestSupport.h"
+#include "tests/support/PaintTestSupport.h"
 
 namespace lmtest {
 
@@ -110,7 +110,8 @@ public:  // tables of cases call the helpers from lambdas
         return Frame(name.substr(0, name.rfind('.')));
     }
     // A picture of frames solid colours (one 0xAARRGGBB word per frame).
-    LmFrameInfo AddSolidPicture(const std::string& name, int w, int h, const std::vector<uint32_t>& frameColours)
+    LmFrameInfo AddSolidPicture(const std::string& name, int w, int h,
+                                const std::vector<uint32_t>& frameColours)
     {
         std::vector<uint32_t> px;
         for (uint32_t c : frameColours)

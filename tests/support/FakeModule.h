@@ -20,7 +20,10 @@ using Journal = std::vector<std::string>;
 
 class FakeModule : public CLmModule {
 public:
-    FakeModule(int32_t id, std::string name, Journal* journal) : id_(id), name_(std::move(name)), journal_(journal) {}
+    FakeModule(int32_t id, std::string name, Journal* journal)
+        : id_(id), name_(std::move(name)), journal_(journal)
+    {
+    }
     ~FakeModule() override { Note("delete"); }
 
     int Init() override

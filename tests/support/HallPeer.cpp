@@ -25,7 +25,10 @@ std::string HallPeer::ScriptPath()
     return here + "/../peers/hall_peer.py";
 }
 
-HallPeer::~HallPeer() { Kill(); }
+HallPeer::~HallPeer()
+{
+    Kill();
+}
 
 bool HallPeer::Start(const std::string& folder, std::string* why, bool* missing, const std::string& keyHex)
 {
@@ -137,9 +140,15 @@ std::string HallPeer::Command(const std::string& line, int timeoutMs)
     return Take(answers_, timeoutMs);
 }
 
-std::string HallPeer::WaitEvent(int timeoutMs) { return Take(events_, timeoutMs); }
+std::string HallPeer::WaitEvent(int timeoutMs)
+{
+    return Take(events_, timeoutMs);
+}
 
-bool HallPeer::Running() { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool HallPeer::Running()
+{
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
 
 void HallPeer::Exit()
 {

@@ -20,7 +20,8 @@ bool PeerProcess::Start(const PeerOptions& options, std::string* why, bool* miss
 {
     if (missing)
         *missing = false;
-    const std::string python = FindTool("/usr/bin/python3").empty() ? FindTool("python3") : "/usr/bin/python3";
+    const std::string python =
+        FindTool("/usr/bin/python3").empty() ? FindTool("python3") : "/usr/bin/python3";
     if (python.empty()) {
         if (why)
             *why = "python3 is not installed";

@@ -21,9 +21,9 @@ constexpr int kPeerNotifyEcho = 9011;
 constexpr int kPeerOk = 10;
 
 struct PeerOptions {
-    std::string keyHex;       // AES key of what the peer sends (16 bytes in hex)
-    int cipherFlags = 0;      // 0 or 0x100
-    int compressionFlags = 0; // 0 or 0x400
+    std::string keyHex;        // AES key of what the peer sends (16 bytes in hex)
+    int cipherFlags = 0;       // 0 or 0x100
+    int compressionFlags = 0;  // 0 or 0x400
 };
 
 class PeerProcess {

@@ -73,17 +73,21 @@ DanteServer::DanteServer(bool requireUser)
     folder_ = NewFolder("dante");
     const int port = PickFreePort();
     const std::string method = requireUser ? "username" : "none";
-    const std::string conf =
-        "logoutput: " + folder_ + "sockd.out\n"
-        "internal: 127.0.0.1 port = " + std::to_string(port) + "\n"
-        "external: 127.0.0.1\n"
-        "clientmethod: none\n"
-        "socksmethod: " + method + "\n"
-        "user.privileged: root\n"
-        "user.unprivileged: nobody\n"
-        "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
-        "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: bind connect }\n"
-        "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: bindreply }\n";
+    const std::string conf = "logoutput: " + folder_ +
+                             "sockd.out\n"
+                             "internal: 127.0.0.1 port = " +
+                             std::to_string(port) +
+                             "\n"
+                             "external: 127.0.0.1\n"
+                             "clientmethod: none\n"
+                             "socksmethod: " +
+                             method +
+                             "\n"
+                             "user.privileged: root\n"
+                             "user.unprivileged: nobody\n"
+                             "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+                             "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: bind connect }\n"
+                             "socks pass { from: 0.0.0.0/0 to: 0.0.0.0/0 command: bindreply }\n";
     WriteTextFile(folder_ + "sockd.conf", conf);
     Launch({program, "-f", folder_ + "sockd.conf", "-p", folder_ + "sockd.pid", "-N", "1"}, port, "sockd");
 }
@@ -116,21 +120,27 @@ SshDynamicForward::SshDynamicForward()
     }
     WriteTextFile(folder_ + "authorized_keys", ReadTextFile(clientKey + ".pub"), 0600);
     const int sshPort = PickFreePort();
-    const std::string conf =
-        "Port " + std::to_string(sshPort) + "\n"
-        "ListenAddress 127.0.0.1\n"
-        "HostKey " + hostKey + "\n"
-        "PidFile " + folder_ + "sshd.pid\n"
-        "AuthorizedKeysFile " + folder_ + "authorized_keys\n"
-        "StrictModes no\n"
-        "PasswordAuthentication no\n"
-        "KbdInteractiveAuthentication no\n"
-        "PubkeyAuthentication yes\n"
-        "PermitRootLogin prohibit-password\n"
-        "UsePAM no\n"
-        "AllowTcpForwarding yes\n"
-        "AllowAgentForwarding no\n"
-        "X11Forwarding no\n";
+    const std::string conf = "Port " + std::to_string(sshPort) +
+                             "\n"
+                             "ListenAddress 127.0.0.1\n"
+                             "HostKey " +
+                             hostKey +
+                             "\n"
+                             "PidFile " +
+                             folder_ +
+                             "sshd.pid\n"
+                             "AuthorizedKeysFile " +
+                             folder_ +
+                             "authorized_keys\n"
+                             "StrictModes no\n"
+                             "PasswordAuthentication no\n"
+                             "KbdInteractiveAuthentication no\n"
+                             "PubkeyAuthentication yes\n"
+                             "PermitRootLogin prohibit-password\n"
+                             "UsePAM no\n"
+                             "AllowTcpForwarding yes\n"
+                             "AllowAgentForwarding no\n"
+                             "X11Forwarding no\n";
     WriteTextFile(folder_ + "sshd_config", conf, 0600);
     if (!sshd_.Start({sshd, "-D", "-e", "-f", folder_ + "sshd_config"}, folder_ + "sshd.log") ||
         !WaitForPort(sshPort, 8000)) {
@@ -138,10 +148,27 @@ SshDynamicForward::SshDynamicForward()
         return;
     }
     const int socksPort = PickFreePort();
-    Launch({ssh, "-N", "-F", "/dev/null", "-D", "127.0.0.1:" + std::to_string(socksPort), "-p",
-            std::to_string(sshPort), "-i", clientKey, "-o", "BatchMode=yes", "-o", "StrictHostKeyChecking=no",
-            "-o", "UserKnownHostsFile=" + folder_ + "known_hosts", "-o", "ExitOnForwardFailure=yes",
-            "-o", "IdentitiesOnly=yes", CurrentUser() + "@127.0.0.1"},
+    Launch({ssh,
+            "-N",
+            "-F",
+            "/dev/null",
+            "-D",
+            "127.0.0.1:" + std::to_string(socksPort),
+            "-p",
+            std::to_string(sshPort),
+            "-i",
+            clientKey,
+            "-o",
+            "BatchMode=yes",
+            "-o",
+            "StrictHostKeyChecking=no",
+            "-o",
+            "UserKnownHostsFile=" + folder_ + "known_hosts",
+            "-o",
+            "ExitOnForwardFailure=yes",
+            "-o",
+            "IdentitiesOnly=yes",
+            CurrentUser() + "@127.0.0.1"},
            socksPort, "ssh");
 }
 
@@ -162,14 +189,17 @@ Tinyproxy::Tinyproxy(const std::string& user, const std::string& password, int c
     folder_ = NewFolder("tinyproxy");
     chmod(folder_.c_str(), 0755);
     const int port = PickFreePort();
-    std::string conf =
-        "Port " + std::to_string(port) + "\n"
-        "Listen 127.0.0.1\n"
-        "Timeout 60\n"
-        "MaxClients 20\n"
-        "Allow 127.0.0.1\n"
-        "BasicAuth " + user + " " + password + "\n"
-        "ConnectPort " + std::to_string(connectPort) + "\n";
+    std::string conf = "Port " + std::to_string(port) +
+                       "\n"
+                       "Listen 127.0.0.1\n"
+                       "Timeout 60\n"
+                       "MaxClients 20\n"
+                       "Allow 127.0.0.1\n"
+                       "BasicAuth " +
+                       user + " " + password +
+                       "\n"
+                       "ConnectPort " +
+                       std::to_string(connectPort) + "\n";
     if (IsRoot())
         conf += "User nobody\nGroup nogroup\n";
     WriteTextFile(folder_ + "tinyproxy.conf", conf, 0644);
@@ -196,7 +226,9 @@ Vsftpd::Vsftpd(const std::string& user)
         "listen=YES\n"
         "listen_ipv6=NO\n"
         "listen_address=127.0.0.1\n"
-        "listen_port=" + std::to_string(port) + "\n"
+        "listen_port=" +
+        std::to_string(port) +
+        "\n"
         "background=NO\n"
         "anonymous_enable=NO\n"
         "local_enable=YES\n"
@@ -209,8 +241,12 @@ Vsftpd::Vsftpd(const std::string& user)
         "xferlog_enable=NO\n"
         "userlist_enable=NO\n"
         "pam_service_name=vsftpd\n"
-        "secure_chroot_dir=" + folder_ + "empty\n"
-        "vsftpd_log_file=" + folder_ + "vsftpd.xfer\n"
+        "secure_chroot_dir=" +
+        folder_ +
+        "empty\n"
+        "vsftpd_log_file=" +
+        folder_ +
+        "vsftpd.xfer\n"
         "userlist_deny=NO\n"
         "chroot_local_user=NO\n";
     (void)user;

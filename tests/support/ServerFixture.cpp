@@ -24,8 +24,8 @@ constexpr char kGreeting[] = "Hello! Game Channel.";
 
 }  // namespace
 
-ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, int length,
-                              bool wanted, int timeoutMs)
+ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, int length, bool wanted,
+                              int timeoutMs)
 {
     KvxMessage request{};
     request.header.messageId = id;
@@ -58,8 +58,8 @@ std::unique_ptr<CKvxSocket> MakeTestClientSocket()
 bool ConnectTestClient(CKvxSocket& socket, int port)
 {
     host::EnsureMessageQueue();
-    return socket.Connect("127.0.0.1", port, 5, 0, host::GetCurrentThreadId(), 0, kGreeting,
-                          sizeof kGreeting, 10000, 0) != 0;
+    return socket.Connect("127.0.0.1", port, 5, 0, host::GetCurrentThreadId(), 0, kGreeting, sizeof kGreeting,
+                          10000, 0) != 0;
 }
 
 std::vector<ServerNotice> CollectNotices(int32_t untilId, int timeoutMs)
@@ -158,8 +158,7 @@ InProcessServer::~InProcessServer()
 }
 
 RobotClient::RobotClient(int32_t userId, int table, int chair, int games, bool stopAtRoundEnd)
-    : m_userId(userId), m_table(table), m_chair(chair), m_games(games),
-      m_stopAtRoundEnd(stopAtRoundEnd)
+    : m_userId(userId), m_table(table), m_chair(chair), m_games(games), m_stopAtRoundEnd(stopAtRoundEnd)
 {
 }
 
@@ -248,8 +247,7 @@ void RobotClient::Run(int port)
     auto act = [&]() {
         while (playing && !awaitingOwn && turn == m_chair && !hand.empty()) {
             CardCombination chosen;
-            if (ChooseRobotThrow(searcher, hand.data(), static_cast<int>(hand.size()), onTable,
-                                 &chosen)) {
+            if (ChooseRobotThrow(searcher, hand.data(), static_cast<int>(hand.size()), onTable, &chosen)) {
                 ThrowRequest request;
                 std::memset(&request, 0, sizeof request);
                 request.userId = m_userId;
@@ -259,7 +257,7 @@ void RobotClient::Run(int port)
                 request.nextSeat = (m_chair + 3) % 4;
                 request.combination = chosen;
                 const ServerReply r = Request(socket, kThrowCards, &request,
-                                        static_cast<int>(ThrowRequestWireSize(request)), true);
+                                              static_cast<int>(ThrowRequestWireSize(request)), true);
                 if (r.ok && r.code == kCodeDone) {
                     awaitingOwn = true;
                     return;
@@ -334,8 +332,7 @@ void RobotClient::Run(int port)
             m_actions.push_back({id, thrown.seat, n, n > 0 ? thrown.combination.ids[0] : -1});
             if (thrown.seat == m_chair)
                 for (int i = 0; i < n; ++i)
-                    hand.erase(std::remove(hand.begin(), hand.end(), thrown.combination.ids[i]),
-                               hand.end());
+                    hand.erase(std::remove(hand.begin(), hand.end(), thrown.combination.ids[i]), hand.end());
             onTable = thrown.combination;
             turn = thrown.nextSeat;
             if (thrown.seat == m_chair)

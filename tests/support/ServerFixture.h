@@ -32,8 +32,8 @@ struct ServerReply {
     int32_t code = 0;
     std::vector<uint8_t> body;
 };
-ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, int length,
-                              bool wanted, int timeoutMs = 10000);
+ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, int length, bool wanted,
+                              int timeoutMs = 10000);
 // Connects a client's socket (the test key, notifications to the calling thread).
 bool ConnectTestClient(CKvxSocket& socket, int port);
 // A client socket with the test key.

@@ -98,9 +98,8 @@ private:
     bool StartDeal()
     {
         int outSeat = -1;
-        const int code = m_logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                                       INT32_MIN, INT32_MAX, INT32_MAX,
-                                                       INT32_MAX, 0, 0, 0);
+        const int code = m_logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
+                                                      INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0);
         if (code != kStartOk)
             return Fail("start refused: " + std::to_string(code));
         ++m_stats.deals;
@@ -205,8 +204,7 @@ private:
 
     // The cards read back as the throw the table view would send: the selection's reading of
     // the type that beats the table (a double bomb's open split chosen as the player would).
-    bool ReadAsThrow(const CardCombination& candidate, const CardCombination& table,
-                     CardCombination* out)
+    bool ReadAsThrow(const CardCombination& candidate, const CardCombination& table, CardCombination* out)
     {
         int32_t selection[kRecordHandCards];
         FillMinusOne(selection, kRecordHandCards);
@@ -215,8 +213,7 @@ private:
             return false;
         std::memcpy(selection, candidate.ids, sizeof(int32_t) * static_cast<size_t>(count));
         CombinationList list;
-        if (!m_logic.FindCombinations(0, selection, kRecordHandCards, list, table,
-                                      candidate.type))
+        if (!m_logic.FindCombinations(0, selection, kRecordHandCards, list, table, candidate.type))
             return false;
         if (table.type == 0) {
             m_logic.PickStrongestCandidate(list);
@@ -233,9 +230,9 @@ private:
                 if (cards == 6 && CallCardValue(reading.ids[0]) >= kSmallJokerValue)
                     reading.value = split == 2 ? 6500452u : 5520551u;
                 else
-                    reading.value = static_cast<uint32_t>(
-                        cards * 1000000 - 999900 * split +
-                        10001 * CardWeightOf(reading.ids[0], m_logic.GetLevelValue()));
+                    reading.value =
+                        static_cast<uint32_t>(cards * 1000000 - 999900 * split +
+                                              10001 * CardWeightOf(reading.ids[0], m_logic.GetLevelValue()));
             }
             if (!GameBeatsCombination(table, reading))
                 return false;
@@ -317,8 +314,7 @@ private:
         ++m_stats.tricks;
         DealOutcome outcome;
         std::memset(&outcome.result, 0, sizeof(outcome.result));
-        const int settled = m_logic.FinishGame(&outcome.result.base, sizeof(GameResult), 0, 0,
-                                               nullptr);
+        const int settled = m_logic.FinishGame(&outcome.result.base, sizeof(GameResult), 0, 0, nullptr);
         const GameResult& result = outcome.result;
         outcome.teamA = result.carried[0] + result.carried[2];
         outcome.teamB = result.carried[1] + result.carried[3];

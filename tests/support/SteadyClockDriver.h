@@ -42,7 +42,8 @@ public:
         : driver_([this, stepMs, afterStep] {
               while (!stop_) {
                   Advance(stepMs);
-                  if (afterStep) afterStep();
+                  if (afterStep)
+                      afterStep();
                   std::this_thread::sleep_for(std::chrono::microseconds(200));
               }
           })

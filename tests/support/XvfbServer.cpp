@@ -13,15 +13,18 @@ XvfbServer::~XvfbServer()
 {
     process_.Stop();
     if (!display_.empty()) {
-        if (hadDisplay_) setenv("DISPLAY", oldDisplay_.c_str(), 1);
-        else unsetenv("DISPLAY");
+        if (hadDisplay_)
+            setenv("DISPLAY", oldDisplay_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
     }
 }
 
 bool XvfbServer::Start(int width, int height)
 {
     const std::string xvfb = FindTool("Xvfb");
-    if (xvfb.empty()) return false;
+    if (xvfb.empty())
+        return false;
     std::random_device rd;
     // Parallel tests each look for a free number; Xvfb's own lock file settles a race.
     int base = 200 + static_cast<int>(rd() % 3000);
@@ -29,18 +32,21 @@ bool XvfbServer::Start(int width, int height)
         const int n = base + attempt * 7;
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
         const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
+        if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0)
+            continue;
         const std::string name = ":" + std::to_string(n);
-        if (!process_.Start({xvfb, name, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                             "-nolisten", "tcp", "-noreset"},
-                            TestDataFolder() + "xvfb" + std::to_string(n) + ".log")) {
+        if (!process_.Start(
+                {xvfb, name, "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
+                 "-nolisten", "tcp", "-noreset"},
+                TestDataFolder() + "xvfb" + std::to_string(n) + ".log")) {
             return false;
         }
         for (int i = 0; i < 100 && process_.Running(); ++i) {
             if (access(socket.c_str(), F_OK) == 0) {
                 const char* old = std::getenv("DISPLAY");
                 hadDisplay_ = old != nullptr;
-                if (old) oldDisplay_ = old;
+                if (old)
+                    oldDisplay_ = old;
                 display_ = name;
                 setenv("DISPLAY", name.c_str(), 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -18,9 +18,16 @@ std::vector<uint8_t> Bytes(const std::string& s)
 TEST(Base64Codec, Rfc4648Vectors)
 {
     const std::pair<const char*, const char*> vectors[] = {
-        {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
-        {"ab", "YWI="},    {"a", "YQ=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"abc", "YWJj"},
+        {"ab", "YWI="},
+        {"a", "YQ=="},
     };
     CBase64Codec codec;
     for (const auto& v : vectors) {
@@ -81,12 +88,12 @@ TEST(Base64Codec, DecodeSkipsWhitespaceAndFailsCleanly)
         {"YWJ", 0, ""},
         {"Y", 0, ""},
         {"YW*j", 0, ""},
-        {"YWJjYW*j", 0, ""},       // a failure empties what was decoded before
-        {"YQ==garbage", 1, "a"},   // anything after the first "=" is ignored
+        {"YWJjYW*j", 0, ""},      // a failure empties what was decoded before
+        {"YQ==garbage", 1, "a"},  // anything after the first "=" is ignored
         {"YWI=YWJj", 1, "ab"},
         {"=YWJj", 1, ""},
         {"Y=", 1, ""},
-        {"YWJj\xFD", 0, ""},      // 0xFD is an invalid character, not the end of the text
+        {"YWJj\xFD", 0, ""},  // 0xFD is an invalid character, not the end of the text
         {"   ", 1, ""},
     };
     CBase64Codec codec;
@@ -153,7 +160,8 @@ TEST(Base64Codec, MatchesPythonsBase64)
         SCOPED_TRACE(n);
         const std::vector<uint8_t> data = utiltest::RandomBytes(n, static_cast<uint32_t>(n) + 500);
         ASSERT_TRUE(utiltest::WriteFile(folder + "data.bin", data));
-        ASSERT_EQ(utiltest::RunProgram({python, folder + "b64.py", folder + "data.bin", folder + "text.txt"}), 0);
+        ASSERT_EQ(utiltest::RunProgram({python, folder + "b64.py", folder + "data.bin", folder + "text.txt"}),
+                  0);
         const std::vector<uint8_t> theirs = utiltest::ReadFile(folder + "text.txt");
         std::vector<uint8_t> ours;
         codec.EncodeBytes(data, ours);

@@ -33,13 +33,15 @@ std::string FindProgram(const std::string& name)
     return "";
 }
 
-int RunProgram(const std::vector<std::string>& argv, const std::string& inputFile, const std::string& outputFile)
+int RunProgram(const std::vector<std::string>& argv, const std::string& inputFile,
+               const std::string& outputFile)
 {
     if (argv.empty())
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, inputFile.empty() ? "/dev/null" : inputFile.c_str(),
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputFile.empty() ? "/dev/null" : outputFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> args;

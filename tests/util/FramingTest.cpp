@@ -2,8 +2,8 @@
 // byte by a raw peer written with the host sockets.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -79,7 +79,8 @@ TEST(Framing, SplitCutsWholePiecesAndARest)
         EXPECT_EQ(c.size + 4u * static_cast<unsigned>(c.pieces), pieces.GetSize());
         CKvxBuffer joined;
         if (c.pieces) {
-            EXPECT_EQ(c.lastSize, KvxReadInt32(pieces.GetAt(pieces.GetSize() - static_cast<unsigned>(c.lastSize) - 4)));
+            EXPECT_EQ(c.lastSize,
+                      KvxReadInt32(pieces.GetAt(pieces.GetSize() - static_cast<unsigned>(c.lastSize) - 4)));
             EXPECT_EQ(c.pieces, KvxJoinPacket(&pieces, &joined, 4000));
             EXPECT_EQ(data, Bytes(joined));
         }
@@ -91,9 +92,9 @@ TEST(Framing, SplitCutsWholePiecesAndARest)
 TEST(Framing, JoinRefusesPiecesAboveTheLimitOrPastTheData)
 {
     const std::vector<std::vector<uint8_t>> bad = {
-        Int32Body({4001}),                // above the limit
-        Int32Body({10, 0}),               // claims 10, 4 follow
-        Int32Body({-5, 0}),               // negative
+        Int32Body({4001}),   // above the limit
+        Int32Body({10, 0}),  // claims 10, 4 follow
+        Int32Body({-5, 0}),  // negative
     };
     for (const auto& b : bad) {
         CKvxBuffer pieces, out;
@@ -453,7 +454,8 @@ TEST(FirstReadNetTsan, TheFirstDataIsSignalledAndDiscardedInsteadOfAGreeting)
                 host::send(c, "WELCOME-BANNER", 14);  // not a frame: discarded
         });
         CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
-        const int ok = socket.Connect("127.0.0.1", port, 2, 0, host::GetCurrentThreadId(), 1, nullptr, 0, 500, 0);
+        const int ok =
+            socket.Connect("127.0.0.1", port, 2, 0, host::GetCurrentThreadId(), 1, nullptr, 0, 500, 0);
         peer.join();
         EXPECT_EQ(peerSpeaks ? 1 : 0, ok);
         const host::SOCKET c = accepted.load();
@@ -461,7 +463,8 @@ TEST(FirstReadNetTsan, TheFirstDataIsSignalledAndDiscardedInsteadOfAGreeting)
             // No greeting was sent; frames after the first data are dispatched.
             ASSERT_EQ(0, host::WaitSocket(c, host::kSocketReadable, 100));
             const auto units = Units(1, 1, Encoded(704, Pattern(12, 4)));
-            ASSERT_EQ(static_cast<int>(units.size()), host::send(c, units.data(), static_cast<int>(units.size())));
+            ASSERT_EQ(static_cast<int>(units.size()),
+                      host::send(c, units.data(), static_cast<int>(units.size())));
             const auto posts = Collect(1, 2000);
             ASSERT_EQ(1u, posts.size());
             EXPECT_EQ(704, posts[0].id);
@@ -523,8 +526,8 @@ TEST(FramingCrcNetTsan, TheCrcTravelsWhenForcedOrWhenTheSocketAsksForIt)
         OwnedMessage request(901, Pattern(30, 2));
         KvxRequestInfo info{socket.GetSocket(), 0, 0};
         int timedOut = -1;
-        EXPECT_EQ(1, socket.Request(&info, &request.message, nullptr, &timedOut, 1000, 0, 0,
-                                    c.forceCrc, nullptr, 0));
+        EXPECT_EQ(1, socket.Request(&info, &request.message, nullptr, &timedOut, 1000, 0, 0, c.forceCrc,
+                                    nullptr, 0));
         EXPECT_EQ(0, timedOut);
         const std::vector<uint8_t> unit = ReadUnit(peer);
         ASSERT_EQ(30u + 28u + 40u + 60u, unit.size());
@@ -814,7 +817,8 @@ TEST_F(FramingNetTsan, NotificationsAroundTheAwaitedResponseKeepTheirOrder)
         std::memcpy(&h, request.data() + 4, sizeof h);
         std::vector<uint8_t> bytes = Units(1, 3 * round + 1, Encoded(720, Int32Body({round})));
         bytes = Concat(bytes, Units(2, h.requestSerial, Encoded(10, Int32Body({round}))));
-        bytes = Concat(bytes, Units(1, 3 * round + 2, Encoded(721, Pattern(5000, static_cast<uint32_t>(round)))));
+        bytes =
+            Concat(bytes, Units(1, 3 * round + 2, Encoded(721, Pattern(5000, static_cast<uint32_t>(round)))));
         Write(bytes);
         requester.join();
         ASSERT_EQ(1, reply.ok);
@@ -905,7 +909,8 @@ TEST(FramingThrowNetTsan, AnExceptionWhileReceivingCostsThePendingBytesNotThePro
     EXPECT_EQ(1, CountErrors(posts));
     // The network thread lives on and the stream is in step.
     const auto second = Units(1, 2, Encoded(731, Pattern(9000, 3)));
-    ASSERT_EQ(static_cast<int>(second.size()), host::send(peer, second.data(), static_cast<int>(second.size())));
+    ASSERT_EQ(static_cast<int>(second.size()),
+              host::send(peer, second.data(), static_cast<int>(second.size())));
     posts = Collect(1, 2000);
     ASSERT_EQ(1u, posts.size());
     EXPECT_EQ(731, posts[0].id);

@@ -13,11 +13,11 @@
 #include "host/Flash.h"
 #include "host/Window.h"
 #include "tests/support/ProxyLauncher.h"
+#include "tests/support/TestWindow.h"
 #include "tests/util/SocketTestUtil.h"
 #include "util/KvxFlash.h"
 #include "util/KvxFtp.h"
 #include "util/KvxLog.h"
-#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -171,7 +171,8 @@ TEST_F(FtpNet, RemoteNamesThatClimbOrCarryControlsAndTextsThatDoNotFitAreRefused
         EXPECT_FALSE(StartFtpUpload(local.c_str(), "127.0.0.1", name, "n", "u", "p", window_, kDone)) << name;
     }
     EXPECT_FALSE(StartFtpUpload(local.c_str(), tooLongServer.c_str(), "", "n", "u", "p", window_, kDone));
-    EXPECT_FALSE(StartFtpUpload(local.c_str(), "127.0.0.1", "", "n", std::string(32, 'u').c_str(), "p", window_, kDone));
+    EXPECT_FALSE(StartFtpUpload(local.c_str(), "127.0.0.1", "", "n", std::string(32, 'u').c_str(), "p",
+                                window_, kDone));
     EXPECT_TRUE(KvxFtpRemoteTextAcceptable("replays/2026..12.qzrep"));
     EXPECT_TRUE(KvxFtpRemoteTextAcceptable(u8"录像/a.qzrep"));
 }

@@ -54,14 +54,18 @@ TEST(KvxAes, PublishedVectorsEncipherAndDecipher)
         "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
         "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
     const BlockVector vectors[] = {
-        kVectors[0], kVectors[1], kVectors[2], kVectors[3],
+        kVectors[0],
+        kVectors[1],
+        kVectors[2],
+        kVectors[3],
         {"SP800-38A F.1.1", "2b7e151628aed2a6abf7158809cf4f3c", sp800Plain.c_str(),
          "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
          "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4"},
         {"SP800-38A F.1.3", "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", sp800Plain.c_str(),
          "bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
          "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e"},
-        {"SP800-38A F.1.5", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", sp800Plain.c_str(),
+        {"SP800-38A F.1.5", "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+         sp800Plain.c_str(),
          "f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
          "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7"},
     };
@@ -78,17 +82,29 @@ TEST(KvxAes, PublishedVectorsEncipherAndDecipher)
 
 TEST(KvxAes, KeySizeRangesAndRejectedSizes)
 {
-    const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const std::vector<uint8_t> key =
+        FromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     const std::vector<uint8_t> plain = FromHex("00112233445566778899aabbccddeeff");
     struct Case {
         int bits;
         const char* cipher;  // "" = rejected
     };
     const Case cases[] = {
-        {97, "69c4e0d86a7b0430d8cdb78070b4c55a"},  {128, "69c4e0d86a7b0430d8cdb78070b4c55a"},
-        {161, "dda97ca4864cdfe06eaf70a0ec0d7191"}, {192, "dda97ca4864cdfe06eaf70a0ec0d7191"},
-        {225, "8ea2b7ca516745bfeafc49904b496089"}, {256, "8ea2b7ca516745bfeafc49904b496089"},
-        {0, ""}, {64, ""}, {96, ""}, {129, ""}, {160, ""}, {193, ""}, {224, ""}, {257, ""}, {-128, ""},
+        {97, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {128, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {161, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        {192, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        {225, "8ea2b7ca516745bfeafc49904b496089"},
+        {256, "8ea2b7ca516745bfeafc49904b496089"},
+        {0, ""},
+        {64, ""},
+        {96, ""},
+        {129, ""},
+        {160, ""},
+        {193, ""},
+        {224, ""},
+        {257, ""},
+        {-128, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bits);
@@ -144,8 +160,7 @@ TEST(KvxAes, DecryptEcbLengthRuleAndOddLengths)
     const std::vector<uint8_t> key = FromHex("2b7e151628aed2a6abf7158809cf4f3c");
     CKvxAes aes;
     aes.SetKey(key.data(), 128);
-    std::vector<uint8_t> cipher = FromHex(
-        "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf");
+    std::vector<uint8_t> cipher = FromHex("3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf");
     int length = 0;
     EXPECT_EQ(aes.DecryptEcb(cipher.data(), 32, nullptr, &length), 1);
     EXPECT_EQ(length, 48);
@@ -159,7 +174,8 @@ TEST(KvxAes, DecryptEcbLengthRuleAndOddLengths)
     std::vector<uint8_t> oddOut(32, 0);
     EXPECT_EQ(aes.DecryptEcb(odd.data(), 20, oddOut.data(), &length), 1);
     EXPECT_EQ(length, 32);
-    EXPECT_EQ(ToHex(std::vector<uint8_t>(oddOut.begin(), oddOut.begin() + 16)), "6bc1bee22e409f96e93d7e117393172a");
+    EXPECT_EQ(ToHex(std::vector<uint8_t>(oddOut.begin(), oddOut.begin() + 16)),
+              "6bc1bee22e409f96e93d7e117393172a");
 
     CKvxAes unset;
     EXPECT_EQ(unset.EncryptEcb(cipher.data(), 32, out.data(), &length), 0);
@@ -230,8 +246,8 @@ TEST(KvxAes, RandomBuffersMatchOpenssl)
                       0);
             EXPECT_EQ(utiltest::ReadFile(folder + "cipher.bin"), ours);
 
-            ASSERT_EQ(utiltest::RunProgram({openssl, "enc", "-d", cipherName, "-nopad", "-K", ToHex(key), "-in",
-                                            folder + "cipher.bin", "-out", folder + "back.bin"}),
+            ASSERT_EQ(utiltest::RunProgram({openssl, "enc", "-d", cipherName, "-nopad", "-K", ToHex(key),
+                                            "-in", folder + "cipher.bin", "-out", folder + "back.bin"}),
                       0);
             std::vector<uint8_t> back(static_cast<size_t>(n) + 16);
             int m = 0;

@@ -1,5 +1,5 @@
-#include "util/KvxCodec.h"
 #include "host/Paths.h"
+#include "util/KvxCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +102,8 @@ TEST(KvxCodec, WorkedExampleEightByteBody)
 
 TEST(KvxCodec, EveryStageCombinationRoundTrips)
 {
-    const int combinations[][2] = {{0, 0}, {kKvxStageAes, 0}, {0, kKvxStageZlib}, {kKvxStageAes, kKvxStageZlib}};
+    const int combinations[][2] = {
+        {0, 0}, {kKvxStageAes, 0}, {0, kKvxStageZlib}, {kKvxStageAes, kKvxStageZlib}};
     for (size_t n : {0u, 15u, 16u, 17u, 4000u, 4001u, 102400u}) {
         for (const auto& c : combinations) {
             SCOPED_TRACE(testing::Message() << n << " bytes, cipher " << c[0] << " compression " << c[1]);
@@ -167,7 +168,8 @@ TEST(KvxCodec, PayloadLengthMustMatchWhenTheStageIsOn)
 TEST(KvxCodec, TruncatedInputsFailCleanly)
 {
     const std::vector<uint8_t> input = utiltest::RandomBytes(300, 3);
-    for (const auto& flags : {std::pair<int, int>{kKvxStageAes, 0}, {0, kKvxStageZlib}, {kKvxStageAes, kKvxStageZlib}}) {
+    for (const auto& flags :
+         {std::pair<int, int>{kKvxStageAes, 0}, {0, kKvxStageZlib}, {kKvxStageAes, kKvxStageZlib}}) {
         const std::vector<uint8_t> encoded = Encode(input, flags.first, flags.second);
         for (size_t cut = 0; cut < encoded.size(); ++cut) {
             // An exact-size copy, so that ASan sees any read past the end.
@@ -232,7 +234,10 @@ TEST(KvxCodec, TheInflateLimitRefusesRealAndDeclaredBodiesPastIt)
         size_t limit;  // 0: the default
         bool ok;
     } cases[] = {
-        {limit, 0, true}, {limit + 1, 0, false}, {limit + 1, limit + 1, true}, {4u << 20, 8u << 20, true},
+        {limit, 0, true},
+        {limit + 1, 0, false},
+        {limit + 1, limit + 1, true},
+        {4u << 20, 8u << 20, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " bytes, limit " << c.limit);
@@ -329,7 +334,8 @@ TEST(KvxCodec, ProcessFileInPlaceAndFailingLeavesTheDestinationAsItWas)
     ASSERT_TRUE(utiltest::WriteFile(file, data));
     CKvxCodec codec(kKey, 128, kKvxStageAes, 0);
     ASSERT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 1), 1);
-    EXPECT_EQ(utiltest::ReadFile(file).size(), 3u * 20 + 4112 + 4112 + 816) << "enciphered in place, not emptied";
+    EXPECT_EQ(utiltest::ReadFile(file).size(), 3u * 20 + 4112 + 4112 + 816)
+        << "enciphered in place, not emptied";
     ASSERT_EQ(codec.ProcessFile(file.c_str(), file.c_str(), 4096, 2), 1);
     EXPECT_EQ(utiltest::ReadFile(file), data);
     // Deciphering plain bytes fails: neither a separate destination nor the source itself changes.

@@ -53,13 +53,16 @@ TEST(KvxCrc32, RandomBuffersEqualZlib)
     KvxCrcTable(ownTable);
     for (size_t offset = 0; offset < 17; ++offset)
         for (size_t length = 0; length < 400; length += 1 + length / 7) {
-            const uint32_t expected = static_cast<uint32_t>(crc32(0, data.data() + offset, static_cast<uInt>(length)));
-            const uint32_t ours = KvxCrc32Compute(ownTable, data.data() + offset, static_cast<unsigned>(length));
+            const uint32_t expected =
+                static_cast<uint32_t>(crc32(0, data.data() + offset, static_cast<uInt>(length)));
+            const uint32_t ours =
+                KvxCrc32Compute(ownTable, data.data() + offset, static_cast<unsigned>(length));
             ASSERT_EQ(ours, length ? expected : 0u) << "offset " << offset << " length " << length;
         }
     for (size_t length : {4000u, 4060u, 65536u, 300000u - 3u}) {
         const uint32_t expected = static_cast<uint32_t>(crc32(0, data.data() + 3, static_cast<uInt>(length)));
-        EXPECT_EQ(KvxCrc32Compute(KvxCrcStandardTable(), data.data() + 3, static_cast<unsigned>(length)), expected);
+        EXPECT_EQ(KvxCrc32Compute(KvxCrcStandardTable(), data.data() + 3, static_cast<unsigned>(length)),
+                  expected);
     }
 }
 
@@ -126,7 +129,8 @@ TEST(KvxCrc32, EveryPathEqualsTheTableLoopAtEveryLengthAndAlignment)
                     reference = (reference >> 8) ^ table[(reference ^ p[length - 1]) & 0xFF];
                 uint32_t ours = 0xFFFFFFFFu;
                 KvxCrcUpdate(table, p, length, &ours);
-                ASSERT_EQ(ours, reference) << "hidden " << hidden << " offset " << offset << " length " << length;
+                ASSERT_EQ(ours, reference)
+                    << "hidden " << hidden << " offset " << offset << " length " << length;
             }
         }
     }

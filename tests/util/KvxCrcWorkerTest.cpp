@@ -6,9 +6,9 @@
 #include "host/Clock.h"
 #include "host/Sync.h"
 #include "host/Window.h"
+#include "tests/support/TestWindow.h"
 #include "tests/util/ExternalTool.h"
 #include "util/KvxCrc32.h"
-#include "tests/support/TestWindow.h"
 
 namespace {
 
@@ -28,10 +28,7 @@ protected:
         ASSERT_TRUE(host::IsWindow(parent_));
         ASSERT_TRUE(host::IsWindow(progress_));
     }
-    void TearDown() override
-    {
-        host::DestroyWindow(parent_);
-    }
+    void TearDown() override { host::DestroyWindow(parent_); }
 
     // Collects the posted messages until the result arrives (or 10 s pass).
     std::vector<Posted> Collect()
@@ -67,8 +64,11 @@ TEST_F(KvxCrcWorkerTsan, ReportsProgressThenTheResultToTheParent)
     const std::vector<Posted> got = Collect();
     ASSERT_EQ(got.size(), 6u);
     const Posted want[] = {
-        {progress_, kKvxCrcSetPos, 0, 0},  {progress_, kKvxCrcSetRange, 0, 100}, {progress_, kKvxCrcSetPos, 0, 0},
-        {progress_, kKvxCrcSetPos, 40, 0}, {progress_, kKvxCrcSetPos, 81, 0},
+        {progress_, kKvxCrcSetPos, 0, 0},
+        {progress_, kKvxCrcSetRange, 0, 100},
+        {progress_, kKvxCrcSetPos, 0, 0},
+        {progress_, kKvxCrcSetPos, 40, 0},
+        {progress_, kKvxCrcSetPos, 81, 0},
         {parent_, kKvxCrcDone, static_cast<host::WPARAM>(id), static_cast<host::LPARAM>(expected)},
     };
     for (size_t i = 0; i < 6; ++i) {

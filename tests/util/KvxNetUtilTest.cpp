@@ -7,9 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -54,7 +54,8 @@ TEST(KvxNetUtil, ResolveFailureSetsTheSocketError)
 {
     sockaddr_in a;
     const std::string tooLong(300, 'a');
-    for (const std::pair<const char*, int>& c : {std::pair<const char*, int>{tooLong.c_str(), 80}, {"127.0.0.1", 70000}}) {
+    for (const std::pair<const char*, int>& c :
+         {std::pair<const char*, int>{tooLong.c_str(), 80}, {"127.0.0.1", 70000}}) {
         host::WSASetLastError(host::WSAEWOULDBLOCK);
         EXPECT_EQ(KvxResolveAddress(c.first, c.second, &a), 0);
         EXPECT_EQ(host::WSAGetLastError(), host::WSAEINVAL);

@@ -26,7 +26,7 @@ TEST(KvxPath, SplitPathSelectsParts)
         {"C:\\a\\b.txt", 15, "C:\\a\\b.txt"},
         {"/home/u/replay.qzrep", 2, "/home/u/"},
         {"/home/u/replay.qzrep", 4, "replay"},
-        {"dir.v2/file", 8, ""},       // a dot in a folder is no extension
+        {"dir.v2/file", 8, ""},  // a dot in a folder is no extension
         {"dir.v2/file", 4, "file"},
         {"archive.tar.gz", 8, ".gz"},
         {"noext", 12, "noext"},

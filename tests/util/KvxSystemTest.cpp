@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <set>
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "util/KvxLockGuard.h"
 #include "util/KvxRandom.h"
@@ -17,11 +17,13 @@ namespace {
 
 TEST(KvxSystem, FloorLog2AndPowerOfTwo)
 {
-    const std::pair<int, int> logs[] = {{-5, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}, {1023, 9}, {1024, 10}, {0x7FFFFFFF, 30}};
+    const std::pair<int, int> logs[] = {{-5, 0}, {0, 0},    {1, 0},     {2, 1},
+                                        {3, 1},  {1023, 9}, {1024, 10}, {0x7FFFFFFF, 30}};
     for (const auto& c : logs)
         EXPECT_EQ(KvxFloorLog2(c.first), c.second) << c.first;
-    const std::pair<int, int> powers[] = {{-3, 1}, {0, 1}, {1, 2}, {10, 1024}, {30, 1 << 30},
-                                          {31, static_cast<int>(0x80000000u)}, {32, 0}, {100, 0}};
+    const std::pair<int, int> powers[] = {{-3, 1},    {0, 1},        {1, 2},
+                                          {10, 1024}, {30, 1 << 30}, {31, static_cast<int>(0x80000000u)},
+                                          {32, 0},    {100, 0}};
     for (const auto& c : powers)
         EXPECT_EQ(KvxPowerOfTwo(c.first), c.second) << c.first;
 }

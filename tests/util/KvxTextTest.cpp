@@ -33,7 +33,8 @@ TEST(KvxText, TruncateDbcsFollowsItsSteps)
         {"11 letters into 10", "abcdefghijk", 10, "abcdefg.."},
         // The steps keep the fourth character when it ends at size - 2, with one dot.
         {"six double-byte characters into 10", kWide, 10, kWide.substr(0, 8) + "."},
-        {"a letter and five double-byte characters", "a" + kWide.substr(0, 10), 10, "a" + kWide.substr(0, 6) + ".."},
+        {"a letter and five double-byte characters", "a" + kWide.substr(0, 10), 10,
+         "a" + kWide.substr(0, 6) + ".."},
         {"exactly 10 bytes is shortened", "abcdefghij", 10, "abcdefg.."},
         {"9 bytes are copied whole", "abcdefghi", 10, "abcdefghi"},
         {"empty", "", 10, ""},

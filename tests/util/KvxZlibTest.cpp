@@ -46,7 +46,8 @@ protected:
             GTEST_SKIP() << "python3 is not installed (Debian package python3)";
         folder_ = utiltest::TestFolder();
         script_ = folder_ + "zlibpeer.py";
-        ASSERT_TRUE(utiltest::WriteFile(script_, std::vector<uint8_t>(kPythonHelper, kPythonHelper + sizeof kPythonHelper - 1)));
+        ASSERT_TRUE(utiltest::WriteFile(
+            script_, std::vector<uint8_t>(kPythonHelper, kPythonHelper + sizeof kPythonHelper - 1)));
     }
 
     std::vector<uint8_t> Python(const std::string& mode, const std::vector<uint8_t>& input)
@@ -88,7 +89,8 @@ TEST_F(KvxZlibPython, WeInflateFinishedAndUnfinishedPythonStreams)
         for (const char* mode : {"syncdeflate", "compress"}) {
             std::vector<uint8_t> back;
             const std::vector<uint8_t> packed = Python(mode, data);
-            ASSERT_EQ(KvxUncompressToArray(&back, packed.data(), static_cast<unsigned>(packed.size())), 1) << mode;
+            ASSERT_EQ(KvxUncompressToArray(&back, packed.data(), static_cast<unsigned>(packed.size())), 1)
+                << mode;
             EXPECT_EQ(back, data) << mode;
         }
     }

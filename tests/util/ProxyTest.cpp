@@ -30,7 +30,10 @@ std::vector<uint8_t> B(std::initializer_list<int> bytes)
     return out;
 }
 
-std::vector<uint8_t> S(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> S(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 int PortOf(const host::Ipv4SocketAddress& a)
 {
@@ -113,7 +116,10 @@ private:
     std::vector<uint8_t> received_;
 };
 
-bool FailingResolver(const char*, uint32_t*) { return false; }
+bool FailingResolver(const char*, uint32_t*)
+{
+    return false;
+}
 
 // Replaces the local resolver for one scope.
 class ResolverOverride {
@@ -167,12 +173,32 @@ TEST(ProxyFormatNet, EachNegotiationSendsTheExactBytesAndKeepsWhatFollowsTheRepl
     };
     const std::string longName(20, 'n');
     const FormatCase cases[] = {
-        {"SOCKS4 by address", kProxySocks4, "127.0.0.1", true, nullptr, nullptr,
+        {"SOCKS4 by address",
+         kProxySocks4,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
          {{9, false, with(B({0, 90, 0, 0, 0, 0, 0, 0}))}},
-         B({4, 1, 0x1F, 0x90, 127, 0, 0, 1, 0}), true, 0},
-        {"SOCKS4 refused", kProxySocks4, "127.0.0.1", true, nullptr, nullptr,
-         {{9, false, B({0, 91, 0, 0, 0, 0, 0, 0})}}, B({4, 1, 0x1F, 0x90, 127, 0, 0, 1, 0}), false, 2},
-        {"SOCKS4a by name", kProxySocks4a, "game.example", false, nullptr, nullptr,
+         B({4, 1, 0x1F, 0x90, 127, 0, 0, 1, 0}),
+         true,
+         0},
+        {"SOCKS4 refused",
+         kProxySocks4,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
+         {{9, false, B({0, 91, 0, 0, 0, 0, 0, 0})}},
+         B({4, 1, 0x1F, 0x90, 127, 0, 0, 1, 0}),
+         false,
+         2},
+        {"SOCKS4a by name",
+         kProxySocks4a,
+         "game.example",
+         false,
+         nullptr,
+         nullptr,
          {{22, false, with(B({0, 90, 0, 0, 0, 0, 0, 0}))}},
          [] {
              auto v = B({4, 1, 0x1F, 0x90, 0, 0, 0, 1, 0});
@@ -181,25 +207,35 @@ TEST(ProxyFormatNet, EachNegotiationSendsTheExactBytesAndKeepsWhatFollowsTheRepl
              v.push_back(0);
              return v;
          }(),
-         true, 0},
-        {"SOCKS5 without credentials, IPv6 reply", kProxySocks5, "127.0.0.1", true, nullptr, nullptr,
-         {{3, false, B({5, 0})},
-          {10, false, with([] {
-               auto v = B({5, 0, 0, 4});
-               v.resize(22, 0xAA);
-               return v;
-           }())}},
-         B({5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}), true, 0},
-        {"SOCKS5 credentials offered, proxy picks none, name reply of 20", kProxySocks5, "game.example",
-         false, "u", "p",
-         {{4, false, B({5, 0})},
-          {19, false, with([&] {
-               auto v = B({5, 0, 0, 3, 20});
-               v.insert(v.end(), longName.begin(), longName.end());
-               v.push_back(0);
-               v.push_back(80);
-               return v;
-           }())}},
+         true,
+         0},
+        {"SOCKS5 without credentials, IPv6 reply",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
+         {{3, false, B({5, 0})}, {10, false, with([] {
+                                      auto v = B({5, 0, 0, 4});
+                                      v.resize(22, 0xAA);
+                                      return v;
+                                  }())}},
+         B({5, 1, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}),
+         true,
+         0},
+        {"SOCKS5 credentials offered, proxy picks none, name reply of 20",
+         kProxySocks5,
+         "game.example",
+         false,
+         "u",
+         "p",
+         {{4, false, B({5, 0})}, {19, false, with([&] {
+                                      auto v = B({5, 0, 0, 3, 20});
+                                      v.insert(v.end(), longName.begin(), longName.end());
+                                      v.push_back(0);
+                                      v.push_back(80);
+                                      return v;
+                                  }())}},
          [] {
              auto v = B({5, 2, 2, 0, 5, 1, 0, 3, 12});
              const std::string n = "game.example";
@@ -208,34 +244,102 @@ TEST(ProxyFormatNet, EachNegotiationSendsTheExactBytesAndKeepsWhatFollowsTheRepl
              v.push_back(0x90);
              return v;
          }(),
-         true, 0},
-        {"SOCKS5 empty user and password", kProxySocks5, "127.0.0.1", true, "", "",
-         {{4, false, B({5, 2})}, {3, false, B({1, 0})}, {10, false, with(B({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}))}},
-         B({5, 2, 2, 0, 1, 0, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}), true, 0},
-        {"SOCKS5 authentication refused", kProxySocks5, "127.0.0.1", true, "u", "bad",
+         true,
+         0},
+        {"SOCKS5 empty user and password",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         "",
+         "",
+         {{4, false, B({5, 2})},
+          {3, false, B({1, 0})},
+          {10, false, with(B({5, 0, 0, 1, 127, 0, 0, 1, 0, 1}))}},
+         B({5, 2, 2, 0, 1, 0, 0, 5, 1, 0, 1, 127, 0, 0, 1, 0x1F, 0x90}),
+         true,
+         0},
+        {"SOCKS5 authentication refused",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         "u",
+         "bad",
          {{4, false, B({5, 2})}, {7, false, B({1, 1})}},
-         B({5, 2, 2, 0, 1, 1, 'u', 3, 'b', 'a', 'd'}), false, 5},
-        {"SOCKS5 asks for credentials, none given", kProxySocks5, "127.0.0.1", true, nullptr, nullptr,
-         {{3, false, B({5, 2})}}, B({5, 1, 0}), false, 6},
-        {"SOCKS5 no acceptable method", kProxySocks5, "127.0.0.1", true, nullptr, nullptr,
-         {{3, false, B({5, 0xFF})}}, B({5, 1, 0}), false, 3},
-        {"SOCKS5 odd method", kProxySocks5, "127.0.0.1", true, nullptr, nullptr,
-         {{3, false, B({5, 1})}}, B({5, 1, 0}), false, 4},
-        {"HTTP with Basic credentials", kProxyHttp, "game.example", false, "Aladdin", "open sesame",
+         B({5, 2, 2, 0, 1, 1, 'u', 3, 'b', 'a', 'd'}),
+         false,
+         5},
+        {"SOCKS5 asks for credentials, none given",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
+         {{3, false, B({5, 2})}},
+         B({5, 1, 0}),
+         false,
+         6},
+        {"SOCKS5 no acceptable method",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
+         {{3, false, B({5, 0xFF})}},
+         B({5, 1, 0}),
+         false,
+         3},
+        {"SOCKS5 odd method",
+         kProxySocks5,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
+         {{3, false, B({5, 1})}},
+         B({5, 1, 0}),
+         false,
+         4},
+        {"HTTP with Basic credentials",
+         kProxyHttp,
+         "game.example",
+         false,
+         "Aladdin",
+         "open sesame",
          {{0, true, with(S("HTTP/1.1 200 Connection established\r\nProxy-agent: x\r\n\r\n"))}},
          S("CONNECT game.example:8080 HTTP/1.1\r\nHost: game.example:8080\r\n"
            "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n"
            "Proxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"),
-         true, 0},
-        {"HTTP 403", kProxyHttp, "127.0.0.1", true, nullptr, nullptr,
+         true,
+         0},
+        {"HTTP 403",
+         kProxyHttp,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
          {{0, true, S("HTTP/1.1 403 Forbidden\r\n\r\n")}},
-         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"), false, 2},
-        {"HTTP not HTTP", kProxyHttp, "127.0.0.1", true, nullptr, nullptr,
+         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"),
+         false,
+         2},
+        {"HTTP not HTTP",
+         kProxyHttp,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
          {{0, true, S("SSH-2.0-x\r\n\r\n")}},
-         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"), false, 2},
-        {"HTTP head past 16 KiB", kProxyHttp, "127.0.0.1", true, nullptr, nullptr,
+         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"),
+         false,
+         2},
+        {"HTTP head past 16 KiB",
+         kProxyHttp,
+         "127.0.0.1",
+         true,
+         nullptr,
+         nullptr,
          {{0, true, S("HTTP/1.1 200 OK\r\nX: " + std::string(17000, 'a') + "\r\n\r\n")}},
-         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"), false, 2},
+         S("CONNECT 127.0.0.1:8080 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n"),
+         false,
+         2},
     };
     host::EnsureMessageQueue();
     for (const FormatCase& c : cases) {
@@ -268,14 +372,19 @@ TEST(ProxyFormatNet, RefusedTextsAndUnresolvableSocks4Targets)
     ScriptedProxy proxy({});
     CProxyConnectSocket socket;
     const std::string tooLong(256, 'x');
-    EXPECT_FALSE(socket.ConnectThroughProxy("bad\r\nhost", 80, kProxyHttp, "127.0.0.1", proxy.Port(), nullptr, nullptr, 2, 1));
-    EXPECT_FALSE(socket.ConnectThroughProxy(tooLong.c_str(), 80, kProxySocks5, "127.0.0.1", proxy.Port(), nullptr, nullptr, 2, 1));
-    EXPECT_FALSE(socket.ConnectThroughProxy("h", 80, kProxySocks5, "127.0.0.1", proxy.Port(), tooLong.c_str(), "p", 2, 1));
-    EXPECT_FALSE(socket.ConnectThroughProxy("h", 80, kProxyHttp, "127.0.0.1", proxy.Port(), "u", "p\n", 2, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("bad\r\nhost", 80, kProxyHttp, "127.0.0.1", proxy.Port(), nullptr,
+                                            nullptr, 2, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy(tooLong.c_str(), 80, kProxySocks5, "127.0.0.1", proxy.Port(),
+                                            nullptr, nullptr, 2, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("h", 80, kProxySocks5, "127.0.0.1", proxy.Port(), tooLong.c_str(),
+                                            "p", 2, 1));
+    EXPECT_FALSE(
+        socket.ConnectThroughProxy("h", 80, kProxyHttp, "127.0.0.1", proxy.Port(), "u", "p\n", 2, 1));
     EXPECT_FALSE(socket.ConnectThroughProxy("h", 80, 9, "127.0.0.1", proxy.Port(), nullptr, nullptr, 2, 1));
     ResolverOverride fail(FailingResolver);
     const std::uint64_t start = host::RealMilliseconds();
-    EXPECT_FALSE(socket.ConnectThroughProxy("game.example", 80, kProxySocks4, "127.0.0.1", proxy.Port(), nullptr, nullptr, 5, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("game.example", 80, kProxySocks4, "127.0.0.1", proxy.Port(),
+                                            nullptr, nullptr, 5, 1));
     EXPECT_EQ(kProxyErrorResolve, socket.GetLastProxyError());
     EXPECT_LT(host::RealMilliseconds() - start, 1000u);
     EXPECT_TRUE(KvxProxyTextAcceptable(std::string(255, 'a'), false));
@@ -289,7 +398,8 @@ TEST(ProxyFormatNet, ASilentProxyTimesOutAndWmQuitEndsTheWaitAndIsPostedAgain)
     ScriptedProxy silent({{9, false, {}}, {1000, false, {}}});
     CProxyConnectSocket socket;
     std::uint64_t start = host::RealMilliseconds();
-    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks4, "127.0.0.1", silent.Port(), nullptr, nullptr, 1, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks4, "127.0.0.1", silent.Port(),
+                                            nullptr, nullptr, 1, 1));
     const std::uint64_t elapsed = host::RealMilliseconds() - start;
     EXPECT_GE(elapsed, 950u);
     EXPECT_LT(elapsed, 2500u);
@@ -298,7 +408,8 @@ TEST(ProxyFormatNet, ASilentProxyTimesOutAndWmQuitEndsTheWaitAndIsPostedAgain)
     ScriptedProxy silent2({{9, false, {}}, {1000, false, {}}});
     host::PostQuitMessage(7);
     start = host::RealMilliseconds();
-    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks4, "127.0.0.1", silent2.Port(), nullptr, nullptr, 10, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks4, "127.0.0.1", silent2.Port(),
+                                            nullptr, nullptr, 10, 1));
     EXPECT_LT(host::RealMilliseconds() - start, 1000u);
     host::MSG msg;
     ASSERT_TRUE(host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE));
@@ -311,8 +422,8 @@ TEST(ProxyFormatNet, AnUnreachableProxyFailsAtOnce)
     host::EnsureMessageQueue();
     CProxyConnectSocket socket;
     const std::uint64_t start = host::RealMilliseconds();
-    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks5, "127.0.0.1", lmtest::PickFreePort(),
-                                            nullptr, nullptr, 5, 1));
+    EXPECT_FALSE(socket.ConnectThroughProxy("127.0.0.1", 80, kProxySocks5, "127.0.0.1",
+                                            lmtest::PickFreePort(), nullptr, nullptr, 5, 1));
     EXPECT_LT(host::RealMilliseconds() - start, 2000u);
     EXPECT_EQ(kProxyErrorConnect, socket.GetLastProxyError());
 }
@@ -340,8 +451,8 @@ protected:
             << "proxy error " << proxy.GetLastProxyError();
         CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
         // As the frame does: attach the proxy's handle, later close the proxy socket first.
-        ASSERT_EQ(1, socket.Attach(proxy.m_hSocket, 0, host::GetCurrentThreadId(), 0, kGreeting, sizeof kGreeting,
-                                   1000, nullptr, 0, 5));
+        ASSERT_EQ(1, socket.Attach(proxy.m_hSocket, 0, host::GetCurrentThreadId(), 0, kGreeting,
+                                   sizeof kGreeting, 1000, nullptr, 0, 5));
         proxy.Close();  // the handle was handed over: the connection stays
         const Reply greeting = Send(socket, lmtest::kPeerGreeting, {});
         ASSERT_EQ(1, greeting.ok);
@@ -368,8 +479,8 @@ TEST_F(ProxyNet, MicrosocksSocks5WithAndWithoutCredentials)
     ASSERT_TRUE(guarded.Ok()) << guarded.Why();
     HandOver(kProxySocks5, guarded.Port(), "127.0.0.1", user.c_str(), password.c_str());
     CProxyConnectSocket wrong;
-    EXPECT_FALSE(wrong.ConnectThroughProxy("127.0.0.1", peer_.Port(), kProxySocks5, "127.0.0.1", guarded.Port(),
-                                           user.c_str(), "wrong", 5, 1));
+    EXPECT_FALSE(wrong.ConnectThroughProxy("127.0.0.1", peer_.Port(), kProxySocks5, "127.0.0.1",
+                                           guarded.Port(), user.c_str(), "wrong", 5, 1));
     EXPECT_NE(0, wrong.GetLastProxyError());
 }
 
@@ -447,17 +558,22 @@ TEST(ProxyFormatNet, BindThroughSocks4AndSocks5ReportsTheAddressThenTheConnectio
         std::vector<ScriptedProxy::Step> script;
         std::vector<uint8_t> expected;
     } cases[] = {
-        {"SOCKS4", kProxySocks4,
-         {{9, false, B({0, 90, 0x12, 0x34, 10, 0, 0, 5})}, {0, false, [] {
+        {"SOCKS4",
+         kProxySocks4,
+         {{9, false, B({0, 90, 0x12, 0x34, 10, 0, 0, 5})},
+          {0, false,
+           [] {
                auto v = B({0, 90, 0, 0, 0, 0, 0, 0});
                v.insert(v.end(), {'D', 'A', 'T', 'A'});
                return v;
            }()}},
          B({4, 2, 0, 0, 127, 0, 0, 1, 0})},
-        {"SOCKS5", kProxySocks5,
+        {"SOCKS5",
+         kProxySocks5,
          {{3, false, B({5, 0})},
           {10, false, B({5, 0, 0, 1, 10, 0, 0, 5, 0x12, 0x34})},
-          {0, false, [] {
+          {0, false,
+           [] {
                auto v = B({5, 0, 0, 1, 127, 0, 0, 9, 0, 80});
                v.insert(v.end(), {'D', 'A', 'T', 'A'});
                return v;

@@ -9,10 +9,10 @@
 #include "host/Clock.h"
 #include "host/Socket.h"
 #include "host/Thread.h"
+#include "tests/support/TestWindow.h"
 #include "tests/util/SocketTestUtil.h"
 #include "util/KvxNetUtil.h"
 #include "util/KvxSocket.h"
-#include "tests/support/TestWindow.h"
 
 using namespace nettest;
 
@@ -38,11 +38,11 @@ protected:
 };
 
 // A skipped or failed start ends the test (a helper's GTEST_SKIP returns from the helper only).
-#define START_PEER(...)                        \
-    do {                                       \
-        StartPeer(__VA_ARGS__);                \
-        if (IsSkipped() || HasFailure())       \
-            return;                            \
+#define START_PEER(...)                  \
+    do {                                 \
+        StartPeer(__VA_ARGS__);          \
+        if (IsSkipped() || HasFailure()) \
+            return;                      \
     } while (0)
 
 bool HasEvent(const std::vector<Posted>& posts, int32_t type)
@@ -77,8 +77,8 @@ TEST_F(SocketNetTsan, NameResolutionFailureFails)
 {
     CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
     host::EnsureMessageQueue();
-    EXPECT_EQ(0, socket.Connect("no-such-host.invalid", 80, 2, 0, host::GetCurrentThreadId(), 0,
-                                kGreeting, sizeof kGreeting, 1000, 0));
+    EXPECT_EQ(0, socket.Connect("no-such-host.invalid", 80, 2, 0, host::GetCurrentThreadId(), 0, kGreeting,
+                                sizeof kGreeting, 1000, 0));
     EXPECT_EQ(host::INVALID_SOCKET, socket.GetSocket());
 }
 
@@ -245,7 +245,8 @@ TEST_F(SocketNetTsan, ALateAnswerIsNeverHandedToTheNextRequest)
 class SentSignallingSocket : public CKvxSocket {
 public:
     SentSignallingSocket() : CKvxSocket(nullptr, 0, 0, 0, 1, 4000) {}
-    int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host, int port) override
+    int SendSegments(CKvxBuffer* pieces, int responseWanted, int forceCrc, const char* host,
+                     int port) override
     {
         const int r = CKvxSocket::SendSegments(pieces, responseWanted, forceCrc, host, port);
         if (responseWanted)
@@ -334,8 +335,8 @@ TEST_F(SocketNetTsan, NotificationsGoToTheWindowAloneWhenOneIsSet)
     const host::HWND owner = lmtest::CreateTestWindow("SocketTestOwner");
     ASSERT_NE(0u, owner);
     CKvxSocket socket(nullptr, 0, 0, 0, 1, 4000);
-    ASSERT_EQ(1, socket.Connect("127.0.0.1", peer_.Port(), 5, owner, host::GetCurrentThreadId(), 0,
-                                kGreeting, sizeof kGreeting, 1000, 0));
+    ASSERT_EQ(1, socket.Connect("127.0.0.1", peer_.Port(), 5, owner, host::GetCurrentThreadId(), 0, kGreeting,
+                                sizeof kGreeting, 1000, 0));
     ASSERT_EQ(1, Send(socket, lmtest::kPeerPush, Int32Body({3, 8, 100})).ok);
     int toWindow = 0, toThread = 0;
     const std::uint64_t start = host::RealMilliseconds();
@@ -360,8 +361,8 @@ TEST_F(SocketNetTsan, NotificationsGoToTheWindowAloneWhenOneIsSet)
 struct FaultCase {
     int kind;
     const char* name;
-    bool errorEvent;      // a connection event of type 2 follows
-    int32_t afterId;      // a good notification that must still arrive (0: none)
+    bool errorEvent;  // a connection event of type 2 follows
+    int32_t afterId;  // a good notification that must still arrive (0: none)
 };
 
 TEST_F(SocketNetTsan, EveryInjectedFaultGivesItsEventAndNoCrash)

@@ -101,8 +101,8 @@ host::SOCKET ListenOnLoopback(int* port, int backlog)
 int ConnectToPeer(CKvxSocket& socket, int port)
 {
     host::EnsureMessageQueue();
-    return socket.Connect("127.0.0.1", port, 5, 0, host::GetCurrentThreadId(), 0, kGreeting,
-                          sizeof kGreeting, 10000, 0);
+    return socket.Connect("127.0.0.1", port, 5, 0, host::GetCurrentThreadId(), 0, kGreeting, sizeof kGreeting,
+                          10000, 0);
 }
 
 }  // namespace nettest

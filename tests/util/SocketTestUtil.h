@@ -24,7 +24,10 @@ struct Posted {
 // timeoutMs passed.
 std::vector<Posted> Collect(size_t count, host::DWORD timeoutMs);
 // Everything posted within the time.
-inline std::vector<Posted> CollectFor(host::DWORD timeoutMs) { return Collect(SIZE_MAX, timeoutMs); }
+inline std::vector<Posted> CollectFor(host::DWORD timeoutMs)
+{
+    return Collect(SIZE_MAX, timeoutMs);
+}
 
 std::vector<uint8_t> Int32Body(std::initializer_list<int32_t> values);
 std::vector<uint8_t> Pattern(size_t n, uint32_t seed);

@@ -81,7 +81,10 @@ void Draw(Canvas& c, LmBlitParams p, const Pic& pic, double alpha = 1.0, uint32_
     BlitImage(t, p, pic.image, 0, 0, pic.image.width, pic.image.height * pic.image.frameCount, alpha, key);
 }
 
-uint32_t BlendByte(uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a)) >> 8; }
+uint32_t BlendByte(uint32_t s, uint32_t d, uint32_t a)
+{
+    return (s * a + d * (255 - a)) >> 8;
+}
 
 // ---- placement and the /256 blend ------------------------------------------------------------
 
@@ -117,9 +120,9 @@ TEST(Blit, OpaqueSourceOverNonZeroAlphaComesOutOneLessButIsCopiedOntoAlphaZero)
 
 struct Case32 {
     const char* name;
-    uint32_t src;         // 1x1 source pixel
+    uint32_t src;  // 1x1 source pixel
     uint32_t imageFlags;
-    uint32_t dst;         // target pixel before
+    uint32_t dst;  // target pixel before
     double angle;
     uint32_t flags;
     double alpha;
@@ -336,9 +339,9 @@ TEST(Blit, BilinearResamplingClampsTheBorderAndMixesInside)
         px[size_t(i)] = 0xFF000000u | uint32_t(20 * i);
     auto out = ResampleRect32(reinterpret_cast<const uint8_t*>(px.data()), 3, 3, 0, 0, 3, 3, 5, 5, true);
     ASSERT_EQ(out.size(), 25u);
-    EXPECT_EQ(out[0], px[0]);           // border: clamped sample = the pixel
-    EXPECT_EQ(out[1], px[0]);           // column 0 (position .5) is still border
-    EXPECT_EQ(out[2 * 5 + 2], px[4]);   // (1, 1) exactly
+    EXPECT_EQ(out[0], px[0]);          // border: clamped sample = the pixel
+    EXPECT_EQ(out[1], px[0]);          // column 0 (position .5) is still border
+    EXPECT_EQ(out[2 * 5 + 2], px[4]);  // (1, 1) exactly
     // (1.5, 1): fx 128, fy 0: (p4 + p5) / 2 -> (80 + 100) / 2 = 90
     EXPECT_EQ(out[2 * 5 + 3] & 0xFF, 90u);
     // (1.5, 1.5): mean of 80, 100, 140, 160 = 120
@@ -392,15 +395,53 @@ TEST(Blit, MembersForPalettedSourcesOnOnePixel)
         {"alpha8 full", {0, 128}, LM_IMG_ALPHA, d, 0, 0, 1.0, kNoKey, mix(col, d, 128, 128)},
         {"alpha8 skips alpha 0", {0, 0}, LM_IMG_ALPHA, d, 0, 0, 1.0, kNoKey, d},
         {"alpha8 skips transparent index", {1, 255}, LM_IMG_ALPHA, d, 0, 0, 1.0, kNoKey, d},
-        {"alpha8 matte draws alpha 0 at T 0", {0, 0}, LM_IMG_ALPHA, d, 0, 0, 1.0, matteKey, mix(col, matte, 0, 255)},
+        {"alpha8 matte draws alpha 0 at T 0",
+         {0, 0},
+         LM_IMG_ALPHA,
+         d,
+         0,
+         0,
+         1.0,
+         matteKey,
+         mix(col, matte, 0, 255)},
         {"alpha8 matte below T skips", {0, 9}, LM_IMG_ALPHA, d, 0, 0, 1.0, matteKey | 0x0A000000u, d},
-        {"alpha8 matte at T draws", {0, 10}, LM_IMG_ALPHA, d, 0, 0, 1.0, matteKey | 0x0A000000u,
+        {"alpha8 matte at T draws",
+         {0, 10},
+         LM_IMG_ALPHA,
+         d,
+         0,
+         0,
+         1.0,
+         matteKey | 0x0A000000u,
          mix(col, matte, 10, 255)},
-        {"alpha8 partial onto alpha 0", {0, 200}, LM_IMG_ALPHA, 0x00102030, 0, 0, 0.5, kNoKey,
+        {"alpha8 partial onto alpha 0",
+         {0, 200},
+         LM_IMG_ALPHA,
+         0x00102030,
+         0,
+         0,
+         0.5,
+         kNoKey,
          (col & 0xFFFFFF) | ((200u * ga) >> 8) << 24},
-        {"onto opaque 8", {0, 128}, LM_IMG_ALPHA, 0xFF102030, 0, 0x8, 1.0, kNoKey, mix(col, 0xFF102030, 128, 255)},
+        {"onto opaque 8",
+         {0, 128},
+         LM_IMG_ALPHA,
+         0xFF102030,
+         0,
+         0x8,
+         1.0,
+         kNoKey,
+         mix(col, 0xFF102030, 128, 255)},
         {"onto opaque 8 skips", {0, 128}, LM_IMG_ALPHA, d, 0, 0x8, 1.0, kNoKey, d},
-        {"invert8 with alpha", {0, 5}, LM_IMG_ALPHA | LM_IMG_TRANSPARENT, d, 0, 0x800, 0.0, kNoKey, 0xFFEFDFCF},
+        {"invert8 with alpha",
+         {0, 5},
+         LM_IMG_ALPHA | LM_IMG_TRANSPARENT,
+         d,
+         0,
+         0x800,
+         0.0,
+         kNoKey,
+         0xFFEFDFCF},
         {"invert8 skips alpha 0", {0, 0}, LM_IMG_ALPHA | LM_IMG_TRANSPARENT, d, 0, 0x800, 1.0, kNoKey, d},
         {"invert8 index only", {0}, LM_IMG_TRANSPARENT, d, 0, 0x800, 1.0, kNoKey, 0xFFEFDFCF},
         {"invert8 index only transparent", {1}, LM_IMG_TRANSPARENT, d, 0, 0x800, 1.0, kNoKey, d},
@@ -542,9 +583,14 @@ TEST(Blit, BadRectanglesAndSizesDrawNothingAndReadNothingOutside)
     struct Bad {
         int x, y, w, h, dw, dh;
     };
-    for (const Bad& b : std::vector<Bad>{{0, 0, 0, 2, 2, 2}, {0, 0, 2, -1, 2, 2}, {3, 0, 2, 2, 2, 2},
-                                         {0, 5, 2, 2, 2, 2}, {0, 0, 2, 2, -3, 2}, {0, 0, 2, 2, 2, 0},
-                                         {-5, -5, 3, 3, 2, 2}, {0, 0, 2, 2, 1 << 20, 1 << 20}}) {
+    for (const Bad& b : std::vector<Bad>{{0, 0, 0, 2, 2, 2},
+                                         {0, 0, 2, -1, 2, 2},
+                                         {3, 0, 2, 2, 2, 2},
+                                         {0, 5, 2, 2, 2, 2},
+                                         {0, 0, 2, 2, -3, 2},
+                                         {0, 0, 2, 2, 2, 0},
+                                         {-5, -5, 3, 3, 2, 2},
+                                         {0, 0, 2, 2, 1 << 20, 1 << 20}}) {
         Canvas c(4, 4, 7);
         LmBlitParams p = Params(2, 2, b.dw, b.dh);
         LmBlitTarget t = c.Target();
@@ -638,11 +684,12 @@ TEST(Blit, RandomBlitsStayInsideTheTarget)
         LmBlitParams p = Params(pick(-10, fullW + 10), pick(-10, th + 10), pick(-2, 14), pick(-2, 14),
                                 angles[pick(0, 7)], flagSets[pick(0, 7)]);
         p.posX = pick(-5, 20), p.posY = pick(-5, 20);
-        p.clipLeft = pick(-5, 20), p.clipTop = pick(-5, 20), p.clipRight = pick(-5, 30), p.clipBottom = pick(-5, 30);
+        p.clipLeft = pick(-5, 20), p.clipTop = pick(-5, 20), p.clipRight = pick(-5, 30),
+        p.clipBottom = pick(-5, 30);
         const double alphas[] = {1.0, 0.0, 0.5, -1.0, 2.0, 0.999};
         const uint32_t keys[] = {kNoKey, 0x00123456, 0x80123456, 0xFF000000};
-        BlitImage(t, p, pic.image, pick(-3, w), pick(-3, h * frames), pick(-3, w + 3), pick(-3, h * frames + 3),
-                  alphas[pick(0, 5)], keys[pick(0, 3)]);
+        BlitImage(t, p, pic.image, pick(-3, w), pick(-3, h * frames), pick(-3, w + 3),
+                  pick(-3, h * frames + 3), alphas[pick(0, 5)], keys[pick(0, 3)]);
         for (int i = 0; i < guard * fullW; ++i) {
             ASSERT_EQ(buf[size_t(i)], 0xDEADBEEFu) << n;
             ASSERT_EQ(buf[buf.size() - 1 - size_t(i)], 0xDEADBEEFu) << n;
@@ -668,9 +715,12 @@ TEST(Blit, FastRowOverMatchesThePlainLoopOnRandomRows)
     std::mt19937 rng(77);
     auto alphaOf = [&]() -> uint32_t {
         switch (rng() % 4) {
-        case 0: return 0;
-        case 1: return 255;
-        default: return rng() & 255;
+        case 0:
+            return 0;
+        case 1:
+            return 255;
+        default:
+            return rng() & 255;
         }
     };
     for (int n = 0; n < 2000; ++n) {
@@ -697,9 +747,12 @@ TEST(Blit, EveryRowKernelMatchesThePlainLoopAtEveryWidth)
     enum Class { kTransparent, kOpaque, kPartial, kMixed };
     auto alphaOf = [&](int c) -> uint32_t {
         switch (c == kMixed ? int(rng() % 3) : c) {
-        case kTransparent: return 0;
-        case kOpaque: return 255;
-        default: return 1 + rng() % 254;
+        case kTransparent:
+            return 0;
+        case kOpaque:
+            return 255;
+        default:
+            return 1 + rng() % 254;
         }
     };
     for (bool avx2 : {true, false}) {
@@ -756,7 +809,8 @@ TEST(Blit, NearestScaledAlphaBlitMatchesResamplingFirst)
             job.colourKey = kNoKey;
             const int newW = pick(1, 80), newH = pick(1, 80);
             ASSERT_TRUE(BlitAlpha32Nearest(job, newW, newH));
-            std::vector<uint32_t> scaled = ResampleRect32(job.source, sw, sh, job.x, job.y, job.w, job.h, newW, newH, false);
+            std::vector<uint32_t> scaled =
+                ResampleRect32(job.source, sw, sh, job.x, job.y, job.w, job.h, newW, newH, false);
             LmBlitJob plain = job;
             plain.target = expected.data();
             plain.source = reinterpret_cast<const uint8_t*>(scaled.data());

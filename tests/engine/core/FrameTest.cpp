@@ -77,11 +77,12 @@ TEST(Frame, FrameAtTimeWalksTheDelays)
         uint32_t first;
         int32_t frame;
     };
-    const Case cases[] = {
-        {0, 0, 0},   {99, 0, 0},  {100, 0, 1}, {149, 0, 1}, {150, 0, 2}, {199, 0, 2},
-        {200, 0, 0}, {350, 0, 2}, {0, 1, 1},   {49, 1, 1},  {50, 1, 2},  {100, 1, 0},
-        {199, 1, 0}, {0, 4, 1},  // first beyond the count wraps
-    };
+    const Case cases[] =
+        {
+            {0, 0, 0},   {99, 0, 0},  {100, 0, 1}, {149, 0, 1}, {150, 0, 2},
+            {199, 0, 2}, {200, 0, 0}, {350, 0, 2}, {0, 1, 1},   {49, 1, 1},
+            {50, 1, 2},  {100, 1, 0}, {199, 1, 0}, {0, 4, 1},  // first beyond the count wraps
+        };
     for (const Case& c : cases) {
         frames.FrameAtTime(c.t, c.first);
         EXPECT_EQ(frames.GetCurrentFrame(), c.frame) << "t " << c.t << " first " << c.first;

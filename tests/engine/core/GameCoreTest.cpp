@@ -28,9 +28,15 @@ std::string ReadText(const std::string& path)
     return text;
 }
 
-std::string ErrorLog() { return ReadText(GetGameLogPath()); }
+std::string ErrorLog()
+{
+    return ReadText(GetGameLogPath());
+}
 
-int32_t PointedId(intptr_t p1) { return *reinterpret_cast<const int32_t*>(p1); }
+int32_t PointedId(intptr_t p1)
+{
+    return *reinterpret_cast<const int32_t*>(p1);
+}
 
 // Catches every message box of a test.
 class BoxCatcher {
@@ -42,13 +48,13 @@ public:
     };
     BoxCatcher()
     {
-        previous_ = host::SetMessageBoxHook([this](host::HWND owner, const std::string& text,
-                                                   const std::string& caption, host::UINT type) {
-            boxes.push_back({owner, text, caption, type});
-            if (onBox)
-                onBox();
-            return host::IDOK;
-        });
+        previous_ = host::SetMessageBoxHook(
+            [this](host::HWND owner, const std::string& text, const std::string& caption, host::UINT type) {
+                boxes.push_back({owner, text, caption, type});
+                if (onBox)
+                    onBox();
+                return host::IDOK;
+            });
     }
     ~BoxCatcher() { host::SetMessageBoxHook(previous_); }
     std::vector<Box> boxes;
@@ -84,7 +90,8 @@ TEST_F(GameCoreTest, LoadAndUnloadAnswerEveryReturnCode)
     EXPECT_EQ(a->GetCore(), &core);
     EXPECT_TRUE(a->IsEnabled());
     EXPECT_TRUE(a->IsProtected());
-    EXPECT_EQ(a->GetFlags(), kLmModuleConstructed | kLmModuleInitialised | kLmModuleEnabled | kLmModuleProtected);
+    EXPECT_EQ(a->GetFlags(),
+              kLmModuleConstructed | kLmModuleInitialised | kLmModuleEnabled | kLmModuleProtected);
 
     EXPECT_EQ(core.LoadModule(Make(1001, "Twin"), true, false), LUMETRA_RETURN_MODULE_CRASH);
     EXPECT_EQ(core.GetModule(1001), a) << "the first one stays";
@@ -98,8 +105,8 @@ TEST_F(GameCoreTest, LoadAndUnloadAnswerEveryReturnCode)
     EXPECT_EQ(core.UnloadModule(1001), LUMETRA_RETURN_OK);
     EXPECT_EQ(core.GetModule(1001), nullptr);
 
-    EXPECT_EQ(journal, (Journal{"A:init", "Twin:delete", "Broken:init", "Broken:delete", "A:shutdown",
-                                "A:delete"}))
+    EXPECT_EQ(journal,
+              (Journal{"A:init", "Twin:delete", "Broken:init", "Broken:delete", "A:shutdown", "A:delete"}))
         << "the twin gets no Init and no Shutdown, the broken module no Shutdown";
 
     const std::string log = ErrorLog();
@@ -160,8 +167,8 @@ TEST_F(GameCoreTest, UnloadAllGoesInLoadOrderAndTheDestructorUnloadsTheRest)
         journal.clear();
         core.UnloadAllModules();
         EXPECT_TRUE(core.GetModules().empty());
-        EXPECT_EQ(journal, (Journal{"A:shutdown", "A:delete", "B:shutdown", "B:delete", "C:shutdown",
-                                    "C:delete"}));
+        EXPECT_EQ(journal,
+                  (Journal{"A:shutdown", "A:delete", "B:shutdown", "B:delete", "C:shutdown", "C:delete"}));
         journal.clear();
         core.LoadModule(Make(1004, "D"), true, true);
     }
@@ -246,7 +253,9 @@ TEST_F(GameCoreTest, PostedErrorNoticesAreLoggedAndDroppedAtTheEndOfTheTick)
     ASSERT_EQ(core.GetPostedList().size(), 1u) << "only the message to another absent id stays";
     EXPECT_EQ(core.GetPostedList()[0].targetId, 1999);
     const std::string log = ErrorLog();
-    EXPECT_NE(log.find("      GameCore::ErrorNotice<1002>:资源包skins\\a.zvr加载失败!\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("      GameCore::ErrorNotice<1002>:资源包skins\\a.zvr加载失败!\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("      GameCore::ErrorNotice<1006>:0\r\n"), std::string::npos) << log;
 }
 
@@ -446,8 +455,8 @@ TEST_F(GameCoreTest, ModulesThatUnloadThemselvesOrOthersDuringTheTickAreSweptAft
     journal.clear();
     clock.AdvanceMs(11);
     core.Tick();
-    EXPECT_EQ(journal, (Journal{"A:run", "D:init", "C:run", "D:run", "A:shutdown", "A:delete",
-                                "B:shutdown", "B:delete"}));
+    EXPECT_EQ(journal, (Journal{"A:run", "D:init", "C:run", "D:run", "A:shutdown", "A:delete", "B:shutdown",
+                                "B:delete"}));
     ASSERT_EQ(core.GetModules().size(), 2u);
     EXPECT_EQ(core.GetModules()[0]->GetID(), 1003);
     EXPECT_EQ(core.GetModules()[1]->GetID(), 1004);
@@ -490,7 +499,8 @@ TEST_F(GameCoreTest, CoreCommandsEnableDisableLoadAndUnload)
     EXPECT_TRUE(loaded->IsProtected()) << "and protected";
 
     int32_t missing = 1999;
-    EXPECT_EQ(core.SendModuleMessage(kLmCoreId, kLmCoreUnloadModule, reinterpret_cast<intptr_t>(&missing), 0), 1);
+    EXPECT_EQ(core.SendModuleMessage(kLmCoreId, kLmCoreUnloadModule, reinterpret_cast<intptr_t>(&missing), 0),
+              1);
     EXPECT_EQ(core.SendModuleMessage(kLmCoreId, kLmCoreUnloadModule, p1, 0), 1);
     EXPECT_EQ(core.GetModule(1001), nullptr);
 }
@@ -520,8 +530,9 @@ TEST_F(GameCoreTest, PropertyTablesAndTheirDefaults)
     EXPECT_EQ(core.GetStringProperty(22), nullptr);
     core.InitDefaults();
 
-    const std::pair<int32_t, int32_t> ints[] = {{3, 22}, {4, 16}, {5, 14}, {6, 12}, {7, 40}, {8, 0xFFFFFF},
-                                                {9, 0x8000}, {10, 0}, {11, 0xFF0080}, {16, 0}, {17, 19840388}};
+    const std::pair<int32_t, int32_t> ints[] = {{3, 22},        {4, 16},       {5, 14},       {6, 12},
+                                                {7, 40},        {8, 0xFFFFFF}, {9, 0x8000},   {10, 0},
+                                                {11, 0xFF0080}, {16, 0},       {17, 19840388}};
     for (const auto& [key, value] : ints)
         EXPECT_EQ(core.GetIntProperty(key), value) << key;
     for (int32_t absent : {0, 1, 2, 12, 13, 14, 15, 18, 19, 20, 21, 22})
@@ -573,7 +584,7 @@ TEST_F(GameCoreTest, SetWindowSetsDefaultsAndRewritesTheRunLog)
     EXPECT_EQ(texts[1], "LumetraVesion:1.000000");
     // The compiler's forms of the build's date and time, such as "Jul 11 2016" and "12:58:52".
     EXPECT_TRUE(std::regex_match(texts[2], std::regex("LumetraLastBulid:<[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}>,"
-                                                       "<[0-9]{2}:[0-9]{2}:[0-9]{2}>")))
+                                                      "<[0-9]{2}:[0-9]{2}:[0-9]{2}>")))
         << texts[2];
 }
 

@@ -193,18 +193,20 @@ TEST_F(ImageCache, PngWhoseTransparentColourIsAbsentLosesTheFlag)
     namespace fs = std::filesystem;
     const std::string folder = host::GetDataFolder();
     const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string command = python +
-                                " -c \"import sys; from PIL import Image; i = Image.new('RGB', (2, 1), (9, 9, 9)); "
-                                "i.save(sys.argv[1] + '/none.png', transparency=(1, 2, 3)); "
-                                "i.save(sys.argv[1] + '/some.png', transparency=(9, 9, 9))\" '" +
-                                folder + "' 2>/dev/null";
+    const std::string command =
+        python +
+        " -c \"import sys; from PIL import Image; i = Image.new('RGB', (2, 1), (9, 9, 9)); "
+        "i.save(sys.argv[1] + '/none.png', transparency=(1, 2, 3)); "
+        "i.save(sys.argv[1] + '/some.png', transparency=(9, 9, 9))\" '" +
+        folder + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "python3 with PIL (Debian python3-pil) is needed for the fixture pictures";
     for (const char* name : {"none.png", "some.png"}) {
         std::ifstream in(folder + "/" + name, std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         LmImage image{};
-        ASSERT_EQ(paint->DecodeImageFile(bytes.data(), uint32_t(bytes.size()), HashExtension(".png"), &image), 1);
+        ASSERT_EQ(paint->DecodeImageFile(bytes.data(), uint32_t(bytes.size()), HashExtension(".png"), &image),
+                  1);
         const bool some = std::string(name) == "some.png";
         EXPECT_EQ((image.flags & LM_IMG_TRANSPARENT) != 0, some) << name;
         EXPECT_EQ(image.pixels[3], some ? 0 : 255) << name;
@@ -219,7 +221,8 @@ TEST_F(ImageCache, FreeImageMessageReleasesAHeapImage)
 {
     LmImage* image = new LmImage{};
     ASSERT_TRUE(AllocImagePixels(image, 64));
-    EXPECT_EQ(core.SendModuleMessage(kLmPaintModuleId, kLmPaintFreeImage, reinterpret_cast<intptr_t>(image), 0), 0);
+    EXPECT_EQ(
+        core.SendModuleMessage(kLmPaintModuleId, kLmPaintFreeImage, reinterpret_cast<intptr_t>(image), 0), 0);
     // (LeakSanitizer reports the pixels and the record if they were not freed.)
 }
 

@@ -10,7 +10,10 @@
 namespace {
 
 std::atomic<uint64_t> g_nanoseconds{0};
-uint64_t FakeSteadyClock() { return g_nanoseconds.load(); }
+uint64_t FakeSteadyClock()
+{
+    return g_nanoseconds.load();
+}
 
 class LmClockTest : public testing::Test {
 protected:

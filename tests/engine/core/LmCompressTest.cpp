@@ -90,8 +90,7 @@ TEST(LmCompress, UncompressFailsUnlessTheStreamIsWholeAndOfTheExpectedLength)
     };
     for (const Case& c : cases) {
         uint32_t length = c.expected;
-        EXPECT_FALSE(UncompressBuffer(length, c.data.data(), static_cast<uint32_t>(c.data.size())))
-            << c.what;
+        EXPECT_FALSE(UncompressBuffer(length, c.data.data(), static_cast<uint32_t>(c.data.size()))) << c.what;
         EXPECT_EQ(length, 0u) << c.what;
     }
     uint32_t length = 1000;

@@ -11,7 +11,10 @@
 
 namespace {
 
-std::string Data(const std::string& name) { return host::GetDataFolder() + "/" + name; }
+std::string Data(const std::string& name)
+{
+    return host::GetDataFolder() + "/" + name;
+}
 
 TEST(LmFiles, ExePathsLieInTheDataFolderAndNeverOutsideIt)
 {
@@ -37,9 +40,22 @@ TEST(LmFiles, FileNamePartsTable)
         {"dir.d\\noext", "", "noext", "noext"},
         {"archive.TAR.GZ", ".gz", "archive.TAR", "archive.TAR.gz"},
         // "\x95\x5C" is one GBK character whose second byte is '\': not a separator.
-        {"a\\\x95\x5C" "B.ZVR", ".zvr", "\x95\x5C" "B", "\x95\x5C" "B.zvr"},
+        {"a\\\x95\x5C"
+         "B.ZVR",
+         ".zvr",
+         "\x95\x5C"
+         "B",
+         "\x95\x5C"
+         "B.zvr"},
         // The extension is lower-cased, the GBK character inside it is kept whole.
-        {"x.\x81" "A" "B", ".\x81" "Ab", "x", "x.\x81" "Ab"},
+        {"x.\x81"
+         "A"
+         "B",
+         ".\x81"
+         "Ab",
+         "x",
+         "x.\x81"
+         "Ab"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetFileExtLower(c.path), c.ext) << c.path;
@@ -54,13 +70,21 @@ TEST(LmFiles, MakeLowerDbcsLeavesDoubleByteCharactersAlone)
     MakeLowerDbcs(text);
     EXPECT_EQ(text, "abc");
 
-    std::string gbk = "X\x81" "AY";  // 0x81 0x41 is one character: its 'A' stays
+    std::string gbk =
+        "X\x81"
+        "AY";  // 0x81 0x41 is one character: its 'A' stays
     MakeLowerDbcs(gbk);
-    EXPECT_EQ(gbk, "x\x81" "Ay");
+    EXPECT_EQ(gbk,
+              "x\x81"
+              "Ay");
 
-    char buffer[] = "RGB=\xB0" "A\x81";  // a lead byte just before the end ends the scan
+    char buffer[] =
+        "RGB=\xB0"
+        "A\x81";  // a lead byte just before the end ends the scan
     MakeLowerDbcs(buffer);
-    EXPECT_STREQ(buffer, "rgb=\xB0" "A\x81");
+    EXPECT_STREQ(buffer,
+                 "rgb=\xB0"
+                 "A\x81");
 }
 
 TEST(LmFiles, ReadWholeFileAddsANulAndReportsWhatItCannotOpen)

@@ -24,8 +24,8 @@ TEST(LmGeometry, RotatePointAboutTurnsBothWaysAndRoundsToNearest)
         {100000, -7, 3, 3, 0, 0, 100000, -7},  // 0 degrees: unchanged, however far away
         {10, 0, 0, 0, 45, 0, 7, 7},            // 7.07 each way
         {-10, 0, 0, 0, 45, 0, -7, -7},
-        {10, 0, 0, 0, 30, 0, 9, 5},            // 8.66 and 4.99998: rounded, not truncated
-        {-10, 0, 0, 0, 30, 0, -9, -5},         // the same below zero
+        {10, 0, 0, 0, 30, 0, 9, 5},     // 8.66 and 4.99998: rounded, not truncated
+        {-10, 0, 0, 0, 30, 0, -9, -5},  // the same below zero
         {10, 0, 0, 0, 30, 1, 9, -5},
         // The factor is 3.14159 / 180: far from the centre it shows (exact pi gives 0 and 707107).
         {1000000, 0, 0, 0, 90, 0, 1, 1000000},

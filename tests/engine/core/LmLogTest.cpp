@@ -14,7 +14,10 @@
 namespace {
 
 host::SYSTEMTIME g_time;
-void FakeLocalTime(host::SYSTEMTIME* out) { *out = g_time; }
+void FakeLocalTime(host::SYSTEMTIME* out)
+{
+    *out = g_time;
+}
 
 std::string ReadText(const std::string& path)
 {

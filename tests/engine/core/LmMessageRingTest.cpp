@@ -4,7 +4,6 @@
 
 #include <vector>
 
-
 namespace {
 
 LmModuleMessage Message(int32_t id)

@@ -67,9 +67,15 @@ TEST(LmTextValues, TextToIntFollowsTheCLibraryAndClampsOverflow)
         int32_t value;
     };
     const Case cases[] = {
-        {"12", 12},      {"  -34", -34},       {"+5z", 5},          {"abc", 0},
-        {"", 0},         {"0x10", 0},          {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},           {"2147483647", INT32_MAX},
+        {"12", 12},
+        {"  -34", -34},
+        {"+5z", 5},
+        {"abc", 0},
+        {"", 0},
+        {"0x10", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"2147483647", INT32_MAX},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
@@ -93,14 +99,8 @@ TEST(LmTextValues, FormatTimeSpanSwitchesToHoursAboveOneHour)
         const char* text;
     };
     const Case cases[] = {
-        {0, "00:00"},
-        {59999, "00:59"},
-        {60000, "01:00"},
-        {3599999, "59:59"},
-        {3600000, "60:00"},
-        {3600001, "01:00:00"},
-        {3661000, "01:01:01"},
-        {4294967295u, "1193:02:47"},
+        {0, "00:00"},       {59999, "00:59"},      {60000, "01:00"},      {3599999, "59:59"},
+        {3600000, "60:00"}, {3600001, "01:00:00"}, {3661000, "01:01:01"}, {4294967295u, "1193:02:47"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatTimeSpan(c.ms), c.text) << c.ms;

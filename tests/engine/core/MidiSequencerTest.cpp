@@ -39,7 +39,8 @@ protected:
     lmtest::ManualMidiTime manual{&sink};
 
     // Loads a copy of the file; the sequencer owns it on success.
-    static bool LoadFile(CLmMidiSequencer& seq, const std::vector<uint8_t>& file, host::Window* window = nullptr)
+    static bool LoadFile(CLmMidiSequencer& seq, const std::vector<uint8_t>& file,
+                         host::Window* window = nullptr)
     {
         uint8_t* data = MallocCopy(file);
         if (seq.Load(data, static_cast<uint32_t>(file.size()), window))
@@ -77,8 +78,8 @@ std::vector<uint8_t> TwoTrackFile()
     return f.Build();
 }
 
-const std::vector<TimedMidi> kTwoTrackMessages = {
-    {0, 0x643C90}, {0, 0x504091}, {11025, 0x644090}, {22050, 0x05C1}, {33075, 0x3C80}, {33075, 0x4007B1}};
+const std::vector<TimedMidi> kTwoTrackMessages = {{0, 0x643C90},   {0, 0x504091},   {11025, 0x644090},
+                                                  {22050, 0x05C1}, {33075, 0x3C80}, {33075, 0x4007B1}};
 
 TEST_F(MidiSequencer, TwoTracksPlayMergedAtExactSamples)
 {
@@ -119,7 +120,8 @@ TEST_F(MidiSequencer, LoopingRunsThreePassesWithoutAGap)
     MidiFileBuilder f(96);
     auto& t = f.AddTrack().Tempo(0, 320000);
     for (int i = 0; i < 8; ++i)
-        t.Event(i == 0 ? 0 : 24, {uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(60 + i / 2), uint8_t(i % 2 ? 0 : 100)});
+        t.Event(i == 0 ? 0 : 24,
+                {uint8_t(i % 2 ? 0x80 : 0x90), uint8_t(60 + i / 2), uint8_t(i % 2 ? 0 : 100)});
     t.End(24);
     TestSequencer seq;
     ASSERT_TRUE(LoadFile(seq, f.Build()));
@@ -128,8 +130,9 @@ TEST_F(MidiSequencer, LoopingRunsThreePassesWithoutAGap)
     std::vector<TimedMidi> expected;
     for (int pass = 0; pass < 3; ++pass)
         for (int i = 0; i < 8; ++i)
-            expected.push_back({uint64_t(pass * 168 + 24 * i) * 147,
-                                host::DWORD((i % 2 ? 0x80 : 0x90) | ((60 + i / 2) << 8) | ((i % 2 ? 0 : 100) << 16))});
+            expected.push_back(
+                {uint64_t(pass * 168 + 24 * i) * 147,
+                 host::DWORD((i % 2 ? 0x80 : 0x90) | ((60 + i / 2) << 8) | ((i % 2 ? 0 : 100) << 16))});
     std::vector<TimedMidi> got = sink.Messages();
     ASSERT_GE(got.size(), expected.size());
     got.resize(expected.size());
@@ -407,7 +410,8 @@ TEST_F(MidiSequencer, VolumeControllersReachTheNotifyWindow)
     while (host::PeekMessage(&msg, window.GetSafeHwnd(), 0, 0, host::PM_REMOVE)) {
         if (msg.message == kLmMidiVolumeMessage) {
             EXPECT_EQ(msg.wParam, reinterpret_cast<host::WPARAM>(&seq));
-            reports.push_back({host::LOWORD(static_cast<host::DWORD>(msg.lParam)), host::HIWORD(static_cast<host::DWORD>(msg.lParam))});
+            reports.push_back({host::LOWORD(static_cast<host::DWORD>(msg.lParam)),
+                               host::HIWORD(static_cast<host::DWORD>(msg.lParam))});
         }
     }
     const std::vector<std::pair<int, int>> expected = {{3, 100}, {5, 50}};

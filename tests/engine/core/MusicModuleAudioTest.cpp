@@ -10,9 +10,9 @@
 #include "engine/core/LmResourceModule.h"
 #include "host/MidiStream.h"
 #include "host/Paths.h"
-#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/host/AudioTestSignals.h"
+#include "tests/support/FakeModule.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(core->LoadModule(resources, true, true), LUMETRA_RETURN_OK);
-        ASSERT_EQ(core->LoadModule(new lmtest::FakeModule(kLmObjectModuleId, "ObjectModule", nullptr), true, false),
-                  LUMETRA_RETURN_OK);
+        ASSERT_EQ(
+            core->LoadModule(new lmtest::FakeModule(kLmObjectModuleId, "ObjectModule", nullptr), true, false),
+            LUMETRA_RETURN_OK);
         ASSERT_EQ(core->LoadModule(music, true, false), LUMETRA_RETURN_OK) << "the disk driver opens";
     }
     void Add(const char* name, const std::vector<uint8_t>& bytes)

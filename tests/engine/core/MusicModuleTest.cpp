@@ -14,17 +14,20 @@
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/Clock.h"
-#include "tests/support/FakeModule.h"
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/engine/core/MusicTestAudio.h"
 #include "tests/host/MidiTestSink.h"
+#include "tests/support/FakeModule.h"
 
 namespace {
 
 using lmtest::RecordingAudioLibrary;
 
 std::atomic<uint64_t> g_nanos{1000000000ull};
-uint64_t TestClock() { return g_nanos.load(); }
+uint64_t TestClock()
+{
+    return g_nanos.load();
+}
 
 const std::vector<uint8_t> kWav = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
 

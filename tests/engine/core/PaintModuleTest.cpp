@@ -72,7 +72,8 @@ TEST(PaintConvert, SixteenAndTwentyFourBitScreens)
     const uint32_t px[] = {0xFF102030, 0x00FFFFFF};
     uint8_t out24[6], out16[4];
     ConvertPixelsTo24(px, 2, out24);
-    EXPECT_EQ(std::vector<uint8_t>(out24, out24 + 6), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(std::vector<uint8_t>(out24, out24 + 6),
+              (std::vector<uint8_t>{0x30, 0x20, 0x10, 0xFF, 0xFF, 0xFF}));
     ConvertPixelsTo16(px, 2, out16);
     const uint16_t v = Pixel565(px[0]);
     EXPECT_EQ(out16[0], uint8_t(v));
@@ -156,7 +157,8 @@ TEST_F(PaintModule, PresentSendsOnlyTheDirtyRectangles)
         auto render = [&](std::initializer_list<host::RECT> rects) {
             LmPaintJob* job = NewPaintJob(4, 3, nullptr, int32_t(rects.size()));
             int i = 0;
-            for (const host::RECT& r : rects) job->rects[i++] = r;
+            for (const host::RECT& r : rects)
+                job->rects[i++] = r;
             paint->RenderPaintJob(job);
         };
         render({host::RECT{0, 0, 8, 6}});
@@ -225,7 +227,7 @@ TEST_F(PaintModule, ComposesAHandBuiltJobAndPresentsIt)
     item->surface = &surface;
     job->items = item;
     const host::RECT first = {0, 0, 4, 6};  // rects[0] clamped
-    paint->RenderPaintJob(job);  // consumes the job
+    paint->RenderPaintJob(job);             // consumes the job
 
     const auto& out = paint->GetOutputBuffer();
     const uint32_t blue = 0xFF0000FF, red = 0xFFFF0000;
@@ -268,7 +270,8 @@ TEST_F(PaintModule, JobsThroughTheMessageClampAndFreeEverything)
     LmDrawItem* b = NewDrawItem(&pool);
     a->next = b;  // items without a surface are skipped
     job->items = a;
-    EXPECT_EQ(core.SendModuleMessage(kLmPaintModuleId, kLmPaintRenderJob, reinterpret_cast<intptr_t>(job), 0), 0);
+    EXPECT_EQ(core.SendModuleMessage(kLmPaintModuleId, kLmPaintRenderJob, reinterpret_cast<intptr_t>(job), 0),
+              0);
     EXPECT_EQ(paint->GetOutputBuffer(), std::vector<uint32_t>(9, 0u));
     // Both items went back to the pool: the next two allocations reuse them.
     LmDrawItem* c = NewDrawItem(&pool);
@@ -286,7 +289,8 @@ TEST_F(PaintModule, DrawImageWritesTheBackgroundAndStaleInfosDrawNothing)
     const auto& bg = paint->GetBackgroundBuffer();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(bg[size_t(y * 4 + x)], (x >= 1 && x < 3 && y >= 1 && y < 3) ? 0xFF00FF00u : 0u) << x << y;
+            EXPECT_EQ(bg[size_t(y * 4 + x)], (x >= 1 && x < 3 && y >= 1 && y < 3) ? 0xFF00FF00u : 0u)
+                << x << y;
     paint->ReleaseImage("Dot");
     paint->FillBackground(0);
     paint->DrawImage(info, 0, 0, 4, 4, 0);
@@ -308,7 +312,8 @@ TEST_F(PaintModule, DrawItemRefreshesAReleasedPicture)
         LmPaintJob* job = NewPaintJob(1, 1, &pool, 1);
         job->rects[0] = host::RECT{0, 0, 3, 3};
         LmDrawItem* item = NewDrawItem(&pool);
-        item->state.x = 2, item->state.y = 2, item->state.width = 1, item->state.height = 1, item->state.alpha = 1;
+        item->state.x = 2, item->state.y = 2, item->state.width = 1, item->state.height = 1,
+        item->state.alpha = 1;
         item->surface = &surface;
         job->items = item;
         paint->RenderPaintJob(job);
@@ -380,7 +385,8 @@ TEST_F(PaintModule, RandomJobsMatchPlainBlitsInsideTheRectangles)
             p.centreX = int32_t(item->state.x - 8 + 8), p.centreY = int32_t(item->state.y - 6 + 6);
             p.posX = int32_t(item->state.x), p.posY = int32_t(item->state.y);
             p.width = int32_t(item->state.width), p.height = int32_t(item->state.height);
-            p.radius = int32_t(std::sqrt(item->state.width * item->state.width / 4 + item->state.height * item->state.height / 4));
+            p.radius = int32_t(std::sqrt(item->state.width * item->state.width / 4 +
+                                         item->state.height * item->state.height / 4));
             BlitImage(t, p, *info.image, 0, 0, 4, 4, item->state.alpha, 0xFF00FF);
         }
         paint->RenderPaintJob(job);

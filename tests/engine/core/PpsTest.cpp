@@ -18,11 +18,16 @@ enum class Kind { Rgb, Rgba, Indexed, IndexedAlpha, Block };
 const char* KindName(Kind k)
 {
     switch (k) {
-    case Kind::Rgb: return "rgb";
-    case Kind::Rgba: return "rgba";
-    case Kind::Indexed: return "indexed";
-    case Kind::IndexedAlpha: return "indexed+alpha";
-    case Kind::Block: return "block";
+    case Kind::Rgb:
+        return "rgb";
+    case Kind::Rgba:
+        return "rgba";
+    case Kind::Indexed:
+        return "indexed";
+    case Kind::IndexedAlpha:
+        return "indexed+alpha";
+    case Kind::Block:
+        return "block";
     }
     return "?";
 }
@@ -30,11 +35,16 @@ const char* KindName(Kind k)
 uint32_t KindFlags(Kind k)
 {
     switch (k) {
-    case Kind::Rgb: return LM_IMG_TRANSPARENT;
-    case Kind::Rgba: return LM_IMG_ALPHA;
-    case Kind::Indexed: return LM_IMG_PALETTED | LM_IMG_TRANSPARENT;
-    case Kind::IndexedAlpha: return LM_IMG_PALETTED | LM_IMG_ALPHA;
-    case Kind::Block: return LM_IMG_BLOCK | LM_IMG_PALETTED;
+    case Kind::Rgb:
+        return LM_IMG_TRANSPARENT;
+    case Kind::Rgba:
+        return LM_IMG_ALPHA;
+    case Kind::Indexed:
+        return LM_IMG_PALETTED | LM_IMG_TRANSPARENT;
+    case Kind::IndexedAlpha:
+        return LM_IMG_PALETTED | LM_IMG_ALPHA;
+    case Kind::Block:
+        return LM_IMG_BLOCK | LM_IMG_PALETTED;
     }
     return 0;
 }
@@ -137,7 +147,8 @@ void ExpectSamePicture(const LmImage& a, const LmImage& b, const std::string& wh
 
 TEST(Pps, RoundTripEveryCodecKindAndFrameCount)
 {
-    const int codecs[] = {PPS_CODEC_RAW, PPS_CODEC_RUNS, PPS_CODEC_RUNS_ZALPHA, PPS_CODEC_ZLIB, PPS_CODEC_BEST};
+    const int codecs[] = {PPS_CODEC_RAW, PPS_CODEC_RUNS, PPS_CODEC_RUNS_ZALPHA, PPS_CODEC_ZLIB,
+                          PPS_CODEC_BEST};
     const Kind kinds[] = {Kind::Rgb, Kind::Rgba, Kind::Indexed, Kind::IndexedAlpha, Kind::Block};
     for (int codec : codecs) {
         for (Kind kind : kinds) {
@@ -476,7 +487,8 @@ TEST(Pps, RandomPicturesRoundTripExactly)
     // Random kinds, sizes (1 x 1 up to runs past 16383 elements), frame counts and codecs, with
     // long runs, noise and near-copies between frames; every one must come back byte for byte.
     std::mt19937 rng(2026);
-    const int codecs[] = {PPS_CODEC_RAW, PPS_CODEC_RUNS, PPS_CODEC_RUNS_ZALPHA, PPS_CODEC_ZLIB, PPS_CODEC_BEST};
+    const int codecs[] = {PPS_CODEC_RAW, PPS_CODEC_RUNS, PPS_CODEC_RUNS_ZALPHA, PPS_CODEC_ZLIB,
+                          PPS_CODEC_BEST};
     const Kind kinds[] = {Kind::Rgb, Kind::Rgba, Kind::Indexed, Kind::IndexedAlpha, Kind::Block};
     for (int round = 0; round < 150; ++round) {
         const Kind kind = kinds[rng() % 5];

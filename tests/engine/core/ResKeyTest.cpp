@@ -101,12 +101,23 @@ TEST(ResKey, KindSuffixTable)
         int listed;
     };
     const Case cases[] = {
-        {".pps", "Btn.imge", 1},   {".png", "Btn.imge", 1},    {".wmf", "Btn.imge", 1},
-        {".jpeg", "Btn.imge", 1},  {".mp3", "Btn.sound", 1},   {".sound", "Btn.sound", 1},
-        {".txt", "Btn.text", 1},   {".doc", "Btn.text", 1},    {".ini", "Btn.ini", 1},
-        {".zvi", "Btn.ini", 1},    {".rmvb", "Btn.vedio", 1},  {".lua", "Btn.script", 1},
-        {".flv", "Btn.flash", 1},  {".cgi", "Btn.http", 1},    {".dat", "Btn.dat", 0},
-        {".PNG", "Btn.PNG", 0},    {"", "Btn", 0},
+        {".pps", "Btn.imge", 1},
+        {".png", "Btn.imge", 1},
+        {".wmf", "Btn.imge", 1},
+        {".jpeg", "Btn.imge", 1},
+        {".mp3", "Btn.sound", 1},
+        {".sound", "Btn.sound", 1},
+        {".txt", "Btn.text", 1},
+        {".doc", "Btn.text", 1},
+        {".ini", "Btn.ini", 1},
+        {".zvi", "Btn.ini", 1},
+        {".rmvb", "Btn.vedio", 1},
+        {".lua", "Btn.script", 1},
+        {".flv", "Btn.flash", 1},
+        {".cgi", "Btn.http", 1},
+        {".dat", "Btn.dat", 0},
+        {".PNG", "Btn.PNG", 0},
+        {"", "Btn", 0},
     };
     for (const Case& c : cases) {
         std::string name = "Btn";

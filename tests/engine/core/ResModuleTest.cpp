@@ -16,9 +16,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
-std::string Folder() { return host::GetDataFolder(); }
+std::string Folder()
+{
+    return host::GetDataFolder();
+}
 
 std::string WriteFile(const std::string& relative, const std::string& content)
 {
@@ -129,14 +135,16 @@ TEST(ResModule, MemoryFilesAreCopiedAndKeptWhenDropped)
 
 TEST(ResModule, PrecedenceOfLooseFilesAndPackages)
 {
-    const std::string first = WritePackage("first.zvr", {
-        MakePackSource("Card", ".png", Text("first package")),
-        MakePackSource("OnlyFirst", ".png", Text("only first")),
-    });
-    const std::string second = WritePackage("second.zvr", {
-        MakePackSource("Card", ".png", Text("second package")),
-        MakePackSource("OnlySecond", ".wav", Text("only second")),
-    });
+    const std::string first =
+        WritePackage("first.zvr", {
+                                      MakePackSource("Card", ".png", Text("first package")),
+                                      MakePackSource("OnlyFirst", ".png", Text("only first")),
+                                  });
+    const std::string second =
+        WritePackage("second.zvr", {
+                                       MakePackSource("Card", ".png", Text("second package")),
+                                       MakePackSource("OnlySecond", ".wav", Text("only second")),
+                                   });
     CLmResourceModule module;
     EXPECT_EQ(module.LoadPackageFile(first), 2);
     EXPECT_EQ(module.LoadPackageFile(second), 2) << "every entry counts, kept or not";
@@ -190,7 +198,8 @@ TEST(ResModule, PackageEntriesReadLazilyAndSafely)
 
 TEST(ResModule, MemoryPackagesAreCopiedAtOnce)
 {
-    Bytes image = BuildResPackage({MakePackSource("Chip", ".pps", Text("chip")), MakePackSource("Chip", ".pps", Text("dup"))});
+    Bytes image = BuildResPackage(
+        {MakePackSource("Chip", ".pps", Text("chip")), MakePackSource("Chip", ".pps", Text("dup"))});
     CLmResourceModule module;
     EXPECT_EQ(module.LoadPackageMemory(image.data(), image.size()), 2);
     std::fill(image.begin(), image.end(), 0);
@@ -269,7 +278,9 @@ TEST(ResModule, MalformedPackageIsRefusedWithLogAndNotice)
     // The messages: answers other than 10000 report 0 through SendModuleMessage.
     const std::string good = WritePackage("good.zvr", {MakePackSource("G", ".png", Text("g"))});
     EXPECT_EQ(module->OnMessage(kLmResLoadPackageFile, reinterpret_cast<intptr_t>(good.c_str()), 0), 1);
-    EXPECT_EQ(core.SendModuleMessage(kLmResourceModuleId, kLmResLoadPackageFile, reinterpret_cast<intptr_t>(good.c_str()), 0), 0);
+    EXPECT_EQ(core.SendModuleMessage(kLmResourceModuleId, kLmResLoadPackageFile,
+                                     reinterpret_cast<intptr_t>(good.c_str()), 0),
+              0);
     EXPECT_EQ(core.SendModuleMessage(kLmResourceModuleId, 5555, 0, 0), 1);
     const std::string loose = WriteFile("Loose.png", "l");
     EXPECT_EQ(module->OnMessage(kLmResAddFile, reinterpret_cast<intptr_t>(loose.c_str()), 0), 0);

@@ -79,7 +79,10 @@ TEST(Shape, IntersectRotatedRectTable)
         {"rotated, far away", Rect(500, 500, 510, 510), {50, 0, 30, 10, 10}, false},
         // The bounding square of a 45-degree shape reaches its corners, but the rotated square
         // (turned about the centre) does not reach the box's own corner.
-        {"rotated, inside bounds but outside the turned box", Rect(-7, -7, -6, -6), {0, 0, 45, 10, 10}, false},
+        {"rotated, inside bounds but outside the turned box",
+         Rect(-7, -7, -6, -6),
+         {0, 0, 45, 10, 10},
+         false},
         {"rotated, inside the turned box near its edge", Rect(-5, -4, -4, -3), {0, 0, 45, 10, 10}, true},
         {"rotated at 90, touching", Rect(1, -1, 10, 1), {0, 0, 90, 4, 2}, true},
         {"rotated at 90, just past the box", Rect(3, -1, 10, 1), {0, 0, 90, 4, 2}, false},

@@ -14,7 +14,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Text(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes Text(const char* s)
+{
+    return Bytes(s, s + std::strlen(s));
+}
 
 Bytes ThreeEntryPackage()
 {
@@ -76,8 +79,10 @@ TEST(Zvr, DirectoryWalkInOrder)
 TEST(Zvr, ExtensionFilterSkipsOtherEntries)
 {
     const Bytes image = BuildResPackage({
-        MakePackSource("a", ".png", Text("1")), MakePackSource("b", ".wav", Text("2")),
-        MakePackSource("c", ".wav", Text("3")), MakePackSource("d", ".png", Text("4")),
+        MakePackSource("a", ".png", Text("1")),
+        MakePackSource("b", ".wav", Text("2")),
+        MakePackSource("c", ".wav", Text("3")),
+        MakePackSource("d", ".png", Text("4")),
     });
     CLmResPackMemory pack(image.data(), image.size());
     ASSERT_TRUE(pack.IsOpen());
@@ -176,7 +181,8 @@ TEST(Zvr, MalformedPackagesAreRefused)
     mutate("count past the directory", [](Bytes* b) { Put<uint32_t>(b, 104, 4); });
     mutate("count 0xFFFFFFFF", [](Bytes* b) { Put<uint32_t>(b, 104, 0xFFFFFFFFu); });
     mutate("offset past the end", [&](Bytes* b) { Put<uint32_t>(b, dir + 32 + 12, uint32_t(good.size())); });
-    mutate("offset + size past the end", [&](Bytes* b) { Put<uint32_t>(b, dir + 16, uint32_t(good.size())); });
+    mutate("offset + size past the end",
+           [&](Bytes* b) { Put<uint32_t>(b, dir + 16, uint32_t(good.size())); });
     mutate("size 0xFFFFFFFF", [&](Bytes* b) { Put<uint32_t>(b, dir + 64 + 16, 0xFFFFFFFFu); });
     mutate("offset 0xFFFFFFFF", [&](Bytes* b) { Put<uint32_t>(b, dir + 12, 0xFFFFFFFFu); });
     int n = 0;

@@ -22,8 +22,8 @@
 #include "engine/objects/LumetraWnd.h"
 #include "host/Clock.h"
 #include "host/Display.h"
-#include "tests/support/ObjectTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ObjectTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -43,15 +43,18 @@ struct IgnoreLibraryAllocations {
 
 using Painter = std::function<uint32_t(int x, int y, int frame)>;  // 0xAARRGGBB
 
-std::unique_ptr<lmtest::TestPicture> Paint(uint16_t w, uint16_t h, int frames, uint32_t serial, const Painter& p)
+std::unique_ptr<lmtest::TestPicture> Paint(uint16_t w, uint16_t h, int frames, uint32_t serial,
+                                           const Painter& p)
 {
-    auto picture = std::make_unique<lmtest::TestPicture>(w, h, std::vector<uint32_t>(size_t(frames), 100), serial);
+    auto picture =
+        std::make_unique<lmtest::TestPicture>(w, h, std::vector<uint32_t>(size_t(frames), 100), serial);
     for (int f = 0; f < frames; ++f)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint32_t c = p(x, y, f);
                 uint8_t* px = picture->image.pixels + (size_t(f * h + y) * w + size_t(x)) * 4;
-                px[0] = uint8_t(c), px[1] = uint8_t(c >> 8), px[2] = uint8_t(c >> 16), px[3] = uint8_t(c >> 24);
+                px[0] = uint8_t(c), px[1] = uint8_t(c >> 8), px[2] = uint8_t(c >> 16),
+                px[3] = uint8_t(c >> 24);
             }
     return picture;
 }
@@ -85,11 +88,12 @@ struct Pictures {
         const bool edge = x < 2 || y < 2 || x >= 22 || y >= 22;
         return edge ? 0xFFFFFFFF : (f ? 0xFF20C040 : 0xFF404040);
     });
-    std::unique_ptr<lmtest::TestPicture> back = Paint(220, 24, 1, 43, [](int, int, int) { return 0xFF202020u; });
-    std::unique_ptr<lmtest::TestPicture> fill = Paint(200, 24, 1, 44, [](int, int, int) { return 0xFF2080F0u; });
-    std::unique_ptr<lmtest::TestPicture> marker = Paint(12, 28, 2, 45, [](int, int, int f) {
-        return f ? 0xFFFFE040u : 0xFFFFC000u;
-    });
+    std::unique_ptr<lmtest::TestPicture> back =
+        Paint(220, 24, 1, 43, [](int, int, int) { return 0xFF202020u; });
+    std::unique_ptr<lmtest::TestPicture> fill =
+        Paint(200, 24, 1, 44, [](int, int, int) { return 0xFF2080F0u; });
+    std::unique_ptr<lmtest::TestPicture> marker =
+        Paint(12, 28, 2, 45, [](int, int, int f) { return f ? 0xFFFFE040u : 0xFFFFC000u; });
 };
 
 class ControlsScene : public CLmArea {
@@ -163,9 +167,11 @@ private:
 TEST(ControlsX11, PointerOnTheRealWindowDrivesTheControls)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
-    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
     IgnoreLibraryAllocations ignore;  // the audio stack keeps allocations once DISPLAY is set
     {
@@ -180,11 +186,14 @@ TEST(ControlsX11, PointerOnTheRealWindowDrivesTheControls)
             const DWORD start = GetTickCount();
             while (GetTickCount() - start < ms) {
                 PumpDisplay(5);
-                if (done && done()) return true;
+                if (done && done())
+                    return true;
             }
             return false;
         };
-        auto at = [&](int ex, int ey) { return std::vector<std::string>{std::to_string(left + ex), std::to_string(top + ey)}; };
+        auto at = [&](int ex, int ey) {
+            return std::vector<std::string>{std::to_string(left + ex), std::to_string(top + ey)};
+        };
         loop(400, nullptr);
 
         // The tooltip: onto its target, the tip fades in.
@@ -198,7 +207,8 @@ TEST(ControlsX11, PointerOnTheRealWindowDrivesTheControls)
         ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", p[0], p[1], "click", "1"}), 0);
         auto has = [&log](int32_t id) {
             for (int32_t e : log.events)
-                if (e == id) return true;
+                if (e == id)
+                    return true;
             return false;
         };
         EXPECT_TRUE(loop(3000, [&] { return has(701); })) << "the on record";

@@ -64,7 +64,8 @@ TEST_F(LmActionStress, RandomScenesDrainCleanly)
             break;
         case 4:
             if (target)
-                actions.push_back(CreateMoveTo(&core, target, rng() % 800, rng() % 600, 1 + rng() % 20, 0, 0, &done));
+                actions.push_back(
+                    CreateMoveTo(&core, target, rng() % 800, rng() % 600, 1 + rng() % 20, 0, 0, &done));
             break;
         case 5:
             if (target)

@@ -656,8 +656,8 @@ TEST_F(LmActionTest, ResizeToTakesNegativeSizesAsZero)
     intptr_t tag = 1;
     for (const Case& c : cases) {
         CLmObject* t = Target();
-        ASSERT_NE(CreateResizeTo(&core, t, c.width, c.height, c.toWidth, c.toHeight, c.stepWidth, c.stepHeight,
-                                 Done(tag)),
+        ASSERT_NE(CreateResizeTo(&core, t, c.width, c.height, c.toWidth, c.toHeight, c.stepWidth,
+                                 c.stepHeight, Done(tag)),
                   0u)
             << tag;
         EXPECT_GT(TicksUntilDone(tag, 50), 0) << tag;

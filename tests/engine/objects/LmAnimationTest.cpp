@@ -57,7 +57,7 @@ TEST(LmAnimation, PixelHitTestUsesTheSurfaceScaledToTheObject)
     const LmFrameInfo info = picture.Info();
     CLmAnimation a;
     a.SetFrames(&info, 1);
-    a.SetSize(16, 12);  // stretched twice
+    a.SetSize(16, 12);   // stretched twice
     a.SetPos(100, 100);  // bounds [92, 108) x [94, 106)
     a.AddFlags(LM_OBJ_PIXEL_HIT);
     EXPECT_TRUE(a.ContainsPoint(93, 100));

@@ -66,14 +66,51 @@ TEST_F(BitmapTextTest, WidthsAndGlyphPlaces)
         {"12 in cell 20 with spacing 2", "12", 20, 2, 0, 21, {0, 11}, {10, 10}},
         {"one digit has no spacing", "7", 20, 2, 0, 10, {0}, {10}},
         {"odd spacing halves down", "11", 20, 3, 0, 21, {0, 11}, {10, 10}},
-        {"0x80 is a one-byte character", "\x80" "1", 20, 2, 0, 21, {11}, {10}},
-        {"0xFF is a one-byte character", "\xFF" "1", 20, 2, 0, 21, {11}, {10}},
-        {"0x81 starts a two-byte character", "\x81\x40" "1", 20, 2, 0, 32, {22}, {10}},
+        {"0x80 is a one-byte character",
+         "\x80"
+         "1",
+         20,
+         2,
+         0,
+         21,
+         {11},
+         {10}},
+        {"0xFF is a one-byte character",
+         "\xFF"
+         "1",
+         20,
+         2,
+         0,
+         21,
+         {11},
+         {10}},
+        {"0x81 starts a two-byte character",
+         "\x81\x40"
+         "1",
+         20,
+         2,
+         0,
+         32,
+         {22},
+         {10}},
         {"a lead at the end is one byte", "1\x81", 20, 2, 0, 21, {0}, {10}},
         {"missing glyphs leave their gap", "1x1", 20, 2, 0, 32, {0, 22}, {10, 10}},
-        {"proportional glyphs advance by their own width", "12", 20, 2, kLmBitmapTextProportional, 22, {0, 12},
+        {"proportional glyphs advance by their own width",
+         "12",
+         20,
+         2,
+         kLmBitmapTextProportional,
+         22,
+         {0, 12},
          {10, 10}},
-        {"proportional missing one-byte glyph: half a cell", "1x", 20, 2, kLmBitmapTextProportional, 22, {0}, {10}},
+        {"proportional missing one-byte glyph: half a cell",
+         "1x",
+         20,
+         2,
+         kLmBitmapTextProportional,
+         22,
+         {0},
+         {10}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -106,11 +143,26 @@ TEST_F(BitmapTextTest, LoadedCharactersDrawTheirOwnFrames)
         std::vector<int> frames;  // drawn for the same text, in order
     };
     const std::vector<Case> cases = {
-        {"0xFF is one byte", "\xFF" "1", {0, 1}},
-        {"0xFF between digits", "1\xFF" "2", {0, 1, 2}},
-        {"0x80 is one byte", "\x80" "1", {0, 1}},
-        {"0x81 starts two bytes", "\x81\x40" "1", {0, 1}},
-        {"0xFE starts two bytes", "\xFE\xFE" "1", {0, 1}},
+        {"0xFF is one byte",
+         "\xFF"
+         "1",
+         {0, 1}},
+        {"0xFF between digits",
+         "1\xFF"
+         "2",
+         {0, 1, 2}},
+        {"0x80 is one byte",
+         "\x80"
+         "1",
+         {0, 1}},
+        {"0x81 starts two bytes",
+         "\x81\x40"
+         "1",
+         {0, 1}},
+        {"0xFE starts two bytes",
+         "\xFE\xFE"
+         "1",
+         {0, 1}},
         {"a lead at the end is one byte", "1\x81", {0, 1}},
     };
     for (const Case& k : cases) {

@@ -19,7 +19,7 @@ namespace {
 using lmtest::ControlFixture;
 using lmtest::EventRecorder;
 
-constexpr int kX = 100, kY = 100;         // the button's centre; 40 x 20
+constexpr int kX = 100, kY = 100;            // the button's centre; 40 x 20
 constexpr int kOpaqueX = 90, kClearX = 110;  // the left half of each frame is opaque
 constexpr int32_t kCommand = 80000126;
 
@@ -87,7 +87,15 @@ TEST_F(ImageButtonTest, StatesByInputTable)
         {"Enter without the flag", true, false, false, 0, Act::kEnter13, 0, {}, 0},
         {"Enter with the flag", true, false, false, kLmButtonEnterKey, Act::kEnter13, 1, {}, 1},
         {"fire on press: press", true, false, true, 0, Act::kPress, 2, {"hover.wav", "press.wav"}, 1},
-        {"fire on press: click sends once", true, false, true, 0, Act::kClickOn, 1, {"hover.wav", "press.wav"}, 1},
+        {"fire on press: click sends once",
+         true,
+         false,
+         true,
+         0,
+         Act::kClickOn,
+         1,
+         {"hover.wav", "press.wav"},
+         1},
         {"held: enter", true, true, false, 0, Act::kEnter, 2, {}, 0},
         {"held: leave", true, true, false, 0, Act::kLeave, 2, {}, 0},
         {"held: press", true, true, false, 0, Act::kPress, 2, {"press.wav"}, 0},

@@ -58,51 +58,117 @@ TEST_F(CanvasTest, DrawingRulesTable)
 {
     const uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
     const std::vector<DrawCase> cases = {
-        {"transparent key starts clear", 4, 4, kLmNoColourKey, [](CLmCanvas*, CanvasTest*) {},
+        {"transparent key starts clear",
+         4,
+         4,
+         kLmNoColourKey,
+         [](CLmCanvas*, CanvasTest*) {},
          {{0, 0, 0, 0}, {3, 3, 0, 0}}},
-        {"white key starts opaque white", 4, 4, kWhite, [](CLmCanvas*, CanvasTest*) {},
+        {"white key starts opaque white",
+         4,
+         4,
+         kWhite,
+         [](CLmCanvas*, CanvasTest*) {},
          {{0, 0, kWhite, 255}, {3, 3, kWhite, 255}}},
-        {"the transparent colour erases", 4, 4, kWhite,
+        {"the transparent colour erases",
+         4,
+         4,
+         kWhite,
          [](CLmCanvas* c, CanvasTest*) { c->SetPixel(1, 1, kLmNoColourKey); },
          {{1, 1, kLmNoColourKey, 0}, {0, 1, kWhite, 255}}},
-        {"slanted line stops before its end", 5, 5, kLmNoColourKey,
+        {"slanted line stops before its end",
+         5,
+         5,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kRed, 1.0), c->DrawLine(0, 0, 3, 1); },
          {{0, 0, kRed, 255}, {1, 0, kRed, 255}, {2, 0, kRed, 255}, {3, 1, 0, 0}, {3, 0, 0, 0}}},
-        {"straight line has both ends", 5, 5, kLmNoColourKey,
+        {"straight line has both ends",
+         5,
+         5,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kRed, 1.0), c->DrawLine(3, 0, 0, 0); },
          {{0, 0, kRed, 255}, {3, 0, kRed, 255}, {4, 0, 0, 0}}},
-        {"steep line steps along y", 5, 5, kLmNoColourKey,
+        {"steep line steps along y",
+         5,
+         5,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kRed, 1.0), c->DrawLine(1, 3, 0, 0); },
          {{0, 0, kRed, 255}, {0, 1, kRed, 255}, {0, 2, kRed, 255}, {1, 3, 0, 0}}},
-        {"rectangle without width draws nothing", 10, 10, kLmNoColourKey,
+        {"rectangle without width draws nothing",
+         10,
+         10,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kRed, 1.0), c->DrawRect(5, 5, 5, 9, 1, 0); },
          {{5, 5, 0, 0}, {5, 7, 0, 0}}},
-        {"rectangle clamped to the canvas", 10, 10, kLmNoColourKey,
+        {"rectangle clamped to the canvas",
+         10,
+         10,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kRed, 1.0), c->DrawRect(-3, -3, 2, 2, 0, 0); },
-         {{0, 0, kRed, 255}, {2, 0, kRed, 255}, {0, 2, kRed, 255}, {2, 2, kRed, 255}, {1, 1, 0, 0}, {3, 3, 0, 0}}},
-        {"filled rectangle", 10, 10, kLmNoColourKey,
+         {{0, 0, kRed, 255},
+          {2, 0, kRed, 255},
+          {0, 2, kRed, 255},
+          {2, 2, kRed, 255},
+          {1, 1, 0, 0},
+          {3, 3, 0, 0}}},
+        {"filled rectangle",
+         10,
+         10,
+         kLmNoColourKey,
          [&](CLmCanvas* c, CanvasTest*) { c->SetTextColor(kBlue, 1.0), c->DrawRect(8, 8, 6, 6, 1, 0); },
          {{7, 7, kBlue, 255}, {6, 8, kBlue, 255}, {5, 7, 0, 0}, {9, 9, 0, 0}}},
-        {"green becomes the transparent colour", 4, 4, kGreen,
+        {"green becomes the transparent colour",
+         4,
+         4,
+         kGreen,
          [](CLmCanvas* c, CanvasTest*) { c->SetPixel(0, 0, kRed), c->SetTransparentColour(0x00FF00); },
          {{1, 1, kGreen, 0}, {0, 0, kRed, 255}}},
-        {"tint to white gives 254", 2, 2, kWhite, [](CLmCanvas* c, CanvasTest*) { c->Tint(kWhite, 1.0); },
+        {"tint to white gives 254",
+         2,
+         2,
+         kWhite,
+         [](CLmCanvas* c, CanvasTest*) { c->Tint(kWhite, 1.0); },
          {{0, 0, 0xFEFEFE, 255}}},
-        {"darken halves", 2, 2, 0x808080, [](CLmCanvas* c, CanvasTest*) { c->Darken(); }, {{1, 1, 0x404040, 255}}},
-        {"invert makes the key transparent", 2, 1, 0x00FF00,
+        {"darken halves",
+         2,
+         2,
+         0x808080,
+         [](CLmCanvas* c, CanvasTest*) { c->Darken(); },
+         {{1, 1, 0x404040, 255}}},
+        {"invert makes the key transparent",
+         2,
+         1,
+         0x00FF00,
          [](CLmCanvas* c, CanvasTest*) { c->SetPixel(1, 0, 0xFF00FF - 0x0000FF), c->InvertRect(0, 0, 1, 0); },
          {{0, 0, 0xFF00FF, 0}, {1, 0, 0x00FFFF, 255}}},
-        {"border of thickness 2", 6, 6, kLmNoColourKey, [](CLmCanvas* c, CanvasTest*) { c->DrawBorder(kRed, 2); },
+        {"border of thickness 2",
+         6,
+         6,
+         kLmNoColourKey,
+         [](CLmCanvas* c, CanvasTest*) { c->DrawBorder(kRed, 2); },
          {{0, 0, kRed, 255}, {1, 3, kRed, 255}, {4, 5, kRed, 255}, {2, 2, 0, 0}, {3, 3, 0, 0}}},
-        {"dotted border on even places", 6, 6, kLmNoColourKey,
+        {"dotted border on even places",
+         6,
+         6,
+         kLmNoColourKey,
          [](CLmCanvas* c, CanvasTest*) { c->DrawDottedBorder(kRed); },
          {{0, 0, kRed, 255}, {1, 0, 0, 0}, {2, 5, kRed, 255}, {5, 2, kRed, 255}, {5, 1, 0, 0}}},
-        {"clear rectangle clamps", 4, 4, kWhite,
+        {"clear rectangle clamps",
+         4,
+         4,
+         kWhite,
          [](CLmCanvas* c, CanvasTest*) { c->SetBackColour(kBlue), c->ClearRect(2, -5, 99, 2); },
          {{2, 0, kBlue, 255}, {3, 1, kBlue, 255}, {1, 0, kWhite, 255}, {2, 2, kWhite, 255}}},
-        {"pixel alpha", 2, 2, kWhite, [](CLmCanvas* c, CanvasTest*) { c->SetPixelAlpha(1, 1, 0.5); },
+        {"pixel alpha",
+         2,
+         2,
+         kWhite,
+         [](CLmCanvas* c, CanvasTest*) { c->SetPixelAlpha(1, 1, 0.5); },
          {{1, 1, kWhite, 127}, {0, 0, kWhite, 255}}},
-        {"three pieces on too small a canvas: halves", 4, 20, kLmNoColourKey,
+        {"three pieces on too small a canvas: halves",
+         4,
+         20,
+         kLmNoColourKey,
          [](CLmCanvas* c, CanvasTest* t) {
              const LmFrameInfo top = t->AddSolidPicture("CapTop.pps", 4, 15, {0xFFFF0000});
              const LmFrameInfo mid = t->AddSolidPicture("CapMid.pps", 4, 15, {0xFF00FF00});
@@ -110,7 +176,10 @@ TEST_F(CanvasTest, DrawingRulesTable)
              c->DrawThreePieces(&top, &mid, &bottom);
          },
          {{0, 0, kRed, 255}, {3, 9, kRed, 255}, {0, 10, kBlue, 255}, {3, 19, kBlue, 255}}},
-        {"three pieces with room for the middle", 4, 20, kLmNoColourKey,
+        {"three pieces with room for the middle",
+         4,
+         20,
+         kLmNoColourKey,
          [](CLmCanvas* c, CanvasTest* t) {
              const LmFrameInfo top = t->AddSolidPicture("PieceTop.pps", 4, 5, {0xFFFF0000});
              const LmFrameInfo mid = t->AddSolidPicture("PieceMid.pps", 4, 2, {0xFF00FF00});
@@ -149,7 +218,8 @@ TEST_F(CanvasTest, CreatedThroughTheEngineObjectAndDrawnOnScreen)
     c->Show();
     c->Update();
     RunFor(40);
-    EXPECT_EQ(ScreenPixel(95, 48) & 0xFFFFFF, 0xFF0000u) << "red (0x00BBGGRR 0xFF) is 0x00RRGGBB 0xFF0000 on screen";
+    EXPECT_EQ(ScreenPixel(95, 48) & 0xFFFFFF, 0xFF0000u)
+        << "red (0x00BBGGRR 0xFF) is 0x00RRGGBB 0xFF0000 on screen";
     c->SetPixel(5, 3, 0x00FF00);
     c->Update();
     RunFor(40);
@@ -169,7 +239,8 @@ TEST_F(CanvasTest, DrawFrameOfAStripAndASheetMatchesTheBlitter)
     sheet.image.columns = 2;  // the two frames side by side: rows of 8 pixels
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 8; ++x)
-            reinterpret_cast<uint32_t*>(sheet.image.pixels)[y * 8 + x] = px[size_t((x / 4) * 16 + y * 4 + x % 4)];
+            reinterpret_cast<uint32_t*>(sheet.image.pixels)[y * 8 + x] =
+                px[size_t((x / 4) * 16 + y * 4 + x % 4)];
 
     for (lmtest::TestPicture* picture : {&strip, &sheet}) {
         SCOPED_TRACE(picture == &strip ? "strip" : "sheet");
@@ -182,7 +253,8 @@ TEST_F(CanvasTest, DrawFrameOfAStripAndASheetMatchesTheBlitter)
         std::vector<uint32_t> expected(120, 0);
         LmBlitTarget target{expected.data(), 12, 10, 4, kLmNoColourKey};
         LmBlitParams params{};
-        params.centreX = 2 + 4, params.centreY = 1 + 4, params.width = 8, params.height = 8, params.radius = 5;
+        params.centreX = 2 + 4, params.centreY = 1 + 4, params.width = 8, params.height = 8,
+        params.radius = 5;
         LmImage frame{};
         ASSERT_EQ(ExtractFrameImage(&frame, &picture->image, 1), 1);
         if (picture == &sheet)
@@ -241,10 +313,17 @@ TEST_F(CanvasTest, TextLinesTable)
     const std::vector<LineCase> cases = {
         {"one line", "abc", 50, {"abc"}},
         {"wrap, last line dotted", "aaaaaaaaaabbbbbbbbbbc", 50, {"aaaaaaaaaa", "bbbbbbb..."}},
-        {"a double-byte end becomes two dots", "aaaaaaaaaabbbbbbbb" + wide + "c", 50, {"aaaaaaaaaa", "bbbbbbbb.."}},
-        {"a double-byte character before the end stays whole", "aaaaaaaaaabbbbbb" + wide + "bbc", 50,
+        {"a double-byte end becomes two dots",
+         "aaaaaaaaaabbbbbbbb" + wide + "c",
+         50,
+         {"aaaaaaaaaa", "bbbbbbbb.."}},
+        {"a double-byte character before the end stays whole",
+         "aaaaaaaaaabbbbbb" + wide + "bbc",
+         50,
          {"aaaaaaaaaa", "bbbbbb" + wide + ".."}},
-        {"a double-byte character three from the end goes", "aaaaaaaaaabbbbbbb" + wide + "bc", 50,
+        {"a double-byte character three from the end goes",
+         "aaaaaaaaaabbbbbbb" + wide + "bc",
+         50,
          {"aaaaaaaaaa", "bbbbbbb..."}},
         {"the text ends on the last line: no dots", "aaaaaaaaaabbbbbbbbbb", 50, {"aaaaaaaaaa", "bbbbbbbbbb"}},
         {"a lead byte at the end is one byte", "ab\xD6", 50, {"ab\xD6"}},
@@ -298,7 +377,8 @@ TEST_F(CanvasTest, FontFaceIsCutOnAWholeCharacter)
 TEST_F(CanvasTest, ReadsAndWritesOutsideAreIgnored)
 {
     CLmCanvas* c = Make(3, 3, 0xFFFFFF);
-    for (auto [x, y] : std::vector<std::pair<int, int>>{{-1, 0}, {3, 0}, {0, -1}, {0, 3}, {INT32_MIN, INT32_MAX}}) {
+    for (auto [x, y] :
+         std::vector<std::pair<int, int>>{{-1, 0}, {3, 0}, {0, -1}, {0, 3}, {INT32_MIN, INT32_MAX}}) {
         EXPECT_EQ(c->GetPixel(x, y), 0u);
         EXPECT_EQ(c->GetPixelAlpha(x, y), 0);
         c->SetPixel(x, y, 0);

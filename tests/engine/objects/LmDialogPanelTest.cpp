@@ -12,7 +12,6 @@
 
 namespace {
 
-
 class DialogPanelTest : public lmtest::ControlFixture {
 protected:
     // A size x size skin: a border of b opaque pixels, corners in their own colours, a clear hole.

@@ -9,10 +9,10 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmLog.h"
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LmEngineObject.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Paths.h"
 #include "host/Window.h"
@@ -68,7 +68,8 @@ protected:
     static int CountLines(const std::string& text, const std::string& line)
     {
         int n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
         return n;
     }
 
@@ -190,7 +191,8 @@ TEST_F(EngineObjectApi, DeleteLaterHidesAtOnceAndDeletesOnALaterRun)
     api->DeleteObject(o, 1);
     EXPECT_EQ(o->IsShown(), 0) << "hidden before the tick on which it is deleted";
     EXPECT_EQ(api->FindObjectById(id), o);
-    for (int i = 0; i < 6; ++i) Tick(40);
+    for (int i = 0; i < 6; ++i)
+        Tick(40);
     EXPECT_EQ(api->FindObjectById(id), nullptr);
 
     CLmObject* now = api->CreateObject();

@@ -24,10 +24,12 @@ protected:
         module->AddObject(receiver, nullptr);
         receiver->onEvent = [this](const LmEvent& e) {
             if (e.p1 != 0) {
-                texts.emplace_back(static_cast<const char*>(reinterpret_cast<void*>(e.p1)), static_cast<size_t>(e.p2));
+                texts.emplace_back(static_cast<const char*>(reinterpret_cast<void*>(e.p1)),
+                                   static_cast<size_t>(e.p2));
                 LmFreeEventBlock(reinterpret_cast<void*>(e.p1));  // the receiver owns the copy
             }
-            if (fireNextInHandler) queue->FireNext();
+            if (fireNextInHandler)
+                queue->FireNext();
         };
     }
     int Enqueue(int32_t id, const std::string& text)
@@ -37,7 +39,8 @@ protected:
     std::vector<int32_t> Ids() const
     {
         std::vector<int32_t> ids;
-        for (const LmEvent& e : receiver->received) ids.push_back(e.eventId);
+        for (const LmEvent& e : receiver->received)
+            ids.push_back(e.eventId);
         return ids;
     }
 
@@ -97,7 +100,8 @@ TEST_F(EventQueueTest, ReceiverCallingFireNextFromItsHandlerGetsTheNextEventNotT
     Enqueue(3, "c");
     fireNextInHandler = true;
     queue->FireNext();
-    for (int i = 0; i < 5; ++i) Tick();
+    for (int i = 0; i < 5; ++i)
+        Tick();
     EXPECT_EQ(Ids(), std::vector<int32_t>({1, 2, 3}));
     EXPECT_EQ(queue->WaitingCount(), 0u);
     EXPECT_EQ(queue->IsBusy(), 0) << "the handler's last FireNext found the queue empty";

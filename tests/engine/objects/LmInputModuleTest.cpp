@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "engine/core/GameCore.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/core/LmPaintJob.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObject.h"
 #include "engine/objects/LmObjectModule.h"
 #include "host/Display.h"
 #include "host/Paths.h"
+#include "tests/support/CursorFixture.h"
 #include "tests/support/FakeModule.h"
 #include "tests/support/ObjectTestSupport.h"
-#include "tests/support/CursorFixture.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ using lmtest::FakeSteadyClock;
 
 // Every input trigger an object can bind to itself.
 const int32_t kAllInputs[] = {
-    kLmEvMouseEnter, kLmEvMouseLeave, kLmEvMouseMove, kLmEvLeftDown,    kLmEvLeftUp,     kLmEvClick,
-    kLmEvLeftDrag,   kLmEvRightDown,  kLmEvRightUp,   kLmEvRightClick,  kLmEvRightDrag,  kLmEvButtonUp,
-    kLmEvDoubleClick, kLmEvRest,      kLmEvRestEnd,   kLmEvMiddle,      kLmEvWheelAway,  kLmEvWheelTowards,
-    kLmEvKeyDown,    kLmEvKeyUp,      kLmEvChar,      kLmEvFirstPress,  kLmEvFocusLost,  kLmEvCursorEnter,
-    kLmEvCursorLeave, kLmEvGotFocus,  kLmEvLostFocus,
+    kLmEvMouseEnter,  kLmEvMouseLeave, kLmEvMouseMove, kLmEvLeftDown,   kLmEvLeftUp,    kLmEvClick,
+    kLmEvLeftDrag,    kLmEvRightDown,  kLmEvRightUp,   kLmEvRightClick, kLmEvRightDrag, kLmEvButtonUp,
+    kLmEvDoubleClick, kLmEvRest,       kLmEvRestEnd,   kLmEvMiddle,     kLmEvWheelAway, kLmEvWheelTowards,
+    kLmEvKeyDown,     kLmEvKeyUp,      kLmEvChar,      kLmEvFirstPress, kLmEvFocusLost, kLmEvCursorEnter,
+    kLmEvCursorLeave, kLmEvGotFocus,   kLmEvLostFocus,
 };
 
 class InputModuleTest : public testing::Test {
@@ -41,7 +41,8 @@ protected:
         objects = new CLmObjectModule;
         auto* paint = new FakeModule(kLmPaintModuleId, "PaintModule", nullptr);
         paint->onMessage = [](int32_t msg, intptr_t p1, intptr_t) {
-            if (msg == 1033) FreePaintJob(reinterpret_cast<LmPaintJob*>(p1));
+            if (msg == 1033)
+                FreePaintJob(reinterpret_cast<LmPaintJob*>(p1));
             return 0;
         };
         input = new CLmInputModule;
@@ -62,14 +63,17 @@ protected:
         o->SetSize(40, 40);
         o->SetPos(x, y);
         o->Show();
-        if (triggers.empty()) triggers.assign(std::begin(kAllInputs), std::end(kAllInputs));
+        if (triggers.empty())
+            triggers.assign(std::begin(kAllInputs), std::end(kAllInputs));
         for (int32_t t : triggers) {
-            if (t != kNoBinding) o->BindEventToSelf(t);
+            if (t != kNoBinding)
+                o->BindEventToSelf(t);
         }
         o->Update();
         o->onEvent = [o, this](const LmEvent& e) {
             // p2 is the module's state copy, valid while the event is delivered.
-            if (e.p2 != 0 && e.p2 != kOwnData) states[o].push_back(*reinterpret_cast<const LmInputState*>(e.p2));
+            if (e.p2 != 0 && e.p2 != kOwnData)
+                states[o].push_back(*reinterpret_cast<const LmInputState*>(e.p2));
         };
         return o;
     }
@@ -85,12 +89,14 @@ protected:
     static std::vector<int32_t> Ids(const EventRecorder* o)
     {
         std::vector<int32_t> ids;
-        for (const LmEvent& e : o->received) ids.push_back(e.eventId);
+        for (const LmEvent& e : o->received)
+            ids.push_back(e.eventId);
         return ids;
     }
     static void Clear(std::initializer_list<EventRecorder*> list)
     {
-        for (EventRecorder* o : list) o->received.clear();
+        for (EventRecorder* o : list)
+            o->received.clear();
     }
 
     static constexpr intptr_t kOwnData = 0x5A5A;
@@ -166,16 +172,17 @@ TEST_F(InputModuleTest, DoubleClickNeedsTheSamePointWithinTheTimeOfTheModulesRun
         Run();
         input->OnLButtonDown(100, 100, 0);
         input->OnLButtonUp(100, 100, 0);
-        for (int i = 0; i < c.ticksBetween; ++i) Run();
+        for (int i = 0; i < c.ticksBetween; ++i)
+            Run();
         a->received.clear();
         input->OnLButtonDown(c.secondX, 100, 0);
         input->OnLButtonUp(c.secondX, 100, 0);
         Run();
-        EXPECT_EQ(Ids(a), std::vector<int32_t>({c.second}))
-            << "a bound double click replaces the press";
+        EXPECT_EQ(Ids(a), std::vector<int32_t>({c.second})) << "a bound double click replaces the press";
         objects->DeleteObject(a->GetId());
         input->OnMouseMove(700, 500, 0);
-        for (int i = 0; i < 6; ++i) Run();
+        for (int i = 0; i < 6; ++i)
+            Run();
     }
 }
 
@@ -220,8 +227,8 @@ TEST_F(InputModuleTest, WheelKeysAndCharactersGoToTheFocusObject)
     input->OnChar(0x80, 1, 0);  // the euro sign is one byte, not a lead
     input->OnChar('x', 1, 0);
     Run();
-    EXPECT_EQ(Ids(f), std::vector<int32_t>({kLmEvWheelAway, kLmEvWheelTowards, kLmEvKeyDown, kLmEvKeyUp, kLmEvChar,
-                                            kLmEvChar, kLmEvChar}));
+    EXPECT_EQ(Ids(f), std::vector<int32_t>({kLmEvWheelAway, kLmEvWheelTowards, kLmEvKeyDown, kLmEvKeyUp,
+                                            kLmEvChar, kLmEvChar, kLmEvChar}));
     EXPECT_TRUE(Ids(other).empty() || Ids(other) == std::vector<int32_t>({kLmEvMouseMove, kLmEvMouseMove}))
         << "the hover object gets no wheel, key or character";
     const std::vector<LmInputState>& s = states[f];
@@ -240,7 +247,8 @@ TEST_F(InputModuleTest, RestFiresOnceAndTheNextMoveEndsIt)
 {
     EventRecorder* a = Make(100, 100, {kLmEvRest, kLmEvRestEnd});
     input->OnMouseMove(100, 100, 0);
-    for (int i = 0; i < 12; ++i) Run();
+    for (int i = 0; i < 12; ++i)
+        Run();
     EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvRest}));
     input->OnMouseMove(101, 100, 0);
     Run();
@@ -290,8 +298,8 @@ TEST_F(InputModuleTest, FocusLossReleasesButtonsLeavesAndResetsTheState)
     a->received.clear();
     input->OnKillFocus();
     Run();
-    EXPECT_EQ(Ids(a), std::vector<int32_t>({kLmEvFocusLost, kLmEvLeftUp, kLmEvMouseLeave, kLmEvMouseLeave,
-                                            kLmEvLostFocus}));
+    EXPECT_EQ(Ids(a), std::vector<int32_t>(
+                          {kLmEvFocusLost, kLmEvLeftUp, kLmEvMouseLeave, kLmEvMouseLeave, kLmEvLostFocus}));
     LmInputState s;
     input->GetInputState(&s);
     LmInputState zero{};

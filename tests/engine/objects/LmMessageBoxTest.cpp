@@ -29,8 +29,9 @@ public:
         LmEvent okRecord, cancelRecord;
         MakeEvent(okRecord, owner->GetId(), kOk, 0, 0);
         MakeEvent(cancelRecord, owner->GetId(), kCancel, 0, 0);
-        EXPECT_NE(root->ShowMessageBox(text, ok ? &okRecord : nullptr, cancel ? &cancelRecord : nullptr, seconds),
-                  0u);
+        EXPECT_NE(
+            root->ShowMessageBox(text, ok ? &okRecord : nullptr, cancel ? &cancelRecord : nullptr, seconds),
+            0u);
         return Newest<CLmMessageBox>();
     }
     // The most recently registered object of type T.
@@ -43,7 +44,10 @@ public:
         return nullptr;
     }
     int Count(int32_t event) const { return Received(owner, event); }
-    int Measure(CLmCanvas* c, const std::string& line, int width) { return c->MeasureTextHeight(line.c_str(), width); }
+    int Measure(CLmCanvas* c, const std::string& line, int width)
+    {
+        return c->MeasureTextHeight(line.c_str(), width);
+    }
     EventRecorder* owner = nullptr;
 };
 

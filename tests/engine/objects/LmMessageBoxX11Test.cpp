@@ -87,7 +87,8 @@ TEST(MessageBoxX11, OkClickedOnTheXServerPostsOnceAndTheBoxFades)
         std::vector<int32_t> log;
         CLumetraWnd wnd;
         const int left = 40, top = 30;
-        ASSERT_TRUE(wnd.Create("消息框", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 480, top + 360}, 0));
+        ASSERT_TRUE(
+            wnd.Create("消息框", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 480, top + 360}, 0));
         ASSERT_NE(wnd.InitEngine(new BoxScene(&log), nullptr), 0u);
         auto loop = [](DWORD ms, const std::function<bool()>& done) {
             const DWORD start = GetTickCount();

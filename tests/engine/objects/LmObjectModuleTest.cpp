@@ -63,7 +63,7 @@ TEST_F(LmObjectModuleTest, DirtyRectangleMergeTable)
         {{Rect(5, 5, 8, 8), Rect(0, 0, 10, 10)}, {Rect(0, 0, 10, 10)}},
         {{Rect(0, 0, 10, 10), Rect(40, 0, 50, 10)}, {Rect(0, 0, 50, 10)}},
         {{Rect(0, 0, 10, 10), Rect(5, 5, 20, 20)}, {Rect(0, 0, 10, 10), Rect(5, 5, 20, 20)}},
-        {{Rect(-50, -50, 10, 10)}, {Rect(0, 0, 10, 10)}},                       // first one cut to the view
+        {{Rect(-50, -50, 10, 10)}, {Rect(0, 0, 10, 10)}},                        // first one cut to the view
         {{Rect(0, 0, 10, 10), Rect(-50, 100, -40, 120)}, {Rect(0, 0, 10, 10)}},  // outside: dropped
         {{Rect(0, 0, 10, 10), Rect(790, 590, 900, 700)}, {Rect(0, 0, 10, 10), Rect(790, 590, 900, 700)}},
     };
@@ -75,8 +75,8 @@ TEST_F(LmObjectModuleTest, DirtyRectangleMergeTable)
         const auto& got = module->GetDirtyRects();
         ASSERT_EQ(got.size(), c.expected.size());
         for (size_t i = 0; i < got.size(); ++i)
-            EXPECT_TRUE(Same(got[i], c.expected[i])) << got[i].left << "," << got[i].top << "," << got[i].right
-                                                     << "," << got[i].bottom;
+            EXPECT_TRUE(Same(got[i], c.expected[i]))
+                << got[i].left << "," << got[i].top << "," << got[i].right << "," << got[i].bottom;
     }
 }
 

@@ -160,7 +160,7 @@ TEST(LmObject, ContainsPointUnrotatedRotatedClippedAndEdges)
     EXPECT_TRUE(r.ContainsPoint(100, 85));
     EXPECT_FALSE(r.ContainsPoint(115, 100));
     r.SetAngle(45);
-    EXPECT_TRUE(r.ContainsPoint(110, 90));   // along the turned long axis (up-right)
+    EXPECT_TRUE(r.ContainsPoint(110, 90));  // along the turned long axis (up-right)
     EXPECT_FALSE(r.ContainsPoint(110, 110));
 
     // Pixel hit testing without a surface never hits.

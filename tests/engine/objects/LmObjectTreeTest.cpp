@@ -21,23 +21,25 @@ TEST(LmObjectTree, ChildMaskPropagationTable)
         std::function<bool(CLmObject&)> reached;
     };
     const Row rows[] = {
-        {LM_CHILD_MOVE, [](CLmObject& p) { p.MoveBy(5, 7); }, [](CLmObject& c) { return c.GetX() == 5 && c.GetY() == 7; }},
-        {LM_CHILD_MOVE, [](CLmObject& p) { p.SetPos(3, 4); }, [](CLmObject& c) { return c.GetX() == 3 && c.GetY() == 4; }},
-        {LM_CHILD_SIZE, [](CLmObject& p) { p.SetSize(9, 8); }, [](CLmObject& c) { return c.GetWidth() == 9; }},
-        {LM_CHILD_SCALE, [](CLmObject& p) { p.ScaleBy(2, 2); }, [](CLmObject& c) { return c.GetWidth() == 20; }},
+        {LM_CHILD_MOVE, [](CLmObject& p) { p.MoveBy(5, 7); },
+         [](CLmObject& c) { return c.GetX() == 5 && c.GetY() == 7; }},
+        {LM_CHILD_MOVE, [](CLmObject& p) { p.SetPos(3, 4); },
+         [](CLmObject& c) { return c.GetX() == 3 && c.GetY() == 4; }},
+        {LM_CHILD_SIZE, [](CLmObject& p) { p.SetSize(9, 8); },
+         [](CLmObject& c) { return c.GetWidth() == 9; }},
+        {LM_CHILD_SCALE, [](CLmObject& p) { p.ScaleBy(2, 2); },
+         [](CLmObject& c) { return c.GetWidth() == 20; }},
         {LM_CHILD_DEPTH, [](CLmObject& p) { p.DepthBy(3); }, [](CLmObject& c) { return c.GetDepth() == 3; }},
         {LM_CHILD_DEPTH, [](CLmObject& p) { p.SetDepth(4); }, [](CLmObject& c) { return c.GetDepth() == 4; }},
-        {LM_CHILD_ALPHA, [](CLmObject& p) { p.SetAlpha(0.25); }, [](CLmObject& c) { return c.GetAlpha() == 0.25; }},
+        {LM_CHILD_ALPHA, [](CLmObject& p) { p.SetAlpha(0.25); },
+         [](CLmObject& c) { return c.GetAlpha() == 0.25; }},
         {LM_CHILD_ENABLE, [](CLmObject& p) { p.Enable(1); }, [](CLmObject& c) { return c.IsEnabled(); }},
         {LM_CHILD_CLIP, [](CLmObject& p) { p.SetClipRect(1, 2, 3, 4); },
          [](CLmObject& c) { return (c.GetFlags() & LM_OBJ_CLIP) != 0; }},
-        {LM_CHILD_ROTATE, [](CLmObject& p) { p.RotateBy(30); }, [](CLmObject& c) { return c.GetAngle() == 30; }},
+        {LM_CHILD_ROTATE, [](CLmObject& p) { p.RotateBy(30); },
+         [](CLmObject& c) { return c.GetAngle() == 30; }},
         {LM_CHILD_SHOW, [](CLmObject& p) { p.Show(); }, [](CLmObject& c) { return c.IsShown() == 1; }},
-        {LM_CHILD_HIDE,
-         [](CLmObject& p) {
-             p.Hide();
-         },
-         [](CLmObject& c) { return c.IsShown() == 0; }},
+        {LM_CHILD_HIDE, [](CLmObject& p) { p.Hide(); }, [](CLmObject& c) { return c.IsShown() == 0; }},
     };
     for (const Row& row : rows) {
         CLmObject parent, with, without;

@@ -219,8 +219,8 @@ TEST_F(ProgressBarTest, TextSizeFollowsTheFillHeight)
     };
     for (const Case& k : {Case{30, 14}, Case{18, 12}}) {
         SCOPED_TRACE(k.fillHeight);
-        const LmFrameInfo f = AddSolidPicture("Fill" + std::to_string(k.fillHeight) + ".pps", 60, k.fillHeight,
-                                              {0xFF00FF00});
+        const LmFrameInfo f =
+            AddSolidPicture("Fill" + std::to_string(k.fillHeight) + ".pps", 60, k.fillHeight, {0xFF00FF00});
         auto* b = Add(new CLmProgressBar);
         b->Create(background, f, 0.5);
         b->SetIntProperty(5, 14);

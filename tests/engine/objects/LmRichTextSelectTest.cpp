@@ -19,7 +19,10 @@ class RichTextSelection : public RichTextFixture {
 public:
     void SetUp() override { AddSolidPicture("Pic.pps", 6, 10, {0xFF000001}); }
     // Screen point inside node n, at its left quarter (or right with right).
-    int X(CLmRichText* v, LmGlyphNode* n, bool right = false) { return ScreenX(v, n->x + (right ? n->width - 1 : 1)); }
+    int X(CLmRichText* v, LmGlyphNode* n, bool right = false)
+    {
+        return ScreenX(v, n->x + (right ? n->width - 1 : 1));
+    }
     int Y(CLmRichText* v, LmGlyphNode* n) { return ScreenY(v, n->lineTop + 2); }
     void Drag(CLmRichText* v, int x0, int y0, int x1, int y1)
     {

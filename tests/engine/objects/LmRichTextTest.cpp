@@ -31,24 +31,36 @@ TEST_F(RichTextLayout, NodesArePlacedByTheLineRules)
         std::vector<Place> places;
     };
     const std::vector<LayoutCase> cases = {
-        {"two appends continue the line", 200, 0,
+        {"two appends continue the line",
+         200,
+         0,
          [](CLmRichText* v) {
              v->AppendText("ab");
              v->AppendText("cd");
          },
          {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {15, 0, 0}}},
-        {"a taller glyph re-places the line on its bottom", 200, 0,
+        {"a taller glyph re-places the line on its bottom",
+         200,
+         0,
          [](CLmRichText* v) {
              v->AppendText("ab");
              v->SetFontSize(20);
              v->AppendText("C");
          },
          {{0, 10, 0}, {5, 10, 0}, {10, 0, 0}}},
-        {"a line feed ends the line, a CR is no node", 200, 0, [](CLmRichText* v) { v->AppendText("a\r\nb"); },
+        {"a line feed ends the line, a CR is no node",
+         200,
+         0,
+         [](CLmRichText* v) { v->AppendText("a\r\nb"); },
          {{0, 0, 0}, {5, 0, 0}, {0, 12, 12}}},
-        {"wrapping at the view width", 20, 0, [](CLmRichText* v) { v->AppendText("abcde"); },
+        {"wrapping at the view width",
+         20,
+         0,
+         [](CLmRichText* v) { v->AppendText("abcde"); },
          {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {15, 0, 0}, {0, 12, 12}}},
-        {"a glyph wider than the view starts the next line alone", 30, 0,
+        {"a glyph wider than the view starts the next line alone",
+         30,
+         0,
          [](CLmRichText* v) {
              v->AppendText("a");
              v->SetFontSize(40);
@@ -57,20 +69,26 @@ TEST_F(RichTextLayout, NodesArePlacedByTheLineRules)
              v->AppendText("b");
          },
          {{0, 0, 0}, {0, 12, 12}, {0, 12 + 48 + 10 - 10, 12 + 48}}},
-        {"odd size: single glyphs are size / 2 wide", 200, 0,
+        {"odd size: single glyphs are size / 2 wide",
+         200,
+         0,
          [](CLmRichText* v) {
              v->SetFontSize(15);
              v->AppendText("a中b");
          },
          {{0, 0, 0}, {7, 0, 0}, {22, 0, 0}}},
-        {"character spacing, doubled for double-byte glyphs", 200, 0,
+        {"character spacing, doubled for double-byte glyphs",
+         200,
+         0,
          [](CLmRichText* v) {
              v->SetFontSize(15);
              v->SetCharSpacing(1);
              v->AppendText("a中b");
          },
          {{0, 0, 0}, {8, 0, 0}, {25, 0, 0}}},
-        {"horizontal mode sits on the bottom row", 200, kLmRichHorizontal,
+        {"horizontal mode sits on the bottom row",
+         200,
+         kLmRichHorizontal,
          [](CLmRichText* v) {
              v->AppendText("a\nb");
              v->SetFontSize(20);

@@ -123,7 +123,6 @@ TEST(RichTextX11, DragCopyAndTypingInARealWindow)
         EXPECT_TRUE(loop(3000, [] { return GetClipboardText() == "hello world"; }))
             << "clipboard: " << GetClipboardText();
 
-
         ASSERT_EQ(tool({"mousemove", std::to_string(left + 200), std::to_string(top + 250)}), 0);
         ASSERT_EQ(tool({"click", "1"}), 0);
         loop(300, nullptr);

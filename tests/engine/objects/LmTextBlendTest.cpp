@@ -16,15 +16,19 @@ TEST(LmTextBlend, VectorRowMatchesThePlainLoop)
     std::mt19937 rng(404);
     auto byteOf = [&](int c) -> uint8_t {
         switch (c == 3 ? int(rng() % 3) : c) {
-        case 0: return 0;
-        case 1: return 255;
-        default: return uint8_t(1 + rng() % 254);
+        case 0:
+            return 0;
+        case 1:
+            return 255;
+        default:
+            return uint8_t(1 + rng() % 254);
         }
     };
     for (int32_t alpha : {255, 0, 1, 128, 254})
         for (int len = 1; len <= 300; ++len)
             for (int c = 0; c <= 3; ++c) {
-                const LmTextColour colour{uint32_t(rng() & 255), uint32_t(rng() & 255), uint32_t(rng() & 255), alpha};
+                const LmTextColour colour{uint32_t(rng() & 255), uint32_t(rng() & 255), uint32_t(rng() & 255),
+                                          alpha};
                 std::vector<uint8_t> coverage(static_cast<size_t>(len)), a(static_cast<size_t>(len) * 4);
                 for (uint8_t& v : coverage)
                     v = byteOf(c);

@@ -38,23 +38,23 @@ TEST(LmTextRendererFit, ChoicesTable)
         int x, y, size, pitch, rowspace, left;
     };
     const Case cases[] = {
-        {"two letters spread over a wide box", 100, 30, "OK", 0, 0, 0, "OK", 26, 5, 20, 28, 0,
-         26},
+        {"two letters spread over a wide box", 100, 30, "OK", 0, 0, 0, "OK", 26, 5, 20, 28, 0, 26},
         {"margins given", 100, 40, "OK", 10, 5, 0, "OK", 23, 5, 30, 24, 0, 23},
-        {"four double-byte characters in a tall box: two lines", 60, 60, "确定取消", 0, 0, 0,
-         "确定取消", 10, 6, 20, 0, 8, 10},
-        {"three double-byte characters stay on one line", 60, 60, "确定取", 0, 0, 0, "确定取",
-         7, 23, 14, 1, 0, 7},
-        {"a flat box keeps four on one line", 200, 30, "确定取消", 0, 0, 0, "确定取消", 15, 5,
-         20, 15, 0, 15},
-        {"fixed size cuts with .. at a character", 50, 20, "确定取消确定", 0, 0, 12, "确定..", 3,
-         4, 12, 2, 0, 3},
+        {"four double-byte characters in a tall box: two lines", 60, 60, "确定取消", 0, 0, 0, "确定取消", 10,
+         6, 20, 0, 8, 10},
+        {"three double-byte characters stay on one line", 60, 60, "确定取", 0, 0, 0, "确定取", 7, 23, 14, 1,
+         0, 7},
+        {"a flat box keeps four on one line", 200, 30, "确定取消", 0, 0, 0, "确定取消", 15, 5, 20, 15, 0, 15},
+        {"fixed size cuts with .. at a character", 50, 20, "确定取消确定", 0, 0, 12, "确定..", 3, 4, 12, 2, 0,
+         3},
         {"the cut never splits a character whose trail byte is below 0x80", 50, 30,
-         "\x81\x40\x81\x40\x81\x40" "ab", 0, 0, 12, "\x81\x40\x81\x40..", 5, 9, 12, 1, 0, 5},
-        {"fixed size, three bytes keep the first character", 20, 20, "中a", 0, 0, 12, "中", 4,
-         4, 12, 0, 0, 4},
-        {"small box: the text is shortened until 4 bytes are left", 100, 15, "abcdefghij", 0, 0,
-         0, "ab..", 16, 2, 10, 16, 0, 16},
+         "\x81\x40\x81\x40\x81\x40"
+         "ab",
+         0, 0, 12, "\x81\x40\x81\x40..", 5, 9, 12, 1, 0, 5},
+        {"fixed size, three bytes keep the first character", 20, 20, "中a", 0, 0, 12, "中", 4, 4, 12, 0, 0,
+         4},
+        {"small box: the text is shortened until 4 bytes are left", 100, 15, "abcdefghij", 0, 0, 0, "ab..",
+         16, 2, 10, 16, 0, 16},
     };
     for (const Case& c : cases) {
         CLmTextRenderer renderer;

@@ -17,8 +17,7 @@ protected:
     void SetUp() override
     {
         host::FontFile file;
-        if (!host::FindFontFile("WenQuanYi Micro Hei", &file) ||
-            file.family != "WenQuanYi Micro Hei")
+        if (!host::FindFontFile("WenQuanYi Micro Hei", &file) || file.family != "WenQuanYi Micro Hei")
             GTEST_SKIP() << "fonts-wqy-microhei is not installed";
         renderer_.SetGlyphRasteriser(nullptr);
         renderer_.Init();
@@ -74,8 +73,12 @@ TEST_F(LmTextRendererFont, MalformedGbkDrawsOnlyInsideTheTargetAndKeepsTheWholeC
         int inked;
     };
     const Case cases[] = {
-        {"\xFE\x50\xFE", -1}, {"\x81", 0}, {"\xB0\x0A\xB0", 0}, {"\xFF\x80\x81\x7F", -1},
-        {std::string("\xA1\x00\xA1", 3), 0}, {"<fontname=\xB0>\xB0\xA1", 1},
+        {"\xFE\x50\xFE", -1},
+        {"\x81", 0},
+        {"\xB0\x0A\xB0", 0},
+        {"\xFF\x80\x81\x7F", -1},
+        {std::string("\xA1\x00\xA1", 3), 0},
+        {"<fontname=\xB0>\xB0\xA1", 1},
     };
     constexpr uint32_t kGuard = 0x5A5A5A5A;
     for (const Case& c : cases) {
@@ -83,9 +86,11 @@ TEST_F(LmTextRendererFont, MalformedGbkDrawsOnlyInsideTheTargetAndKeepsTheWholeC
         std::vector<uint32_t> pixels(64 * 33, 0);
         std::fill(pixels.begin() + 64 * 32, pixels.end(), kGuard);
         renderer_.DrawStyledText(pixels.data(), 64, 32, 0, 0, c.text.c_str());
-        EXPECT_TRUE(std::all_of(pixels.begin() + 64 * 32, pixels.end(), [](uint32_t p) { return p == kGuard; }))
-            << c.text;
-        const bool inked = std::any_of(pixels.begin(), pixels.begin() + 64 * 32, [](uint32_t p) { return p != 0; });
+        EXPECT_TRUE(std::all_of(pixels.begin() + 64 * 32, pixels.end(), [](uint32_t p) {
+            return p == kGuard;
+        })) << c.text;
+        const bool inked =
+            std::any_of(pixels.begin(), pixels.begin() + 64 * 32, [](uint32_t p) { return p != 0; });
         if (c.inked >= 0) {
             EXPECT_EQ(inked, c.inked == 1) << "case " << &c - cases;
         }

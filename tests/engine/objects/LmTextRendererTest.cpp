@@ -97,8 +97,7 @@ protected:
 
     void Draw(Surface& surface, const std::string& text, int x = 0, int y = 0)
     {
-        renderer_.DrawStyledText(surface.data(), surface.width(), surface.height(), x, y,
-                                 text.c_str());
+        renderer_.DrawStyledText(surface.data(), surface.width(), surface.height(), x, y, text.c_str());
     }
 
     LmTextStyle Style() const
@@ -225,8 +224,8 @@ TEST_F(LmTextRendererTest, NextLineStartsWithTheCurrentSizeAndGrows)
     Draw(surface, "a<size=20>b\nc<size=30>d");
     // Line 2 starts at 20 with height 20 ('c' at size 20), grows to 30 with 'd': bottom 50.
     EXPECT_TRUE(surface.all(0, 20, 10, 30, false));
-    EXPECT_TRUE(surface.all(0, 30, 10, 50, true));    // c: 10 wide, rows 30..49
-    EXPECT_TRUE(surface.all(10, 20, 25, 50, true));   // d: 15 wide, rows 20..49
+    EXPECT_TRUE(surface.all(0, 30, 10, 50, true));   // c: 10 wide, rows 30..49
+    EXPECT_TRUE(surface.all(10, 20, 25, 50, true));  // d: 15 wide, rows 20..49
     EXPECT_TRUE(surface.all(0, 50, 40, 60, false));
     EXPECT_EQ(Style().size, 30) << "the style stays as the tags left it";
 }
@@ -365,15 +364,36 @@ TEST_F(LmTextRendererTest, GbkCharactersAdvanceEvenWhenRefused)
         std::vector<std::pair<int, bool>> columns;  // column, inked
     };
     const Case cases[] = {
-        {"refused pair FE50 advances its width", "a\xFE\x50" "b", 24,
+        {"refused pair FE50 advances its width",
+         "a\xFE\x50"
+         "b",
+         24,
          {{0, true}, {6, false}, {17, false}, {18, true}}},
-        {"valid pair", "a\xB0\xA1" "b", 24, {{0, true}, {6, true}, {17, true}, {18, true}}},
+        {"valid pair",
+         "a\xB0\xA1"
+         "b",
+         24,
+         {{0, true}, {6, true}, {17, true}, {18, true}}},
         {"lone lead byte at the end is one narrow character", "a\xB0", 12, {{6, false}}},
-        {"0x80 is a single byte (the euro sign)", "\x80" "a", 12, {{0, true}, {6, true}}},
-        {"0xFF is a single refused byte", "\xFF" "a", 12, {{0, false}, {6, true}}},
-        {"a lead byte takes the next byte, even '<'", "\xB0<c=255>", 48,
+        {"0x80 is a single byte (the euro sign)",
+         "\x80"
+         "a",
+         12,
+         {{0, true}, {6, true}}},
+        {"0xFF is a single refused byte",
+         "\xFF"
+         "a",
+         12,
+         {{0, false}, {6, true}}},
+        {"a lead byte takes the next byte, even '<'",
+         "\xB0<c=255>",
+         48,
          {{0, false}, {11, false}, {12, true}}},
-        {"trail byte in A-Z", "\x81\x41" "a", 18, {{0, true}, {12, true}}},
+        {"trail byte in A-Z",
+         "\x81\x41"
+         "a",
+         18,
+         {{0, true}, {12, true}}},
     };
     for (const Case& c : cases) {
         Install(BaseStyle());
@@ -395,9 +415,9 @@ TEST_F(LmTextRendererTest, ArbitraryBytesNeverDrawOutsideTheTarget)
         seed = seed * 1103515245u + 12345u;
         return seed >> 16;
     };
-    const char* pieces[] = {"<", ">", "<size=", "<c=", ";", "=", "\n", "\xB0", "\xA1", "<rgb=",
-                            ",", "</", "break", "<leftmargin=-", "99999999", "<pitch=",
-                            "<rowspace=-", "a", " ", "<script:", "<fontname=\""};
+    const char* pieces[] = {"<",        ">",       "<size=",      "<c=", ";",  "=",        "\n",
+                            "\xB0",     "\xA1",    "<rgb=",       ",",   "</", "break",    "<leftmargin=-",
+                            "99999999", "<pitch=", "<rowspace=-", "a",   " ",  "<script:", "<fontname=\""};
     constexpr uint32_t kGuardPixel = 0x5A5A5A5A;
     Surface surface(64, 49);  // the target is the first 48 rows
     std::fill(surface.data() + 48 * 64, surface.data() + 49 * 64, kGuardPixel);
@@ -449,8 +469,7 @@ TEST_F(LmTextRendererTest, TagsTakenOrDrawnAsTextTable)
         {"comment", "<//>ab", 12},
         {"comment with a colon", "<//:anything>ab", 12},
         {"255 bytes inside the brackets", "<size=20" + spaces248 + ">a", 10},
-        {"256 bytes inside the brackets is text", "<size=20" + spaces248 + " >a",
-         6 * (1 + 7 + 249 + 1 + 1)},
+        {"256 bytes inside the brackets is text", "<size=20" + spaces248 + " >a", 6 * (1 + 7 + 249 + 1 + 1)},
         {"a second '<' inside is part of the tag", "<c=1<2>a", 6},
         {"key without value", "<bold>a", 6},
         {"spaces before keys", "<  size=20 ; c=255>a", 10},
@@ -474,8 +493,7 @@ TEST_F(LmTextRendererTest, ColourKeysSetTheBlendColour)
         {"color", "<color=16711680>ab", 0xFF0000, 0xFF0000},
         {"rgb red", "<rgb=255,0,0>ab", kRed, kRed},
         {"rgb masks each number to 8 bits", "<rgb=511,256,1>ab", 0x0100FF, 0x0100FF},
-        {"/color returns to the colour before the last colour key", "<c=255>a</color>b", kRed,
-         kGreen},
+        {"/color returns to the colour before the last colour key", "<c=255>a</color>b", kRed, kGreen},
         {"two colours and /color", "<c=255>a<c=16711680></color>b", kRed, kRed},
         {"/rgb is not a key: the tag is drawn", "<c=255>a</rgb>b", kRed, kRed},
         {"upper-case key and value", "<RGB=255,0,0>ab", kRed, kRed},
@@ -521,16 +539,13 @@ TEST_F(LmTextRendererTest, FontKeysAndTheirSlashForms)
         {"/underline", "<underline></underline>", 12, 400, 0, 0, "宋体"},
         {"italic", "<italic>", 12, 400, 1, 0, "宋体"},
         {"/italic keeps underline", "<underline;italic></italic>", 12, 400, 0, 1, "宋体"},
-        {"size clears italic and underline", "<italic;underline;size=14>", 14, 400, 0, 0,
-         "宋体"},
+        {"size clears italic and underline", "<italic;underline;size=14>", 14, 400, 0, 0, "宋体"},
         {"bold clears italic and underline", "<italic;underline><bold>", 12, 700, 0, 0, "宋体"},
-        {"fontname clears italic and underline", "<italic;underline;fontname=黑体>", 12, 400,
-         0, 0, "黑体"},
+        {"fontname clears italic and underline", "<italic;underline;fontname=黑体>", 12, 400, 0, 0, "黑体"},
         {"fontname in quotes, lower-cased", "<fontname=\"SimHei\">", 12, 400, 0, 0, "simhei"},
         {"/fontname", "<fontname=黑体></fontname>", 12, 400, 0, 0, "宋体"},
         {"fontname longer than the face field is cut at a character",
-         "<fontname=一二三四五六七八九十一二三四五六>", 12, 400, 0, 0,
-         "一二三四五六七八九十一二三四五"},
+         "<fontname=一二三四五六七八九十一二三四五六>", 12, 400, 0, 0, "一二三四五六七八九十一二三四五"},
     };
     for (const Case& c : cases) {
         Install(BaseStyle());
@@ -638,24 +653,41 @@ TEST_F(LmTextRendererTest, BlendValues)
     };
     // Text colour 0x00336699: blue 0x33, green 0x66, red 0x99.
     const Case cases[] = {
-        {"transparent target takes the colour and the coverage", 255, 255, {1, 2, 3, 0},
+        {"transparent target takes the colour and the coverage",
+         255,
+         255,
+         {1, 2, 3, 0},
          {0x33, 0x66, 0x99, 255}},
         {"transparent target, partial coverage", 128, 255, {9, 9, 9, 0}, {0x33, 0x66, 0x99, 128}},
-        {"opaque white under full coverage loses one step (/256)", 255, 255,
-         {255, 255, 255, 255}, {(0x33 * 255 + 0) / 256, (0x66 * 255) / 256, (0x99 * 255) / 256,
-                                255}},
-        {"half coverage over a dim target keeps the larger alpha", 128, 255, {10, 20, 30, 200},
-         {(0x33 * 128 + 10 * 127) / 256, (0x66 * 128 + 20 * 127) / 256,
-          (0x99 * 128 + 30 * 127) / 256, 200}},
-        {"coverage raises a low alpha", 200, 255, {10, 20, 30, 50},
-         {(0x33 * 200 + 10 * 55) / 256, (0x66 * 200 + 20 * 55) / 256,
-          (0x99 * 200 + 30 * 55) / 256, 200}},
-        {"text opacity scales coverage: 100 x 255 / 256 = 99", 255, 100, {0, 0, 0, 0},
+        {"opaque white under full coverage loses one step (/256)",
+         255,
+         255,
+         {255, 255, 255, 255},
+         {(0x33 * 255 + 0) / 256, (0x66 * 255) / 256, (0x99 * 255) / 256, 255}},
+        {"half coverage over a dim target keeps the larger alpha",
+         128,
+         255,
+         {10, 20, 30, 200},
+         {(0x33 * 128 + 10 * 127) / 256, (0x66 * 128 + 20 * 127) / 256, (0x99 * 128 + 30 * 127) / 256, 200}},
+        {"coverage raises a low alpha",
+         200,
+         255,
+         {10, 20, 30, 50},
+         {(0x33 * 200 + 10 * 55) / 256, (0x66 * 200 + 20 * 55) / 256, (0x99 * 200 + 30 * 55) / 256, 200}},
+        {"text opacity scales coverage: 100 x 255 / 256 = 99",
+         255,
+         100,
+         {0, 0, 0, 0},
          {0x33, 0x66, 0x99, 99}},
-        {"opacity and coverage", 128, 100, {40, 40, 40, 255},
-         {(0x33 * 50 + 40 * 205) / 256, (0x66 * 50 + 40 * 205) / 256,
-          (0x99 * 50 + 40 * 205) / 256, 255}},
-        {"opacity 0 leaves a pixel of alpha 0 coloured but invisible", 255, 0, {7, 7, 7, 0},
+        {"opacity and coverage",
+         128,
+         100,
+         {40, 40, 40, 255},
+         {(0x33 * 50 + 40 * 205) / 256, (0x66 * 50 + 40 * 205) / 256, (0x99 * 50 + 40 * 205) / 256, 255}},
+        {"opacity 0 leaves a pixel of alpha 0 coloured but invisible",
+         255,
+         0,
+         {7, 7, 7, 0},
          {0x33, 0x66, 0x99, 0}},
     };
     for (const Case& c : cases) {

@@ -10,8 +10,9 @@ namespace {
 
 using lmtest::ObjectFixture;
 
-constexpr uint32_t kControlMask = 0x1BC0EB;     // owned, rotate, alpha, update, scale, size, clip, depth, move, ...
-constexpr uint32_t kNoScaleMask = 0x1BC0AB;     // the same without scale
+constexpr uint32_t kControlMask =
+    0x1BC0EB;  // owned, rotate, alpha, update, scale, size, clip, depth, move, ...
+constexpr uint32_t kNoScaleMask = 0x1BC0AB;  // the same without scale
 
 class RecordingWidget : public CLmWidget {
 public:
@@ -141,7 +142,8 @@ TEST_F(WidgetTest, WidgetForgetsAContentThatIsDeleted)
     w->SetContent(content, kControlMask & ~LM_CHILD_OWNED);
     module->DeleteObject(content->GetId());
     EXPECT_EQ(w->GetContent(), w);
-    EXPECT_EQ(w->GetWidth(), 0) << "queries fall back on the widget (ASan: nothing read from the dead content)";
+    EXPECT_EQ(w->GetWidth(), 0)
+        << "queries fall back on the widget (ASan: nothing read from the dead content)";
     w->MoveBy(1, 1);
     w->Update();
 }

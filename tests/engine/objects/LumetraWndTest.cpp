@@ -14,8 +14,8 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "host/Paths.h"
-#include "tests/support/FakeModule.h"
 #include "tests/engine/objects/LumetraWndTestScene.h"
+#include "tests/support/FakeModule.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ protected:
     }
     void TearDown() override
     {
-        if (IsWindow(wnd.m_hWnd)) wnd.DestroyWindow();
+        if (IsWindow(wnd.m_hWnd))
+            wnd.DestroyWindow();
         ShutdownDisplay();
     }
     void Open(int x = 50, int y = 40, int w = 400, int h = 300)
@@ -71,12 +72,14 @@ protected:
     static void Loop(DWORD ms)
     {
         const DWORD start = GetTickCount();
-        while (GetTickCount() - start < ms) PumpDisplay(5);
+        while (GetTickCount() - start < ms)
+            PumpDisplay(5);
     }
     int Count(int32_t id) const
     {
         int n = 0;
-        for (int32_t e : log.targetEvents) n += e == id;
+        for (int32_t e : log.targetEvents)
+            n += e == id;
         return n;
     }
 
@@ -101,7 +104,8 @@ TEST_F(EngineWindow, InitEngineLoadsTheModulesInOrderAndStartsTheScene)
     }
     // The music module stays out when there is no audio device (its Init fails).
     std::vector<int32_t> expected = {kLmResourceModuleId, kLmObjectModuleId, kLmPaintModuleId};
-    if (wnd.GetCore().GetModule(kLmMusicModuleId)) expected.push_back(kLmMusicModuleId);
+    if (wnd.GetCore().GetModule(kLmMusicModuleId))
+        expected.push_back(kLmMusicModuleId);
     expected.push_back(kLmInputModuleId);
     EXPECT_EQ(ids, expected);
     EXPECT_EQ(wnd.GetGameObject(), scene);
@@ -239,23 +243,24 @@ TEST_F(EngineWindow, ButtonRowsCaptureAndReleaseOnlyWithTheInputModule)
         bool capturedWithInput;
     };
     const Case cases[] = {
-        {WM_LBUTTONDOWN, false, true},
-        {WM_LBUTTONUP, true, false},
-        {WM_RBUTTONDOWN, false, true},
-        {WM_RBUTTONUP, true, false},
-        {WM_MBUTTONDOWN, false, false},
+        {WM_LBUTTONDOWN, false, true}, {WM_LBUTTONUP, true, false},    {WM_RBUTTONDOWN, false, true},
+        {WM_RBUTTONUP, true, false},   {WM_MBUTTONDOWN, false, false},
     };
     for (bool withInput : {true, false}) {
-        if (!withInput) wnd.GetCore().UnloadModule(kLmInputModuleId);
+        if (!withInput)
+            wnd.GetCore().UnloadModule(kLmInputModuleId);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::to_string(c.message) + (withInput ? " with" : " without") + " the input module");
+            SCOPED_TRACE(std::to_string(c.message) + (withInput ? " with" : " without") +
+                         " the input module");
             ReleaseCapture();
-            if (c.capturedBefore) SetCapture(wnd.m_hWnd);
+            if (c.capturedBefore)
+                SetCapture(wnd.m_hWnd);
             wnd.SendMessage(c.message, 0, MAKELPARAM(10, 10));
             const bool expected = withInput ? c.capturedWithInput : c.capturedBefore;
             EXPECT_EQ(GetCapture(), expected ? wnd.m_hWnd : HWND(0));
         }
-        EXPECT_EQ(wnd.SendMessage(WM_SETCURSOR, static_cast<WPARAM>(wnd.m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE)), 0);
+        EXPECT_EQ(wnd.SendMessage(WM_SETCURSOR, static_cast<WPARAM>(wnd.m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE)),
+                  0);
     }
     ReleaseCapture();
 }
@@ -302,7 +307,8 @@ TEST_F(EngineWindow, ScriptedInputReachesTheSceneThroughTheMessageLoop)
     PresentedFrame frame;
     ASSERT_TRUE(GetPresentedFrame(wnd, &frame)) << "WM_PAINT presented the back buffer";
     EXPECT_EQ(frame.width, 400);
-    const uint32_t centre = frame.pixels[static_cast<size_t>(TestScene::kTargetY) * 400 + TestScene::kTargetX];
+    const uint32_t centre =
+        frame.pixels[static_cast<size_t>(TestScene::kTargetY) * 400 + TestScene::kTargetX];
     const uint32_t corner = frame.pixels[5 * 400 + 5];
     // The blitters blend by /256, so an opaque 0xE0 may come out as 0xDF.
     EXPECT_GE((centre >> 16) & 0xFF, 0xDFu) << "the red picture";

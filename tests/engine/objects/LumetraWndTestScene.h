@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core/LmImage.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmArea.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 #include "tests/support/ObjectTestSupport.h"
 
@@ -37,7 +37,8 @@ public:
         if (e->eventId == kLmEvChar && e->p2 != 0) {
             const auto* s = reinterpret_cast<const LmInputState*>(e->p2);
             std::string c(1, static_cast<char>(s->character[0]));
-            if (s->character[1] != 0) c += static_cast<char>(s->character[1]);
+            if (s->character[1] != 0)
+                c += static_cast<char>(s->character[1]);
             log_->characters.push_back(c);
         }
         return CLmAnimation::OnEvent(e);

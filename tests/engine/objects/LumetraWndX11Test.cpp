@@ -34,9 +34,11 @@ struct IgnoreLibraryAllocations {
 TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
 {
     lmtest::XvfbServer x;
-    if (!x.Start()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
-    if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
     // With an X display the audio stack behind the music module keeps allocations it never frees
     // (its own tests leak the same way once DISPLAY is set); the headless engine window tests
@@ -48,13 +50,15 @@ TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
         CLumetraWnd wnd;
         const int left = 60;
         const int top = 50;
-        ASSERT_TRUE(wnd.Create("引擎窗口", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 400, top + 300}, 0));
+        ASSERT_TRUE(
+            wnd.Create("引擎窗口", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 400, top + 300}, 0));
         ASSERT_NE(wnd.InitEngine(new lmtest::TestScene(&log, picture.get()), nullptr), 0u);
         auto loop = [](DWORD ms, const std::function<bool()>& done) {
             const DWORD start = GetTickCount();
             while (GetTickCount() - start < ms) {
                 PumpDisplay(5);
-                if (done && done()) return true;
+                if (done && done())
+                    return true;
             }
             return false;
         };
@@ -65,7 +69,8 @@ TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
         ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", sx, sy, "click", "1"}), 0);
         auto clicked = [&log] {
             for (int32_t e : log.targetEvents) {
-                if (e == kLmEvClick) return true;
+                if (e == kLmEvClick)
+                    return true;
             }
             return false;
         };

@@ -10,8 +10,6 @@
 
 #include "frame/core/CommThread.h"
 #include "frame/core/FrameIds.h"
-#include "tests/frame/core/ConnectionTestSupport.h"
-#include "tests/frame/core/FrameTestSupport.h"
 #include "host/Display.h"
 #include "host/Notice.h"
 #include "host/Paths.h"
@@ -19,6 +17,8 @@
 #include "host/Sync.h"
 #include "host/Thread.h"
 #include "host/Window.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
+#include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/SteadyClockDriver.h"
 #include "util/KvxLog.h"
 #include "util/KvxMessage.h"
@@ -61,10 +61,13 @@ bool PumpUntil(Pred pred)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         host::MSG msg;
-        if (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) host::DispatchMessage(&msg);
-        else std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE))
+            host::DispatchMessage(&msg);
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     return true;
 }
@@ -90,9 +93,11 @@ TEST_F(CommThreadTsan, RelaysInOrderToTheMainWindow)
     PostNotification(-1);  // before the main window is known: freed
     ASSERT_TRUE(host::PostThreadMessage(CGameCommThread::RunningThreadId(), kMsgCommSetRelayWindow,
                                         static_cast<host::WPARAM>(main.GetSafeHwnd()), 0));
-    for (int i = 0; i < 1000; ++i) PostNotification(i);
+    for (int i = 0; i < 1000; ++i)
+        PostNotification(i);
     ASSERT_TRUE(PumpUntil([&] { return main.serials.size() == 1000; }));
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(main.serials[i], i);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(main.serials[i], i);
     main.DestroyWindow();
 }
 
@@ -106,19 +111,25 @@ TEST_F(CommThreadTsan, RelaysToAGoneWindowAreFreed)
     ASSERT_TRUE(last.Create());
     const host::DWORD comm = CGameCommThread::RunningThreadId();
     // Destroyed before the relay: freed by the thread.
-    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(gone.GetSafeHwnd()), 0));
+    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow,
+                                        static_cast<host::WPARAM>(gone.GetSafeHwnd()), 0));
     gone.DestroyWindow();
-    for (int i = 0; i < 5; ++i) PostNotification(i);
+    for (int i = 0; i < 5; ++i)
+        PostNotification(i);
     // Relayed, then destroyed before it took them: freed by the post's deleter.
-    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(queued.GetSafeHwnd()), 0));
-    for (int i = 5; i < 10; ++i) PostNotification(i);
-    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(last.GetSafeHwnd()), 0));
+    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow,
+                                        static_cast<host::WPARAM>(queued.GetSafeHwnd()), 0));
+    for (int i = 5; i < 10; ++i)
+        PostNotification(i);
+    ASSERT_TRUE(host::PostThreadMessage(comm, kMsgCommSetRelayWindow,
+                                        static_cast<host::WPARAM>(last.GetSafeHwnd()), 0));
     PostNotification(10);
     // The thread keeps the order, so once the last window has its pair the others were posted.
     // Wait without handling anything, so that the queued pairs stay queued.
     host::MSG msg;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!host::PeekMessage(&msg, last.GetSafeHwnd(), kMsgServerNotify, kMsgServerNotify, host::PM_NOREMOVE)) {
+    while (
+        !host::PeekMessage(&msg, last.GetSafeHwnd(), kMsgServerNotify, kMsgServerNotify, host::PM_NOREMOVE)) {
         ASSERT_LT(std::chrono::steady_clock::now(), end);
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
@@ -141,7 +152,8 @@ TEST_F(CommThreadTsan, WaitNoticePostsShowAndHideTheDialog)
     ASSERT_TRUE(CGameCommThread::PostWaitNotice(nullptr, 0));
     ASSERT_TRUE(PumpUntil([&] { return host::GetPublishedNotice(id, &m) && !m.visible; }));
     // Texts still queued when the thread ends are freed by the post's deleter.
-    for (int i = 0; i < 50; ++i) ASSERT_TRUE(CGameCommThread::PostWaitNotice("queued", 3));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(CGameCommThread::PostWaitNotice("queued", 3));
 }
 
 TEST(CommThreadEndTsan, StopTwiceAndNothingAfterwards)
@@ -198,13 +210,15 @@ TEST(CommThreadEndTsan, AThreadThatWillNotStopIsLeftToEndOnItsOwn)
     std::thread sender([&] {
         host::COPYDATASTRUCT cds;
         cds.dwData = 14;
-        host::SendMessageTimeout(dialog, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds), host::SMTO_BLOCK,
-                                 10000, nullptr);
+        host::SendMessageTimeout(dialog, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds),
+                                 host::SMTO_BLOCK, 10000, nullptr);
     });
-    while (!g_hookEntered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!g_hookEntered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const auto before = std::chrono::steady_clock::now();
     CGameCommThread::Stop();
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(CGameCommThread::kStopWaitMs));
+    EXPECT_GE(std::chrono::steady_clock::now() - before,
+              std::chrono::milliseconds(CGameCommThread::kStopWaitMs));
     EXPECT_FALSE(CGameCommThread::IsRunning());
     EXPECT_EQ(handle->Wait(0), host::WAIT_TIMEOUT);
     std::string log;
@@ -230,14 +244,16 @@ TEST(CommThreadEndTsan, AWaitTextThatCannotBePostedIsFreedByTheSender)
     const host::HWND dialog = CGameCommThread::RunningWaitDialog();
     std::thread sender([&] {
         host::COPYDATASTRUCT cds;
-        host::SendMessageTimeout(dialog, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds), host::SMTO_BLOCK,
-                                 10000, nullptr);
+        host::SendMessageTimeout(dialog, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds),
+                                 host::SMTO_BLOCK, 10000, nullptr);
     });
-    while (!g_hookEntered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!g_hookEntered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // The blocked thread's queue fills up; the post that finds it full fails and its copy must
     // not leak (ASan's leak check at exit says so).
     std::size_t posted = 0;
-    while (posted <= host::kPostedMessageLimit && CGameCommThread::PostWaitNotice("queued", 0)) ++posted;
+    while (posted <= host::kPostedMessageLimit && CGameCommThread::PostWaitNotice("queued", 0))
+        ++posted;
     EXPECT_EQ(posted, host::kPostedMessageLimit);
     release.Set();
     sender.join();
@@ -299,7 +315,8 @@ TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileARequestWaits)
     host::Event answered(false);
     const std::uint64_t start = host::GetTickCount64();
     std::thread server([&] {
-        while (host::GetTickCount64() - start < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (host::GetTickCount64() - start < 3000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         answered.Set();
     });
     const host::PresentedFrame before = Frame();

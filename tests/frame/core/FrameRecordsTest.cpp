@@ -217,10 +217,18 @@ TEST(FrameRecords, SeatListUpdatesWithGoodAndHostileBodies)
         f.Seat(0, 99);
         const int n = static_cast<int>(h.body.size());
         switch (h.which) {
-        case 0: f.app.SetTablePlayersById(h.body.data(), n); break;
-        case 1: f.app.UpdateTablePlayers(h.body.data(), n); break;
-        case 2: f.app.SetTablePlayersByChair(h.body.data(), n); break;
-        default: EXPECT_EQ(f.app.SetMatchChairs(h.body.data(), n), 0); break;
+        case 0:
+            f.app.SetTablePlayersById(h.body.data(), n);
+            break;
+        case 1:
+            f.app.UpdateTablePlayers(h.body.data(), n);
+            break;
+        case 2:
+            f.app.SetTablePlayersByChair(h.body.data(), n);
+            break;
+        default:
+            EXPECT_EQ(f.app.SetMatchChairs(h.body.data(), n), 0);
+            break;
         }
         EXPECT_EQ(f.app.GetSeatUserId(0), 99);
         EXPECT_EQ(f.app.GetTableNo(), -1);
@@ -246,9 +254,12 @@ TEST(FrameRecords, RoundResultSkipBitsAndSilverRoomDraw)
     for (int c = 0; c < 4; ++c)
         f.Seat(c, 500 + c, 1, 1);
     RoundResultRecord r = Result();
-    r.scoreChange[0] = 10;   r.silverChange[0] = 0;    // silver 0 in a silver room: a draw
-    r.scoreChange[1] = -5;   r.silverChange[1] = 20;
-    r.scoreChange[2] = 7;    r.silverChange[2] = -30;
+    r.scoreChange[0] = 10;
+    r.silverChange[0] = 0;  // silver 0 in a silver room: a draw
+    r.scoreChange[1] = -5;
+    r.silverChange[1] = 20;
+    r.scoreChange[2] = 7;
+    r.silverChange[2] = -30;
     r.skipMask = 1u << 3;
     f.app.OnRoundResult(&r, sizeof(r));
     const GamePlayerRecord* p0 = f.app.GetSeatRecord(0);
@@ -332,13 +343,12 @@ TEST(FrameRecords, WealthChangesReadTheChairAt112And152)
         int silver, score;
     };
     const Case cases[] = {
-        {false, 2, 0, 7, 3, 555, 0},  // silver set
-        {false, 2, 1, 7, 3, 0, 555},  // score set
-        {false, 2, 0, 8, 3, 0, 0},    // another game
-        {false, 1, 0, 7, 3, 0, 0},    // another kind
-        {false, 2, 0, 7, 2, 0, 0},    // the chair holds another user
-        {true, 2, 0, 7, 3, 555, 0},
-        {true, 2, 1, 7, 9, 0, 0},     // chair outside 0..7
+        {false, 2, 0, 7, 3, 555, 0},                            // silver set
+        {false, 2, 1, 7, 3, 0, 555},                            // score set
+        {false, 2, 0, 8, 3, 0, 0},                              // another game
+        {false, 1, 0, 7, 3, 0, 0},                              // another kind
+        {false, 2, 0, 7, 2, 0, 0},                              // the chair holds another user
+        {true, 2, 0, 7, 3, 555, 0},  {true, 2, 1, 7, 9, 0, 0},  // chair outside 0..7
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -457,7 +467,7 @@ TEST(FrameRecords, FindAdjacentRoomAtBothEnds)
     EXPECT_EQ(f.app.FindAdjacentRoom(1), 31);
     f.app.StartFields().roomId = 31;
     EXPECT_EQ(f.app.FindAdjacentRoom(0), -1);  // score 150 is not above 200
-    f.app.SetLadderMode(1);                     // silver ranges: 300 in (100, 500]
+    f.app.SetLadderMode(1);                    // silver ranges: 300 in (100, 500]
     f.app.AddLadderEntry(entry(30, 0, 100, 0, 100));
     f.app.AddLadderEntry(entry(31, 0, 0, 0, 0));
     f.app.AddLadderEntry(entry(32, 100, 500, 0, 0));
@@ -528,7 +538,8 @@ TEST(FrameRecords, RepliesAndPrompts)
     f.scene.named["InputBar"] = &inputBar;
     f.app.PromptTooLittleSilver(silver.data(), 16);
     ASSERT_EQ(f.scene.messages.size(), 2u);
-    EXPECT_EQ(f.scene.messages[1].text, "本房间最少需携带银子100两\r\n您只携带了30两\r\n仍少了70两,是否从保险箱划银？");
+    EXPECT_EQ(f.scene.messages[1].text,
+              "本房间最少需携带银子100两\r\n您只携带了30两\r\n仍少了70两,是否从保险箱划银？");
     EXPECT_EQ(f.scene.messages[1].ok.eventId, kFrEvQuickDeposit);
     EXPECT_EQ(f.scene.messages[1].ok.p1, 100);
     EXPECT_EQ(f.scene.messages[1].style, 53);

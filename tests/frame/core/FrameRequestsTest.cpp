@@ -32,8 +32,8 @@ public:
         std::vector<uint8_t> body;
         int wantReply;
     };
-    bool SendRequest(std::string& text, int32_t id, int& length, const void* body, int& code,
-                     uint8_t*& reply, int wantReply) override
+    bool SendRequest(std::string& text, int32_t id, int& length, const void* body, int& code, uint8_t*& reply,
+                     int wantReply) override
     {
         const auto* b = static_cast<const uint8_t*>(body);
         sent.push_back({id, std::vector<uint8_t>(b, b + (body ? length : 0)), wantReply});
@@ -121,8 +121,8 @@ std::vector<LoggedRequest> ParseRequestLog(const std::string& log)
         const size_t colon = line.rfind(": ", bytes);
         if (colon == std::string::npos ||
             std::sscanf(line.c_str() + colon + 2, "%d bytes, reply wanted %d, words %d %d %d %d %d %d",
-                        &r.length, &r.wanted, &r.words[0], &r.words[1], &r.words[2], &r.words[3],
-                        &r.words[4], &r.words[5]) != 8)
+                        &r.length, &r.wanted, &r.words[0], &r.words[1], &r.words[2], &r.words[3], &r.words[4],
+                        &r.words[5]) != 8)
             continue;
         out.push_back(r);
     }
@@ -160,13 +160,29 @@ TEST(FrameRequestsNetTsan, BuildersMatchTheServersRequestLog)
         int32_t words[6];
         std::function<void()> send;
     } rows[] = {
-        {200110, 244, 1, {kOwnUser, 0x11, kGameId, kRoomId, kOwnTable, kOwnChair}, [&] { c.EnterGame(text); }},
-        {201130, 32, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.QueryGameInProgress(text); }},
+        {200110,
+         244,
+         1,
+         {kOwnUser, 0x11, kGameId, kRoomId, kOwnTable, kOwnChair},
+         [&] { c.EnterGame(text); }},
+        {201130,
+         32,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0},
+         [&] { c.QueryGameInProgress(text); }},
         {201140, 32, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.RequestTableStatus(text); }},
         {201001, 0, 1, {0, 0, 0, 0, 0, 0}, [&] { c.CheckVersion(text, nullptr, nullptr); }},
         {201220, 176, 1, {kOwnUser, 0x11, kGameId, 44, kRoomId, kOwnTable}, [&] { c.LoginMatch(text); }},
-        {201165, 32, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.CheckSilverCarryForStart(text); }},
-        {201303, 192, 1, {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 12}, [&] { c.ClaimSilverReward(text, 12); }},
+        {201165,
+         32,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0},
+         [&] { c.CheckSilverCarryForStart(text); }},
+        {201303,
+         192,
+         1,
+         {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 12},
+         [&] { c.ClaimSilverReward(text, 12); }},
         {201160, 32, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.SendReady(); }},
         {201161, 32, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.SendMatchRoundAck(); }},
         {201125, 96, 1, {1002, kRoomId, kOwnTable, 1, 1, kOwnTable}, [&] { c.RequestLeave(text, 1002, 1); }},
@@ -176,31 +192,71 @@ TEST(FrameRequestsNetTsan, BuildersMatchTheServersRequestLog)
         {201180, 36, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 77, 0}, [&] { c.SendTableValue(77); }},
         {201020, 16, 0, {kOwnUser, kAny, kAny, 0, 0, 0}, [&] { c.SendKeepAlive(); }},
         {201221, 32, 0, {kOwnUser, 44, kRoomId, 66, 0, 0}, [&] { c.SendMatchCheckIn(); }},
-        {201162, 128, 0, {kOwnUser, kRoomId, kOwnTable, kOwnTable, 0, 211010}, [&] { c.ReportFailedNotification(211010, nullptr, 9); }},
+        {201162,
+         128,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnTable, 0, 211010},
+         [&] { c.ReportFailedNotification(211010, nullptr, 9); }},
         {201230, 32, 0, {kRoomId, kOwnUser, 1004, 0, 0, 0}, [&] { c.RequestPlayerInfo(1004); }},
         {201231, 56, 0, {kOwnUser, kGameId, kRoomId, 0, 0, 0}, [&] { c.SignUpMatch(); }},
         {201232, 56, 0, {kOwnUser, kGameId, kRoomId, 0, 0, 0}, [&] { c.WithdrawMatch(); }},
-        {201212, 84, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, TextWord("busy", 0)}, [&] { c.RequestQuit("busy"); }},
+        {201212,
+         84,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, TextWord("busy", 0)},
+         [&] { c.RequestQuit("busy"); }},
         {201213, 40, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 1005, 1}, [&] { c.AnswerQuit(1005, 1); }},
-        {229560, 40, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 1006, 0}, [&] { c.SetLookOnPermission(1006, 0); }},
+        {229560,
+         40,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 1006, 0},
+         [&] { c.SetLookOnPermission(1006, 0); }},
         {214102, 428, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.SendLotteryRequest(); }},
         {214104, 428, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.SendLotteryRequestEx(); }},
         {214110, 380, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0}, [&] { c.ClaimTaskAward(8); }},
         {201300, 32, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.ChangeTable(text); }},
         {201302, 32, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { c.CheckSilverCarry(text); }},
         {200040, 76, 1, {kOwnUser, kGameId, 0, m0, m1, m2}, [&] { c.QuerySafeBox(text, block); }},
-        {200042, 112, 1, {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 30}, [&] {
+        {200042,
+         112,
+         1,
+         {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 30},
+         [&] {
              // 201130 took the server's room flags; the transfers need a silver room.
              app.RoomRecord().roomFlags = kRoomFlagSilver;
              out = 30;
              c.TransferToSafeBox(text, out, code);
          }},
-        {200041, 112, 1, {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 40}, [&] { c.TransferFromSafeBox(text, 40, "ans"); }},
-        {200043, 76, 1, {kOwnUser, kGameId, 0, m0, m1, m2}, [&] { c.QuerySafeBoxProtection(text, block, code); }},
-        {214010, 320, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 9}, [&] { c.RequestSubsidyConfig(text, 9, block); }},
-        {214000, 104, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0}, [&] { c.ClaimSubsidy(text, 3, 0, &out); }},
-        {214001, 136, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0}, [&] { c.ClaimSubsidyEx(text, 3, 1, &out); }},
-        {201120, 96, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, kOwnTable}, [&] { c.SendLeave(kOwnUser, kOwnChair); }},
+        {200041,
+         112,
+         1,
+         {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 40},
+         [&] { c.TransferFromSafeBox(text, 40, "ans"); }},
+        {200043,
+         76,
+         1,
+         {kOwnUser, kGameId, 0, m0, m1, m2},
+         [&] { c.QuerySafeBoxProtection(text, block, code); }},
+        {214010,
+         320,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 9},
+         [&] { c.RequestSubsidyConfig(text, 9, block); }},
+        {214000,
+         104,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0},
+         [&] { c.ClaimSubsidy(text, 3, 0, &out); }},
+        {214001,
+         136,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0},
+         [&] { c.ClaimSubsidyEx(text, 3, 1, &out); }},
+        {201120,
+         96,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, kOwnTable},
+         [&] { c.SendLeave(kOwnUser, kOwnChair); }},
     };
     static_assert(sizeof(rows) / sizeof(rows[0]) == 36, "one row per frame request");
     for (const Row& row : rows)
@@ -306,22 +362,81 @@ TEST(FrameRequests, EnterRepliesByCode)
     } rows[] = {
         {"entered", kReplyEntered, false, false, {9, 9, 9}, true, {"210200"}, 0, "", -1},
         {"during a game", kReplyEnteredDuringGame, false, false, {5, 6}, true, {"210210"}, 1, "", 5},
-        {"during a game, random seats", kReplyEnteredDuringGame, true, false, RandomSeatReply(2, 2, 3),
-         true, {"players", "210210"}, 1, "", 1},
-        {"random seats, no records", kReplyEnteredDuringGame, true, false, RandomSeatReply(0, 0, 2),
-         true, {"players", "210210"}, 1, "", 1},
+        {"during a game, random seats",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         RandomSeatReply(2, 2, 3),
+         true,
+         {"players", "210210"},
+         1,
+         "",
+         1},
+        {"random seats, no records",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         RandomSeatReply(0, 0, 2),
+         true,
+         {"players", "210210"},
+         1,
+         "",
+         1},
         {"random seats, onlooking", kReplyEnteredDuringGame, true, true, {7}, true, {"210210"}, 0, "", 7},
-        {"random seats, n = 9", kReplyEnteredDuringGame, true, false, RandomSeatReply(9, 9, 0), false,
-         {}, 1, "进入游戏失败，请重新开始。", -1},
-        {"random seats, n = -1", kReplyEnteredDuringGame, true, false, RandomSeatReply(-1, 0, 0), false,
-         {}, 1, "进入游戏失败，请重新开始。", -1},
-        {"random seats, records past the end", kReplyEnteredDuringGame, true, false,
-         [] { auto r = RandomSeatReply(3, 2, 0); return r; }(), false, {}, 1, "进入游戏失败，请重新开始。", -1},
-        {"random seats, shorter than the head", kReplyEnteredDuringGame, true, false, {1, 2, 3}, false,
-         {}, 1, "进入游戏失败，请重新开始。", -1},
+        {"random seats, n = 9",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         RandomSeatReply(9, 9, 0),
+         false,
+         {},
+         1,
+         "进入游戏失败，请重新开始。",
+         -1},
+        {"random seats, n = -1",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         RandomSeatReply(-1, 0, 0),
+         false,
+         {},
+         1,
+         "进入游戏失败，请重新开始。",
+         -1},
+        {"random seats, records past the end",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         [] {
+             auto r = RandomSeatReply(3, 2, 0);
+             return r;
+         }(),
+         false,
+         {},
+         1,
+         "进入游戏失败，请重新开始。",
+         -1},
+        {"random seats, shorter than the head",
+         kReplyEnteredDuringGame,
+         true,
+         false,
+         {1, 2, 3},
+         false,
+         {},
+         1,
+         "进入游戏失败，请重新开始。",
+         -1},
         {"onlooker", kReplyEnteredDuringGameAlt, false, true, {8}, true, {"210220"}, 0, "", 8},
-        {"result pending", kReplyResultPending, false, false, {}, false, {}, -5,
-         "进入游戏失败，请等待本局结果提交。", -1},
+        {"result pending",
+         kReplyResultPending,
+         false,
+         false,
+         {},
+         false,
+         {},
+         -5,
+         "进入游戏失败，请等待本局结果提交。",
+         -1},
         {"refused with a text", 210060, false, false, {}, false, {}, -5, "进入游戏失败，请重新开始。", -1},
     };
     for (const auto& row : rows) {
@@ -370,10 +485,10 @@ TEST(FrameRequests, KeepAliveReportsCappedFiguresAndResetsThem)
         uint32_t total, count, longest;
         int32_t average, reportedLongest;
     } rows[] = {
-        {0, 0, 0, 0, 0},              // nothing measured
-        {0, 0, 900, 0, 0},            // a longest without a count still reports 0 and 0
+        {0, 0, 0, 0, 0},    // nothing measured
+        {0, 0, 900, 0, 0},  // a longest without a count still reports 0 and 0
         {300, 3, 150, 100, 150},
-        {7, 2, 4, 3, 4},               // unsigned division
+        {7, 2, 4, 3, 4},  // unsigned division
         {200000, 2, 70000, 60000, 60000},
         {4000000000u, 1, 4000000000u, 60000, 60000},
     };
@@ -407,12 +522,8 @@ TEST(FrameRequests, ChatAndQuitTextsAreCutOnWholeCharactersAndPadded)
         std::string text;
         std::string field;
     } rows[] = {
-        {0, sixtyTwo, std::string(61, 'x')},
-        {0, wideAt60, std::string(60, 'y')},
-        {0, "短", "短"},
-        {1, seventy, std::string(64, 'q')},
-        {1, wideAt63, std::string(63, 'r')},
-        {1, "ok", "ok"},
+        {0, sixtyTwo, std::string(61, 'x')}, {0, wideAt60, std::string(60, 'y')}, {0, "短", "短"},
+        {1, seventy, std::string(64, 'q')},  {1, wideAt63, std::string(63, 'r')}, {1, "ok", "ok"},
     };
     for (const auto& row : rows) {
         Canned f;
@@ -461,16 +572,22 @@ TEST(FrameRequests, SafeBoxTransferTextsFollowTheirCodesAndReplyWords)
          "系统限定每日划入【升级】不能超过1000两，\r\n今天您已经超限，到明天才能划银。", 0},
         {true, 60086, Words({INT32_MIN, INT32_MAX}), false,
          "系统限定每日划入【升级】不能超过2147483647两，\r\n今天您最多还可以划入4294967295两。", 0},
-        {true, 60086, {}, false,  // no words: read as 0 and 0
-         "系统限定每日划入【升级】不能超过0两，\r\n今天您已经超限，到明天才能划银。", 0},
+        {true,
+         60086,
+         {},
+         false,  // no words: read as 0 and 0
+         "系统限定每日划入【升级】不能超过0两，\r\n今天您已经超限，到明天才能划银。",
+         0},
         {true, 60095, Words64(5000, 5000), false,
          "系统限定每月划入游戏不能超过5000两，\r\n本月您已经超限，到下个月才能划银。", 0},
         {true, 60095, Words64(1000, 5000000000LL), false,
          "系统限定每月划入游戏总额不能超过5000000000两，\r\n本月您最多还可以划入4999999000两。", 0},
         {true, 60095, Words({1, 0, 9}), false,  // 12 bytes: the limit's high word reads as 0
          "系统限定每月划入游戏总额不能超过9两，\r\n本月您最多还可以划入8两。", 0},
-        {false, 60070, Words({3}), false, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 3 局才能转出。", 100},
-        {false, 60071, Words({20}), false, "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 20 分钟才能转出。", 100},
+        {false, 60070, Words({3}), false,
+         "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 3 局才能转出。", 100},
+        {false, 60071, Words({20}), false,
+         "很抱歉，由于您在初次进入游戏房间时获赠了银两，\r\n请您至少玩 20 分钟才能转出。", 100},
         {false, 60092, Words({500, 200}), false,
          "很抱歉，由于您在初次进入游戏房间时获赠了银两,系统只允许你转出300两。(至少保留200两)", 300},
         {true, 229600, {}, false, "已经准备的游戏不能划帐。", 0},
@@ -537,24 +654,60 @@ TEST(FrameRequests, LeaveSilverRewardAndChangeTableByCode)
         bool ok;
         std::string text;
     } rows[] = {
-        {"leave refused", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
-         210086, {}, true, "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"},
-        {"leave later", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
-         210085, Words({45}), true, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 45 秒钟才能离开。"},
-        {"leave pending", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
-         210087, {}, true, "离开游戏失败，请等待本局结果提交。"},
-        {"leave allowed", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
-         10, {}, false, ""},
-        {"reward", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, 10, {}, true, "x"},
-        {"reward failed", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, 10100, {},
-         false, "请求处理失败。"},
-        {"reward above the room", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
-         229604, Words({900}), false, "高于房间最高银子限制【900两】。"},
-        {"reward service text", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
-         60021, {}, false, "密码太简单，容易被盗号，请换一个密码。"},
-        {"change table", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); }, 10, {}, true, "x"},
-        {"change table too often", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); }, 210550, {},
-         false, " <z=qz系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n"},
+        {"leave refused",
+         [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
+         210086,
+         {},
+         true,
+         "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)"},
+        {"leave later",
+         [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); }, 210085,
+         Words({45}), true, "系统已经为您分配了随机桌位，\r\n\r\n必须再等 45 秒钟才能离开。"},
+        {"leave pending",
+         [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
+         210087,
+         {},
+         true,
+         "离开游戏失败，请等待本局结果提交。"},
+        {"leave allowed",
+         [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
+         10,
+         {},
+         false,
+         ""},
+        {"reward",
+         [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
+         10,
+         {},
+         true,
+         "x"},
+        {"reward failed",
+         [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
+         10100,
+         {},
+         false,
+         "请求处理失败。"},
+        {"reward above the room",
+         [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, 229604, Words({900}),
+         false, "高于房间最高银子限制【900两】。"},
+        {"reward service text",
+         [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
+         60021,
+         {},
+         false,
+         "密码太简单，容易被盗号，请换一个密码。"},
+        {"change table",
+         [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); },
+         10,
+         {},
+         true,
+         "x"},
+        {"change table too often",
+         [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); },
+         210550,
+         {},
+         false,
+         " <z=qz系统通知> <c=255>您的换桌操作过于频繁，请稍等片刻!\r\n"},
     };
     for (const auto& row : rows) {
         Canned f;
@@ -586,17 +739,21 @@ TEST(FrameRequests, FailedSendsKeepTheirTextExceptLoginAndVersion)
         std::function<bool(CannedConnection&, std::string&)> call;
         std::string text;
     } rows[] = {
-        {"login", [](CannedConnection& c, std::string& t) { return c.LoginMatch(t); }, "服务器未回应登入请求!"},
+        {"login", [](CannedConnection& c, std::string& t) { return c.LoginMatch(t); },
+         "服务器未回应登入请求!"},
         {"version", [](CannedConnection& c, std::string& t) { return c.CheckVersion(t, nullptr, nullptr); },
          "服务器繁忙，请稍候再试。"},
         {"enter", [](CannedConnection& c, std::string& t) { return c.EnterGame(t); }, "请求发送失败。"},
-        {"safe box", [](CannedConnection& c, std::string& t) { return c.QuerySafeBox(t, nullptr); }, "请求发送失败。"},
+        {"safe box", [](CannedConnection& c, std::string& t) { return c.QuerySafeBox(t, nullptr); },
+         "请求发送失败。"},
         {"leave", [](CannedConnection& c, std::string& t) { return c.RequestLeave(t, kOwnUser, kOwnChair); },
          "请求发送失败。"},
         {"silver carry", [](CannedConnection& c, std::string& t) { return c.CheckSilverCarryForStart(t); },
          "请求发送失败。"},
-        {"change table", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); }, "请求发送失败。"},
-        {"reward", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); }, "请求发送失败。"},
+        {"change table", [](CannedConnection& c, std::string& t) { return c.ChangeTable(t); },
+         "请求发送失败。"},
+        {"reward", [](CannedConnection& c, std::string& t) { return c.ClaimSilverReward(t, 5); },
+         "请求发送失败。"},
     };
     for (const auto& row : rows) {
         Canned f;
@@ -641,40 +798,76 @@ TEST(FrameRequests, FrameAndServerIdTablesAgree)
     const struct {
         int32_t frame, server;
     } pairs[] = {
-        {kReqEnterGame, kEnterGame}, {kReqQuerySafeBox, kQuerySafeBox},
-        {kReqTransferFromSafeBox, kTransferFromSafeBox}, {kReqTransferToSafeBox, kTransferToSafeBox},
-        {kReqQuerySafeBoxProtection, kQuerySafeBoxProtection}, {kReqCheckVersion, kCheckVersion},
-        {kReqKeepAlive, kSendKeepAlive}, {kReqLeave, kSendLeave}, {kReqRequestLeave, kRequestLeave},
-        {kReqQueryGameInProgress, kQueryGameInProgress}, {kReqTableStatus, kRequestTableStatus},
-        {kReqReady, kSendReady}, {kReqMatchRoundAck, kSendMatchRoundAck},
+        {kReqEnterGame, kEnterGame},
+        {kReqQuerySafeBox, kQuerySafeBox},
+        {kReqTransferFromSafeBox, kTransferFromSafeBox},
+        {kReqTransferToSafeBox, kTransferToSafeBox},
+        {kReqQuerySafeBoxProtection, kQuerySafeBoxProtection},
+        {kReqCheckVersion, kCheckVersion},
+        {kReqKeepAlive, kSendKeepAlive},
+        {kReqLeave, kSendLeave},
+        {kReqRequestLeave, kRequestLeave},
+        {kReqQueryGameInProgress, kQueryGameInProgress},
+        {kReqTableStatus, kRequestTableStatus},
+        {kReqReady, kSendReady},
+        {kReqMatchRoundAck, kSendMatchRoundAck},
         {kReqFailedNotification, kReportFailedNotification},
-        {kReqCheckSilverCarryForStart, kCheckSilverCarryForStart}, {kReqTableValue, kSendTableValue},
-        {kReqCallPlayer, kCallPlayer}, {kReqChat, kSendChat}, {kReqChatText, kSendChatText},
-        {kReqQuit, kRequestQuit}, {kReqAnswerQuit, kAnswerQuit}, {kReqLoginMatch, kLoginMatch},
-        {kReqMatchCheckIn, kSendMatchCheckIn}, {kReqPlayerInfo, kRequestPlayerInfo},
-        {kReqSignUpMatch, kSignUpMatch}, {kReqWithdrawMatch, kWithdrawMatch},
-        {kReqChangeTable, kChangeTable}, {kReqCheckSilverCarry, kCheckSilverCarry},
-        {kReqClaimSilverReward, kClaimSilverReward}, {kReqClaimSubsidy, kClaimSubsidy},
-        {kReqClaimSubsidyEx, kClaimSubsidyEx}, {kReqSubsidyConfig, kRequestSubsidyConfig},
-        {kReqLottery, kSendLotteryRequest}, {kReqLotteryEx, kSendLotteryRequestEx},
-        {kReqTaskAward, kClaimTaskAward}, {kReqLookOnPermission, kSetLookOnPermission},
-        {kResultDone, kCodeDone}, {kResultServerText, kCodeServerText},
-        {kReplyGameFlags, kCodeGameInProgress}, {kReplyEntered, kCodeEntered},
-        {kReplyEnteredDuringGame, kCodeReentered}, {kReplyEnteredDuringGameAlt, kCodeOnlooking},
-        {kReplyLoginAccepted, kCodeMatchEntered}, {kReplyLoginNotSignedUp, kCodeMatchNotSignedUp},
-        {kReplyTooLittleSilver, kCodeCarryTooLittle}, {kReplyTooMuchSilver, kCodeCarryTooMuch},
-        {kReplyChangeTableRefused, kCodeChangeTooOften}, {kReplyLeaveRandomWait, kCodeLeaveRandomWait},
-        {kReplyLeaveRefused, kCodeLeaveRefused}, {kReplyResultPending, kCodeResultPending},
-        {kReplyBadProtection, kCodeBadArgument}, {kReplySafeBoxShort, kCodeSafeBoxShort},
-        {kReplyProtectionLockedOut, kCodeProtectionLocked}, {kReplyGiftGames, kCodeGiftGamesLeft},
-        {kReplyDailyLimit, kCodeDailyLimit}, {kReplyGiftKeepSilver, kCodeGiftKeep},
-        {kReplyMonthlyLimit, kCodeMonthlyLimit}, {kReplyRewardFailed, kCodeRewardFailed},
-        {kReplyTransferWhenReady, kCodeTransferReady}, {kReplyTransferWhenPlaying, kCodeTransferPlaying},
-        {kReplySilverBelowRoom, kCodeSilverRoomMinimum}, {kReplySilverAboveRoom, kCodeSilverRoomLimit},
-        {kNoteServerText, kOnServerText}, {kNotePlayerCalled, kOnPlayerCalled},
-        {kNoteChatMessage, kOnChatMessage}, {kNoteQuitRequest, kOnQuitRequest},
-        {kNoteQuitAnswer, kOnQuitAnswer}, {kNoteGameEndedByLeave, kOnGameEndedByLeave},
-        {kNotePlayerLeftSeat, kOnPlayerLeftSeat}, {kNotePlayerSeated, kOnPlayerSeated},
+        {kReqCheckSilverCarryForStart, kCheckSilverCarryForStart},
+        {kReqTableValue, kSendTableValue},
+        {kReqCallPlayer, kCallPlayer},
+        {kReqChat, kSendChat},
+        {kReqChatText, kSendChatText},
+        {kReqQuit, kRequestQuit},
+        {kReqAnswerQuit, kAnswerQuit},
+        {kReqLoginMatch, kLoginMatch},
+        {kReqMatchCheckIn, kSendMatchCheckIn},
+        {kReqPlayerInfo, kRequestPlayerInfo},
+        {kReqSignUpMatch, kSignUpMatch},
+        {kReqWithdrawMatch, kWithdrawMatch},
+        {kReqChangeTable, kChangeTable},
+        {kReqCheckSilverCarry, kCheckSilverCarry},
+        {kReqClaimSilverReward, kClaimSilverReward},
+        {kReqClaimSubsidy, kClaimSubsidy},
+        {kReqClaimSubsidyEx, kClaimSubsidyEx},
+        {kReqSubsidyConfig, kRequestSubsidyConfig},
+        {kReqLottery, kSendLotteryRequest},
+        {kReqLotteryEx, kSendLotteryRequestEx},
+        {kReqTaskAward, kClaimTaskAward},
+        {kReqLookOnPermission, kSetLookOnPermission},
+        {kResultDone, kCodeDone},
+        {kResultServerText, kCodeServerText},
+        {kReplyGameFlags, kCodeGameInProgress},
+        {kReplyEntered, kCodeEntered},
+        {kReplyEnteredDuringGame, kCodeReentered},
+        {kReplyEnteredDuringGameAlt, kCodeOnlooking},
+        {kReplyLoginAccepted, kCodeMatchEntered},
+        {kReplyLoginNotSignedUp, kCodeMatchNotSignedUp},
+        {kReplyTooLittleSilver, kCodeCarryTooLittle},
+        {kReplyTooMuchSilver, kCodeCarryTooMuch},
+        {kReplyChangeTableRefused, kCodeChangeTooOften},
+        {kReplyLeaveRandomWait, kCodeLeaveRandomWait},
+        {kReplyLeaveRefused, kCodeLeaveRefused},
+        {kReplyResultPending, kCodeResultPending},
+        {kReplyBadProtection, kCodeBadArgument},
+        {kReplySafeBoxShort, kCodeSafeBoxShort},
+        {kReplyProtectionLockedOut, kCodeProtectionLocked},
+        {kReplyGiftGames, kCodeGiftGamesLeft},
+        {kReplyDailyLimit, kCodeDailyLimit},
+        {kReplyGiftKeepSilver, kCodeGiftKeep},
+        {kReplyMonthlyLimit, kCodeMonthlyLimit},
+        {kReplyRewardFailed, kCodeRewardFailed},
+        {kReplyTransferWhenReady, kCodeTransferReady},
+        {kReplyTransferWhenPlaying, kCodeTransferPlaying},
+        {kReplySilverBelowRoom, kCodeSilverRoomMinimum},
+        {kReplySilverAboveRoom, kCodeSilverRoomLimit},
+        {kNoteServerText, kOnServerText},
+        {kNotePlayerCalled, kOnPlayerCalled},
+        {kNoteChatMessage, kOnChatMessage},
+        {kNoteQuitRequest, kOnQuitRequest},
+        {kNoteQuitAnswer, kOnQuitAnswer},
+        {kNoteGameEndedByLeave, kOnGameEndedByLeave},
+        {kNotePlayerLeftSeat, kOnPlayerLeftSeat},
+        {kNotePlayerSeated, kOnPlayerSeated},
         {kNoteTableChat, kOnTableChat},
     };
     for (const auto& p : pairs)
@@ -699,26 +892,108 @@ TEST(FrameRequests, FieldsPastTheHeadSitAtTheirOffsets)
         {"leave: own chair", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 24, kOwnChair},
         {"leave: own user", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 28, kOwnUser},
         {"leave: machine id", [](CannedConnection& c) { c.SendLeave(1002, 1); }, 32, m0},
-        {"ask to leave: own user", [](CannedConnection& c) { std::string t; c.RequestLeave(t, 1002, 1); }, 28, kOwnUser},
-        {"reward: machine id", [](CannedConnection& c) { std::string t; c.ClaimSilverReward(t, 4); }, 28, m0},
-        {"failed notification: length", [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 28, 9},
-        {"failed notification: zero", [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 24, 0},
+        {"ask to leave: own user",
+         [](CannedConnection& c) {
+             std::string t;
+             c.RequestLeave(t, 1002, 1);
+         },
+         28, kOwnUser},
+        {"reward: machine id",
+         [](CannedConnection& c) {
+             std::string t;
+             c.ClaimSilverReward(t, 4);
+         },
+         28, m0},
+        {"failed notification: length",
+         [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 28, 9},
+        {"failed notification: zero",
+         [](CannedConnection& c) { c.ReportFailedNotification(211010, nullptr, 9); }, 24, 0},
         {"lottery: nickname", [](CannedConnection& c) { c.SendLotteryRequest(); }, 28, nick0},
         {"lottery: machine id", [](CannedConnection& c) { c.SendLotteryRequestEx(); }, 60, m0},
         {"task award: value", [](CannedConnection& c) { c.ClaimTaskAward(8); }, 52, 8},
-        {"subsidy: value", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidy(t, 3, 1, &r); }, 52, 3},
-        {"subsidy: kind", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidy(t, 3, 1, &r); }, 56, 1},
-        {"subsidy ex: machine id", [](CannedConnection& c) { std::string t; int r; c.ClaimSubsidyEx(t, 3, 0, &r); }, 72, m0},
-        {"from the box: answer", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 24, ans0},
-        {"from the box: machine id", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 48, m0},
-        {"from the box: seat silver", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 80, 4321},
-        {"from the box: direction", [](CannedConnection& c) { std::string t; c.TransferFromSafeBox(t, 40, "ans"); }, 84, 2},
-        {"to the box: no answer", [](CannedConnection& c) { std::string t; int a = 5, k = 0; c.TransferToSafeBox(t, a, k); }, 24, 0},
-        {"to the box: direction", [](CannedConnection& c) { std::string t; int a = 5, k = 0; c.TransferToSafeBox(t, a, k); }, 84, 1},
-        {"match login: word A", [](CannedConnection& c) { std::string t; c.LoginMatch(t); }, 64, 55},
-        {"match login: word B", [](CannedConnection& c) { std::string t; c.LoginMatch(t); }, 68, 66},
-        {"enter: word B", [](CannedConnection& c) { std::string t; c.EnterGame(t); }, 88, 66},
-        {"enter: machine id", [](CannedConnection& c) { std::string t; c.EnterGame(t); }, 24, m0},
+        {"subsidy: value",
+         [](CannedConnection& c) {
+             std::string t;
+             int r;
+             c.ClaimSubsidy(t, 3, 1, &r);
+         },
+         52, 3},
+        {"subsidy: kind",
+         [](CannedConnection& c) {
+             std::string t;
+             int r;
+             c.ClaimSubsidy(t, 3, 1, &r);
+         },
+         56, 1},
+        {"subsidy ex: machine id",
+         [](CannedConnection& c) {
+             std::string t;
+             int r;
+             c.ClaimSubsidyEx(t, 3, 0, &r);
+         },
+         72, m0},
+        {"from the box: answer",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, "ans");
+         },
+         24, ans0},
+        {"from the box: machine id",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, "ans");
+         },
+         48, m0},
+        {"from the box: seat silver",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, "ans");
+         },
+         80, 4321},
+        {"from the box: direction",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, "ans");
+         },
+         84, 2},
+        {"to the box: no answer",
+         [](CannedConnection& c) {
+             std::string t;
+             int a = 5, k = 0;
+             c.TransferToSafeBox(t, a, k);
+         },
+         24, 0},
+        {"to the box: direction",
+         [](CannedConnection& c) {
+             std::string t;
+             int a = 5, k = 0;
+             c.TransferToSafeBox(t, a, k);
+         },
+         84, 1},
+        {"match login: word A",
+         [](CannedConnection& c) {
+             std::string t;
+             c.LoginMatch(t);
+         },
+         64, 55},
+        {"match login: word B",
+         [](CannedConnection& c) {
+             std::string t;
+             c.LoginMatch(t);
+         },
+         68, 66},
+        {"enter: word B",
+         [](CannedConnection& c) {
+             std::string t;
+             c.EnterGame(t);
+         },
+         88, 66},
+        {"enter: machine id",
+         [](CannedConnection& c) {
+             std::string t;
+             c.EnterGame(t);
+         },
+         24, m0},
     };
     for (const auto& row : rows) {
         Canned f;

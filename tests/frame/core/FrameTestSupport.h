@@ -150,6 +150,9 @@ void Put(std::vector<uint8_t>& out, std::size_t at, const T& value)
     std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
-inline void PutWord(std::vector<uint8_t>& out, std::size_t at, int32_t value) { Put(out, at, value); }
+inline void PutWord(std::vector<uint8_t>& out, std::size_t at, int32_t value)
+{
+    Put(out, at, value);
+}
 
 }  // namespace frametest

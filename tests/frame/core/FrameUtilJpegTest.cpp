@@ -15,9 +15,15 @@ namespace {
 
 using Decoded = lmtest::DecodedJpeg;
 
-bool DecodeJpeg(const std::string& path, Decoded* out) { return lmtest::DecodeJpegFile(path, out); }
+bool DecodeJpeg(const std::string& path, Decoded* out)
+{
+    return lmtest::DecodeJpegFile(path, out);
+}
 
-int Luma(const uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000; }
+int Luma(const uint8_t* p)
+{
+    return (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+}
 
 TEST(FrameUtilJpeg, TwoByTwoBottomUpImageIsWrittenUpright)
 {
@@ -64,8 +70,8 @@ TEST(FrameUtilJpeg, DesktopShotIsTheMainWindowsLastPresentedFrame)
 {
     ASSERT_TRUE(host::InitDisplay(host::DisplayKind::kHeadless));
     host::Window window;
-    ASSERT_TRUE(window.CreateEx(0, host::AfxRegisterWndClass(0), "main", host::WS_OVERLAPPED | host::WS_VISIBLE, 0, 0,
-                                64, 32, 0));
+    ASSERT_TRUE(window.CreateEx(0, host::AfxRegisterWndClass(0), "main",
+                                host::WS_OVERLAPPED | host::WS_VISIBLE, 0, 0, 64, 32, 0));
     host::SetThreadMainWindow(window.GetSafeHwnd());
     const std::string path = host::GetDataFolder() + "/desk.jpg";
     EXPECT_EQ(SaveDesktopJpeg(path.c_str(), 90), 0);  // nothing presented yet
@@ -99,10 +105,11 @@ TEST(FrameUtilJpeg, DesktopShotIsTheMainWindowsLastPresentedFrame)
 TEST(FrameUtilJpeg, UnwritablePathShowsTheBoxAndEncoderErrorsReturnZero)
 {
     std::string shown;
-    auto previous = host::SetMessageBoxHook([&](host::HWND, const std::string& text, const std::string&, host::UINT) {
-        shown = text;
-        return host::IDOK;
-    });
+    auto previous =
+        host::SetMessageBoxHook([&](host::HWND, const std::string& text, const std::string&, host::UINT) {
+            shown = text;
+            return host::IDOK;
+        });
     const uint8_t pixel[3] = {1, 2, 3};
     const std::string bad = host::GetDataFolder() + "/missing/folder/x.jpg";
     EXPECT_EQ(WriteRgbJpeg(bad.c_str(), pixel, 1, 1, 90), 0);

@@ -65,9 +65,9 @@ TEST(FrameUtil, ParseRgbColorCases)
         host::COLORREF expected;
     };
     const Case cases[] = {
-        {"255 0 0", 0x0000FF},   {"0 128 255", 0xFF8000}, {"7", 0x070707},        {"1 2", 0x020201},
-        {"10  20 30 ", 0x1E140A}, {" 10 20", 0x140A0A}, {"-1 0 0", 0x0000FF}, {"0 -2 0", 0x00FE00}, {"300 0 0", 0x00002C},
-        {"", 0x123456},          {"abc", 0x000000},
+        {"255 0 0", 0x0000FF},    {"0 128 255", 0xFF8000}, {"7", 0x070707},      {"1 2", 0x020201},
+        {"10  20 30 ", 0x1E140A}, {" 10 20", 0x140A0A},    {"-1 0 0", 0x0000FF}, {"0 -2 0", 0x00FE00},
+        {"300 0 0", 0x00002C},    {"", 0x123456},          {"abc", 0x000000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseRgbColor(c.text, 0x123456), c.expected) << '"' << c.text << '"';
@@ -170,9 +170,9 @@ TEST(FrameUtil, SettingsWithMissingKeysAndEmptyValues)
     frametest::TestApp app;
     EXPECT_EQ(app.IsMatch(), 1);
     EXPECT_EQ(app.GetAdvHeaderColor(), 0x030201u);
-    EXPECT_EQ(app.GetAdvTextColor(), 0u);           // empty value
-    EXPECT_EQ(app.GetAdvBkColor(), 0xE5F1E1u);      // missing key
-    EXPECT_EQ(app.GetAdvGridColor(), 0xD9E6D8u);    // blanks only
+    EXPECT_EQ(app.GetAdvTextColor(), 0u);         // empty value
+    EXPECT_EQ(app.GetAdvBkColor(), 0xE5F1E1u);    // missing key
+    EXPECT_EQ(app.GetAdvGridColor(), 0xD9E6D8u);  // blanks only
     EXPECT_EQ(app.GetTitleTextColor(), 0x090909u);
 
     // A skin path that climbs out of the data folder is refused; the skins folder serves then.

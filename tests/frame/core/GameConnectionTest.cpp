@@ -120,8 +120,9 @@ TEST(GameConnection, ProxySettingsComeFromTheProxySectionWithDefaults)
     EXPECT_EQ(defaults.GetProxySettings().Sock, 3);
     EXPECT_STREQ(defaults.GetProxyHost(), "");
 
-    ASSERT_TRUE(host::WriteWholeFile(ini, "[PROXY]\nNeed=1\nPort=3128\nSock=4\nHost=proxy.lan\n"
-                                          "User=ann\npwd=0123456789012345678901234567890123456789\n"));
+    ASSERT_TRUE(host::WriteWholeFile(ini,
+                                     "[PROXY]\nNeed=1\nPort=3128\nSock=4\nHost=proxy.lan\n"
+                                     "User=ann\npwd=0123456789012345678901234567890123456789\n"));
     CGameConnection c;
     c.LoadProxySettings(ini.c_str());
     EXPECT_EQ(c.GetProxySettings().Need, 1);
@@ -139,9 +140,9 @@ TEST(GameConnection, ServerTextsStopAtTheirLengthOnAWholeCharacter)
         std::string text;
     } rows[] = {
         {{'a', 'b', 0, 'c'}, "ab"},
-        {{'a', 'b', 'c'}, "abc"},                    // no NUL: the length ends it
-        {{'a', 0xD6, 0xD0, 0xB9}, "a\xD6\xD0"},      // a lead byte without its trail is dropped
-        {{0xD6, 0x5C, 0xD6}, "\xD6\x5C"},            // '\' as a trail byte stays with its lead
+        {{'a', 'b', 'c'}, "abc"},                // no NUL: the length ends it
+        {{'a', 0xD6, 0xD0, 0xB9}, "a\xD6\xD0"},  // a lead byte without its trail is dropped
+        {{0xD6, 0x5C, 0xD6}, "\xD6\x5C"},        // '\' as a trail byte stays with its lead
         {{}, ""},
     };
     for (const auto& row : rows)
@@ -188,9 +189,9 @@ TEST(GameConnectionNetTsan, CodesWithoutTextKeepTheCallersTextAndStatisticsCount
         int code;
         const char* text;
     } rows[] = {
-        {201130, 1, 10, "kept"},                // no table: code 10, no text
+        {201130, 1, 10, "kept"},               // no table: code 10, no text
         {299999, 1, 10000, "不支持的请求。"},  // unknown id
-        {201160, 0, 0, "kept"},                 // sent only: code 0, nothing back
+        {201160, 0, 0, "kept"},                // sent only: code 0, nothing back
     };
     uint32_t waited = 0;
     for (const auto& row : rows) {
@@ -382,8 +383,7 @@ TEST(GameConnectionNetTsan, ARefusingProxyGivesKindOneAndOpensNothing)
     ASSERT_TRUE(socks5.Ok()) << socks5.Why();
     const std::string ini = host::JoinPath(host::GetDataFolder(), "GameHall.ini");
     ASSERT_TRUE(host::WriteWholeFile(ini, "[PROXY]\nNeed=1\nPort=" + std::to_string(socks5.Port()) +
-                                              "\nSock=3\nHost=127.0.0.1\nUser=" + user +
-                                              "\npwd=wrong\n"));
+                                              "\nSock=3\nHost=127.0.0.1\nUser=" + user + "\npwd=wrong\n"));
     s.connection.LoadProxySettings(ini.c_str());
     int failure = 0;
     EXPECT_EQ(s.connection.ConnectServer("", "127.0.0.1", s.server->Port(), &failure), 0);

@@ -89,7 +89,10 @@ public:
     {
         calls.push_back("Details:" + std::to_string(record->userId));
     }
-    void PlaceDetailsNearPoint(int userId, int, int) override { calls.push_back("Place:" + std::to_string(userId)); }
+    void PlaceDetailsNearPoint(int userId, int, int) override
+    {
+        calls.push_back("Place:" + std::to_string(userId));
+    }
 };
 
 class WndApp : public frametest::TestApp {
@@ -237,7 +240,8 @@ TEST_F(GameFrameWndTest, PostedNotificationsKeepTheirOrder)
         message->bodyLength = 4;
         message->body = new uint8_t[4];
         std::memcpy(message->body, &i, 4);
-        ASSERT_TRUE(host::PostMessage(window.GetSafeHwnd(), kMsgServerNotify, reinterpret_cast<host::WPARAM>(envelope),
+        ASSERT_TRUE(host::PostMessage(window.GetSafeHwnd(), kMsgServerNotify,
+                                      reinterpret_cast<host::WPARAM>(envelope),
                                       reinterpret_cast<host::LPARAM>(message), KvxFreeNotifyPost));
     }
     Drain();
@@ -253,7 +257,8 @@ TEST_F(GameFrameWndTest, RelaysToADestroyedWindowAreFreed)
     auto* message = new KvxMessage{};
     message->bodyLength = 8;
     message->body = new uint8_t[8]();
-    ASSERT_TRUE(host::PostMessage(window.GetSafeHwnd(), kMsgServerNotify, reinterpret_cast<host::WPARAM>(envelope),
+    ASSERT_TRUE(host::PostMessage(window.GetSafeHwnd(), kMsgServerNotify,
+                                  reinterpret_cast<host::WPARAM>(envelope),
                                   reinterpret_cast<host::LPARAM>(message), KvxFreeNotifyPost));
     window.DestroyWindow();
     Drain();  // leak-checked: the deleter frees what the window never took
@@ -372,7 +377,7 @@ TEST_F(GameFrameWndTest, ClosingAtTheTableAsksWhatTheGameStateAllows)
         int quitCount;
         uint32_t roomFlags;
         const char* refusal;
-        const char* shown;   // scene call, message text start, or "" for none
+        const char* shown;  // scene call, message text start, or "" for none
         bool leaves;
         bool destroyed;
     } cases[] = {
@@ -462,7 +467,8 @@ protected:
     {
         std::string here = __FILE__;
         here = here.substr(0, here.rfind('/'));
-        const std::string out = host::JoinPath(lmtest::TestDataFolder(), std::string("notice-") + mode + ".out");
+        const std::string out =
+            host::JoinPath(lmtest::TestDataFolder(), std::string("notice-") + mode + ".out");
         if (!peer.Start({"/usr/bin/python3", here + "/../../peers/notice_http.py", mode, delay}, out))
             return 0;
         for (int i = 0; i < 200; ++i) {

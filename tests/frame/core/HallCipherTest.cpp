@@ -64,13 +64,16 @@ TEST(HallCipher, RecordsAgainstPythonAesEcb)
         enter[i] = static_cast<uint8_t>(i * 7 + 1);
     const std::string script = std::string("KEY='") + key + "'\n" + kPythonHead + R"(
 import struct
-page = ecb(bytes.fromhex(')" + Hex(pageWire.data(), pageWire.size()) + R"('), False)
-change = ecb(bytes.fromhex(')" + Hex(changeWire.data(), changeWire.size()) + R"('), False)
+page = ecb(bytes.fromhex(')" + Hex(pageWire.data(), pageWire.size()) +
+                               R"('), False)
+change = ecb(bytes.fromhex(')" +
+                               Hex(changeWire.data(), changeWire.size()) + R"('), False)
 w = struct.unpack_from('<5i', page)
 url = page[20:276].split(b'\0')[0].decode()
 print(len(page), *w, url, int(any(page[276:])))
 print(len(change), *struct.unpack_from('<7i', change), int(any(change[28:])))
-print(ecb(bytes.fromhex(')" + Hex(enter.data(), enter.size()) + R"('), True).hex())
+print(ecb(bytes.fromhex(')" + Hex(enter.data(), enter.size()) +
+                               R"('), True).hex())
 )";
     const std::string out = RunPython(script);
     if (out.empty())

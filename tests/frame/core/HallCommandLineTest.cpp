@@ -37,26 +37,29 @@ const std::string kGbkName = Repeat("牌", 64);  // 128 bytes
 TEST(HallCommandLine, TableOfLines)
 {
     const LineCase cases[] = {
-        {"nine fields, the rest zero", "\"" + kNineFields + "\"", HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0, "", 0, 0, 0, 0, 9},
-        {"fifteen fields", "\"" + kNineFields + "|1|沐溪牌局|21999|4|72|131072\"", HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 1,
-         "沐溪牌局", 21999, 4, 72, 131072, 15},
-        {"no quotes: nothing removed", kNineFields, HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0, "", 0, 0, 0, 0, 9},
-        {"a leading quote only keeps the last character", "\"7|h|30|4097|5|1001|3|2|1", HallLineResult::kOk, 7, "h", 2, 1,
-         0, "", 0, 0, 0, 0, 9},
-        {"31 separators: 30 fields", kNineFields + Repeat("|9", 23), HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 9, "9", 9, 9, 9,
-         9, 30},
-        {"a 32-byte host is refused", "7|" + Repeat("h", 32) + "|30|4097|5|1001|3|2|0", HallLineResult::kHostTooLong, 0, "", 0,
-         0, 0, "", 0, 0, 0, 0, 0},
-        {"a 31-byte host fits", "7|" + Repeat("h", 31) + "|30|4097|5|1001|3|2|0", HallLineResult::kOk, 7, Repeat("h", 31), 2, 0,
-         0, "", 0, 0, 0, 0, 9},
-        {"a 128-byte GBK name is cut on a character", kNineFields + "|0|" + kGbkName + "|0", HallLineResult::kOk, 7, "10.0.0.5",
-         2, 0, 0, Repeat("牌", 63), 0, 0, 0, 0, 12},
-        {"a trail byte 0x7C splits nothing", kNineFields + "|0|a\x81|b|21600", HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0,
-         "a\x81|b", 21600, 0, 0, 0, 12},
+        {"nine fields, the rest zero", "\"" + kNineFields + "\"", HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0,
+         "", 0, 0, 0, 0, 9},
+        {"fifteen fields", "\"" + kNineFields + "|1|沐溪牌局|21999|4|72|131072\"", HallLineResult::kOk, 7,
+         "10.0.0.5", 2, 0, 1, "沐溪牌局", 21999, 4, 72, 131072, 15},
+        {"no quotes: nothing removed", kNineFields, HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0, "", 0, 0, 0,
+         0, 9},
+        {"a leading quote only keeps the last character", "\"7|h|30|4097|5|1001|3|2|1", HallLineResult::kOk,
+         7, "h", 2, 1, 0, "", 0, 0, 0, 0, 9},
+        {"31 separators: 30 fields", kNineFields + Repeat("|9", 23), HallLineResult::kOk, 7, "10.0.0.5", 2, 0,
+         9, "9", 9, 9, 9, 9, 30},
+        {"a 32-byte host is refused", "7|" + Repeat("h", 32) + "|30|4097|5|1001|3|2|0",
+         HallLineResult::kHostTooLong, 0, "", 0, 0, 0, "", 0, 0, 0, 0, 0},
+        {"a 31-byte host fits", "7|" + Repeat("h", 31) + "|30|4097|5|1001|3|2|0", HallLineResult::kOk, 7,
+         Repeat("h", 31), 2, 0, 0, "", 0, 0, 0, 0, 9},
+        {"a 128-byte GBK name is cut on a character", kNineFields + "|0|" + kGbkName + "|0",
+         HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0, Repeat("牌", 63), 0, 0, 0, 0, 12},
+        {"a trail byte 0x7C splits nothing", kNineFields + "|0|a\x81|b|21600", HallLineResult::kOk, 7,
+         "10.0.0.5", 2, 0, 0, "a\x81|b", 21600, 0, 0, 0, 12},
         {"port 0", kNineFields + "|0|g|0", HallLineResult::kOk, 7, "10.0.0.5", 2, 0, 0, "g", 0, 0, 0, 0, 12},
-        {"numbers saturate", "99999999999|h|30|4097|5|1001|3|-99999999999|0", HallLineResult::kOk, 2147483647, "h",
-         -2147483647 - 1, 0, 0, "", 0, 0, 0, 0, 9},
-        {"eight fields", "7|h|30|4097|5|1001|3|2", HallLineResult::kTooFewFields, 0, "", 0, 0, 0, "", 0, 0, 0, 0, 0},
+        {"numbers saturate", "99999999999|h|30|4097|5|1001|3|-99999999999|0", HallLineResult::kOk, 2147483647,
+         "h", -2147483647 - 1, 0, 0, "", 0, 0, 0, 0, 9},
+        {"eight fields", "7|h|30|4097|5|1001|3|2", HallLineResult::kTooFewFields, 0, "", 0, 0, 0, "", 0, 0, 0,
+         0, 0},
         {"empty", "", HallLineResult::kTooFewFields, 0, "", 0, 0, 0, "", 0, 0, 0, 0, 0},
     };
     for (const LineCase& c : cases) {
@@ -105,11 +108,12 @@ TEST(HallCommandLine, ApplicationTakesFieldsAndDefaultPort)
 TEST(HallCommandLine, TooFewFieldsAsksToStartTheHall)
 {
     std::string shown;
-    auto previous = host::SetMessageBoxHook([&](host::HWND, const std::string& text, const std::string&, host::UINT type) {
-        shown = text;
-        EXPECT_EQ(type, host::MB_ICONINFORMATION | host::MB_YESNO);
-        return host::IDNO;
-    });
+    auto previous = host::SetMessageBoxHook(
+        [&](host::HWND, const std::string& text, const std::string&, host::UINT type) {
+            shown = text;
+            EXPECT_EQ(type, host::MB_ICONINFORMATION | host::MB_YESNO);
+            return host::IDNO;
+        });
     frametest::TestApp app;
     app.SetCommandLineText("1|2|3");
     EXPECT_FALSE(app.ParseHallCommandLine());

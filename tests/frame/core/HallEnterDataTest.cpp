@@ -24,7 +24,7 @@ struct EnterSpec {
     int ladderHeadCount = 0;
     int ladderMode = 0;
     std::vector<RoomLadderEntry> ladder;
-    int tableSeated = -1;   // -1: the size of seated
+    int tableSeated = -1;  // -1: the size of seated
     int tableOnlookers = -1;
 };
 
@@ -160,22 +160,36 @@ TEST(HallEnterData, BadDataIsRefusedOrFailsTheStart)
     struct Case {
         const char* name;
         std::function<void(EnterSpec&)> change;
-        int trim;         // bytes taken off the end
+        int trim;  // bytes taken off the end
         int result;
         bool changesRoom;  // whether the room record was taken
     };
     const Case cases[] = {
         {"chair 8 is skipped", [](EnterSpec& s) { s.seated.push_back(Player(1008, 8)); }, 0, 1, true},
-        {"n = 9", [](EnterSpec& s) { s.tableSeated = 9; for (int i = 0; i < 6; ++i) s.seated.push_back(Player(1100 + i, 7)); },
+        {"n = 9",
+         [](EnterSpec& s) {
+             s.tableSeated = 9;
+             for (int i = 0; i < 6; ++i)
+                 s.seated.push_back(Player(1100 + i, 7));
+         },
          0, 0, false},
-        {"m = 65", [](EnterSpec& s) { s.tableOnlookers = 65; s.onlookers.resize(65, Player(3000, 0, "x", 1)); }, 0, 0, false},
+        {"m = 65",
+         [](EnterSpec& s) {
+             s.tableOnlookers = 65;
+             s.onlookers.resize(65, Player(3000, 0, "x", 1));
+         },
+         0, 0, false},
         {"one byte short", [](EnterSpec&) {}, 1, 0, false},
         {"own record missing", [](EnterSpec& s) { s.seated.erase(s.seated.begin() + 1); }, 0, 0, true},
         {"own record on another chair", [](EnterSpec& s) { s.seated[1].chair = 1; }, 0, 0, true},
         {"own record with the onlooker flag", [](EnterSpec& s) { s.seated[1].lookOn = 1; }, 0, 0, true},
         {"ladder count mismatch leaves the ladder", [](EnterSpec& s) { s.ladderHeadCount = 3; }, 0, 1, true},
-        {"a ladder over 1000 entries", [](EnterSpec& s) { s.room.ladderCount = 1001; s.ladderHeadCount = 1001; }, 0, 0,
-         false},
+        {"a ladder over 1000 entries",
+         [](EnterSpec& s) {
+             s.room.ladderCount = 1001;
+             s.ladderHeadCount = 1001;
+         },
+         0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -99,11 +99,12 @@ public:
         log_ = base_ + "hall.jsonl";
         ::unlink(log_.c_str());  // so the start line read is this run's
         lmtest::WriteTextFile(base_ + "s.txt", scenario);
-        if (!process_.Start({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario", base_ + "s.txt", "--log",
-                             log_, "--window-dir", folder_},
+        if (!process_.Start({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario", base_ + "s.txt",
+                             "--log", log_, "--window-dir", folder_},
                             base_ + "hallsim.out"))
             return false;
-        const std::string start = WaitFor([](const std::string& l) { return JsonText(l, "event") == "start"; });
+        const std::string start =
+            WaitFor([](const std::string& l) { return JsonText(l, "event") == "start"; });
         hall = static_cast<host::HWND>(JsonInt(start, "hall", 0));
         frame = static_cast<host::HWND>(JsonInt(start, "frame", 0));
         line = start;
@@ -186,7 +187,8 @@ private:
 };
 
 const char* const kScenario =
-    "game-id 20\nroom 30\nuid 1001\ntable 3\nchair 2\nadvert-host ad.example\nnotice-host notice.example:8080\n"
+    "game-id 20\nroom 30\nuid 1001\ntable 3\nchair 2\nadvert-host ad.example\nnotice-host "
+    "notice.example:8080\n"
     "player 1000 0 east\nladder 30 0 100\nladder 31 100 500\n";
 
 void StartApp(frametest::TestApp& app, const HallSim& sim, MainWindow* main)
@@ -233,51 +235,164 @@ TEST(HallLinkRecords, OutgoingRecordsAsHallsimLogsThem)
         int closes;
     };
     const std::vector<Row> rows = {
-        {"announce, game", nullptr, [&](auto& a) { a.AnnounceMainWindow(main.GetSafeHwnd()); return 0; }, 0,
-         {{{"message", 37125}, {"wParam", mainHwnd}, {"lParam", 3}}}, 0},
-        {"announce, match", [](auto& a) { a.match = 1; },
-         [&](auto& a) { a.AnnounceMainWindow(main.GetSafeHwnd()); return 0; }, 0,
-         {{{"message", 37144}, {"wParam", mainHwnd}, {"lParam", 1001}}}, 0},
-        {"state report", nullptr, [&](auto& a) { a.NotifyHallOfState(static_cast<int>(mainHwnd)); return 0; }, 0,
-         {{{"type", 2}, {"size", 188}, {"wParam", mainHwnd}, {"reason", mainHwnd}, {"userId", 1001}, {"tableNo", 3},
-           {"chair", 2}, {"requiredMajor", 4}, {"lookOn", 0}, {"lost", 0}, {"gameId", 20}, {"requiredMinor", 7},
+        {"announce, game",
+         nullptr,
+         [&](auto& a) {
+             a.AnnounceMainWindow(main.GetSafeHwnd());
+             return 0;
+         },
+         0,
+         {{{"message", 37125}, {"wParam", mainHwnd}, {"lParam", 3}}},
+         0},
+        {"announce, match",
+         [](auto& a) { a.match = 1; },
+         [&](auto& a) {
+             a.AnnounceMainWindow(main.GetSafeHwnd());
+             return 0;
+         },
+         0,
+         {{{"message", 37144}, {"wParam", mainHwnd}, {"lParam", 1001}}},
+         0},
+        {"state report",
+         nullptr,
+         [&](auto& a) {
+             a.NotifyHallOfState(static_cast<int>(mainHwnd));
+             return 0;
+         },
+         0,
+         {{{"type", 2},
+           {"size", 188},
+           {"wParam", mainHwnd},
+           {"reason", mainHwnd},
+           {"userId", 1001},
+           {"tableNo", 3},
+           {"chair", 2},
+           {"requiredMajor", 4},
+           {"lookOn", 0},
+           {"lost", 0},
+           {"gameId", 20},
+           {"requiredMinor", 7},
            {"roomId", 30}}},
          0},
-        {"state report after a failed start", nullptr, [](auto& a) { a.NotifyHallOfState(0); return 0; }, 0,
-         {{{"type", 2}, {"wParam", 0}, {"reason", 0}}}, 0},
-        {"state report, lost while playing", [](auto& a) { a.SetLostWhilePlaying(1); },
-         [](auto& a) { a.NotifyHallOfState(9); return 0; }, 0, {{{"type", 5}, {"size", 188}, {"reason", 9}, {"lost", 1}}},
+        {"state report after a failed start",
+         nullptr,
+         [](auto& a) {
+             a.NotifyHallOfState(0);
+             return 0;
+         },
+         0,
+         {{{"type", 2}, {"wParam", 0}, {"reason", 0}}},
+         0},
+        {"state report, lost while playing",
+         [](auto& a) { a.SetLostWhilePlaying(1); },
+         [](auto& a) {
+             a.NotifyHallOfState(9);
+             return 0;
+         },
+         0,
+         {{{"type", 5}, {"size", 188}, {"reason", 9}, {"lost", 1}}},
          0},
         // (The flag is cleared again, or the application's end would start this program anew.)
-        {"state report, restarting", [](auto& a) { a.SetRestartOnExit(1); },
-         [](auto& a) { a.NotifyHallOfState(9); a.SetRestartOnExit(0); return 0; }, 0, {}, 0},
-        {"state report, offline", [](auto& a) { a.SetOfflineMode(1); },
-         [](auto& a) { a.NotifyHallOfState(9); return 0; }, 0, {}, 0},
-        {"state report, no hall", [](auto& a) { a.StartFields().hallWindow = 0; },
-         [](auto& a) { a.NotifyHallOfState(9); return 0; }, 0, {}, 0},
-        {"page", nullptr, [](auto& a) { return a.OpenPageInHall("http://ad.example/pay", 77); }, 1,
-         {{{"type", 11}, {"size", 544}, {"wParam", mainHwnd}, {"mainWindow", mainHwnd}, {"userId", 1001},
-           {"gameId", 20}, {"roomId", 30}, {"value", 77}, {"urlBytes", 21}}},
+        {"state report, restarting",
+         [](auto& a) { a.SetRestartOnExit(1); },
+         [](auto& a) {
+             a.NotifyHallOfState(9);
+             a.SetRestartOnExit(0);
+             return 0;
+         },
+         0,
+         {},
          0},
-        {"page, URL cut on a whole character", nullptr, [&](auto& a) { return a.OpenPageInHall(longUrl, 1); }, 1,
-         {{{"type", 11}, {"urlBytes", 254}}}, 0},
-        {"page, offline", [](auto& a) { a.SetOfflineMode(1); },
-         [](auto& a) { return a.OpenPageInHall("http://ad.example/", 1); }, 0, {}, 0},
-        {"room change", nullptr, [](auto& a) { return a.SendRoomChange(31); }, 1,
-         {{{"type", 15}, {"size", 160}, {"wParam", 0}, {"ladderMode", 0}, {"userId", 1001}, {"gameId", 20},
-           {"roomId", 30}, {"tableNo", 3}, {"chair", 2}, {"target", 31}}},
+        {"state report, offline",
+         [](auto& a) { a.SetOfflineMode(1); },
+         [](auto& a) {
+             a.NotifyHallOfState(9);
+             return 0;
+         },
+         0,
+         {},
+         0},
+        {"state report, no hall",
+         [](auto& a) { a.StartFields().hallWindow = 0; },
+         [](auto& a) {
+             a.NotifyHallOfState(9);
+             return 0;
+         },
+         0,
+         {},
+         0},
+        {"page",
+         nullptr,
+         [](auto& a) { return a.OpenPageInHall("http://ad.example/pay", 77); },
+         1,
+         {{{"type", 11},
+           {"size", 544},
+           {"wParam", mainHwnd},
+           {"mainWindow", mainHwnd},
+           {"userId", 1001},
+           {"gameId", 20},
+           {"roomId", 30},
+           {"value", 77},
+           {"urlBytes", 21}}},
+         0},
+        {"page, URL cut on a whole character",
+         nullptr,
+         [&](auto& a) { return a.OpenPageInHall(longUrl, 1); },
+         1,
+         {{{"type", 11}, {"urlBytes", 254}}},
+         0},
+        {"page, offline",
+         [](auto& a) { a.SetOfflineMode(1); },
+         [](auto& a) { return a.OpenPageInHall("http://ad.example/", 1); },
+         0,
+         {},
+         0},
+        {"room change",
+         nullptr,
+         [](auto& a) { return a.SendRoomChange(31); },
+         1,
+         {{{"type", 15},
+           {"size", 160},
+           {"wParam", 0},
+           {"ladderMode", 0},
+           {"userId", 1001},
+           {"gameId", 20},
+           {"roomId", 30},
+           {"tableNo", 3},
+           {"chair", 2},
+           {"target", 31}}},
          1},
-        {"room change while a game runs", [](auto& a) { a.SetGameRunning(); },
-         [](auto& a) { return a.SendRoomChange(31); }, 0, {}, 0},
-        {"room change without the room's ladder entry", [](auto& a) { a.SetLadderMode(0); },
-         [](auto& a) { return a.SendRoomChange(31); }, 0, {}, 0},
+        {"room change while a game runs",
+         [](auto& a) { a.SetGameRunning(); },
+         [](auto& a) { return a.SendRoomChange(31); },
+         0,
+         {},
+         0},
+        {"room change without the room's ladder entry",
+         [](auto& a) { a.SetLadderMode(0); },
+         [](auto& a) { return a.SendRoomChange(31); },
+         0,
+         {},
+         0},
         {"room change to no room", nullptr, [](auto& a) { return a.SendRoomChange(-1); }, 0, {}, 0},
-        {"room change, no hall", [](auto& a) { a.StartFields().hallWindow = 0; },
-         [](auto& a) { return a.SendRoomChange(31); }, 1, {}, 0},
-        {"notification word", nullptr, [](auto& a) { return a.PostToHall(kHallMsgNotification, 55); }, 1,
-         {{{"message", 37127}, {"wParam", mainHwnd}, {"lParam", 55}}}, 0},
-        {"show player", nullptr, [](auto& a) { return a.PostToHall(kHallMsgShowPlayer, 1003); }, 1,
-         {{{"message", 37128}, {"wParam", mainHwnd}, {"lParam", 1003}}}, 0},
+        {"room change, no hall",
+         [](auto& a) { a.StartFields().hallWindow = 0; },
+         [](auto& a) { return a.SendRoomChange(31); },
+         1,
+         {},
+         0},
+        {"notification word",
+         nullptr,
+         [](auto& a) { return a.PostToHall(kHallMsgNotification, 55); },
+         1,
+         {{{"message", 37127}, {"wParam", mainHwnd}, {"lParam", 55}}},
+         0},
+        {"show player",
+         nullptr,
+         [](auto& a) { return a.PostToHall(kHallMsgShowPlayer, 1003); },
+         1,
+         {{{"message", 37128}, {"wParam", mainHwnd}, {"lParam", 1003}}},
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -411,7 +526,8 @@ public:
         wc.lpfnWndProc = &WaitDialogThread::Proc;
         host::RegisterClass(wc);
         thread_ = host::StartThread([this]() -> host::DWORD {
-            window_ = host::CreateWindowEx(host::WS_EX_EXPORTED, "HallLinkWaitDialog", "", 0, 0, 0, 10, 10, 0);
+            window_ =
+                host::CreateWindowEx(host::WS_EX_EXPORTED, "HallLinkWaitDialog", "", 0, 0, 0, 10, 10, 0);
             ready_.Set();
             host::MSG msg;
             while (host::GetMessage(&msg, 0, 0, 0) > 0)
@@ -464,8 +580,8 @@ host::LRESULT SendReply(host::HWND to, const std::vector<uint8_t>& payload)
     cds.cbData = static_cast<host::DWORD>(payload.size());
     cds.lpData = const_cast<uint8_t*>(payload.data());
     host::DWORD_PTR answer = 0;
-    host::SendMessageTimeout(to, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds), host::SMTO_NORMAL, 2000,
-                             &answer);
+    host::SendMessageTimeout(to, host::WM_COPYDATA, 0, reinterpret_cast<host::LPARAM>(&cds),
+                             host::SMTO_NORMAL, 2000, &answer);
     return static_cast<host::LRESULT>(answer);
 }
 
@@ -475,8 +591,8 @@ TEST(HallLinkSignTsan, RepliesFromHallsimToTheWaitDialogsThread)
         const char* mode;
         host::DWORD waitMs;
         const char* sign;
-        bool endsEarly;          // the reply ends the wait before its time-out
-        long long handlerAnswer; // what the type-14 handler answered hallsim
+        bool endsEarly;           // the reply ends the wait before its time-out
+        long long handlerAnswer;  // what the type-14 handler answered hallsim
     };
     const Row rows[] = {
         {"ok", 4000, "S1001T0", true, 1},
@@ -505,7 +621,8 @@ TEST(HallLinkSignTsan, RepliesFromHallsimToTheWaitDialogsThread)
             EXPECT_GE(took, row.waitMs - 10);
         const std::string request =
             sim.WaitFor([](const std::string& l) { return JsonInt(l, "message") == kHallMsgSignRequest; });
-        EXPECT_TRUE(HasField(request, "wParam", dialog.Window()) && HasField(request, "lParam", 0)) << request;
+        EXPECT_TRUE(HasField(request, "wParam", dialog.Window()) && HasField(request, "lParam", 0))
+            << request;
         const std::string reply = sim.WaitFor(
             [](const std::string& l) { return JsonText(l, "event") == "sent" && JsonInt(l, "type") == 14; });
         EXPECT_TRUE(HasField(reply, "answer", row.handlerAnswer)) << reply;
@@ -558,7 +675,8 @@ TEST(HallLinkSign, SignedUrlsOnlyForAllowedHosts)
     StartApp(app, sim, &main);
     app.SetWaitDialogWindow(dialog.Window());
     EXPECT_EQ(app.SignUrl("http://ad.example/page", 1), "http://ad.example/page?uid=1001&sign=S1001T0");
-    EXPECT_EQ(app.SignUrl("https://notice.example/x?a=1", 1), "https://notice.example/x?a=1&uid=1001&sign=S1001T1");
+    EXPECT_EQ(app.SignUrl("https://notice.example/x?a=1", 1),
+              "https://notice.example/x?a=1&uid=1001&sign=S1001T1");
     EXPECT_EQ(sim.SentUntilMarker().size(), 2u);
     // Not allowed, or not asked for: the URL as it is, and nothing asked of the hall.
     EXPECT_EQ(app.SignUrl("http://evil.example/?a=1", 1), "http://evil.example/?a=1");
@@ -635,8 +753,8 @@ TEST(HallLinkSim, ScriptedRecordsReachTheMainWindow)
     const struct {
         const char* kind;
         int accepted;
-    } enters[] = {{"good", 1},        {"n9", 0},           {"chair8", 0}, {"short", 0},
-                  {"wrong-chair", 0}, {"wrong-onlooker", 0}};
+    } enters[] = {{"good", 1},  {"n9", 0},          {"chair8", 0},
+                  {"short", 0}, {"wrong-chair", 0}, {"wrong-onlooker", 0}};
     for (std::size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(enters[i].kind);
         const auto& sealed = main.payloads[i];
@@ -703,8 +821,8 @@ TEST(HallLinkSim, RefusesBadScenariosAndFolders)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lmtest::WriteTextFile(base + "bad.txt", c.scenario);
-        EXPECT_EQ(lmtest::RunTool({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario", base + "bad.txt", "--log",
-                                   base + "bad.jsonl", "--window-dir", c.folder}),
+        EXPECT_EQ(lmtest::RunTool({LM_HALLSIM, "--client", LM_HALL_CLIENT_STUB, "--scenario",
+                                   base + "bad.txt", "--log", base + "bad.jsonl", "--window-dir", c.folder}),
                   c.code);
     }
     EXPECT_EQ(lmtest::RunTool({LM_HALLSIM, "--scenario", base + "bad.txt"}), 2);  // no client

@@ -29,7 +29,10 @@ public:
     void OnGameEndedNoSilver(const uint8_t* body) override { Hit("OnGameEndedNoSilver", body); }
     void OnGameEndedNoScore(const uint8_t* body) override { Hit("OnGameEndedNoScore", body); }
     void OnGameEndedScoreTooHigh(const uint8_t* body) override { Hit("OnGameEndedScoreTooHigh", body); }
-    void OnGameEndedPlayerRoundLimit(const uint8_t* body) override { Hit("OnGameEndedPlayerRoundLimit", body); }
+    void OnGameEndedPlayerRoundLimit(const uint8_t* body) override
+    {
+        Hit("OnGameEndedPlayerRoundLimit", body);
+    }
     void OnGameEndedTableRoundLimit(const uint8_t* body) override { Hit("OnGameEndedTableRoundLimit", body); }
     void OnOutsideOpenHours(const uint8_t* body) override { Hit("OnOutsideOpenHours", body); }
     void OnGameEndedWithText(const uint8_t* body) override { Hit("OnGameEndedWithText", body); }
@@ -97,8 +100,8 @@ class CardStageSink : public RecordingSink {
 public:
     int DispatchNotification(int32_t id, const uint8_t* body, int length) override
     {
-        static const int32_t own[] = {201160, 211240, 211300, 221165, 221168, 221170, 223100,
-                                      229500, 229550, 229570, 229580};
+        static const int32_t own[] = {201160, 211240, 211300, 221165, 221168, 221170,
+                                      223100, 229500, 229550, 229570, 229580};
         bool mine = false;
         for (int32_t o : own)
             mine = mine || o == id;
@@ -117,7 +120,7 @@ class GameStageSink : public CardStageSink {
 public:
     int DispatchNotification(int32_t id, const uint8_t* body, int length) override
     {
-        static const int32_t own[] = {201160, 211040, 211080, 211160, 211240, 221170, 223100,
+        static const int32_t own[] = {201160, 211040, 211080, 211160,   211240,   221170,  223100,
                                       229500, 400001, 400002, 19840342, 19840343, 19840344};
         for (int32_t o : own) {
             if (o == id) {
@@ -134,66 +137,64 @@ TEST(NotifySink, EachFrameIdReachesItsOwnHandlerOnce)
     const struct {
         int32_t id;
         const char* handler;
-    } rows[] = {
-        {kNoteServerText, "OnServerText"},
-        {kNotePlayerCalled, "OnPlayerCalled"},
-        {kNoteChatMessage, "OnChatMessage"},
-        {kNoteQuitRequest, "OnQuitRequest"},
-        {kNoteQuitAnswer, "OnQuitAnswer"},
-        {kNoteServerMessageBox, "OnServerMessageBox"},
-        {kNoteGameEndedByLeave, "OnGameEndedByLeave"},
-        {kNotePlayerLeftSeat, "OnPlayerLeftSeat"},
-        {kNotePlayerSeated, "OnPlayerSeated"},
-        {kNoteOnlookerLeft, "OnOnlookerLeft"},
-        {kNoteHallMessage, "OnHallMessage"},
-        {kNoteTablePlayers, "OnTablePlayers"},
-        {kNotePlayersInfoUpdate, "OnPlayersInfoUpdate"},
-        {kNoteGameEndedNoSilver, "OnGameEndedNoSilver"},
-        {kNoteGameEndedUnseated, "OnGameEndedUnseated"},
-        {kNoteGameEndedNoScore, "OnGameEndedNoScore"},
-        {kNoteGameEndedScoreTooHigh, "OnGameEndedScoreTooHigh"},
-        {kNoteGameEndedPlayerRoundLimit, "OnGameEndedPlayerRoundLimit"},
-        {kNoteGameEndedTableRoundLimit, "OnGameEndedTableRoundLimit"},
-        {kNoteOutsideOpenHours, "OnOutsideOpenHours"},
-        {kNoteGameEndedWithText, "OnGameEndedWithText"},
-        {kNoteMatchChairs, "OnMatchChairs"},
-        {kNoteMatchRankList, "OnMatchRankList"},
-        {kNoteMatchEnded, "OnMatchEnded"},
-        {kNoteMatchResult, "OnMatchResult"},
-        {kNoteMatchBegun, "OnMatchBegun"},
-        {kNoteTableChat, "OnTableChat"},
-        {kNoteMatchCancelled, "OnMatchCancelled"},
-        {kNoteMatchNotice211202, "OnMatchNotice211202"},
-        {kNoteSignUpSucceeded, "OnSignUpSucceeded"},
-        {kNoteWithdrawn, "OnWithdrawn"},
-        {kNoteSignUpFailed, "OnSignUpFailed"},
-        {kNoteWithdrawFailed, "OnWithdrawFailed"},
-        {kNoteEliminationFull, "OnEliminationFull"},
-        {kNoteMatchTablesLeft, "OnMatchTablesLeft"},
-        {kNoteRoundTimeout, "OnRoundTimeout"},
-        {kNoteMatchPlayerDetails, "OnMatchPlayerDetails"},
-        {kNoteMatchListUpdate, "OnMatchListUpdate"},
-        {kNoteMatchBoardText, "OnMatchBoardText"},
-        {kNoteRoomNotice, "OnRoomNotice"},
-        {kNoteMatchOver, "OnMatchOver"},
-        {kNotePlayerStatus, "OnPlayerStatus"},
-        {kNotePlayerBadge, "OnPlayerBadge"},
-        {kNoteSeatResult, "OnSeatResult"},
-        {kNoteSeatSilver, "OnSeatSilver"},
-        {kNoteSeatScore, "OnSeatScore"},
-        {kNoteTableListUpdate, "OnTableListUpdate"},
-        {kNoteIdleWarning, "OnIdleWarning"},
-        {kNoteAmuletUsed, "OnAmuletUsed"},
-        {kNoteSeatNames, "OnSeatNames"},
-        {kNoteTableViewText, "OnTableViewText"},
-        {kNoteWealth, "OnWealth"},
-        {kNoteWealthEx, "OnWealthEx"},
-        {kNoteLotteryState, "OnLotteryState"},
-        {kNoteLotteryStateEx, "OnLotteryStateEx"},
-        {kNoteLotteryDraw, "OnLotteryDraw"},
-        {kNoteLotteryBroadcast, "OnLotteryBroadcast"},
-        {kNoteTaskAwardFailed, "OnTaskAwardFailed"}
-    };
+    } rows[] = {{kNoteServerText, "OnServerText"},
+                {kNotePlayerCalled, "OnPlayerCalled"},
+                {kNoteChatMessage, "OnChatMessage"},
+                {kNoteQuitRequest, "OnQuitRequest"},
+                {kNoteQuitAnswer, "OnQuitAnswer"},
+                {kNoteServerMessageBox, "OnServerMessageBox"},
+                {kNoteGameEndedByLeave, "OnGameEndedByLeave"},
+                {kNotePlayerLeftSeat, "OnPlayerLeftSeat"},
+                {kNotePlayerSeated, "OnPlayerSeated"},
+                {kNoteOnlookerLeft, "OnOnlookerLeft"},
+                {kNoteHallMessage, "OnHallMessage"},
+                {kNoteTablePlayers, "OnTablePlayers"},
+                {kNotePlayersInfoUpdate, "OnPlayersInfoUpdate"},
+                {kNoteGameEndedNoSilver, "OnGameEndedNoSilver"},
+                {kNoteGameEndedUnseated, "OnGameEndedUnseated"},
+                {kNoteGameEndedNoScore, "OnGameEndedNoScore"},
+                {kNoteGameEndedScoreTooHigh, "OnGameEndedScoreTooHigh"},
+                {kNoteGameEndedPlayerRoundLimit, "OnGameEndedPlayerRoundLimit"},
+                {kNoteGameEndedTableRoundLimit, "OnGameEndedTableRoundLimit"},
+                {kNoteOutsideOpenHours, "OnOutsideOpenHours"},
+                {kNoteGameEndedWithText, "OnGameEndedWithText"},
+                {kNoteMatchChairs, "OnMatchChairs"},
+                {kNoteMatchRankList, "OnMatchRankList"},
+                {kNoteMatchEnded, "OnMatchEnded"},
+                {kNoteMatchResult, "OnMatchResult"},
+                {kNoteMatchBegun, "OnMatchBegun"},
+                {kNoteTableChat, "OnTableChat"},
+                {kNoteMatchCancelled, "OnMatchCancelled"},
+                {kNoteMatchNotice211202, "OnMatchNotice211202"},
+                {kNoteSignUpSucceeded, "OnSignUpSucceeded"},
+                {kNoteWithdrawn, "OnWithdrawn"},
+                {kNoteSignUpFailed, "OnSignUpFailed"},
+                {kNoteWithdrawFailed, "OnWithdrawFailed"},
+                {kNoteEliminationFull, "OnEliminationFull"},
+                {kNoteMatchTablesLeft, "OnMatchTablesLeft"},
+                {kNoteRoundTimeout, "OnRoundTimeout"},
+                {kNoteMatchPlayerDetails, "OnMatchPlayerDetails"},
+                {kNoteMatchListUpdate, "OnMatchListUpdate"},
+                {kNoteMatchBoardText, "OnMatchBoardText"},
+                {kNoteRoomNotice, "OnRoomNotice"},
+                {kNoteMatchOver, "OnMatchOver"},
+                {kNotePlayerStatus, "OnPlayerStatus"},
+                {kNotePlayerBadge, "OnPlayerBadge"},
+                {kNoteSeatResult, "OnSeatResult"},
+                {kNoteSeatSilver, "OnSeatSilver"},
+                {kNoteSeatScore, "OnSeatScore"},
+                {kNoteTableListUpdate, "OnTableListUpdate"},
+                {kNoteIdleWarning, "OnIdleWarning"},
+                {kNoteAmuletUsed, "OnAmuletUsed"},
+                {kNoteSeatNames, "OnSeatNames"},
+                {kNoteTableViewText, "OnTableViewText"},
+                {kNoteWealth, "OnWealth"},
+                {kNoteWealthEx, "OnWealthEx"},
+                {kNoteLotteryState, "OnLotteryState"},
+                {kNoteLotteryStateEx, "OnLotteryStateEx"},
+                {kNoteLotteryDraw, "OnLotteryDraw"},
+                {kNoteLotteryBroadcast, "OnLotteryBroadcast"},
+                {kNoteTaskAwardFailed, "OnTaskAwardFailed"}};
     static_assert(sizeof(rows) / sizeof(rows[0]) == 58, "the frame's table has 58 ids");
     std::vector<std::string> seen;
     for (const auto& row : rows) {
@@ -217,7 +218,7 @@ TEST(NotifySink, StagesTakeTheirIdsBeforeTheFrame)
         int32_t id;
         std::vector<std::string> trace;
     } rows[] = {
-        {201160, {"game"}},                        // the game takes over a card-game id
+        {201160, {"game"}},  // the game takes over a card-game id
         {221170, {"game"}},
         {211040, {"game"}},
         {211300, {"card", "replay"}},
@@ -226,7 +227,7 @@ TEST(NotifySink, StagesTakeTheirIdsBeforeTheFrame)
         {201210, {"frame:OnChatMessage", "replay"}},  // a request id relayed back
         {211202, {"frame:OnMatchNotice211202", "replay"}},
         {211230, {"frame:OnRoundTimeout", "replay"}},
-        {123456, {"replay"}},                       // no stage knows it
+        {123456, {"replay"}},  // no stage knows it
     };
     for (const auto& row : rows) {
         GameStageSink sink;
@@ -368,8 +369,14 @@ TEST(NotifySink, TheReportOfAFailedDispatchCarriesTheRememberedNotification)
     ASSERT_EQ(connection.sentId, kReqFailedNotification);
     EXPECT_EQ(connection.sentWant, 0);
     ASSERT_EQ(connection.sent.size(), 128u);
-    const int32_t want[] = {frametest::kOwnUser, frametest::kRoomId, frametest::kOwnTable,
-                            frametest::kOwnTable, 0, 211028, 0, 10};
+    const int32_t want[] = {frametest::kOwnUser,
+                            frametest::kRoomId,
+                            frametest::kOwnTable,
+                            frametest::kOwnTable,
+                            0,
+                            211028,
+                            0,
+                            10};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(connection.Word(4 * i), want[i]) << "word " << i;
     EXPECT_EQ(connection.Word(36), 211030);

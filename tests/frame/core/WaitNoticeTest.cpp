@@ -25,11 +25,22 @@ struct BarCase {
 };
 
 const BarCase kBarCases[] = {
-    {"default green", 0x1A462E, 0x429473, {-23, -26, -13},
-     {RGB(115, 148, 65), RGB(92, 122, 52), RGB(69, 96, 39), RGB(46, 70, 26), RGB(69, 96, 39), RGB(92, 122, 52)}},
-    {"light on dark", RGB(200, 100, 10), RGB(100, 100, 0), {33, 0, 3},
-     {RGB(101, 100, 1), RGB(134, 100, 4), RGB(167, 100, 7), RGB(200, 100, 10), RGB(167, 100, 7), RGB(134, 100, 4)}},
-    {"a zero step below the background snaps to it", RGB(0, 0, 0), RGB(2, 5, 255), {0, -1, -85},
+    {"default green",
+     0x1A462E,
+     0x429473,
+     {-23, -26, -13},
+     {RGB(115, 148, 65), RGB(92, 122, 52), RGB(69, 96, 39), RGB(46, 70, 26), RGB(69, 96, 39),
+      RGB(92, 122, 52)}},
+    {"light on dark",
+     RGB(200, 100, 10),
+     RGB(100, 100, 0),
+     {33, 0, 3},
+     {RGB(101, 100, 1), RGB(134, 100, 4), RGB(167, 100, 7), RGB(200, 100, 10), RGB(167, 100, 7),
+      RGB(134, 100, 4)}},
+    {"a zero step below the background snaps to it",
+     RGB(0, 0, 0),
+     RGB(2, 5, 255),
+     {0, -1, -85},
      {RGB(2, 3, 255), RGB(2, 2, 170), RGB(2, 1, 85), RGB(0, 0, 0), RGB(2, 1, 85), RGB(2, 2, 170)}},
 };
 
@@ -38,11 +49,14 @@ TEST(WaitBar, SegmentsFadeFromTheForegroundOnBothSides)
     for (const BarCase& c : kBarCases) {
         CWaitBar bar;
         bar.SetColors(c.fg, c.bg);
-        for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(bar.GetStep(ch), c.steps[ch]) << c.name << " channel " << ch;
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(bar.Colours()[i], c.segments[i]) << c.name << " segment " << i;
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_EQ(bar.GetStep(ch), c.steps[ch]) << c.name << " channel " << ch;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(bar.Colours()[i], c.segments[i]) << c.name << " segment " << i;
         bar.OnTimer();  // forward: one place to the right, the last becomes the first
         EXPECT_EQ(bar.Colours()[0], c.segments[5]) << c.name;
-        for (int i = 1; i < 6; ++i) EXPECT_EQ(bar.Colours()[i], c.segments[i - 1]) << c.name;
+        for (int i = 1; i < 6; ++i)
+            EXPECT_EQ(bar.Colours()[i], c.segments[i - 1]) << c.name;
     }
 }
 
@@ -59,7 +73,8 @@ TEST(WaitBar, FadingStopsAtTheBackground)
 void Pump()
 {
     host::MSG msg;
-    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE)) host::DispatchMessage(&msg);
+    while (host::PeekMessage(&msg, 0, 0, 0, host::PM_REMOVE))
+        host::DispatchMessage(&msg);
 }
 
 class WaitNoticeClock : public ::testing::Test {
@@ -130,9 +145,12 @@ TEST_F(WaitNoticeClock, AutoHideScripts)
         Advance(20000);  // any earlier timer ends
         int n = 0;
         for (const Step& st : s.steps) {
-            if (st.kind == Step::kShow) dlg_.ShowText(("text " + std::to_string(n)).c_str(), st.value);
-            else if (st.kind == Step::kHide) dlg_.Hide();
-            else Advance(static_cast<std::uint64_t>(st.value));
+            if (st.kind == Step::kShow)
+                dlg_.ShowText(("text " + std::to_string(n)).c_str(), st.value);
+            else if (st.kind == Step::kHide)
+                dlg_.Hide();
+            else
+                Advance(static_cast<std::uint64_t>(st.value));
             EXPECT_EQ(Visible(), st.visibleAfter) << s.name << " step " << n;
             EXPECT_EQ(dlg_.HasAutoHideTimer(), st.timerAfter) << s.name << " step " << n;
             ++n;
@@ -182,7 +200,8 @@ void WriteBmp(const std::string& path, const std::vector<host::COLORREF>& row)
     const int stride = (w * 3 + 3) & ~3;
     std::vector<unsigned char> b(54 + stride, 0);
     auto put32 = [&](int at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<unsigned char>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';
@@ -219,8 +238,9 @@ TEST(WaitNoticeSkin, BitmapAndBarColoursFromTheSkinIni)
         host::COLORREF fg;
     };
     const Case cases[] = {
-        {"bitmap and colours", "[BitmapResource]\nCommDlgBK=bk.bmp\n[CommColors]\nWaitBarfg=10 20 30\nWaitBarbg=40 50 60\n",
-         true, RGB(10, 20, 30)},
+        {"bitmap and colours",
+         "[BitmapResource]\nCommDlgBK=bk.bmp\n[CommColors]\nWaitBarfg=10 20 30\nWaitBarbg=40 50 60\n", true,
+         RGB(10, 20, 30)},
         {"missing bitmap, default colours", "[BitmapResource]\nCommDlgBK=none.bmp\n", false, 0x1A462E},
         {"a name climbing out of the skin", "[BitmapResource]\nCommDlgBK=../outside.bmp\n", false, 0x1A462E},
         {"no ini at all", nullptr, false, 0x1A462E},
@@ -228,7 +248,8 @@ TEST(WaitNoticeSkin, BitmapAndBarColoursFromTheSkinIni)
     for (const Case& c : cases) {
         const std::string ini = dir + "/skin.ini";
         std::remove(ini.c_str());
-        if (c.ini) WriteText(ini, c.ini);
+        if (c.ini)
+            WriteText(ini, c.ini);
         CWaitNoticeDlg dlg;
         ASSERT_TRUE(dlg.Create(0, ini));
         EXPECT_EQ(dlg.GetSkinIniPath(), ini) << c.name;

@@ -29,8 +29,8 @@ public:
             back.cbData = sizeof(text) - 1;
             back.lpData = const_cast<char*>(text);
             DWORD_PTR answer = 0;
-            if (!host::SendMessageTimeout(g_parent, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&back), SMTO_NORMAL,
-                                          5000, &answer)) {
+            if (!host::SendMessageTimeout(g_parent, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&back),
+                                          SMTO_NORMAL, 5000, &answer)) {
                 return -1;
             }
             return static_cast<LRESULT>(answer) + 2;
