@@ -68,8 +68,8 @@ protected:
         const double a = Seconds(ours), b = Seconds(reference);
         if (a <= 0 || b <= 0)
             return;
-        std::printf("speed %-28s / %-26s = %6.2f (goal >= %.2f) %s\n", ours.c_str(), reference.c_str(), b / a, goal,
-                    b / a >= goal ? "ok" : "BELOW GOAL");
+        std::printf("speed %-28s / %-26s = %6.2f (goal >= %.2f) %s\n", ours.c_str(), reference.c_str(), b / a,
+                    goal, b / a >= goal ? "ok" : "BELOW GOAL");
     }
 
     // ours / (reference / parts), at most goal: a cost counted in a part of the reference.

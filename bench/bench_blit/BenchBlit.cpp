@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench/BenchGoals.h"
+#include "engine/core/GameCore.h"
 #include "engine/core/LmBlit.h"
 #include "engine/core/LmBlockPool.h"
-#include "engine/core/GameCore.h"
 #include "engine/core/LmGdiPaintModule.h"
 #include "engine/core/LmPaintJob.h"
 #include "engine/core/LmPictureFrames.h"
@@ -37,7 +37,8 @@ std::vector<uint32_t> MakeCard()
             const int edge = std::min(std::min(x, kCardW - 1 - x), std::min(y, kCardH - 1 - y));
             const bool corner = (x < 3 || x >= kCardW - 3) && (y < 3 || y >= kCardH - 3);
             const uint32_t a = corner ? 0 : edge == 0 ? 128 : 255;
-            px[size_t(y * kCardW + x)] = a << 24 | uint32_t((x * 3) & 255) << 16 | uint32_t((y * 2) & 255) << 8 | 200;
+            px[size_t(y * kCardW + x)] =
+                a << 24 | uint32_t((x * 3) & 255) << 16 | uint32_t((y * 2) & 255) << 8 | 200;
         }
     return px;
 }
@@ -84,7 +85,8 @@ void BlitCards(benchmark::State& state, double scale, double angle)
 void PixmanCards(benchmark::State& state, double scale, double angle)
 {
     Scene s;
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kCardW, kCardH, s.card.data(), kCardW * 4);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, kCardW, kCardH, s.card.data(), kCardW * 4);
     pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, s.target.data(), kW * 4);
     const int dw = int(kCardW * scale), dh = int(kCardH * scale);
     int boxW = dw, boxH = dh;
@@ -96,18 +98,22 @@ void PixmanCards(benchmark::State& state, double scale, double angle)
         const double r = std::sqrt(dw * dw / 4.0 + dh * dh / 4.0);
         if (angle != 0.0)
             boxW = boxH = int(2 * r);
-        pixman_transform_translate(&tr, nullptr, pixman_double_to_fixed(-boxW / 2.0), pixman_double_to_fixed(-boxH / 2.0));
-        pixman_transform_rotate(&tr, nullptr, pixman_double_to_fixed(std::cos(th)), pixman_double_to_fixed(std::sin(th)));
-        pixman_transform_scale(&tr, nullptr, pixman_double_to_fixed(1 / scale), pixman_double_to_fixed(1 / scale));
-        pixman_transform_translate(&tr, nullptr, pixman_double_to_fixed(kCardW / 2.0), pixman_double_to_fixed(kCardH / 2.0));
+        pixman_transform_translate(&tr, nullptr, pixman_double_to_fixed(-boxW / 2.0),
+                                   pixman_double_to_fixed(-boxH / 2.0));
+        pixman_transform_rotate(&tr, nullptr, pixman_double_to_fixed(std::cos(th)),
+                                pixman_double_to_fixed(std::sin(th)));
+        pixman_transform_scale(&tr, nullptr, pixman_double_to_fixed(1 / scale),
+                               pixman_double_to_fixed(1 / scale));
+        pixman_transform_translate(&tr, nullptr, pixman_double_to_fixed(kCardW / 2.0),
+                                   pixman_double_to_fixed(kCardH / 2.0));
         pixman_image_set_transform(src, &tr);
         pixman_image_set_filter(src, PIXMAN_FILTER_NEAREST, nullptr, 0);
         pixman_image_set_repeat(src, PIXMAN_REPEAT_NONE);
     }
     for (auto _ : state) {
         for (int i = 0; i < kCards; ++i)
-            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, s.xs[size_t(i)] - boxW / 2,
-                                     s.ys[size_t(i)] - boxH / 2, boxW, boxH);
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0,
+                                     s.xs[size_t(i)] - boxW / 2, s.ys[size_t(i)] - boxH / 2, boxW, boxH);
         benchmark::DoNotOptimize(s.target.data());
     }
     state.SetItemsProcessed(state.iterations() * kCards * kCardW * kCardH);
@@ -115,12 +121,30 @@ void PixmanCards(benchmark::State& state, double scale, double angle)
     pixman_image_unref(dst);
 }
 
-void BM_BlitAlpha32_Cards(benchmark::State& state) { BlitCards(state, 1.0, 0.0); }
-void BM_PixmanOver_Cards(benchmark::State& state) { PixmanCards(state, 1.0, 0.0); }
-void BM_BlitAlpha32_CardsScaled(benchmark::State& state) { BlitCards(state, 1.3, 0.0); }
-void BM_PixmanOver_CardsScaled(benchmark::State& state) { PixmanCards(state, 1.3, 0.0); }
-void BM_BlitRotatedAlpha32_Cards(benchmark::State& state) { BlitCards(state, 1.0, 30.0); }
-void BM_PixmanOver_CardsRotated(benchmark::State& state) { PixmanCards(state, 1.0, 30.0); }
+void BM_BlitAlpha32_Cards(benchmark::State& state)
+{
+    BlitCards(state, 1.0, 0.0);
+}
+void BM_PixmanOver_Cards(benchmark::State& state)
+{
+    PixmanCards(state, 1.0, 0.0);
+}
+void BM_BlitAlpha32_CardsScaled(benchmark::State& state)
+{
+    BlitCards(state, 1.3, 0.0);
+}
+void BM_PixmanOver_CardsScaled(benchmark::State& state)
+{
+    PixmanCards(state, 1.3, 0.0);
+}
+void BM_BlitRotatedAlpha32_Cards(benchmark::State& state)
+{
+    BlitCards(state, 1.0, 30.0);
+}
+void BM_PixmanOver_CardsRotated(benchmark::State& state)
+{
+    PixmanCards(state, 1.0, 30.0);
+}
 
 // A paint module over a 1920 x 1080 headless window, its view filled and presented once.
 class PaintView {
@@ -205,7 +229,8 @@ void BM_PaintOneCardPresent(benchmark::State& state)
 {
     PaintView view;
     const int x = view.scene.xs[7], y = view.scene.ys[7];
-    const host::RECT dirty{x - (kCardW + 1) / 2, y - (kCardH + 1) / 2, x + kCardW / 2 + 1, y + kCardH / 2 + 1};
+    const host::RECT dirty{x - (kCardW + 1) / 2, y - (kCardH + 1) / 2, x + kCardW / 2 + 1,
+                           y + kCardH / 2 + 1};
     for (auto _ : state)
         view.Paint(dirty, 7, 1);
 }

@@ -45,7 +45,10 @@ void LoadFive(GameCore& core)
 
 // A steady clock that moves 101 ms per reading of the core, so every module runs every tick.
 std::atomic<uint64_t> g_fakeNs{0};
-uint64_t FakeClock() { return g_fakeNs.fetch_add(101'000'000ull); }
+uint64_t FakeClock()
+{
+    return g_fakeNs.fetch_add(101'000'000ull);
+}
 
 void BM_EmptyTick(benchmark::State& state)
 {

@@ -46,7 +46,8 @@ public:
     host::DWORD commThread = 0;
     host::BOOL OnThreadMessage(const host::MSG& msg) override
     {
-        if (msg.message != kMsgBurst) return Thread::OnThreadMessage(msg);
+        if (msg.message != kMsgBurst)
+            return Thread::OnThreadMessage(msg);
         for (int i = 0; i < kBurst; ++i) {
             auto* envelope = new KvxEnvelope{};
             envelope->requestSerial = i;
@@ -55,10 +56,12 @@ public:
             message->body = new uint8_t[64]();
             const auto w = reinterpret_cast<host::WPARAM>(envelope);
             const auto l = reinterpret_cast<host::LPARAM>(message);
-            const host::BOOL ok = msg.wParam != 0
-                                      ? host::PostThreadMessage(commThread, kMsgServerNotify, w, l, KvxFreeNotifyPost)
-                                      : host::PostMessage(window, kMsgServerNotify, w, l, KvxFreeNotifyPost);
-            if (!ok) KvxFreeNotifyPost(kMsgServerNotify, w, l);
+            const host::BOOL ok =
+                msg.wParam != 0
+                    ? host::PostThreadMessage(commThread, kMsgServerNotify, w, l, KvxFreeNotifyPost)
+                    : host::PostMessage(window, kMsgServerNotify, w, l, KvxFreeNotifyPost);
+            if (!ok)
+                KvxFreeNotifyPost(kMsgServerNotify, w, l);
         }
         return host::TRUE;
     }
@@ -80,28 +83,40 @@ void RunBursts(benchmark::State& state, bool throughComm)
     net.commThread = CGameCommThread::RunningThreadId();
     net.CreateThread();
     if (throughComm) {
-        host::PostThreadMessage(net.commThread, kMsgCommSetRelayWindow, static_cast<host::WPARAM>(sink.GetSafeHwnd()), 0);
+        host::PostThreadMessage(net.commThread, kMsgCommSetRelayWindow,
+                                static_cast<host::WPARAM>(sink.GetSafeHwnd()), 0);
     }
     for (auto _ : state) {
         sink.received = 0;
         net.PostThreadMessage(kMsgBurst, throughComm ? 1 : 0, 0);
         host::MSG msg;
         while (sink.received < kBurst) {
-            if (host::GetMessage(&msg, 0, 0, 0) <= 0) break;
+            if (host::GetMessage(&msg, 0, 0, 0) <= 0)
+                break;
             host::DispatchMessage(&msg);
         }
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
     net.PostThreadMessage(host::WM_QUIT, 0, 0);
     net.Wait(host::INFINITE);
-    if (throughComm) CGameCommThread::Stop();
+    if (throughComm)
+        CGameCommThread::Stop();
     sink.DestroyWindow();
 }
 
-void BM_NotificationRelay(benchmark::State& state) { RunBursts(state, true); }
-void BM_DirectPost(benchmark::State& state) { RunBursts(state, false); }
+void BM_NotificationRelay(benchmark::State& state)
+{
+    RunBursts(state, true);
+}
+void BM_DirectPost(benchmark::State& state)
+{
+    RunBursts(state, false);
+}
 
 }  // namespace
 
-BENCHMARK(BM_NotificationRelay)->Name("BM_NotificationRelay/500")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_NotificationRelay)
+    ->Name("BM_NotificationRelay/500")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 BENCHMARK(BM_DirectPost)->Name("BM_DirectPost/500")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -21,7 +21,10 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kQuality = 80;
 
-std::string OutputPath() { return "/tmp/bench_frame_" + std::to_string(getpid()) + ".jpg"; }
+std::string OutputPath()
+{
+    return "/tmp/bench_frame_" + std::to_string(getpid()) + ".jpg";
+}
 
 // A table-like picture: smooth gradients with a little noise, as a game screen has.
 const std::vector<uint32_t>& Frame()
@@ -87,7 +90,8 @@ void BM_LibjpegEncode(benchmark::State& state)
         jpeg_set_quality(&info, kQuality, TRUE);
         jpeg_start_compress(&info, TRUE);
         while (info.next_scanline < info.image_height) {
-            JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * kWidth * 3);
+            JSAMPROW row =
+                const_cast<JSAMPROW>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * kWidth * 3);
             jpeg_write_scanlines(&info, &row, 1);
         }
         jpeg_finish_compress(&info);

@@ -124,7 +124,10 @@ void Percentiles(benchmark::State& state, std::vector<double>& us)
 }
 
 // Bytes on the wire for one request of kBody bytes, both stages off, with CRC.
-int RequestUnitSize() { return kBody + 28 + 40 + 60; }
+int RequestUnitSize()
+{
+    return kBody + 28 + 40 + 60;
+}
 
 }  // namespace
 
@@ -157,7 +160,8 @@ static void BM_RequestRoundTrip(benchmark::State& state)
             break;
         }
         KvxFreeMessage(&response);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     Percentiles(state, us);
     state.counters["wire_bytes"] = RequestUnitSize();
@@ -188,7 +192,8 @@ static void BM_RawTcpPingPong(benchmark::State& state)
             state.SkipWithError("ping-pong failed");
             break;
         }
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     Percentiles(state, us);
     state.counters["wire_bytes"] = size;
@@ -256,8 +261,9 @@ static void BM_NotificationBurst(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["ns_per_notification"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_notification"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * count),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     socket.Close();
     host::closesocket(peer);
 }

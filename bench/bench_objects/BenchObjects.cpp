@@ -28,7 +28,10 @@
 namespace {
 
 std::atomic<uint64_t> g_ns{0};
-uint64_t StepClock() { return g_ns.fetch_add(31'000'000ull); }  // 31 ms per reading
+uint64_t StepClock()
+{
+    return g_ns.fetch_add(31'000'000ull);
+}  // 31 ms per reading
 
 class PaintSink : public CLmModule {
 public:
@@ -102,8 +105,8 @@ void BM_UpdateDrawList(benchmark::State& state)
             o->Update();
         }
     }
-    state.counters["per_update_ns"] =
-        benchmark::Counter(300.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_update_ns"] = benchmark::Counter(
+        300.0 * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     if (!e.module->IsDrawListSorted())
         state.SkipWithError("unsorted");
 }

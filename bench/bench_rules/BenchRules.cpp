@@ -40,8 +40,7 @@ std::vector<Selection> TypicalSelections()
         } else {
             const int weight = cardoracle::Weight(hand[0], 1);
             for (int id : hand)
-                if (cardoracle::Weight(id, 1) == weight &&
-                    static_cast<int>(selection.size()) < size)
+                if (cardoracle::Weight(id, 1) == weight && static_cast<int>(selection.size()) < size)
                     selection.push_back(id);
         }
         selection.resize(kMaxHandCards, kNoCard);
@@ -80,16 +79,11 @@ struct TableCase {
 const std::vector<TableCase>& TableCases()
 {
     static const std::vector<TableCase> cases = {
-        {"single", Table(kGameSingle, 5, 1)},
-        {"pair", Table(kGamePair, 5, 2)},
-        {"straight5", Table(kGameStraight, 3, 5)},
-        {"pairrun3", Table(kGamePairRun, 2, 6)},
-        {"group3", Table(kGameGroup3, 305, 3)},
-        {"group4", Table(kGameGroup4, 405, 4)},
-        {"510K", Table(kGame510K, 430, 3)},
-        {"jokers2", Table(kGameJokers2, 450, 2)},
-        {"group6", Table(kGameGroup6, 605, 6)},
-        {"doublebomb", Table(kGameDoubleBomb, 3030302, 6)},
+        {"single", Table(kGameSingle, 5, 1)},      {"pair", Table(kGamePair, 5, 2)},
+        {"straight5", Table(kGameStraight, 3, 5)}, {"pairrun3", Table(kGamePairRun, 2, 6)},
+        {"group3", Table(kGameGroup3, 305, 3)},    {"group4", Table(kGameGroup4, 405, 4)},
+        {"510K", Table(kGame510K, 430, 3)},        {"jokers2", Table(kGameJokers2, 450, 2)},
+        {"group6", Table(kGameGroup6, 605, 6)},    {"doublebomb", Table(kGameDoubleBomb, 3030302, 6)},
     };
     return cases;
 }
@@ -165,23 +159,19 @@ void FindAllBeating(CGameLogic& logic, const Selection& hand, const CardCombinat
     benchmark::DoNotOptimize(logic.FindPairAbove(ids, n, buckets, kWeightBuckets, record));
     for (int len = 3; len <= 12; ++len) {
         record = table;
-        benchmark::DoNotOptimize(
-            logic.FindStraightAbove(ids, n, buckets, kWeightBuckets, record, len));
+        benchmark::DoNotOptimize(logic.FindStraightAbove(ids, n, buckets, kWeightBuckets, record, len));
         record = table;
-        benchmark::DoNotOptimize(
-            logic.FindPairRunAbove(ids, n, buckets, kWeightBuckets, record, len));
+        benchmark::DoNotOptimize(logic.FindPairRunAbove(ids, n, buckets, kWeightBuckets, record, len));
     }
     for (int size = 3; size <= 12; ++size) {
         record = table;
-        benchmark::DoNotOptimize(
-            logic.FindSameRankGroupAbove(ids, n, buckets, kWeightBuckets, record, size));
+        benchmark::DoNotOptimize(logic.FindSameRankGroupAbove(ids, n, buckets, kWeightBuckets, record, size));
     }
     record = table;
     benchmark::DoNotOptimize(logic.Find510KAbove(ids, n, buckets, kWeightBuckets, record));
     for (int jokers = 2; jokers <= 6; ++jokers) {
         record = table;
-        benchmark::DoNotOptimize(
-            logic.FindJokerGroupAbove(ids, n, buckets, kWeightBuckets, record, jokers));
+        benchmark::DoNotOptimize(logic.FindJokerGroupAbove(ids, n, buckets, kWeightBuckets, record, jokers));
     }
     record = table;
     benchmark::DoNotOptimize(logic.FindDoubleBombAbove(ids, n, buckets, kWeightBuckets, record));
@@ -215,12 +205,10 @@ void BM_OracleBeating(benchmark::State& state)
             benchmark::DoNotOptimize(cardoracle::FamilyValues(hand, 1, kGamePairRun, len));
         }
         for (int size = 3; size <= 12; ++size)
-            benchmark::DoNotOptimize(
-                cardoracle::FamilyValues(hand, 1, cardoracle::GroupType(size)));
+            benchmark::DoNotOptimize(cardoracle::FamilyValues(hand, 1, cardoracle::GroupType(size)));
         benchmark::DoNotOptimize(cardoracle::FamilyValues(hand, 1, kGame510K));
         for (int jokers = 2; jokers <= 6; ++jokers)
-            benchmark::DoNotOptimize(
-                cardoracle::FamilyValues(hand, 1, cardoracle::JokerType(jokers)));
+            benchmark::DoNotOptimize(cardoracle::FamilyValues(hand, 1, cardoracle::JokerType(jokers)));
         benchmark::DoNotOptimize(cardoracle::HasTwoBombParts(hand, 1));
     }
     state.SetItemsProcessed(state.iterations());

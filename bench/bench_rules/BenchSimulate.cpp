@@ -28,10 +28,8 @@ void BM_SimulateRound(benchmark::State& state)
         deals += sim.GetStats().deals;
         throws += sim.GetStats().throws;
     }
-    state.counters["deals/s"] = benchmark::Counter(static_cast<double>(deals),
-                                                   benchmark::Counter::kIsRate);
-    state.counters["throws/s"] = benchmark::Counter(static_cast<double>(throws),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["deals/s"] = benchmark::Counter(static_cast<double>(deals), benchmark::Counter::kIsRate);
+    state.counters["throws/s"] = benchmark::Counter(static_cast<double>(throws), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimulateRound)->Unit(benchmark::kMillisecond);
 
@@ -43,14 +41,13 @@ void BM_DealOnly(benchmark::State& state)
     logic.SeedTableGenerator(1);
     int outSeat = -1;
     for (auto _ : state) {
-        const int code = logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                                    INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX,
-                                                    0, 0, 0);
+        const int code = logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
+                                                    INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0);
         benchmark::DoNotOptimize(code);
         logic.ResetRound(0);
     }
-    state.counters["deals/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["deals/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DealOnly)->Unit(benchmark::kMicrosecond);
 

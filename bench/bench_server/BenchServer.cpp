@@ -44,8 +44,8 @@ int PlayInProcess(int games)
     int played = 0;
     for (int game = 0; game < games; ++game) {
         int outSeat = -1;
-        if (logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN,
-                                       INT32_MAX, INT32_MAX, INT32_MAX, 0, 0, 0) != kStartOk)
+        if (logic.CheckStartConditions(&outSeat, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, INT32_MIN, INT32_MAX,
+                                       INT32_MAX, INT32_MAX, 0, 0, 0) != kStartOk)
             break;
         for (int seat = 0; seat < 4; ++seat)
             logic.SetSeatTurnSeconds(seat, logic.ThrowSeconds());
@@ -252,8 +252,8 @@ static void BM_ServerRoundTrip(benchmark::State& state)
     int requestBytes = 0;
     int replyBytes = 0;
     RoundTripSizes(&requestBytes, &replyBytes);
-    std::vector<double> raw = RawPingPong(static_cast<int>(std::max<size_t>(us.size(), 200)),
-                                          requestBytes, replyBytes);
+    std::vector<double> raw =
+        RawPingPong(static_cast<int>(std::max<size_t>(us.size(), 200)), requestBytes, replyBytes);
     Percentiles(state, us, "");
     Percentiles(state, raw, "raw_");
     if (!us.empty() && !raw.empty())

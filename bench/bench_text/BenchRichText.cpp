@@ -50,7 +50,8 @@ void BM_AppendChatLine(benchmark::State& state)
         e.root->DeleteObject(view, 0);
         state.ResumeTiming();
     }
-    state.counters["lines/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AppendChatLine)->Arg(0)->Arg(1)->ArgName("second_thousand")->Unit(benchmark::kMillisecond);
 

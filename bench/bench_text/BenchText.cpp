@@ -55,8 +55,7 @@ void Report(benchmark::State& state, Bench& b)
 {
     const host::GlyphCache::Stats s = b.renderer.GetGlyphCache().GetStats();
     const double lookups = double(s.hits + s.misses);
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["hit_rate"] = lookups > 0 ? double(s.hits) / lookups : 0.0;
 }
 
@@ -105,8 +104,7 @@ void BM_MeasureChatLine(benchmark::State& state)
         b.renderer.MeasureText(0, 0, kChatLine, &w, &h);
         benchmark::DoNotOptimize(w);
     }
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeasureChatLine);
 
@@ -114,8 +112,9 @@ BENCHMARK(BM_MeasureChatLine);
 
 int main(int argc, char** argv)
 {
-    std::printf("bench_text: BM_DrawChatLine (warm / cold glyph cache, FreeType) next to the "
-                "references BM_DrawChatLine_SolidCells (no font work) and BM_MeasureChatLine\n");
+    std::printf(
+        "bench_text: BM_DrawChatLine (warm / cold glyph cache, FreeType) next to the "
+        "references BM_DrawChatLine_SolidCells (no font work) and BM_MeasureChatLine\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
