@@ -71,7 +71,10 @@ void LogLine(const std::vector<std::pair<std::string, std::string>>& fields)
     }
 }
 
-std::string Num(long long v) { return std::to_string(v); }
+std::string Num(long long v)
+{
+    return std::to_string(v);
+}
 
 // ---- state -------------------------------------------------------------------------------------
 struct PendingReply {
@@ -105,10 +108,15 @@ bool SendRecord(HWND target, int32_t type, const std::vector<uint8_t>& payload)
     cds.cbData = static_cast<DWORD>(payload.size());
     cds.lpData = const_cast<uint8_t*>(payload.data());
     DWORD_PTR answer = 0;
-    const bool ok = SendMessageTimeout(target, WM_COPYDATA, static_cast<WPARAM>(g_sim.hall),
-                                       reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, kHallSendTimeoutMs, &answer) != 0;
-    LogLine({{"event", "\"sent\""}, {"type", Num(type)}, {"size", Num(static_cast<long long>(payload.size()))},
-             {"target", Num(target)}, {"ok", ok ? "true" : "false"}, {"answer", Num(static_cast<long long>(answer))}});
+    const bool ok =
+        SendMessageTimeout(target, WM_COPYDATA, static_cast<WPARAM>(g_sim.hall),
+                           reinterpret_cast<LPARAM>(&cds), SMTO_NORMAL, kHallSendTimeoutMs, &answer) != 0;
+    LogLine({{"event", "\"sent\""},
+             {"type", Num(type)},
+             {"size", Num(static_cast<long long>(payload.size()))},
+             {"target", Num(target)},
+             {"ok", ok ? "true" : "false"},
+             {"answer", Num(static_cast<long long>(answer))}});
     return ok;
 }
 
@@ -149,10 +157,16 @@ void LogStateReport(int32_t type, WPARAM wParam, const uint8_t* data, DWORD size
         bool restZero = true;
         for (const int32_t w : r.zero)
             restZero = restZero && w == 0;
-        f.insert(f.end(), {{"reason", Num(r.reason)}, {"userId", Num(r.userId)}, {"tableNo", Num(r.tableNo)},
-                           {"chair", Num(r.chair)}, {"requiredMajor", Num(r.requiredMajor)},
-                           {"lookOn", Num(r.lookOn)}, {"lost", Num(r.lostWhilePlaying)}, {"gameId", Num(r.gameId)},
-                           {"requiredMinor", Num(r.requiredMinor)}, {"roomId", Num(r.roomId)},
+        f.insert(f.end(), {{"reason", Num(r.reason)},
+                           {"userId", Num(r.userId)},
+                           {"tableNo", Num(r.tableNo)},
+                           {"chair", Num(r.chair)},
+                           {"requiredMajor", Num(r.requiredMajor)},
+                           {"lookOn", Num(r.lookOn)},
+                           {"lost", Num(r.lostWhilePlaying)},
+                           {"gameId", Num(r.gameId)},
+                           {"requiredMinor", Num(r.requiredMinor)},
+                           {"roomId", Num(r.roomId)},
                            {"restZero", restZero ? "true" : "false"}});
     }
     LogLine(f);
@@ -176,15 +190,23 @@ void LogSealed(int32_t type, WPARAM wParam, const uint8_t* data, DWORD size)
         HallPageRequest r;
         std::memcpy(&r, plain.data(), sizeof(r));
         const std::string url(r.url, strnlen(r.url, sizeof(r.url)));
-        f.insert(f.end(), {{"mainWindow", Num(r.mainWindow)}, {"userId", Num(r.userId)}, {"gameId", Num(r.gameId)},
-                           {"roomId", Num(r.roomId)}, {"value", Num(r.value)}, {"url", JsonString(url)},
+        f.insert(f.end(), {{"mainWindow", Num(r.mainWindow)},
+                           {"userId", Num(r.userId)},
+                           {"gameId", Num(r.gameId)},
+                           {"roomId", Num(r.roomId)},
+                           {"value", Num(r.value)},
+                           {"url", JsonString(url)},
                            {"urlBytes", Num(static_cast<long long>(url.size()))},
                            {"restZero", AllZero(r.zero, sizeof(r.zero)) ? "true" : "false"}});
     } else if (type == kHallDataRoomChange && size == sizeof(HallRoomChange)) {
         HallRoomChange r;
         std::memcpy(&r, plain.data(), sizeof(r));
-        f.insert(f.end(), {{"ladderMode", Num(r.ladderMode)}, {"userId", Num(r.userId)}, {"gameId", Num(r.gameId)},
-                           {"roomId", Num(r.roomId)}, {"tableNo", Num(r.tableNo)}, {"chair", Num(r.chair)},
+        f.insert(f.end(), {{"ladderMode", Num(r.ladderMode)},
+                           {"userId", Num(r.userId)},
+                           {"gameId", Num(r.gameId)},
+                           {"roomId", Num(r.roomId)},
+                           {"tableNo", Num(r.tableNo)},
+                           {"chair", Num(r.chair)},
                            {"target", Num(r.targetRoomId)},
                            {"restZero", AllZero(r.zero, sizeof(r.zero)) ? "true" : "false"}});
     }
@@ -202,14 +224,20 @@ LRESULT OnCopyData(WPARAM wParam, const COPYDATASTRUCT* cds)
     else if (type == kHallDataPageRequest || type == kHallDataRoomChange)
         LogSealed(type, wParam, data, cds->cbData);
     else
-        LogLine({{"kind", "\"copydata\""}, {"type", Num(type)}, {"size", Num(cds->cbData)}, {"wParam", Num(wParam)}});
+        LogLine({{"kind", "\"copydata\""},
+                 {"type", Num(type)},
+                 {"size", Num(cds->cbData)},
+                 {"wParam", Num(wParam)}});
     return TRUE;
 }
 
 void OnPost(const char* window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    LogLine({{"kind", "\"post\""}, {"window", JsonString(window)}, {"message", Num(message)},
-             {"wParam", Num(static_cast<long long>(wParam))}, {"lParam", Num(static_cast<long long>(lParam))}});
+    LogLine({{"kind", "\"post\""},
+             {"window", JsonString(window)},
+             {"message", Num(message)},
+             {"wParam", Num(static_cast<long long>(wParam))},
+             {"lParam", Num(static_cast<long long>(lParam))}});
     if (std::strcmp(window, "hall") != 0)
         return;
     if (message == kHallMsgGameWindow || message == kHallMsgMatchWindow) {
@@ -234,7 +262,10 @@ int32_t ArgInt(const hallsim::Command& c, std::size_t i, int32_t fallback)
     return i < c.args.size() ? static_cast<int32_t>(std::strtol(c.args[i].c_str(), nullptr, 0)) : fallback;
 }
 
-bool NeedsMainWindow(const std::string& name) { return name.rfind("send-", 0) == 0; }
+bool NeedsMainWindow(const std::string& name)
+{
+    return name.rfind("send-", 0) == 0;
+}
 
 // Runs the steps that are due; false once the script asked to end.
 bool RunScript()
@@ -382,7 +413,8 @@ int main(int argc, char** argv)
     if (!folder.empty())
         SetWindowFolder(folder);
     if (!CheckWindowFolder(GetWindowFolder(), &why)) {
-        std::fprintf(stderr, "hallsim: window folder %s refused: %s\n", GetWindowFolder().c_str(), why.c_str());
+        std::fprintf(stderr, "hallsim: window folder %s refused: %s\n", GetWindowFolder().c_str(),
+                     why.c_str());
         return 1;
     }
     g_log = logPath.empty() ? stdout : std::fopen(logPath.c_str(), "w");
@@ -400,14 +432,18 @@ int main(int argc, char** argv)
     frameClass.lpfnWndProc = FrameProc;
     RegisterClass(frameClass);
     g_sim.hall = CreateWindowEx(WS_EX_EXPORTED, kHallClass, "hall", 0, 0, 0, 10, 10, 0);
-    g_sim.frame = CreateWindowEx(WS_EX_EXPORTED | WS_EX_EXPORTCLASS, kFrameClass, "hall frame", 0, 0, 0, 10, 10, 0);
+    g_sim.frame =
+        CreateWindowEx(WS_EX_EXPORTED | WS_EX_EXPORTCLASS, kFrameClass, "hall frame", 0, 0, 0, 10, 10, 0);
     if (g_sim.hall == 0 || g_sim.frame == 0) {
         std::fprintf(stderr, "hallsim: cannot export the hall's windows in %s\n", GetWindowFolder().c_str());
         return 1;
     }
 
     const std::string line = hallsim::BuildCommandLine(g_sim.scenario, static_cast<int32_t>(g_sim.hall));
-    LogLine({{"event", "\"start\""}, {"hall", Num(g_sim.hall)}, {"frame", Num(g_sim.frame)}, {"line", JsonString(line)},
+    LogLine({{"event", "\"start\""},
+             {"hall", Num(g_sim.hall)},
+             {"frame", Num(g_sim.frame)},
+             {"line", JsonString(line)},
              {"folder", JsonString(GetWindowFolder())}});
     ProcessOptions options;
     options.detached = false;

@@ -11,8 +11,8 @@ namespace hallsim {
 
 namespace {
 
-const char* const kCommands[] = {"send-enter", "send-onlooker", "send-left", "send-show", "send-13",
-                                 "sign",       "sleep",         "exit"};
+const char* const kCommands[] = {"send-enter", "send-onlooker", "send-left", "send-show",
+                                 "send-13",    "sign",          "sleep",     "exit"};
 
 bool ToInt(const std::string& text, int32_t* out)
 {

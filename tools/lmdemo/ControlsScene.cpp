@@ -7,8 +7,8 @@
 #include "tools/lmdemo/ControlsScene.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -275,7 +275,8 @@ public:
             ShowSystemBoard("数到了 100", 2);
             return 0;
         case kLmEvValueChosen:
-            std::snprintf(line, sizeof line, "进度条: %d%%", int(*reinterpret_cast<const double*>(e->p1) * 100 + 0.5));
+            std::snprintf(line, sizeof line, "进度条: %d%%",
+                          int(*reinterpret_cast<const double*>(e->p1) * 100 + 0.5));
             ShowSystemBoard(line, 2);
             return 0;
         default:
@@ -297,14 +298,16 @@ private:
             MakeFramesImage(i, 24, 24, 2, [](int x, int y, int f) -> uint32_t {
                 if (x < 2 || y < 2 || x >= 22 || y >= 22)
                     return 0xFFE0E0E0;
-                const bool tick = f == 1 && (std::abs((x - 6) - (y - 12)) <= 1 && x <= 10 ? true
-                                                                                          : std::abs((x - 10) + (y - 16)) <= 1 && x >= 10 && x <= 18);
+                const bool tick = f == 1 && (std::abs((x - 6) - (y - 12)) <= 1 && x <= 10
+                                                 ? true
+                                                 : std::abs((x - 10) + (y - 16)) <= 1 && x >= 10 && x <= 18);
                 return tick ? 0xFF30E060 : 0xFF303030;
             });
         });
         Store("demo_digits", [](LmImage* i) { MakeFramesImage(i, 12, 20, 10, DigitPixel); });
         Store("demo_bar_back", [](LmImage* i) {
-            MakeFramesImage(i, 220, 22, 1, [](int, int y, int) { return y < 2 || y >= 20 ? 0xFF606060u : 0xFF202020u; });
+            MakeFramesImage(i, 220, 22, 1,
+                            [](int, int y, int) { return y < 2 || y >= 20 ? 0xFF606060u : 0xFF202020u; });
         });
         Store("demo_bar_fill", [](LmImage* i) {
             MakeFramesImage(i, 200, 18, 1, [](int x, int, int) { return 0xFF2060C0u + uint32_t(x / 4); });
@@ -421,4 +424,7 @@ private:
 
 }  // namespace
 
-CLmArea* MakeControlsScene() { return new ControlsScene; }
+CLmArea* MakeControlsScene()
+{
+    return new ControlsScene;
+}

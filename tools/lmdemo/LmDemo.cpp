@@ -254,7 +254,8 @@ int ParseOptions(int argc, char** argv, Options* o)
         const char* value = argv[++i];
         if (std::strcmp(arg, "--run-ms") == 0) {
             if (!ParseCount(value, 0, INT_MAX, &o->runMs)) {
-                std::fprintf(stderr, "lmdemo: --run-ms wants a whole number of milliseconds, not '%s'\n", value);
+                std::fprintf(stderr, "lmdemo: --run-ms wants a whole number of milliseconds, not '%s'\n",
+                             value);
                 return 2;
             }
         } else if (std::strcmp(arg, "--screenshot") == 0) {
@@ -296,7 +297,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!host::InitDisplay(kind)) {
-        std::fprintf(stderr, "lmdemo: cannot open the display%s%s\n", kind == host::DisplayKind::kSdl ? " " : "",
+        std::fprintf(stderr, "lmdemo: cannot open the display%s%s\n",
+                     kind == host::DisplayKind::kSdl ? " " : "",
                      kind == host::DisplayKind::kSdl && std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
         return 1;
     }
@@ -329,8 +331,8 @@ int main(int argc, char** argv)
                 code = 1;
             } else if (errno = 0, !host::SavePresentedFrame(wnd.m_hWnd, options.screenshot)) {
                 const int e = errno;
-                std::fprintf(stderr, "lmdemo: cannot write %s%s%s\n", options.screenshot.c_str(), e ? ": " : "",
-                             e ? std::strerror(e) : "");
+                std::fprintf(stderr, "lmdemo: cannot write %s%s%s\n", options.screenshot.c_str(),
+                             e ? ": " : "", e ? std::strerror(e) : "");
                 code = 1;
             }
         }

@@ -114,4 +114,7 @@ private:
 
 }  // namespace
 
-CLmArea* MakeChatScene() { return new ChatScene; }
+CLmArea* MakeChatScene()
+{
+    return new ChatScene;
+}

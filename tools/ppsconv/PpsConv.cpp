@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "engine/core/LmFiles.h"
-#include "engine/core/LmImage.h"
 #include "engine/core/LmGdiPaintModule.h"
+#include "engine/core/LmImage.h"
 #include "engine/core/LmPps.h"
 #include "engine/core/LmPpsFile.h"
 #include "engine/core/LmResKey.h"
@@ -39,17 +39,18 @@ namespace {
 
 int Usage(std::FILE* to = stderr, int code = 2)
 {
-    std::fprintf(to,
-                 "usage: ppsconv -s WxH [-f FRAMES] [-k rgba|rgb|indexed|indexed-alpha|block] [-c CODEC]\n"
-                 "               [-p PALETTE] [-b BLOCK] [-t TRANSPARENT] [-d DELAYS] [--slices X,Y]\n"
-                 "               IN.raw OUT.pps\n"
-                 "       ppsconv [-c CODEC] [--slices X,Y] IN.png OUT.pps\n"
-                 "       ppsconv -i FILE.pps\n"
-                 "       ppsconv -x FILE.pps OUT.raw|OUT.png\n"
-                 "  -s WxH  size of raw input; -f frames; -k kind (default rgba); -c codec 1, 3, 4, 5, 6\n"
-                 "  -p PALETTE (R, G, B triples), -b BLOCK (32 bytes), -t TRANSPARENT colour or index,\n"
-                 "  -d DELAYS (ms, comma list); a picture file input (.png, .bmp, .gif ...) brings its own\n"
-                 "  size, kind, frames and delays, so -s, -f, -k, -p, -b, -t and -d are for raw input only.\n");
+    std::fprintf(
+        to,
+        "usage: ppsconv -s WxH [-f FRAMES] [-k rgba|rgb|indexed|indexed-alpha|block] [-c CODEC]\n"
+        "               [-p PALETTE] [-b BLOCK] [-t TRANSPARENT] [-d DELAYS] [--slices X,Y]\n"
+        "               IN.raw OUT.pps\n"
+        "       ppsconv [-c CODEC] [--slices X,Y] IN.png OUT.pps\n"
+        "       ppsconv -i FILE.pps\n"
+        "       ppsconv -x FILE.pps OUT.raw|OUT.png\n"
+        "  -s WxH  size of raw input; -f frames; -k kind (default rgba); -c codec 1, 3, 4, 5, 6\n"
+        "  -p PALETTE (R, G, B triples), -b BLOCK (32 bytes), -t TRANSPARENT colour or index,\n"
+        "  -d DELAYS (ms, comma list); a picture file input (.png, .bmp, .gif ...) brings its own\n"
+        "  size, kind, frames and delays, so -s, -f, -k, -p, -b, -t and -d are for raw input only.\n");
     return code;
 }
 
@@ -60,9 +61,15 @@ int Bad(const std::string& message)
     return 2;
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
 
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+int ErrnoOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
 
 bool ReadFile(const char* nativePath, std::vector<uint8_t>* out)
 {
@@ -122,7 +129,8 @@ int Info(const char* nativePath)
     const uint32_t total = DecodePps(file.data(), file.size(), &image);
     if (!total) {
         if (IsPictureInput(nativePath))
-            std::fprintf(stderr, "ppsconv: %s is a picture file, not a .pps (ppsconv %s OUT.pps converts it)\n",
+            std::fprintf(stderr,
+                         "ppsconv: %s is a picture file, not a .pps (ppsconv %s OUT.pps converts it)\n",
                          nativePath, nativePath);
         else
             std::fprintf(stderr, "ppsconv: %s is not a readable .pps picture\n", nativePath);
@@ -131,9 +139,10 @@ int Info(const char* nativePath)
     {
         LmPpsHeader h;
         std::memcpy(&h, file.data(), sizeof(h));
-        std::printf("codec %u flags 0x%x frames %u size %ux%u transparent 0x%x decoded %u file %u palette %u\n",
-                    h.codec, h.flags, h.frameCount, h.width, h.height, h.transparent, h.totalDecoded,
-                    h.fileLength, h.paletteCount);
+        std::printf(
+            "codec %u flags 0x%x frames %u size %ux%u transparent 0x%x decoded %u file %u palette %u\n",
+            h.codec, h.flags, h.frameCount, h.width, h.height, h.transparent, h.totalDecoded, h.fileLength,
+            h.paletteCount);
     }
     size_t at = sizeof(LmPpsHeader);
     if (image.flags & LM_IMG_BLOCK)
@@ -143,8 +152,8 @@ int Info(const char* nativePath)
     for (uint32_t f = 0; f < image.frameCount; ++f) {
         LmPpsFrameHead head;
         std::memcpy(&head, file.data() + at, sizeof(head));
-        std::printf("frame %u: flags 0x%02x delay %u colour %u alpha %u decoded %u\n", f, head.flags, head.delay,
-                    head.colourLength, head.alphaLength, head.decodedLength);
+        std::printf("frame %u: flags 0x%02x delay %u colour %u alpha %u decoded %u\n", f, head.flags,
+                    head.delay, head.colourLength, head.alphaLength, head.decodedLength);
         at += sizeof(head) + size_t(head.colourLength) + head.alphaLength;
     }
     if (image.flags & LM_IMG_SLICES)
@@ -208,7 +217,8 @@ int Extract(const char* nativePath, const char* outPath)
     if (GetFileExtLower(host::FromNativePath(outPath)) == ".png") {
         std::vector<uint32_t> argb;
         if (!ToArgb(image, &argb)) {
-            std::fprintf(stderr, "ppsconv: a block picture has no colours of its own; extract it as raw pixels\n");
+            std::fprintf(stderr,
+                         "ppsconv: a block picture has no colours of its own; extract it as raw pixels\n");
             ok = false;
         } else {
             errno = 0;
@@ -231,8 +241,8 @@ bool DecodePictureInput(const char* nativePath, LmImage* image)
         return false;
     const std::string ext = GetFileExtLower(host::FromNativePath(nativePath));
     CLmGdiPaintModule decoder;
-    if (file.size() > UINT32_MAX ||
-        !decoder.DecodeImageFile(file.data(), static_cast<uint32_t>(file.size()), HashExtension(ext.c_str()), image)) {
+    if (file.size() > UINT32_MAX || !decoder.DecodeImageFile(file.data(), static_cast<uint32_t>(file.size()),
+                                                             HashExtension(ext.c_str()), image)) {
         std::fprintf(stderr, "ppsconv: %s is not a picture this engine decodes\n", nativePath);
         return false;
     }
@@ -269,7 +279,8 @@ int main(int argc, char** argv)
         if (arg == "-s") {
             const std::string text = value();
             const std::vector<std::string> wh = Split(text, 'x');
-            if (wh.size() != 2 || !ParseNumber(wh[0], 1, 65535, &width) || !ParseNumber(wh[1], 1, 65535, &height))
+            if (wh.size() != 2 || !ParseNumber(wh[0], 1, 65535, &width) ||
+                !ParseNumber(wh[1], 1, 65535, &height))
                 return Bad("-s wants WIDTHxHEIGHT, each 1 to 65535, not " + Quoted(text));
         } else if (arg == "-f") {
             const std::string text = value();
@@ -277,7 +288,8 @@ int main(int argc, char** argv)
                 return Bad("-f wants a frame count from 1 to 65535, not " + Quoted(text));
         } else if (arg == "-k") {
             kind = value();
-            if (kind != "rgba" && kind != "rgb" && kind != "indexed" && kind != "indexed-alpha" && kind != "block")
+            if (kind != "rgba" && kind != "rgb" && kind != "indexed" && kind != "indexed-alpha" &&
+                kind != "block")
                 return Bad("-k wants rgba, rgb, indexed, indexed-alpha or block, not " + Quoted(kind));
         } else if (arg == "-c") {
             const std::string text = value();
@@ -302,14 +314,16 @@ int main(int argc, char** argv)
         }
     }
     if (files.size() != 2)
-        return Bad(files.size() < 2 ? "give an input and an output file" : "only one input and one output file");
+        return Bad(files.size() < 2 ? "give an input and an output file"
+                                    : "only one input and one output file");
     const bool picture = IsPictureInput(files[0]);
     if (picture && !rawOnly.empty()) {
         std::string given;
         for (const std::string& o : rawOnly)
             given += (given.empty() ? "" : ", ") + o;
-        return Bad(std::string(files[0]) + " is a picture file, which brings its own size, kind, frames and delays: " +
-                   given + (rawOnly.size() == 1 ? " is" : " are") + " for raw input only");
+        return Bad(std::string(files[0]) +
+                   " is a picture file, which brings its own size, kind, frames and delays: " + given +
+                   (rawOnly.size() == 1 ? " is" : " are") + " for raw input only");
     }
     if (!picture && (width == 0 || height == 0))
         return Bad(std::string(files[0]) + " is read as raw pixels, which need their size (-s WIDTHxHEIGHT)");
@@ -344,8 +358,9 @@ int main(int argc, char** argv)
             return 1;
         const uint64_t needed = ImageFrameBytes(image) * image.frameCount;
         if (raw.size() != needed) {
-            std::fprintf(stderr, "ppsconv: %s holds %zu bytes, a %s picture of %lldx%lld x %lld frames needs %llu\n",
-                         files[0], raw.size(), kind.c_str(), width, height, frames, (unsigned long long)needed);
+            std::fprintf(
+                stderr, "ppsconv: %s holds %zu bytes, a %s picture of %lldx%lld x %lld frames needs %llu\n",
+                files[0], raw.size(), kind.c_str(), width, height, frames, (unsigned long long)needed);
             return 1;
         }
         if (needed > UINT32_MAX || !AllocImagePixels(&image, static_cast<uint32_t>(needed)))
@@ -356,7 +371,8 @@ int main(int argc, char** argv)
             std::vector<uint8_t> palette;
             if (palettePath.empty() || !ReadFile(palettePath.c_str(), &palette) || palette.size() % 3 != 0 ||
                 palette.size() / 3 > 65535) {
-                std::fprintf(stderr, "ppsconv: %s pictures need a palette file of R, G, B triples (-p)\n", kind.c_str());
+                std::fprintf(stderr, "ppsconv: %s pictures need a palette file of R, G, B triples (-p)\n",
+                             kind.c_str());
                 return 1;
             }
             if (!AllocImagePalette(&image, static_cast<uint16_t>(palette.size() / 3)))
@@ -372,7 +388,8 @@ int main(int argc, char** argv)
             image.flags |= LM_IMG_ANIMATED;
             if (!AllocImageDelays(&image, image.frameCount))
                 return 1;
-            const std::vector<std::string> list = delays.empty() ? std::vector<std::string>() : Split(delays, ',');
+            const std::vector<std::string> list =
+                delays.empty() ? std::vector<std::string>() : Split(delays, ',');
             if (!list.empty() && list.size() != size_t(frames)) {
                 std::fprintf(stderr, "ppsconv: %zu delays for %lld frames\n", list.size(), frames);
                 return 1;
@@ -388,7 +405,8 @@ int main(int argc, char** argv)
     if (!slices.empty()) {
         const std::vector<std::string> xy = Split(slices, ',');
         long long x = 0, y = 0;
-        if (xy.size() != 2 || !ParseNumber(xy[0], -32768, 32767, &x) || !ParseNumber(xy[1], -32768, 32767, &y))
+        if (xy.size() != 2 || !ParseNumber(xy[0], -32768, 32767, &x) ||
+            !ParseNumber(xy[1], -32768, 32767, &y))
             return Bad("--slices wants X,Y, each -32768 to 32767, not " + Quoted(slices));
         image.flags |= LM_IMG_SLICES;
         image.sliceX = static_cast<int16_t>(x);

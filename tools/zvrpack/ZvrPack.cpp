@@ -32,7 +32,10 @@
 namespace {
 
 // ---- reading files -----------------------------------------------------------------------------
-std::string Native(const std::string& systemPath) { return host::ToNativePath(systemPath); }
+std::string Native(const std::string& systemPath)
+{
+    return host::ToNativePath(systemPath);
+}
 
 bool ReadInput(const std::string& systemPath, std::vector<uint8_t>* out)
 {
@@ -84,7 +87,8 @@ std::vector<std::string> ReadNameTable(const std::vector<uint8_t>& file, uint64_
         file.size() - sizeof footer - footer.tableSize < dataEnd)
         return {};
     std::vector<std::string> names;
-    const char* p = reinterpret_cast<const char*>(file.data() + file.size() - sizeof footer - footer.tableSize);
+    const char* p =
+        reinterpret_cast<const char*>(file.data() + file.size() - sizeof footer - footer.tableSize);
     const char* end = p + footer.tableSize;
     while (p < end) {
         const char* zero = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
@@ -128,7 +132,8 @@ bool AddFile(const std::string& systemPath, const std::string* title, Packing* p
     std::printf("  %-24s %10zu bytes  %s\n", Native(keyName).c_str(), size, Native(systemPath).c_str());
     const auto taken = packing->firstOfKey.emplace(KeyText(source.key), shown);
     if (!taken.second)
-        std::printf("  (the engine keeps the earlier %s under this key)\n", Native(taken.first->second).c_str());
+        std::printf("  (the engine keeps the earlier %s under this key)\n",
+                    Native(taken.first->second).c_str());
     return true;
 }
 
@@ -183,7 +188,8 @@ int List(const std::string& systemPath, const char* namesPath)
         std::string text;
         errno = 0;
         if (!host::ReadWholeFile(host::FromNativePath(namesPath), &text)) {
-            std::fprintf(stderr, "zvrpack: cannot read %s: %s\n", namesPath, errno ? std::strerror(errno) : "read error");
+            std::fprintf(stderr, "zvrpack: cannot read %s: %s\n", namesPath,
+                         errno ? std::strerror(errno) : "read error");
             return 1;
         }
         std::map<std::string, std::string> byKey;
@@ -204,19 +210,20 @@ int List(const std::string& systemPath, const char* namesPath)
         }
         names.assign(entries.size(), std::string());
         for (size_t i = 0; i < entries.size(); ++i) {
-            const auto found = byKey.find(KeyText(LmResKey{entries[i].rsHash, entries[i].jsHash, entries[i].hash31}));
+            const auto found =
+                byKey.find(KeyText(LmResKey{entries[i].rsHash, entries[i].jsHash, entries[i].hash31}));
             if (found != byKey.end())
                 names[i] = host::FromNativePath(found->second);
         }
     }
     std::printf("%zu entries\n", entries.size());
-    std::printf("%-5s %-10s %-10s %-10s %-10s %-10s %-10s %s\n", "index", "rs", "js", "h31", "offset", "size", "ext",
-                "name");
+    std::printf("%-5s %-10s %-10s %-10s %-10s %-10s %-10s %s\n", "index", "rs", "js", "h31", "offset", "size",
+                "ext", "name");
     for (size_t i = 0; i < entries.size(); ++i) {
         const LmPackEntry& e = entries[i];
         const std::string name = i < names.size() && !names[i].empty() ? Native(names[i]) : "?";
-        std::printf("%-5zu 0x%08x 0x%08x 0x%08x %-10u %-10u 0x%08x %s\n", i, e.rsHash, e.jsHash, e.hash31, e.offset,
-                    e.size, e.extensionHash, name.c_str());
+        std::printf("%-5zu 0x%08x 0x%08x 0x%08x %-10u %-10u 0x%08x %s\n", i, e.rsHash, e.jsHash, e.hash31,
+                    e.offset, e.size, e.extensionHash, name.c_str());
     }
     return 0;
 }
@@ -235,7 +242,8 @@ int Usage(std::FILE* to, int code)
 
 int Bad(const char* message, const char* what)
 {
-    std::fprintf(stderr, "zvrpack: %s%s%s (see zvrpack --help)\n", message, what ? " " : "", what ? what : "");
+    std::fprintf(stderr, "zvrpack: %s%s%s (see zvrpack --help)\n", message, what ? " " : "",
+                 what ? what : "");
     return 2;
 }
 
@@ -290,7 +298,8 @@ int main(int argc, char** argv)
     AppendNameTable(packing.names, &package);
     errno = 0;
     if (!host::WriteWholeFile(out, package.data(), package.size())) {
-        std::fprintf(stderr, "zvrpack: cannot write %s: %s\n", argv[1], errno ? std::strerror(errno) : "write error");
+        std::fprintf(stderr, "zvrpack: cannot write %s: %s\n", argv[1],
+                     errno ? std::strerror(errno) : "write error");
         return 1;
     }
     std::printf("%s: %zu entries, %zu bytes\n", argv[1], packing.sources.size(), package.size());
