@@ -185,9 +185,11 @@ KVX_CLMUL_TARGET uint32_t FoldCarryless(const uint8_t* p, unsigned length, uint3
 #define KVX_VCLMUL_TARGET __attribute__((target("pclmul,sse4.1,avx512f,avx512vl,vpclmulqdq")))
 // GCC 12 warns, at -O3 only, that the 512-bit intrinsics' own undefined start values are used
 // uninitialised (its bug 105593); they are set before any use.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 KVX_VCLMUL_TARGET inline __m512i Fold512(__m512i x, __m512i k, __m512i next)
 {
@@ -230,7 +232,9 @@ KVX_VCLMUL_TARGET uint32_t FoldCarryless512(const uint8_t* p, unsigned length, u
     }
     return FinishFold(acc, p, length);
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
 
