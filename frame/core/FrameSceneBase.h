@@ -16,7 +16,7 @@ public:
     ~CFrameSceneBase() override = default;
 
     // Starts the table once the hall's enter data arrived: here the enter or match login alone.
-    virtual void StartSession();
+    void StartSession() override;
     // Enter and login replies.
     virtual void OnEnteredTable(const void* /*reply*/, int /*length*/) {}
     virtual void OnEnteredDuringGame(const void* /*reply*/, int /*length*/) {}
