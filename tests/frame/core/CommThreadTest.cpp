@@ -350,9 +350,8 @@ TEST_F(CommThreadDisplayTsan, NoticeAnimatesWhileASocketRequestWaitsForItsAnswer
     uint8_t* reply = nullptr;
     EXPECT_FALSE(s.connection.SendRequest(text, 201140, length, body, code, reply, 1));
     EXPECT_EQ(code, kResultTimeout);
-    const host::PresentedFrame after = Frame();
-    EXPECT_GT(after.serial, before.serial);
-    EXPECT_NE(after.pixels, before.pixels) << "the bar moved while the request waited";
+    // Redrawn during the wait (the bar's six looks come round again, so pixels may match).
+    EXPECT_GT(Frame().serial, before.serial) << "the notice was drawn while the request waited";
 }
 
 }  // namespace
