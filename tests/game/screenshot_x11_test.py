@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The client on a real X server (Xvfb): while the version check waits 4 s the wait notice is
 shown in the middle of the screen and its bar moves (the waiting UI thread keeps it drawn); once
-the client entered, its borderless window covers the work area and the notice is gone. imagemagick's import takes the screenshots (left in RUNS_DIR/x11).
+the client entered, its borderless window covers the work area, carries the game's icon and
+the notice is gone. imagemagick's import takes the screenshots (left in RUNS_DIR/x11).
 
 screenshot_x11_test.py BUILD_DIR RUNS_DIR
 """
@@ -89,6 +90,9 @@ def main():
             if os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 break
             time.sleep(0.05)
+        # With no window manager the hints atom is unknown and SDL would leave the hint out.
+        subprocess.run(["xprop", "-display", display, "-root", "-f", "LM_KNOWN_ATOMS", "32a", "-set",
+                        "LM_KNOWN_ATOMS", "_MOTIF_WM_HINTS"], check=True, timeout=20)
         env = dict(os.environ, DISPLAY=display)
         env.pop("LM_DISPLAY", None)
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
@@ -126,6 +130,15 @@ def main():
         found = re.search(r"(0x[0-9a-f]+) \"pxjt\".*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", tree)
         if not found or found.group(2, 3, 4, 5) != (str(w), str(h), "0", "0"):
             print(f"the main window does not cover the work area:\n{tree}")
+            return 1
+        props = subprocess.run(["xprop", "-display", display, "-id", found.group(1), "_NET_WM_ICON",
+                                "_MOTIF_WM_HINTS"], capture_output=True, text=True, timeout=20).stdout
+        if "32 x 32" not in props:
+            print(f"the main window has no 32x32 icon:\n{props[:400]}")
+            return 1
+        hints = re.search(r"_MOTIF_WM_HINTS\(\w+\) = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)", props)
+        if not hints or not int(hints.group(1), 16) & 2 or int(hints.group(3), 16) != 0:
+            print(f"the main window is not borderless:\n{props[-400:]}")
             return 1
         print(f"screenshots in {runs}: notice {centre} at the centre while waiting, then the window")
         return 0
