@@ -121,6 +121,20 @@ class StartupScenarios(unittest.TestCase):
                 self.assertNotIn("sits at table", read_logs(folder, "TableServer"))
                 self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
 
+    def test_enter_refused_while_a_result_is_pending(self):
+        marks = {"enter": {"kind": '"post"', "message": 37125}, "exit": {"event": '"client-exit"'}}
+        folder, code, output, seen = run_chain_timed(
+            "enter_pending", ["--server-set", "PendingUsers=1001", "--hall-timeout", "30"], marks)
+        self.assertEqual(code, 0, output)
+        lines = hall_lines(folder)
+        self.assertIn({"event": "client-exit", "code": 0}, lines)
+        self.assertGreaterEqual(seen["exit"] - seen["enter"], 1.9, lines)
+        self.assertIn("table refused: 进入游戏失败，请等待本局结果提交。", read_logs(folder, "Game"))
+        server = read_logs(folder, "TableServer")
+        self.assertIn("user 1001 enters while a result is pending", server)
+        self.assertNotIn("sits at table", server)
+        self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
+
     def test_good_enter_data_is_not_refused(self):
         # The same path with good data: the client sits down, so the refusals above are the data's.
         folder, result = run_chain("enter_good", ["--scenario", "enter good", "--smoke"])
