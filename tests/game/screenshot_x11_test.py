@@ -98,17 +98,26 @@ def main():
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
                                 folder, "--server-set", "ReplyDelay=201001:4000", "--hall-timeout", "20"],
                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        time.sleep(2.5)
-        os.makedirs(folder, exist_ok=True)
-        w, h, waiting = shoot(display, os.path.join(runs, "wait-notice.png"))
-        centre, corner = waiting[h // 2][w // 2], waiting[2][2]
+        # A loaded machine starts the client slowly: look until the notice is up.
+        end = time.monotonic() + 15
+        while True:
+            w, h, waiting = shoot(display, os.path.join(runs, "wait-notice.png"))
+            centre, corner = waiting[h // 2][w // 2], waiting[2][2]
+            if centre != corner or time.monotonic() > end:
+                break
+            time.sleep(0.2)
         if centre == corner:
             print(f"no wait notice in the middle of the screen: {centre} as the corner")
             return 1
-        time.sleep(0.6)
-        _, _, later = shoot(display, os.path.join(runs, "wait-notice-later.png"))
-        moved = sum(1 for y in range(h // 2, h * 3 // 4) for x in range(w)
-                    if waiting[y][x] != later[y][x])
+        moved = 0
+        for _ in range(5):
+            time.sleep(0.3)
+            _, _, later = shoot(display, os.path.join(runs, "wait-notice-later.png"))
+            if later[h // 2][w // 2] != centre:
+                break
+            moved = sum(1 for y in range(h // 2, h * 3 // 4) for x in range(w) if waiting[y][x] != later[y][x])
+            if moved:
+                break
         if moved == 0:
             print("the wait notice did not animate while the version check waited")
             return 1
