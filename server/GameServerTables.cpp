@@ -84,6 +84,10 @@ CGameServer::Answer CGameServer::EnterGame(Client& client, const std::vector<uin
         return refuse("bad chair");
     if (client.table >= 0)
         return refuse("already at a table");
+    if (m_config.pendingUsers.count(userId)) {
+        KvxLog("user %d enters while a result is pending", userId);
+        return {kCodeResultPending, {}, false};
+    }
     Table& table = m_tables[static_cast<size_t>(tableNo)];
 
     // One connection per user: an older one of the same user goes (a game keeps its seat).

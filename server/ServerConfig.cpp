@@ -111,6 +111,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->matchUsers = ParseIdList(text("Match", "Users", ""));
     c->replyDelayMs = ParseDelayList(text("Test", "ReplyDelay", ""));
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
+    c->pendingUsers = ParseIdList(text("Test", "PendingUsers", ""));
     c->seed = static_cast<uint32_t>(integer("Test", "Seed", 0));
     c->logRequests = integer("Test", "LogRequests", 0) != 0;
     c->versionReplyBytes =

@@ -45,6 +45,8 @@ struct ServerConfig {
     // [Test]
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;
+    // Users whose last result is taken as not yet submitted: their enters are refused.
+    std::set<int32_t> pendingUsers;
     uint32_t seed = 0;  // 0: random
     // Bytes of the version reply actually sent (0..8): a client's check of a short reply.
     int versionReplyBytes = 8;

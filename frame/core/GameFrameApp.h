@@ -398,6 +398,7 @@ private:
     int defaultPort_ = 0;
     std::string gameCode_;
     CLumetraWnd* mainWindow_ = nullptr;
+    std::uint32_t mainIcon_ = 0;  // host::HICON, freed in ExitInstance
     host::OrderedMap<int, std::string> titles_{17};
     int enterResult_ = 0;
     int lostWhilePlaying_ = 0;

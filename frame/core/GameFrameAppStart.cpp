@@ -2,6 +2,7 @@
 // and shut-down.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "frame/core/CommThread.h"
 #include "frame/core/FrameIds.h"
@@ -20,6 +21,23 @@ namespace {
 constexpr uint32_t kGameLogFlags = 0x000A001D;
 constexpr host::DWORD kMainWindowStyle = 0x23080000;
 constexpr int kCaptionHeight = 23;
+
+// The game's icon, drawn here: a white card with a red border and a red diamond, 32x32.
+host::HICON MakeGameIcon()
+{
+    constexpr int kSize = 32;
+    std::vector<std::uint32_t> pixels(kSize * kSize, 0);
+    for (int y = 2; y < kSize - 2; ++y) {
+        for (int x = 5; x < kSize - 5; ++x) {
+            const bool border = y < 4 || y >= kSize - 4 || x < 7 || x >= kSize - 7;
+            const int dx = x < 16 ? 15 - x : x - 16;
+            const int dy = y < 16 ? 15 - y : y - 16;
+            const bool diamond = dx + dy <= 7;
+            pixels[y * kSize + x] = border || diamond ? 0xFFC81E1Eu : 0xFFFFFFFFu;
+        }
+    }
+    return host::CreateIconFromPixels(pixels.data(), kSize, kSize);
+}
 }  // namespace
 
 host::BOOL CGameFrameApp::InitInstance()
@@ -43,6 +61,10 @@ int CGameFrameApp::ExitInstance()
         delete mainWindow_;
         mainWindow_ = nullptr;
         SetMainWindowHandle(0);
+    }
+    if (mainIcon_) {
+        host::DestroyIcon(mainIcon_);
+        mainIcon_ = 0;
     }
     const int code = host::CWinApp::ExitInstance();
     KvxLogTerm();
@@ -178,10 +200,11 @@ host::BOOL CGameFrameApp::CreateMainWindow()
     window->ShowWindow(host::SW_SHOW);
     host::SetForegroundWindow(window->GetSafeHwnd());
     host::UpdateWindow(window->GetSafeHwnd());
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0,
-                       host::SWP_NOMOVE | host::SWP_NOSIZE);
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0,
-                       host::SWP_NOMOVE | host::SWP_NOSIZE);
+    if (!mainIcon_)
+        mainIcon_ = MakeGameIcon();
+    window->SendMessage(host::WM_SETICON, host::ICON_BIG, static_cast<host::LPARAM>(mainIcon_));
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
     AnnounceMainWindow(window->GetSafeHwnd());
     return host::TRUE;
 }

@@ -7,8 +7,10 @@ startup_scenarios_test.py BUILD_DIR RUNS_DIR
 
 import json
 import os
+import shutil
 import subprocess
 import sys
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -39,6 +41,33 @@ def run_chain(name, extra):
     return folder, result
 
 
+def run_chain_timed(name, extra, marks):
+    """run_chain, noting when each hall log line first matching a marks entry appeared."""
+    folder = os.path.join(RUNS, name)
+    # An earlier run's log must not be read as this one's.
+    shutil.rmtree(folder, ignore_errors=True)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    process = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--headless", "--build", BUILD,
+                                "--folder", folder] + extra, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True, env=env)
+    seen = {}
+    log = os.path.join(folder, "hallsim.log")
+    end = time.monotonic() + 120
+    while process.poll() is None and time.monotonic() < end:
+        if os.path.isfile(log):
+            with open(log, encoding="utf-8") as f:
+                for line in f:
+                    for key, wanted in marks.items():
+                        if key not in seen and all(f'"{k}":{v}' in line for k, v in wanted.items()):
+                            seen[key] = time.monotonic()
+        time.sleep(0.02)
+    if process.poll() is None:
+        process.kill()
+    output, _ = process.communicate()
+    return folder, process.returncode, output, seen
+
+
 class StartupScenarios(unittest.TestCase):
     # name, tools/run options, the state report's required major and minor, client log text
     FAILURES = [
@@ -65,6 +94,52 @@ class StartupScenarios(unittest.TestCase):
                 self.assertIn({"event": "client-exit", "code": 0}, lines)
                 self.assertIn(logged, read_logs(folder, "Game"))
                 self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
+
+    # Enter data the client refuses: the wait notice shows for 2 s, then the window closes.
+    BAD_ENTER = ["n9", "chair8", "short", "wrong-chair", "wrong-onlooker"]
+
+    def test_bad_enter_data_closes_the_window_after_two_seconds(self):
+        # The hall sends the enter data as the window is announced; its send returns once the
+        # client handled it, so the time is taken from the announcement.
+        marks = {"enter": {"kind": '"post"', "message": 37125}, "exit": {"event": '"client-exit"'}}
+        for kind in self.BAD_ENTER:
+            with self.subTest(kind):
+                folder, code, output, seen = run_chain_timed(
+                    "bad_enter_" + kind, ["--scenario", "enter " + kind, "--hall-timeout", "30"], marks)
+                self.assertEqual(code, 0, output)
+                lines = hall_lines(folder)
+                sent = [l for l in lines if l.get("event") == "sent" and l.get("type") == 1]
+                self.assertEqual(len(sent), 1, lines)
+                self.assertTrue(sent[0]["ok"], lines)
+                self.assertIn({"event": "client-exit", "code": 0}, lines)
+                self.assertIn("enter", seen)
+                self.assertIn("exit", seen)
+                self.assertGreaterEqual(seen["exit"] - seen["enter"], 1.9, lines)
+                # The window was made and then closed: its close reports to the hall.
+                reports = [l for l in lines if l.get("kind") == "copydata" and l.get("type") == 2]
+                self.assertEqual(len(reports), 1, lines)
+                self.assertNotIn("sits at table", read_logs(folder, "TableServer"))
+                self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
+
+    def test_enter_refused_while_a_result_is_pending(self):
+        marks = {"enter": {"kind": '"post"', "message": 37125}, "exit": {"event": '"client-exit"'}}
+        folder, code, output, seen = run_chain_timed(
+            "enter_pending", ["--server-set", "PendingUsers=1001", "--hall-timeout", "30"], marks)
+        self.assertEqual(code, 0, output)
+        lines = hall_lines(folder)
+        self.assertIn({"event": "client-exit", "code": 0}, lines)
+        self.assertGreaterEqual(seen["exit"] - seen["enter"], 1.9, lines)
+        self.assertIn("table refused: 进入游戏失败，请等待本局结果提交。", read_logs(folder, "Game"))
+        server = read_logs(folder, "TableServer")
+        self.assertIn("user 1001 enters while a result is pending", server)
+        self.assertNotIn("sits at table", server)
+        self.assertFalse([n for n in os.listdir(folder) if n.startswith("sanitizer")])
+
+    def test_good_enter_data_is_not_refused(self):
+        # The same path with good data: the client sits down, so the refusals above are the data's.
+        folder, result = run_chain("enter_good", ["--scenario", "enter good", "--smoke"])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("user 1001 sits at table 3", read_logs(folder, "TableServer"))
 
     def test_success_enters_and_the_watchdog_ends_the_client(self):
         folder, result = run_chain("success", ["--smoke"])

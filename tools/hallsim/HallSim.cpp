@@ -244,7 +244,8 @@ void OnPost(const char* window, UINT message, WPARAM wParam, LPARAM lParam)
         g_sim.mainWindow = static_cast<HWND>(wParam);
         if (!g_sim.enterSent) {
             g_sim.enterSent = true;
-            SendEnter(g_sim.scenario.match ? "match" : "good");
+            const std::string& kind = g_sim.scenario.enterKind;
+            SendEnter(!kind.empty() ? kind : g_sim.scenario.match ? "match" : "good");
         }
     } else if (message == kHallMsgSignRequest) {
         const auto target = static_cast<HWND>(wParam);

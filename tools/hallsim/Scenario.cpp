@@ -142,6 +142,10 @@ bool ParseScenario(const std::string& text, Scenario* out, std::string* why)
             if (args.size() != 1)
                 return fail("one host is expected");
             (key == "advert-host" ? out->advertHost : out->noticeHost) = args[0];
+        } else if (key == "enter") {
+            if (args.size() != 1 || BuildEnterData(Scenario{}, args[0]).empty())
+                return fail("an enter data kind is expected");
+            out->enterKind = args[0];
         } else if (key == "player") {
             SeatedPlayer p;
             if (args.size() != 3 || !ToInt(args[0], &p.userId) || !ToInt(args[1], &p.chair))

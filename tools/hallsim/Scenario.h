@@ -7,6 +7,7 @@
 //   game-id N   host NAME   room N   hall-value N   uid N   table N   chair N   onlooker 0|1
 //   game-name TEXT   port N   mode game|match   room-options N   advert-host NAME
 //   notice-host NAME   player UID CHAIR NICK (another seated player; repeatable)
+//   enter KIND (the send-enter kind sent once the client shows its window; good by default)
 //   titles A|B|C   ladder-mode N   ladder ROOM LOW HIGH (an entry; repeatable)
 // Commands: send-enter good|n9|chair8|short|wrong-chair|wrong-onlooker|match, send-onlooker,
 // send-left TABLE CHAIR UID [HALL], send-show UID, send-13, sign ok|late|wrong-uid|bad-token [MS],
@@ -58,6 +59,7 @@ struct Scenario {
     std::string titles;                 // GBK, '|' separated
     int32_t ladderMode = 0;
     std::vector<LadderStep> ladder;
+    std::string enterKind;  // empty: good, or match in match mode
     std::vector<Command> commands;
 };
 

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "frame/core/FrameUtil.h"
 #include "frame/core/HallRecords.h"
 #include "host/MessageBox.h"
+#include "host/Paths.h"
+#include "host/Profile.h"
+#include "host/SystemDir.h"
 #include "tests/frame/core/FrameTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -124,6 +133,36 @@ TEST(HallCommandLine, TooFewFieldsAsksToStartTheHall)
     EXPECT_TRUE(app.ParseHallCommandLine());
     EXPECT_TRUE(shown.empty());
     host::SetMessageBoxHook(previous);
+}
+
+TEST(HallCommandLine, YesToTooFewFieldsStartsTheLauncher)
+{
+    // A stand-in launcher that leaves a mark when it runs.
+    const std::string root = lmtest::TestDataFolder() + "launcher-" + lmtest::RandomHex(4) + "/";
+    ASSERT_TRUE(host::CreateFolders(root));
+    const std::string mark = root + "started";
+    const std::string launcher = root + "Launcher.exe";
+    ASSERT_TRUE(lmtest::WriteTextFile(launcher, "#!/bin/sh\ntouch '" + mark + "'\n", 0755));
+    ASSERT_TRUE(host::CreateFolders(host::GetSystemDirectory()));
+    ASSERT_TRUE(host::WritePrivateProfileString("SYSTEM", "ExePath", launcher.c_str(), GetLauncherIniPath().c_str()));
+    int asked = 0;
+    auto previous = host::SetMessageBoxHook([&](host::HWND, const std::string&, const std::string&, host::UINT) {
+        ++asked;
+        return host::IDYES;
+    });
+    frametest::TestApp app;
+    app.SetCommandLineText("1|2|3|4|5|6|7|8");
+    EXPECT_FALSE(app.ParseHallCommandLine());
+    EXPECT_EQ(asked, 1);
+    bool started = false;
+    for (int i = 0; i < 250 && !started; ++i) {
+        started = host::FileExists(mark);
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(started);
+    host::SetMessageBoxHook(previous);
+    ::unlink(GetLauncherIniPath().c_str());
 }
 
 TEST(HallCommandLine, RestartLineRoundTripsEveryField)
