@@ -203,8 +203,10 @@ host::BOOL CGameFrameApp::CreateMainWindow()
     if (!mainIcon_)
         mainIcon_ = MakeGameIcon();
     window->SendMessage(host::WM_SETICON, host::ICON_BIG, static_cast<host::LPARAM>(mainIcon_));
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
-    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0, host::SWP_NOMOVE | host::SWP_NOSIZE);
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_TOPMOST, 0, 0, 0, 0,
+                       host::SWP_NOMOVE | host::SWP_NOSIZE);
+    host::SetWindowPos(window->GetSafeHwnd(), host::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       host::SWP_NOMOVE | host::SWP_NOSIZE);
     AnnounceMainWindow(window->GetSafeHwnd());
     return host::TRUE;
 }

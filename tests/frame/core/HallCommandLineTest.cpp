@@ -144,12 +144,14 @@ TEST(HallCommandLine, YesToTooFewFieldsStartsTheLauncher)
     const std::string launcher = root + "Launcher.exe";
     ASSERT_TRUE(lmtest::WriteTextFile(launcher, "#!/bin/sh\ntouch '" + mark + "'\n", 0755));
     ASSERT_TRUE(host::CreateFolders(host::GetSystemDirectory()));
-    ASSERT_TRUE(host::WritePrivateProfileString("SYSTEM", "ExePath", launcher.c_str(), GetLauncherIniPath().c_str()));
+    ASSERT_TRUE(
+        host::WritePrivateProfileString("SYSTEM", "ExePath", launcher.c_str(), GetLauncherIniPath().c_str()));
     int asked = 0;
-    auto previous = host::SetMessageBoxHook([&](host::HWND, const std::string&, const std::string&, host::UINT) {
-        ++asked;
-        return host::IDYES;
-    });
+    auto previous =
+        host::SetMessageBoxHook([&](host::HWND, const std::string&, const std::string&, host::UINT) {
+            ++asked;
+            return host::IDYES;
+        });
     frametest::TestApp app;
     app.SetCommandLineText("1|2|3|4|5|6|7|8");
     EXPECT_FALSE(app.ParseHallCommandLine());
