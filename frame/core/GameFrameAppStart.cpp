@@ -164,7 +164,13 @@ host::BOOL CGameFrameApp::EnterGame()
 
 void CGameFrameApp::OnLoginRefused(const char* text)
 {
-    RefuseTable(text ? text : "");
+    // A refused match login stays readable longer than a refused table: five seconds.
+    KvxLog("match login refused: %s", text ? text : "");
+    ShowWaitNotice(text ? text : "", host::TRUE);
+    host::SleepPumping(5000);
+    ShowWaitNotice("", host::FALSE);
+    if (mainWindow_ && mainWindow_->GetSafeHwnd())
+        host::PostMessage(mainWindow_->GetSafeHwnd(), host::WM_CLOSE, 0, 0);
 }
 
 void CGameFrameApp::RefuseTable(const std::string& text)

@@ -18,6 +18,7 @@
 #include "host/Window.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SteadyClockDriver.h"
 #include "util/KvxLog.h"
 #include "util/KvxMessage.h"
 
@@ -340,6 +341,21 @@ TEST_F(GameFrameWndTest, ShownPlayersArePlacedUnlessTheDetailsShowThemAlready)
     const uint8_t ignored[32] = {};
     Hall(kHallDataIgnored, ignored, sizeof(ignored));
     EXPECT_EQ(scene.calls.size(), 2u);
+}
+
+// The match login's refusal (210530) stays up five seconds on the steady clock, then the
+// window is asked to close.
+TEST_F(GameFrameWndTest, ALoginRefusalStaysFiveSecondsThenClosesTheWindow)
+{
+    testsupport::DrivenSteadyClock clock(20);
+    const uint64_t before = host::GetTickCount64();
+    app.OnLoginRefused("比赛已经开始");
+    const uint64_t waited = host::GetTickCount64() - before;
+    EXPECT_GE(waited, 5000u);
+    EXPECT_LT(waited, 6000u);
+    host::MSG msg;
+    EXPECT_TRUE(
+        host::PeekMessage(&msg, window.GetSafeHwnd(), host::WM_CLOSE, host::WM_CLOSE, host::PM_NOREMOVE));
 }
 
 TEST_F(GameFrameWndTest, TheWatchdogQuitsWhenTheHallIsGoneUnlessOffline)
