@@ -4,10 +4,6 @@
 // ControlsX11.png in the test's working folder.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,23 +19,13 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/ObjectTestSupport.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
 
 using namespace host;
-
-#if defined(__SANITIZE_ADDRESS__)
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() { __lsan_disable(); }
-    ~IgnoreLibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() {}
-};
-#endif
 
 using Painter = std::function<uint32_t(int x, int y, int frame)>;  // 0xAARRGGBB
 
@@ -173,7 +159,7 @@ TEST(ControlsX11, PointerOnTheRealWindowDrivesTheControls)
     if (xdotool.empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
-    IgnoreLibraryAllocations ignore;  // the audio stack keeps allocations once DISPLAY is set
+    lmtest::IgnoreLibraryAllocations ignore;  // the audio stack keeps allocations once DISPLAY is set
     {
         Pictures pictures;
         Log log;

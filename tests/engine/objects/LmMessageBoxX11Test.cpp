@@ -3,10 +3,6 @@
 // box is gone after its fade.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XvfbServer.h"
 
@@ -28,17 +25,6 @@ namespace {
 using namespace host;
 
 constexpr int32_t kOk = 80000401, kCancel = 80000402;
-
-#if defined(__SANITIZE_ADDRESS__)
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() { __lsan_disable(); }
-    ~IgnoreLibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() {}
-};
-#endif
 
 // The root: shows the box at start and logs the records it receives (kept outside it, since the
 // object module deletes it).
@@ -82,7 +68,7 @@ TEST(MessageBoxX11, OkClickedOnTheXServerPostsOnceAndTheBoxFades)
     if (xdotool.empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
-    IgnoreLibraryAllocations ignore;  // the audio stack under a real display keeps its allocations
+    lmtest::IgnoreLibraryAllocations ignore;  // the audio stack under a real display keeps its allocations
     {
         std::vector<int32_t> log;
         CLumetraWnd wnd;

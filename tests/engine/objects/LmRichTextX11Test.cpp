@@ -3,10 +3,6 @@
 // submit it from the box. The presented frame is saved as RichTextX11.png.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,22 +14,12 @@
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
 
 using namespace host;
-
-#if defined(__SANITIZE_ADDRESS__)
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() { __lsan_disable(); }
-    ~IgnoreLibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() {}
-};
-#endif
 
 constexpr int32_t kSubmitted = 71001;
 
@@ -85,7 +71,7 @@ TEST(RichTextX11, DragCopyAndTypingInARealWindow)
     if (xdotool.empty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
-    IgnoreLibraryAllocations ignore;  // the audio stack's own allocations under a display
+    lmtest::IgnoreLibraryAllocations ignore;  // the audio stack's own allocations under a display
     {
         CLumetraWnd wnd;
         const int left = 60, top = 50;

@@ -3,10 +3,6 @@
 // presented frame is saved as a PNG screenshot (LumetraWndX11.png in the test's working folder).
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <functional>
 
 #include "engine/objects/LumetraWnd.h"
@@ -14,22 +10,12 @@
 #include "host/Display.h"
 #include "tests/engine/objects/LumetraWndTestScene.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
 
 using namespace host;
-
-#if defined(__SANITIZE_ADDRESS__)
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() { __lsan_disable(); }
-    ~IgnoreLibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct IgnoreLibraryAllocations {
-    IgnoreLibraryAllocations() {}
-};
-#endif
 
 TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
 {
@@ -43,7 +29,7 @@ TEST(EngineWindowX11, ClickFromTheXServerReachesTheBoundObject)
     // With an X display the audio stack behind the music module keeps allocations it never frees
     // (its own tests leak the same way once DISPLAY is set); the headless engine window tests
     // check this code for leaks without a display.
-    IgnoreLibraryAllocations ignore;
+    lmtest::IgnoreLibraryAllocations ignore;
     {
         auto picture = lmtest::MakeRedPicture();
         lmtest::SceneLog log;
