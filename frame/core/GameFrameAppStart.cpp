@@ -103,7 +103,7 @@ host::BOOL CGameFrameApp::ConnectGameServer()
         } else {
             text = "无法连接游戏服务器，请稍后再试。";
         }
-        KvxLog("connect to %s:%d failed", host.c_str(), GetServerPort());
+        KvxLog("connect to %s:%d failed: %s", host.c_str(), GetServerPort(), text.c_str());
         ShowWaitNotice(text.c_str(), host::TRUE);
         host::SleepPumping(2000);
     } else {

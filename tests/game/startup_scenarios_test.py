@@ -72,6 +72,8 @@ class StartupScenarios(unittest.TestCase):
     # name, tools/run options, the state report's required major and minor, client log text
     FAILURES = [
         ("connect_refused", ["--no-server"], 0, 0, "connect to 127.0.0.1"),
+        # Nothing listens on port 1: the proxy's host, not the server's, is named.
+        ("proxy_down", ["--proxy", "localhost:1"], 0, 0, "无法连接代理服务器【localhost】"),
         ("version_older_major", ["--server-set", "VersionMajor=4"], 4, 0, "version check failed"),
         ("version_newer_major", ["--server-set", "VersionMajor=2"], 0, 0, "version check failed"),
         ("version_older_minor", ["--server-set", "VersionMinor=7"], 0, 7, "version check failed"),
@@ -140,6 +142,18 @@ class StartupScenarios(unittest.TestCase):
         folder, result = run_chain("enter_good", ["--scenario", "enter good", "--smoke"])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn("user 1001 sits at table 3", read_logs(folder, "TableServer"))
+
+    def test_offline_runs_alone(self):
+        folder = os.path.join(RUNS, "offline")
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "run"), "--headless", "--build", BUILD,
+                                 "--folder", folder, "--offline", "--smoke"],
+                                capture_output=True, text=True, env=env, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("run: offline ok", result.stdout)
+        self.assertFalse(os.path.exists(os.path.join(folder, "hallsim.log")))
+        self.assertFalse([n for n in os.listdir(folder) if n.startswith("TableServer")])
 
     def test_success_enters_and_the_watchdog_ends_the_client(self):
         folder, result = run_chain("success", ["--smoke"])
