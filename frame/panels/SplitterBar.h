@@ -23,6 +23,11 @@ public:
     // The bar's own size and centre (the scene places it); LayoutBar puts the pieces there.
     void SetSize(double w, double h) override;
     void SetPos(double x, double y) override;
+    // The bar's own width: the layout must not depend on whether the strip is drawn yet.
+    double GetWidth() override { return barW_; }
+    double GetHeight() override { return barH_; }
+    double GetX() override { return barX_; }
+    double GetY() override { return barY_; }
     void Show() override;
     void Hide() override;
 
