@@ -501,6 +501,24 @@ BOOL SystemParametersInfo(UINT action, UINT, void* pvParam, UINT)
     return TRUE;
 }
 
+// ---- caption drag area ---------------------------------------------------------------------
+BOOL SetWindowDragArea(HWND hwnd, int height, int rightMargin)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    detail::DisplayState& d = Display();
+    if (height <= 0)
+        d.dragAreas.erase(hwnd);
+    else
+        d.dragAreas[hwnd] = detail::DisplayState::DragArea{height, std::max(0, rightMargin)};
+    return TRUE;
+}
+
+bool DesktopMovesWindows()
+{
+    return DisplayRunning() && Display().backend->DesktopMovesWindows();
+}
+
 int GetSystemMetrics(int index)
 {
     RECT s = DisplayRunning() ? Display().backend->GetScreenRect() : RECT{0, 0, 1920, 1080};

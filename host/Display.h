@@ -154,6 +154,15 @@ int GetSystemMetrics(int index);
 // Bits per pixel of the screen: 32 on every backend.
 int GetScreenColourDepth();
 
+// ---- caption drag area ---------------------------------------------------------------------
+// Where the desktop does not let a program place its windows (Wayland), the top height pixels of
+// the client area, less rightMargin pixels at the right (the caption buttons), are marked for
+// the desktop to move the window by. Elsewhere nothing changes: the program moves the window.
+// A height of 0 removes the mark. FALSE for an invalid window.
+BOOL SetWindowDragArea(HWND hwnd, int height, int rightMargin);
+// Whether the backend leaves window moves to the desktop (SDL on Wayland).
+bool DesktopMovesWindows();
+
 // ---- input method --------------------------------------------------------------------------
 // Where the input method shows its candidates for typed text: a rectangle in the window's
 // client coordinates (the caret's).
@@ -202,6 +211,8 @@ BOOL InjectText(const std::string& utf8);
 BOOL InjectFocus(HWND hwnd);
 // The user minimises or restores the window.
 BOOL InjectMinimise(HWND hwnd, bool minimised);
+// The headless screen's size; its work area is the screen less 40 rows at the bottom.
+BOOL SetHeadlessScreen(int width, int height);
 // Time in milliseconds the headless backend stamps input with (the double-click rule); starts
 // at GetTickCount() and is advanced by tests.
 void SetInjectedInputTime(DWORD ms);

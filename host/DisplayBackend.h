@@ -67,6 +67,8 @@ public:
     virtual bool SetClipboard(const std::string&) { return false; }
     virtual bool GetClipboard(std::string*) { return false; }
     virtual bool IsActive(HWND hwnd) = 0;
+    // Whether the desktop, not the program, moves windows (Wayland).
+    virtual bool DesktopMovesWindows() { return false; }
     // What the screen shows of the window (its renderer's pixels); false when the backend has
     // no screen of its own.
     virtual bool ReadShownPixels(HWND, PresentedFrame*) { return false; }
@@ -90,6 +92,11 @@ struct DisplayState {
     HCURSOR nextFileCursor = 0x10000;
     std::uint32_t frameSerial = 0;
     std::string clipboard;  // GBK, when the backend has no clipboard of its own
+    struct DragArea {
+        int height = 0;
+        int rightMargin = 0;
+    };
+    std::map<HWND, DragArea> dragAreas;  // SetWindowDragArea's marks
 };
 
 DisplayState& Display();

@@ -1,6 +1,6 @@
-// The headless backend: a 1920 x 1080 screen in memory. Windows sit where their rectangles say;
-// tests move the pointer, press buttons and type through the Inject functions and read what was
-// presented with GetPresentedFrame.
+// The headless backend: a 1920 x 1080 screen in memory (tests may change its size). Windows sit where their
+// rectangles say; tests move the pointer, press buttons and type through the Inject functions and read what
+// was presented with GetPresentedFrame.
 #include <algorithm>
 
 #include "host/Clock.h"
@@ -13,7 +13,7 @@ namespace detail {
 namespace {
 
 constexpr RECT kScreen{0, 0, 1920, 1080};
-constexpr RECT kWorkArea{0, 0, 1920, 1040};
+constexpr int kPanelHeight = 40;  // the work area leaves this much at the bottom
 
 class HeadlessBackend final : public DisplayBackend {
 public:
@@ -31,11 +31,14 @@ public:
     void SetCursorVisible(bool) override {}
     POINT GetCursorPos() override { return pointer_; }
     void SetCursorPos(POINT p) override { pointer_ = Clamp(p); }
-    RECT GetScreenRect() override { return kScreen; }
-    RECT GetWorkArea() override { return kWorkArea; }
+    RECT GetScreenRect() override { return screen_; }
+    RECT GetWorkArea() override
+    {
+        return RECT{0, 0, screen_.right, std::max(0, screen_.bottom - kPanelHeight)};
+    }
     void SetCursorClip(const RECT* rect) override
     {
-        clip_ = rect ? *rect : kScreen;
+        clip_ = rect ? *rect : screen_;
         pointer_ = Clamp(pointer_);
     }
     void SetMouseCapture(bool) override {}
@@ -51,6 +54,7 @@ public:
     }
 
     POINT pointer_;
+    RECT screen_ = kScreen;
     RECT clip_ = kScreen;
     DWORD time_ = 0;
 };
@@ -140,6 +144,17 @@ BOOL InjectMinimise(HWND hwnd, bool minimised)
         return FALSE;
     // ShowWindow sends WM_SIZE (SIZE_MINIMIZED, or SIZE_RESTORED with the size) itself.
     ShowWindow(hwnd, minimised ? SW_MINIMIZE : SW_RESTORE);
+    return TRUE;
+}
+
+BOOL SetHeadlessScreen(int width, int height)
+{
+    detail::HeadlessBackend* h = Headless();
+    if (h == nullptr || width < 1 || height < 1)
+        return FALSE;
+    h->screen_ = RECT{0, 0, width, height};
+    h->clip_ = h->screen_;
+    h->pointer_ = h->Clamp(h->pointer_);
     return TRUE;
 }
 

@@ -55,7 +55,22 @@ struct View {
     bool iconic = false;
     bool topmost = false;
     HICON icon = 0;
+    // The caption strip the desktop moves the window by (Wayland); height 0: none.
+    int dragHeight = 0;
+    int dragRightMargin = 0;
 };
+
+// Under Wayland only the compositor may move a window: the caption strip is handed to it.
+SDL_HitTestResult CaptionHitTest(SDL_Window* window, const SDL_Point* point, void* data)
+{
+    const auto* v = static_cast<const View*>(data);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (point->y >= 0 && point->y < v->dragHeight && point->x < w - v->dragRightMargin)
+        return SDL_HITTEST_DRAGGABLE;
+    return SDL_HITTEST_NORMAL;
+}
 
 int MessageBoxWithSdl(HWND owner, const std::string& text, const std::string& caption, UINT type);
 
@@ -70,6 +85,11 @@ public:
             g_sdl = nullptr;
     }
     DisplayKind Kind() const override { return DisplayKind::kSdl; }
+    bool DesktopMovesWindows() override
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+    }
 
     bool Start() override
     {
@@ -176,6 +196,17 @@ public:
         if (icon != v.icon) {
             v.icon = icon;
             SetIcon(v.window, icon);
+        }
+        if (DesktopMovesWindows()) {
+            const auto& areas = Display().dragAreas;
+            const auto area = areas.find(hwnd);
+            const int height = area == areas.end() ? 0 : area->second.height;
+            const int margin = area == areas.end() ? 0 : area->second.rightMargin;
+            if (height != v.dragHeight || margin != v.dragRightMargin) {
+                v.dragHeight = height;
+                v.dragRightMargin = margin;
+                SDL_SetWindowHitTest(v.window, height > 0 ? CaptionHitTest : nullptr, &v);
+            }
         }
         bool iconic = IsIconic(hwnd) != FALSE;
         if (iconic != v.iconic) {

@@ -6,6 +6,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -19,6 +22,20 @@ namespace host {
 namespace detail {
 
 namespace {
+
+// SDL keeps its error text in a per-thread block that it never frees when a thread other than
+// the main one ends (the communication thread decodes the wait notice's skin): the leak checker
+// is told to ignore what SDL_image allocates inside its calls, and nothing else.
+#if defined(__SANITIZE_ADDRESS__)
+struct LibraryAllocations {
+    LibraryAllocations() { __lsan_disable(); }
+    ~LibraryAllocations() { __lsan_enable(); }
+};
+#else
+struct LibraryAllocations {
+    LibraryAllocations() {}
+};
+#endif
 
 // The declared format's own loader: SDL2_image's generic entry sniffs the content and would run
 // whichever loader matches (PNM, SVG, XCF ...), bypassing the size check made on the declared
@@ -223,15 +240,19 @@ bool DecodeWithSdlImage(const uint8_t* data, size_t size, int format, DecodedIma
         *error = "PNG cut short or damaged";
         return false;
     }
-    static std::once_flag once;
-    std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF); });
-    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-    if (!rw) {
-        *error = SDL_GetError();
-        return false;
+    SurfacePtr s;
+    {
+        LibraryAllocations ignore;
+        static std::once_flag once;
+        std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF); });
+        SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+        if (!rw) {
+            *error = SDL_GetError();
+            return false;
+        }
+        s.reset(load(rw));
+        SDL_RWclose(rw);
     }
-    SurfacePtr s(load(rw));
-    SDL_RWclose(rw);
     if (!s) {
         *error = IMG_GetError();
         return false;

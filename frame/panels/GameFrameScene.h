@@ -10,9 +10,11 @@
 // (match mode).
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/LmEvent.h"
 #include "frame/core/FrameSceneBase.h"
+#include "host/Win32Types.h"
 
 class CLmButton;
 class CLmCanvas;
@@ -29,6 +31,26 @@ public:
     ~CGameFrameScene() override;
 
     // ---- frame, layout and window (GameFrameScene.cpp) -----------------------------------------
+    // Events the scene takes (target: the scene).
+    static constexpr int32_t kEvOpenSettings = 80000086;  // "btnSet2"
+    static constexpr int32_t kEvOpenHelp = 80000087;      // "btnHelp2"
+    static constexpr int32_t kEvOpenShop = 80000088;      // "btnShop2"
+    static constexpr int32_t kEvCloseButton = 80000089;   // "btnFrameClose"
+    static constexpr int32_t kEvForceQuit = 80000090;
+    static constexpr int32_t kEvClose = 80000091;
+    static constexpr int32_t kEvToggleFit = 80000094;  // "btnFrameFit", caption double click
+    static constexpr int32_t kEvMinimise = 80000095;   // "btnFrameMin"
+    static constexpr int32_t kEvDragStep = 80000096;   // caption dragged
+    static constexpr int32_t kEvDragBegin = 80000097;  // left button down on the caption
+    static constexpr int32_t kEvDragEnd = 80000098;    // left button up, focus lost
+    static constexpr int32_t kEvBuyCharacter = 80000041;
+    static constexpr int32_t kEvDetailsAction = 80000042;
+    static constexpr int32_t kEvBoardPressed = 80000047;       // p1 the seat's user id
+    static constexpr int32_t kEvBoardRightPressed = 80000048;  // p1 user id, p2 the input state
+    static constexpr int32_t kEvOpenSettingsBoard = 80000084;  // to "MainGame"
+    static constexpr int kCaptionStrip = 25;  // the caption strip, whatever the picture's height
+    static constexpr int kEdge = 4;           // the children keep this far from the view's edges
+
     void OnCreate() override;
     int OnEvent(LmEvent* event) override;
     void Layout() override;
@@ -68,8 +90,31 @@ public:
     // The width the side bar takes from the view (0 while folded); the splitter sets it.
     int GetSideBarShownWidth() const { return sideBarShownWidth_; }
     void SetSideBarShownWidth(int width) { sideBarShownWidth_ = width; }
+    int GetSideBarRectWidth() const { return sideBarWidth_; }
+    int GetRestoreX() const { return restoreX_; }
+    int GetRestoreY() const { return restoreY_; }
+    CLmCanvas* GetCaptionBar() { return captionBar_; }
+    CLmCanvas* GetLeftBorder() { return leftBorder_; }
+    CLmCanvas* GetRightBorder() { return rightBorder_; }
+    CLmCanvas* GetBottomBorder() { return bottomBorder_; }
+    CLmCanvas* GetTitleCanvas() { return titleCanvas_; }
+    CLmButton* GetFitButton() { return fitButton_; }
+
+    // Fan-outs to "MainGame" and "SubSystem" after the records changed.
+    void NotifyRandomTable() override;
+    void NotifyUserEntered(GamePlayerRecord* record) override;
+    void NotifyUserLeft(GamePlayerRecord* record) override;
+    void NotifyUserEnteredLookOn(GamePlayerRecord* record) override;
+    void NotifyUserLeftLookOn(GamePlayerRecord* record) override;
+    void NotifyTableChanged() override;
+    void NotifySeatSilver(const void* data) override;
+    void NotifyWealthChange(const void* data) override;
+    void NotifySeatNames(const void* data) override;
+    void NotifyMatchPanel() override;
 
     // ---- player details and table messages (GameFrameSceneDetails.cpp) ------------------------
+    virtual void ShowUserDetails(int userId);
+    virtual void HideUserDetails(int userId);
 
     // ---- leaving during a game (GameFrameSceneLeaving.cpp) ------------------------------------
 
@@ -79,6 +124,21 @@ protected:
     // Sends event `id` (target 0, p1 = arg) to "MainGame", then "SubSystem"; with refreshUsers
     // the side bar then gets 80000019 too.
     void FanOut(int32_t id, intptr_t arg, bool refreshUsers);
+    // The main window (the engine's), 0 before the scene is registered.
+    host::HWND MainWindow();
+    // The desktop's work area.
+    static host::RECT WorkArea();
+    // Makes canvas (created when null) w x h with the frame background: the transparent key
+    // when the picture is there, else the solid green.
+    CLmCanvas* FramePiece(CLmCanvas* canvas, int w, int h, bool pictureThere);
+    void FoldSplitterForSmallWorkArea();
+    CLmButton* MakeCaptionButton(const char* picture, int32_t eventId);
+    // The shop's address: the game ini's [FRAME] Shop, empty when not set.
+    std::string GetShopAddress();
+    // Layout's hook for the advert bar, whose page window stays hidden while the view is laid
+    // out: whether it was hidden, and showing it again.
+    virtual bool BeginAdvertLayout() { return false; }
+    virtual void EndAdvertLayout(bool /*wasHidden*/) {}
 
     // ---- frame, layout and window ----
     CLmEventQueue* eventQueue_ = nullptr;
