@@ -16,23 +16,23 @@
 #include "frame/core/FrameRecords.h"
 #include "frame/core/FrameSceneBase.h"
 #include "frame/core/GameConnection.h"
-#include "frame/core/GameDataBase.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameFrameWnd.h"
 #include "frame/core/GameNotifySink.h"
 #include "frame/core/MainGameBase.h"
 #include "host/MessageBox.h"
+#include "tests/frame/core/FrameTestSupport.h"
 
 namespace {
 
 constexpr std::size_t kMaxText = 4096;
 
-const int32_t kFrameIds[] = {
-    60031,  201200, 201210, 201212, 201213, 210530, 211000, 211010, 211011, 211020, 211025, 211028,
-    211030, 211110, 211120, 211130, 211132, 211134, 211136, 211137, 211138, 211150, 211170, 211190,
-    211191, 211199, 211200, 211201, 211202, 211203, 211204, 211205, 211206, 211210, 211220, 211230,
-    211241, 211242, 211243, 211400, 211410, 211430, 211440, 211510, 211600, 211601, 211700, 211800,
-    211900, 211910, 211920, 211930, 211931, 214100, 214101, 214102, 214103, 214110};
+const int32_t kFrameIds[] = {60031,  201200, 201210, 201212, 201213, 210530, 211000, 211010, 211011, 211020,
+                             211025, 211028, 211030, 211110, 211120, 211130, 211132, 211134, 211136, 211137,
+                             211138, 211150, 211170, 211190, 211191, 211199, 211200, 211201, 211202, 211203,
+                             211204, 211205, 211206, 211210, 211220, 211230, 211241, 211242, 211243, 211400,
+                             211410, 211430, 211440, 211510, 211600, 211601, 211700, 211800, 211900, 211910,
+                             211920, 211930, 211931, 214100, 214101, 214102, 214103, 214110};
 static_assert(sizeof(kFrameIds) / sizeof(kFrameIds[0]) == 58, "the frame's 58 ids");
 
 void CheckText(const char* text)
@@ -76,8 +76,8 @@ public:
         CheckText(text);
         CheckText(picture);
     }
-    void ShowTableNoticeEx(const char* text, const char* link, int, int, int, const char* picture, const char* ok,
-                           const char* cancel) override
+    void ShowTableNoticeEx(const char* text, const char* link, int, int, int, const char* picture,
+                           const char* ok, const char* cancel) override
     {
         CheckText(text);
         CheckText(link);
@@ -105,23 +105,6 @@ public:
     void Disconnect() override {}
 };
 
-class FuzzData : public CGameDataBase {
-public:
-    int IsGameInProgress() override { return 0; }
-    int GetSnapshotValueA() override { return 0; }
-    int IsChairReady(int) override { return 0; }
-    int GetStateWord() override { return 0; }
-    void SetStateWord(int) override {}
-    int GetGameNumber() override { return 0; }
-    int GetBaseSilver() override { return 0; }
-    int GetBaseScore() override { return 0; }
-    int GetCurrentSeat() override { return 0; }
-    int GetFirstSeat() override { return 0; }
-    void ResetSnapshot() override {}
-    void SetCurrentSeat(int) override {}
-    void SetChairReady(const void*) override {}
-};
-
 class FuzzApp : public CGameFrameApp {
 public:
     FuzzApp() : CGameFrameApp("pxjt", 21561, 3, 2) {}
@@ -134,7 +117,7 @@ public:
 
     FuzzScene scene;
     FuzzConnection connection;
-    FuzzData data;
+    frametest::TestGameData data;
     CGameFrameWnd window;
     CGameNotifySink sink;
     int match = 0;
