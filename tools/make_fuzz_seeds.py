@@ -1,13 +1,12 @@
 #!/usr/bin/python3
-"""Writes the seed corpora of the image decoder, text layout and proxy reply fuzz targets
-(tests/fuzz/seeds/<target>/). Pictures are made with Pillow (Debian python3-pil); the rest is
-written byte by byte. Run from the repository root; the output is reproducible."""
+"""Writes the seed corpora of the image decoder, text layout, proxy reply and frame notification
+fuzz targets (tests/fuzz/seeds/<target>/). Pictures are made with Pillow (Debian python3-pil);
+the rest is written byte by byte. Run from the repository root; the output is reproducible.
+Arguments name the targets to write (all when none)."""
 import io
 import os
 import struct
 import sys
-
-from PIL import Image
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'fuzz', 'seeds')
 
@@ -29,6 +28,7 @@ def saved(image, fmt, **options):
 
 
 def image_seeds():
+    from PIL import Image
     rgb = Image.new('RGB', (5, 4))
     rgb.putdata([((x * 60) % 256, (y * 70) % 256, (x * y * 30) % 256) for y in range(4) for x in range(5)])
     rgba = rgb.convert('RGBA')
@@ -115,8 +115,70 @@ def proxy_seeds():
         write('proxy_replies', name, data)
 
 
+# The frame's ids in the order of the fuzz target's table (its selector byte picks one).
+FRAME_IDS = [
+    60031, 201200, 201210, 201212, 201213, 210530, 211000, 211010, 211011, 211020, 211025, 211028,
+    211030, 211110, 211120, 211130, 211132, 211134, 211136, 211137, 211138, 211150, 211170, 211190,
+    211191, 211199, 211200, 211201, 211202, 211203, 211204, 211205, 211206, 211210, 211220, 211230,
+    211241, 211242, 211243, 211400, 211410, 211430, 211440, 211510, 211600, 211601, 211700, 211800,
+    211900, 211910, 211920, 211930, 211931, 214100, 214101, 214102, 214103, 214110]
+
+
+def frame_notification_seeds():
+    def words(*pairs, size=0):
+        out = bytearray(size)
+        for at, value in pairs:
+            if len(out) < at + 4:
+                out.extend(bytes(at + 4 - len(out)))
+            out[at:at + 4] = struct.pack('<i', value)
+        return bytes(out)
+
+    def text(at, value, size=0):
+        data = value.encode('gbk') + b'\0'
+        out = bytearray(max(size, at + len(data)))
+        out[at:at + len(data)] = data
+        return bytes(out)
+
+    info = struct.pack('<iiiii', 4004, 0, 0, 3, 3) + bytes(12) + b'new'.ljust(32, b'\0')
+    info = info.ljust(136, b'\0')
+    entry = struct.pack('<16xiiiii', 2002, 0, 10, 20, 3) + u'举人'.encode('gbk').ljust(16, b'\0')
+    rank = struct.pack('<iiii', 2002, 900, 50, 1).ljust(64, b'\0')
+    seeds = {
+        'seated': (211011, 0, info),
+        'seated-while-running': (211011, 32, info),
+        'left-own-agreed': (211010, 0, words((0, 1001), (4, 1), (28, 3), (32, 1))),
+        'left-watching': (211010, 4, words((0, 1001), (4, 1), (28, 3))),
+        'table-players': (211028, 0, words((4, 6), (8, 1), size=64) + info + b'tail'),
+        'players-info': (211030, 0, struct.pack('<i', 1) + entry),
+        'open-hours': (211137, 0, words((8, 2), (28, 830), (32, 2005), (60, 1730), (64, 2359))),
+        'called': (201200, 0, words((0, 2002), (16, 1001), size=40)),
+        'quit-refused': (201213, 0, words((0, 2002), (16, 1001), (20, 0))),
+        'idle-warning': (211800, 0, words((0, 1001), (4, 1), (8, 3))),
+        'room-notice': (211400, 0, text(32, u'http://n.example/公告')),
+        'match-over': (211410, 0, text(32, u'成绩|再见')),
+        'match-over-trail-bar': (211410, 0, bytes(32) + b'\x81|x|y\0'),
+        'rank-list': (211170, 16, words((4, 1), size=24) + rank),
+        'sign-up-failed': (211205, 16, text(16, u'满员')),
+        'server-box': (210530, 1, u'维护中'.encode('gbk')),
+        'end-text': (211138, 0, text(8, u'<b>终局')),
+        'sign-up-count': (211242, 16, words((0, 17))),
+        'game-ended': (211000, 0, b''),
+    }
+    for name, (note, bits, body) in sorted(seeds.items()):
+        head = bytes([FRAME_IDS.index(note)]) + struct.pack('<i', note) + bytes([bits])
+        write('frame_notifications', name, head + body)
+    # Ids outside the table go in raw.
+    write('frame_notifications', 'raw-unknown', bytes([0x80]) + struct.pack('<i', 123456) + bytes([0]) + b'abc')
+
+
+TARGETS = {
+    'image_decoder': image_seeds,
+    'text_layout': text_seeds,
+    'proxy_replies': proxy_seeds,
+    'frame_notifications': frame_notification_seeds,
+}
+
 if __name__ == '__main__':
-    image_seeds()
-    text_seeds()
-    proxy_seeds()
+    for target in sys.argv[1:] or sorted(TARGETS):
+        TARGETS[target]()
     sys.exit(0)

@@ -210,3 +210,10 @@ constexpr int32_t kFrEvQuickDeposit = 80000082;  // to "InputBar", p1 the amount
 constexpr int32_t kFrEvForceQuit = 80000090;     // to the scene
 constexpr int32_t kFrEvCloseWindow = 80000091;   // to the scene
 constexpr int32_t kFrEvWealthChange = 80000104;  // to "SubSystem", p1 the body
+// Sent by the notification handlers.
+constexpr int32_t kFrEvSignUpCount = 80000028;    // "MainGame", side bar: p1 the count (a value)
+constexpr int32_t kFrEvPlayerChat = 80000058;     // side bar: p1 the 201210 body
+constexpr int32_t kFrEvChatEcho = 80000059;       // side bar: p1 the 211200 body
+constexpr int32_t kFrEvRoomNoticeUrl = 80000060;  // side bar: p1 a LmAllocEventBlock text it frees
+constexpr int32_t kFrEvAmuletUsed = 80000061;     // side bar, "MainGame": p1 the body
+constexpr int32_t kFrEvPlayerBadge = 80000065;    // "MainGame", side bar: p1 the body

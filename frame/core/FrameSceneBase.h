@@ -86,4 +86,9 @@ public:
     virtual int GetMinWindowWidth() { return 800; }
     virtual int GetMinWindowHeight() { return 600; }
     virtual int IsMaximised() { return 1; }
+
+    // ---- used by the notification handlers (GameNotifySink*.cpp) --------------------------------
+    // The match board's states after the server took a sign-up (211203) or a withdrawal (211204).
+    virtual void ShowSignUpSucceeded() {}
+    virtual void ShowWithdrawn() {}
 };

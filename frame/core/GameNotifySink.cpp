@@ -47,8 +47,9 @@ bool CGameNotifySink::Deliver(int32_t id, const void* body, int length)
     return ok;
 }
 
-int CGameNotifySink::DispatchNotification(int32_t id, const uint8_t* body, int /*length*/)
+int CGameNotifySink::DispatchNotification(int32_t id, const uint8_t* body, int length)
 {
+    bodyLength_ = std::max(length, 0);
     switch (id) {
     case kNoteServerText:
         OnServerText(body);
@@ -247,6 +248,8 @@ int CGameNotifySink::GetBodyLayout(int32_t id)
         return 36;
     case kNoteTablePlayers:
         return 64 + kMaxSeats * static_cast<int>(sizeof(PlayerInfoRecord));
+    case kNoteTableListUpdate:
+        return 68 + kMaxSeats * static_cast<int>(sizeof(PlayerInfoRecord));
     case kNotePlayersInfoUpdate:
         return 4 + kMaxSeats * 2 * 52;
     case kNoteOnlookerLeft:
@@ -254,23 +257,41 @@ int CGameNotifySink::GetBodyLayout(int32_t id)
     case kNoteGameEndedNoSilver:
     case kNoteGameEndedNoScore:
     case kNoteGameEndedScoreTooHigh:
+    case kNoteMatchListUpdate:
         return 4;
     case kNoteSeatNames:
         return kMaxSeats * 52;
-    case kNoteGameEndedPlayerRoundLimit:
-        return 16;
+    case kNotePlayerStatus:
+    case kNotePlayerBadge:
     case kNoteGameEndedTableRoundLimit:
     case kNoteIdleWarning:
     case kNoteEliminationFull:
         return 12;
+    case kNoteGameEndedPlayerRoundLimit:
+    case kNoteSeatSilver:
+    case kNoteSeatScore:
+        return 20;
+    case kNoteSeatResult:
+        return 64;
+    case kNoteWealth:
+        return 116;
+    case kNoteWealthEx:
+        return 156;
     case kNoteOutsideOpenHours:
         return 60 + 8 * 4;
     case kNoteGameEndedWithText:
         return 8 + kTextField;
     case kNotePlayerCalled:
-        return 20;
     case kNoteQuitAnswer:
-        return 24;
+        return 40;
+    case kNoteQuitRequest:
+        return 84;
+    case kNoteChatMessage:
+        return 128;
+    case kNoteTableChat:
+        return 36 + kTextField;
+    case kNoteAmuletUsed:
+        return 4 + 2 * kMaxSeats * 4;
     case kNoteRoomNotice:
     case kNoteTableViewText:
     case kNoteMatchOver:
@@ -284,6 +305,26 @@ int CGameNotifySink::GetBodyLayout(int32_t id)
         return static_cast<int>(sizeof(MatchChairHead) + kMaxSeats * sizeof(GameChairRecord));
     case kNoteMatchRankList:
         return static_cast<int>(sizeof(RankList));
+    case kNoteMatchEnded:
+        return 40;
+    case kNoteMatchResult:
+        return 224;
+    case kNoteMatchPlayerDetails:
+        return 160;
+    case kNoteMatchTablesLeft:
+        return 28 + kTextField;
+    case kNoteLotteryState:
+        return 40 + kTextField;
+    case kNoteLotteryStateEx:
+        return 24 + kTextField;
+    case kNoteLotteryDraw:
+        return 48 + kTextField;
+    case kNoteLotteryBroadcast:
+        return 52 + kTextField;
+    case kNoteServerText:
+        return 16 + kTextField;
+    case kNoteTaskAwardFailed:
+        return 36;
     default:
         return 0;
     }

@@ -69,6 +69,11 @@ std::string TestDataFolder()
     return folder;
 }
 
+std::string PeerScript(const std::string& file)
+{
+    return std::string(LM_TEST_PEERS_DIR) + "/" + file;
+}
+
 std::string FindTool(const std::string& name)
 {
     if (name.find('/') != std::string::npos)

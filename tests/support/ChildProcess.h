@@ -10,6 +10,9 @@ namespace lmtest {
 
 // The test's own temporary folder (LM_DATA_DIR, or /tmp), with a trailing slash.
 std::string TestDataFolder();
+// The full path of a peer script of tests/peers (by absolute path: tests run from their own
+// folders, and __FILE__ is relative in trees built through ccache with a base directory).
+std::string PeerScript(const std::string& file);
 // The full path of a program found in PATH, /usr/sbin or /sbin (or the path itself when it has
 // a slash and exists), or "".
 std::string FindTool(const std::string& name);

@@ -19,10 +19,7 @@ namespace lmtest {
 
 std::string HallPeer::ScriptPath()
 {
-    std::string here = __FILE__;
-    const size_t slash = here.rfind('/');
-    here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
-    return here + "/../peers/hall_peer.py";
+    return PeerScript("hall_peer.py");
 }
 
 HallPeer::~HallPeer()

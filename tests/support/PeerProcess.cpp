@@ -10,10 +10,7 @@ namespace lmtest {
 
 std::string PeerProcess::ScriptPath()
 {
-    std::string here = __FILE__;
-    const size_t slash = here.rfind('/');
-    here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
-    return here + "/../peers/game_server_peer.py";
+    return PeerScript("game_server_peer.py");
 }
 
 bool PeerProcess::Start(const PeerOptions& options, std::string* why, bool* missing)

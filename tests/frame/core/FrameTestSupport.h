@@ -8,24 +8,51 @@
 #include <vector>
 
 #include "engine/objects/LmEngineObject.h"
+#include "engine/objects/LmObject.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/FrameSceneBase.h"
+#include "frame/core/GameConnection.h"
 #include "frame/core/GameDataBase.h"
 #include "frame/core/GameFrameApp.h"
+#include "frame/core/MainGameBase.h"
 
 namespace frametest {
 
-class RecordingObject : public CLmEngineObject {
+// Records the events it gets; with a shared log also "name:event:p1" there (p1 as a number
+// for the value events, the text for chat lines and the room notice, "body" otherwise). Frees
+// the room notice's block as the side bar does.
+template <typename Base>
+class Recording : public Base {
 public:
     int OnEvent(LmEvent* event) override
     {
         events.push_back(*event);
-        if (event->eventId == 80000057)
+        std::string detail = event->p1 ? "body" : "0";
+        if (event->eventId == 80000057 || event->eventId == 80000060) {
             texts.emplace_back(reinterpret_cast<const char*>(event->p1));
+            detail = texts.back();
+        } else if (event->eventId == 80000028) {
+            detail = std::to_string(event->p1);
+        }
+        if (event->eventId == 80000060)
+            LmFreeEventBlock(reinterpret_cast<void*>(event->p1));
+        if (shared)
+            shared->push_back(name + ":" + std::to_string(event->eventId) + ":" + detail);
         return 1;
     }
     std::vector<LmEvent> events;
     std::vector<std::string> texts;
+    std::vector<std::string>* shared = nullptr;
+    std::string name;
+};
+using RecordingObject = Recording<CLmEngineObject>;
+using RecordingMainGame = Recording<CMainGameBase>;
+
+// Counts its disconnects.
+class RecordingConnection : public CGameConnection {
+public:
+    void Disconnect() override { ++disconnects; }
+    int disconnects = 0;
 };
 
 struct ShownMessage {
@@ -75,7 +102,59 @@ public:
         m.picture = picture;
         m.notice = true;
         messages.push_back(m);
+        if (shared)
+            shared->push_back("notice:" + m.text + ":" + std::to_string(count) + ":" + std::to_string(style) +
+                              ":" + m.picture);
     }
+    // The operations the notification handlers call, as "name" or "name:detail".
+    void NotifyRandomTable() override { Note("NotifyRandomTable"); }
+    void NotifyUserEntered(GamePlayerRecord* record) override
+    {
+        Note("NotifyUserEntered:" + std::to_string(record->userId));
+    }
+    void NotifyUserLeft(GamePlayerRecord* record) override
+    {
+        Note("NotifyUserLeft:" + std::to_string(record->userId));
+    }
+    void NotifyUserLeftLookOn(GamePlayerRecord* record) override
+    {
+        Note("NotifyUserLeftLookOn:" + std::to_string(record->userId));
+    }
+    void NotifyTableChanged() override { Note("NotifyTableChanged"); }
+    void ShowQuitRequest(const void*) override { Note("ShowQuitRequest"); }
+    void ShowWashoutRound() override { Note("ShowWashoutRound"); }
+    void OnMatchBegin(const void*) override { Note("OnMatchBegin"); }
+    void QueueMatchEnd(const void*) override { Note("QueueMatchEnd"); }
+    void QueueMatchResult(const void*) override { Note("QueueMatchResult"); }
+    void ShowTablesLeft(const void*) override { Note("ShowTablesLeft"); }
+    void ShowMatchDetailsBesideList(const void*) override { Note("ShowMatchDetailsBesideList"); }
+    void ShowSystemCancelled(const void*, int) override { Note("ShowSystemCancelled"); }
+    void ShowSignUpSucceeded() override { Note("ShowSignUpSucceeded"); }
+    void ShowWithdrawn() override { Note("ShowWithdrawn"); }
+    void ShowSystemBoardText(const char* text, uint32_t colour, int size) override
+    {
+        Note("ShowSystemBoardText:" + std::string(text) + ":" + std::to_string(colour) + ":" +
+             std::to_string(size));
+    }
+    void ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
+                           const char* picture, const char* okPicture, const char* cancelPicture) override
+    {
+        Note("ShowTableNoticeEx:" + std::string(text) + ":" + link + ":" + std::to_string(sign) + ":" +
+             std::to_string(count) + ":" + std::to_string(style) + ":" + picture + ":" + okPicture + ":" +
+             cancelPicture);
+    }
+    int PlaySound(const char* path, int32_t repeat, const LmEvent*) override
+    {
+        Note("PlaySound:" + std::string(path) + ":" + std::to_string(repeat));
+        return 1;
+    }
+    void Note(const std::string& call)
+    {
+        calls.push_back(call);
+        if (shared)
+            shared->push_back("scene:" + call);
+    }
+
     int Count(const std::string& call) const
     {
         int n = 0;
@@ -88,6 +167,7 @@ public:
     std::vector<std::string> calls;
     std::vector<ShownMessage> messages;
     int detailsUser = -1;
+    std::vector<std::string>* shared = nullptr;
 };
 
 class TestGameData : public CGameDataBase {
@@ -113,12 +193,14 @@ public:
     int GetChairCount() override { return chairs; }
     CFrameSceneBase* GetFrameScene() override { return scene; }
     CGameDataBase* GetGameData() override { return data; }
+    CGameConnection* GetConnection() override { return connection; }
     int IsMatch() override { return match >= 0 ? match : CGameFrameApp::IsMatch(); }
 
     int chairs = 4;
     int match = -1;
     RecordingScene* scene = nullptr;
     CGameDataBase* data = nullptr;
+    CGameConnection* connection = nullptr;
 };
 
 inline GamePlayerRecord Player(int userId, int chair, const char* nick = "p", int lookOn = 0)

@@ -481,11 +481,9 @@ protected:
     // The peer in that mode; its port, 0 when it did not come up.
     int StartPeer(const char* mode, const char* delay = "0")
     {
-        std::string here = __FILE__;
-        here = here.substr(0, here.rfind('/'));
         const std::string out =
             host::JoinPath(lmtest::TestDataFolder(), std::string("notice-") + mode + ".out");
-        if (!peer.Start({"/usr/bin/python3", here + "/../../peers/notice_http.py", mode, delay}, out))
+        if (!peer.Start({"/usr/bin/python3", lmtest::PeerScript("notice_http.py"), mode, delay}, out))
             return 0;
         for (int i = 0; i < 200; ++i) {
             const std::string text = lmtest::ReadTextFile(out);
