@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr uint32_t kBoxMask = 0x180A2;
+// The side bar sizes the bar: its parts keep their own sizes (no LM_CHILD_SIZE).
+constexpr uint32_t kBoxMask = 0x180A2 & ~LM_CHILD_SIZE;
+constexpr uint32_t kPartMask = kLmControlPartMask & ~LM_CHILD_SIZE;
 constexpr uint32_t kEditStyle = 0x42000;
 constexpr uint32_t kEditText = 0x414A28;
 constexpr uint32_t kPhraseKey = 0x2E7412;
@@ -107,6 +109,8 @@ void CInputBar::OnCreate()
         return;
     back->DrawFrame(&barPicture, 0, 0, -1, -1, 0, 1.0);
     back->Show();
+    // Where the widget was placed before it had content.
+    back->SetPos(GetX(), GetY());
     SetContent(back, kLmControlContentMask);
     m_background = back->GetId();
 
@@ -126,7 +130,7 @@ void CInputBar::OnCreate()
         edit->SetFrameColor(0xFF00FF);
         edit->SetTextColor(kEditText);
         edit->SetSubmitEvent(side, kInputBarSubmitted, 0);
-        LmAttachControlPart(back, edit, this, 0.2, kLmControlPartMask);
+        LmAttachControlPart(back, edit, this, 0.2, kPartMask);
         edit->Show();
         m_edit = edit->GetId();
     }
@@ -149,7 +153,7 @@ void CInputBar::OnCreate()
         button->Create(&picture, &click, 0, 0);
         button->SetSound(CLmButton::kSoundHover, "SndTouchButton");
         button->SetSound(CLmButton::kSoundPress, "SndHitButton");
-        LmAttachControlPart(back, button, this, 0.3, kLmControlPartMask);
+        LmAttachControlPart(back, button, this, 0.3, kPartMask);
         button->Show();
         *b.id = button->GetId();
     }
@@ -467,12 +471,14 @@ void CInputBar::SetSilverTo(int target)
     const bool set = connection->QuerySafeBoxProtection(text, answer, code);
     app->ShowWaitNotice("", 0);
     m_requestRunning = false;
-    if (set) {
-        int32_t number = 0;
-        std::memcpy(&number, answer + 4, sizeof(number));
+    int32_t protectedFlag = 0, number = 0;
+    std::memcpy(&protectedFlag, answer, sizeof(protectedFlag));
+    std::memcpy(&number, answer + 4, sizeof(number));
+    if (set && protectedFlag != 0) {
         m_targetAmount = target;
         ShowKeypad(1, number, 1);
-    } else if (code == kInputBarNoProtection) {
+    } else if (set || code == kInputBarNoProtection) {
+        // No protection password: the take needs no answer.
         TakeToAmount(target, 0);
     } else {
         ShowBarMessage(text.c_str());

@@ -30,6 +30,8 @@ void CInputBoxPanel::OnCreate()
     CLmCanvas* back = CreateCanvas(picture.width, picture.height, 0xFF00FF);
     if (!back)
         return;
+    // Where the widget was placed before it had content.
+    back->SetPos(GetX(), GetY());
     SetContent(back, kLmControlContentMask);
     CLmCanvas* box = CreateCanvas(picture.width, picture.height, 0xFF00FF);
     if (box) {

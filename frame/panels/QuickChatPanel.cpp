@@ -65,6 +65,8 @@ void CQuickChatPanel::OnCreate()
     CLmCanvas* back = CreateCanvas(picture.width, picture.height, 0xFF00FF);
     if (!back)
         return;
+    // Where the widget was placed before it had content.
+    back->SetPos(GetX(), GetY());
     SetContent(back, kLmControlContentMask);
     if (CLmCanvas* box = CreateCanvas(picture.width, picture.height, 0xFF00FF)) {
         LmAttachControlPart(this, box, back, 0.1, kBoxMask);
