@@ -188,6 +188,22 @@ TEST_F(EmoticonPagesTest, PreviewCornersMovesAndEmptyCells)
         EXPECT_TRUE(picker->GetHighlight()->IsShown());
     }
 
+    // A grid of fewer than three columns shows it bottom left over the first two rows.
+    CEmoticonPages* narrow = MakePicker(6, 2, 4);
+    CLmCanvas* grid = narrow->GetGrid();
+    struct NarrowCase {
+        int row;
+        double y;
+    };
+    for (const NarrowCase& k :
+         {NarrowCase{0, grid->GetBottom() - kPitch}, NarrowCase{1, grid->GetBottom() - kPitch},
+          NarrowCase{2, grid->GetTop() + kPitch}}) {
+        SCOPED_TRACE(k.row);
+        narrow->OnHover(3, k.row * kPitch + 3);
+        EXPECT_DOUBLE_EQ(narrow->GetPreviewBox()->GetX(), grid->GetLeft() + kPitch);
+        EXPECT_DOUBLE_EQ(narrow->GetPreviewBox()->GetY(), k.y);
+    }
+
     // A move inside the same cell draws nothing again.
     picker->OnHover(5, 5);
     CLmCanvas* box = picker->GetPreviewBox();

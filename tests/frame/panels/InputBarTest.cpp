@@ -12,6 +12,7 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmPopupMenu.h"
 #include "engine/objects/LmRichEdit.h"
+#include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/panels/InputBar.h"
 #include "frame/panels/PopupMenu.h"
@@ -65,7 +66,8 @@ TEST_F(InputBarTest, PicturesAreSlicedInsideThemselvesAtOddWidths)
         bool boxSliced;
     };
     // The bar picture is 60 wide, the box picture 40; the box is W - 40 - 28 wide.
-    const std::vector<WidthCase> cases = {{101, true, false}, {107, true, false}, {131, true, true}, {45, false, false}};
+    const std::vector<WidthCase> cases = {
+        {101, true, false}, {107, true, false}, {131, true, true}, {45, false, false}};
     for (const WidthCase& k : cases) {
         SCOPED_TRACE(k.W);
         CInputBar* bar = MakeBar(k.W);
@@ -79,7 +81,8 @@ TEST_F(InputBarTest, PicturesAreSlicedInsideThemselvesAtOddWidths)
             if (want >= 0)
                 EXPECT_EQ(got, want) << "bar column " << x;
             else if (k.barSliced)
-                EXPECT_TRUE(got == 30 || got == 31) << "bar column " << x << " from the middle strip: " << got;
+                EXPECT_TRUE(got == 30 || got == 31)
+                    << "bar column " << x << " from the middle strip: " << got;
             else
                 EXPECT_GE(got, 0) << "the whole picture stretched covers column " << x;
         }
@@ -231,8 +234,8 @@ TEST_F(InputBarDepositTest, PresetsFromTheUserFile)
         host::WritePrivateProfileString("FIXDEPOSIT", nullptr, nullptr, file.c_str());
         for (size_t i = 0; i < k.values.size(); ++i)
             if (k.values[i])
-                host::WritePrivateProfileString("FIXDEPOSIT", ("Fix" + std::to_string(i)).c_str(), k.values[i],
-                                                file.c_str());
+                host::WritePrivateProfileString("FIXDEPOSIT", ("Fix" + std::to_string(i)).c_str(),
+                                                k.values[i], file.c_str());
         bar->LoadDepositPresets();
         EXPECT_EQ(std::vector<int>(bar->GetPresets(), bar->GetPresets() + 6), k.presets);
     }
@@ -255,8 +258,9 @@ TEST_F(InputBarDepositTest, MenuItemsFollowTheRoomAndAPresetClosesTheMenu)
         uint32_t flags, options;
         bool enabled;
     };
-    for (const RoomCase& k : {RoomCase{0, kRoomOptionQuickDeposit, false}, RoomCase{kRoomFlagSilver, 0, false},
-                              RoomCase{kRoomFlagSilver, kRoomOptionQuickDeposit, true}}) {
+    for (const RoomCase& k :
+         {RoomCase{0, kRoomOptionQuickDeposit, false}, RoomCase{kRoomFlagSilver, 0, false},
+          RoomCase{kRoomFlagSilver, kRoomOptionQuickDeposit, true}}) {
         app.RoomRecord().roomFlags = k.flags;
         app.RoomRecord().roomOptions = k.options;
         bar->UpdatePresetItems();
@@ -288,7 +292,8 @@ TEST_F(InputBarDepositTest, MenuItemsFollowTheRoomAndAPresetClosesTheMenu)
     EXPECT_TRUE(button->IsHeld()) << "the focus went to the button itself";
     LmInputState outside = inside;
     outside.x = 10;
-    bar->OnEvent(&MakeEvent(lost, bar->GetId(), kInputBarDepositMenuLost, 0, reinterpret_cast<intptr_t>(&outside)));
+    bar->OnEvent(
+        &MakeEvent(lost, bar->GetId(), kInputBarDepositMenuLost, 0, reinterpret_cast<intptr_t>(&outside)));
     EXPECT_FALSE(button->IsHeld());
 
     bar->ShowQuickDepositMenu(1);
@@ -322,14 +327,14 @@ TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
         int32_t silentId;        // a request the server leaves unanswered
         int32_t carried;         // the seat's silver (its score is set apart)
         int target;
-        std::string message;  // start of the table message ("" none)
+        std::string message;   // start of the table message ("" none)
         int64_t serverSilver;  // the account's silver afterwards
         bool keypad;           // the target is kept for the keypad
     };
     const std::vector<SilverCase> cases = {
         {"equal", "", 0, 10000, 10000, "当前银子等于设定值。", 10000, false},
-        {"deposit", "", 0, 10000, 4000, "设定成功。\r\n\r\n(已经存入保险箱 6000 两，升级当前有银子 4000 两)", 4000,
-         false},
+        {"deposit", "", 0, 10000, 4000, "设定成功。\r\n\r\n(已经存入保险箱 6000 两，升级当前有银子 4000 两)",
+         4000, false},
         {"take without protection", "", 0, 10000, 12500,
          "设定成功。\r\n\r\n(已经从保险箱中取出 2500 两，升级当前有银子 12500 两)", 12500, false},
         {"take behind a protection password", "secret", 0, 10000, 12500, "", 10000, true},
@@ -373,6 +378,55 @@ TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
         std::memcpy(&silver, balance + 8, 4);
         EXPECT_EQ(silver, k.serverSilver);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A click that reaches the bar while a request waits (the wait keeps the window's messages
+// moving) asks for another move of silver.
+class ClickDuringWait : public CGameConnection {
+public:
+    bool TransferToSafeBox(std::string& text, int& amount, int& code) override
+    {
+        ++transfers;
+        if (bar) {
+            LmEvent click;
+            bar->OnEvent(&MakeEvent(click, bar->GetId(), kFrEvQuickDeposit, 1000, 0));
+        }
+        return CGameConnection::TransferToSafeBox(text, amount, code);
+    }
+    CInputBar* bar = nullptr;
+    int transfers = 0;
+};
+
+TEST_F(InputBarSilverNet, AClickDuringTheWaitStartsNoSecondRequest)
+{
+    ServerConfig config = lmtest::TestServerConfig();
+    config.roomFlags = kRoomFlagSilver;
+    config.roomOptions = kRoomOptionQuickDeposit;
+    frametest::Connected<ClickDuringWait> s(config);
+    ASSERT_TRUE(s.connected);
+    frametest::RecordingScene scene;
+    s.app.scene = &scene;
+    s.app.RoomRecord().roomFlags = kRoomFlagSilver;
+    s.app.RoomRecord().roomOptions = kRoomOptionQuickDeposit;
+    std::string text;
+    ASSERT_TRUE(s.connection.EnterGame(text)) << text;
+    s.app.GetSeatRecord(frametest::kOwnChair)->silver = 10000;
+    CInputBar* bar = MakeBar(200);
+    s.connection.bar = bar;
+    LmEvent prompt;
+    bar->OnEvent(&MakeEvent(prompt, bar->GetId(), kFrEvQuickDeposit, 4000, 0));
+    EXPECT_EQ(s.connection.transfers, 1);
+    ASSERT_EQ(scene.messages.size(), 1u);
+    EXPECT_FALSE(bar->IsRequestRunning());
+    uint8_t balance[32] = {};
+    ASSERT_TRUE(s.connection.QuerySafeBox(text, balance)) << text;
+    int32_t silver = 0;
+    std::memcpy(&silver, balance + 8, 4);
+    EXPECT_EQ(silver, 4000);
 }
 
 }  // namespace
