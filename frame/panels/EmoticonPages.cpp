@@ -10,9 +10,10 @@
 
 namespace {
 
-constexpr uint32_t kHighlightMask = 0x3C0AB;
-constexpr uint32_t kButtonMask = 0x1BC0AB;
-constexpr uint32_t kPreviewBoxMask = 0x13C0AB;
+// The grid is resized to the page: the parts on it keep their own sizes (no LM_CHILD_SIZE).
+constexpr uint32_t kHighlightMask = 0x3C0AB & ~LM_CHILD_SIZE;
+constexpr uint32_t kButtonMask = 0x1BC0AB & ~LM_CHILD_SIZE;
+constexpr uint32_t kPreviewBoxMask = 0x13C0AB & ~LM_CHILD_SIZE;
 constexpr int kPreviewBox = 64;
 constexpr int kPreviewSize = 48;
 
@@ -73,6 +74,7 @@ void CEmoticonPages::Create(int columns, int rows, int cellSize, int margin)
         if (CLmCanvas* highlight = CreateCanvas(pitch, pitch, 0xFF00FF)) {
             highlight->DrawBorder(0xFF0000, 1);
             highlight->Enable(0);
+            highlight->SetTopLayer();
             if (grid)
                 LmAttachControlPart(grid, highlight, grid, 0.001, kHighlightMask);
             m_highlight = highlight->GetId();
@@ -91,6 +93,7 @@ void CEmoticonPages::Create(int columns, int rows, int cellSize, int margin)
             LmEvent click;
             MakeEvent(click, GetId(), next ? kEmoticonNextPage : kEmoticonPrevPage, 0, 0);
             button->Create(&picture, &click, 0, 0);
+            button->SetTopLayer();
             LmAttachControlPart(grid, button, grid, 0.2, kButtonMask);
             (next ? m_nextButton : m_prevButton) = button->GetId();
         }
@@ -244,6 +247,7 @@ void CEmoticonPages::OnHover(int x, int y)
         if (!box)
             return;
         box->Enable(0);
+        box->SetTopLayer();
         LmAttachControlPart(grid, box, grid, 0.25, kPreviewBoxMask);
         m_previewBox = box->GetId();
     }
@@ -254,6 +258,7 @@ void CEmoticonPages::OnHover(int x, int y)
         preview = CreateAnimation(&picture);
         if (preview) {
             preview->Enable(0);
+            preview->SetTopLayer();
             LmAttachControlPart(box, preview, grid, 0.3, kPreviewBoxMask);
             m_preview = preview->GetId();
         }
