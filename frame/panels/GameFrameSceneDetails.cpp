@@ -25,7 +25,6 @@
 #include "frame/panels/MatchPlayerRecord.h"
 #include "frame/panels/SystemInfoBox.h"
 #include "host/Display.h"
-#include "host/Flash.h"
 #include "host/Paths.h"
 #include "util/KvxFlash.h"
 
@@ -42,6 +41,8 @@ constexpr uint32_t kNameColour = 0x38D8E6;
 constexpr uint32_t kTextColour = 0xCDECD1;
 constexpr uint32_t kWealthColour = 0x5BE8D6;
 const char kFace[] = "宋体";
+const char kDefaultOkPicture[] = "系统信息框_确定";
+const char kDefaultCancelPicture[] = "系统信息框_取消";
 
 int32_t IntAt(const void* record, std::size_t at)
 {
@@ -492,12 +493,12 @@ CSystemInfoBox* CGameFrameScene::OpenTableBox(const char* text, const LmEvent* o
 void CGameFrameScene::ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
                                        int style, const char* picture)
 {
-    OpenTableBox(text, ok, cancel, count, style, picture, nullptr, nullptr);
+    OpenTableBox(text, ok, cancel, count, style, picture, kDefaultOkPicture, kDefaultCancelPicture);
 }
 
 void CGameFrameScene::ShowTableNotice(const char* text, int count, int style, const char* picture)
 {
-    ShowTableNoticeEx(text, nullptr, 0, count, style, picture, nullptr, nullptr);
+    ShowTableNoticeEx(text, nullptr, 0, count, style, picture, kDefaultOkPicture, kDefaultCancelPicture);
 }
 
 void CGameFrameScene::ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
@@ -507,7 +508,9 @@ void CGameFrameScene::ShowTableNoticeEx(const char* text, const char* link, int 
     LmEvent cancel;
     MakeEvent(ok, GetId(), kFrEvForceQuit, 0, 0);
     MakeEvent(cancel, GetId(), kFrEvCloseWindow, 0, 0);
-    CSystemInfoBox* box = OpenTableBox(text, &ok, &cancel, count, style, picture, okPicture, cancelPicture);
+    CSystemInfoBox* box = OpenTableBox(text, &ok, &cancel, count, style, picture,
+                                       okPicture != nullptr ? okPicture : kDefaultOkPicture,
+                                       cancelPicture != nullptr ? cancelPicture : kDefaultCancelPicture);
     if (box != nullptr && link != nullptr && link[0] != '\0')
         box->SetLink(link, sign);
 }

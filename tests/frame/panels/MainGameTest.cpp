@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/core/FrameIds.h"
+#include "frame/core/GameConnection.h"
 #include "frame/panels/MainGame.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/ObjectTestSupport.h"
@@ -15,10 +16,57 @@ namespace {
 
 const char kIdleText[] = "由于您长时间没有开始游戏，系统请您离开游戏";
 
+// Answers the table area's requests as told and records them.
+class AnsweringConnection : public CGameConnection {
+public:
+    bool CheckSilverCarry(std::string& text) override { return Answer("201302", text); }
+    bool RequestSubsidyConfig(std::string& text, int value, void* destination124) override
+    {
+        std::memset(destination124, 0x5A, 124);
+        return Answer("214010:" + std::to_string(value), text);
+    }
+    bool ClaimSubsidy(std::string& text, int value, int kind, int* result) override
+    {
+        *result = 500;
+        return Answer("214000:" + std::to_string(value) + "," + std::to_string(kind), text);
+    }
+    bool ClaimSubsidyEx(std::string& text, int value, int kind, int* result) override
+    {
+        *result = 600;
+        return Answer("214001:" + std::to_string(value) + "," + std::to_string(kind), text);
+    }
+    bool ClaimSilverReward(std::string& text, int amount) override
+    {
+        return Answer("201303:" + std::to_string(amount), text);
+    }
+    bool Answer(const std::string& request, std::string& text)
+    {
+        requests.push_back(request);
+        text = reply;
+        return succeed;
+    }
+    std::vector<std::string> requests;
+    std::string reply = "answer";
+    bool succeed = true;
+};
+
 class SettingsApp : public frametest::TestApp {
 public:
     void* GetGameSettingsBlock() override { return block; }
+    CGameConnection* GetConnection() override { return connection; }
+    void OnSubsidyConfig(int success, const char* text, int kind, const void* record) override
+    {
+        outcomes.push_back("config " + std::to_string(success) + " " + text + " " + std::to_string(kind) +
+                           " " + std::to_string(static_cast<const uint8_t*>(record)[123]));
+    }
+    void OnSubsidyClaimed(int success, const char* text, int a, int b, int amount) override
+    {
+        outcomes.push_back("claimed " + std::to_string(success) + " " + text + " " + std::to_string(a) + " " +
+                           std::to_string(b) + " " + std::to_string(amount));
+    }
     uint8_t block[128] = {};
+    CGameConnection* connection = nullptr;
+    std::vector<std::string> outcomes;
 };
 
 // Records which hook an event reached.
@@ -193,6 +241,47 @@ TEST_F(MainGameIdle, TableEventsReachTheirHooks)
         }
     }
     EXPECT_EQ(mainGame->GetReplayRecorder(), nullptr);
+}
+
+TEST_F(MainGameIdle, RequestsReachTheConnectionAndTheirOutcomesTheApplication)
+{
+    // Without a connection nothing is sent or shown.
+    mainGame->ClaimSilverReward(100);
+    mainGame->RequestSubsidyConfig(1);
+    EXPECT_TRUE(app.outcomes.empty());
+    EXPECT_TRUE(scene.messages.empty());
+
+    AnsweringConnection connection;
+    app.connection = &connection;
+    mainGame->CheckSilverLimit();  // room option 0x02 not set
+    EXPECT_TRUE(connection.requests.empty());
+    app.RoomRecord().roomOptions |= kRoomOption02;
+    mainGame->CheckSilverLimit();
+
+    mainGame->RequestSubsidyConfig(2);
+    mainGame->ClaimSubsidy(3, 4);
+    connection.succeed = false;
+    connection.reply = "no";
+    mainGame->ClaimSubsidyEx(5, 6);
+    EXPECT_EQ(connection.requests,
+              (std::vector<std::string>{"201302", "214010:2", "214000:3,4", "214001:5,6"}));
+    EXPECT_EQ(app.outcomes, (std::vector<std::string>{"config 1 answer 2 90", "claimed 1 answer 3 4 500",
+                                                      "claimed 0 no 5 6 600"}));
+
+    // A silver reward shows only its failure, in a message that closes itself after 10 s.
+    connection.succeed = true;
+    mainGame->ClaimSilverReward(100);
+    EXPECT_TRUE(scene.messages.empty());
+    connection.succeed = false;
+    connection.reply = "领取失败";
+    mainGame->ClaimSilverReward(200);
+    ASSERT_EQ(scene.messages.size(), 1u);
+    EXPECT_EQ(scene.messages[0].text, "领取失败");
+    EXPECT_FALSE(scene.messages[0].notice);
+    EXPECT_FALSE(scene.messages[0].hasOk);
+    EXPECT_EQ(scene.messages[0].count, 10);
+    EXPECT_EQ(scene.messages[0].style, 48);
+    EXPECT_EQ(connection.requests.back(), "201303:200");
 }
 
 }  // namespace

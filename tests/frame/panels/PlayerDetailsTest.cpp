@@ -527,6 +527,8 @@ TEST_F(PlayerDetails, TableMessagesStackAndTheCounterStartsAgain)
     EXPECT_EQ(message.style, 48);
     EXPECT_EQ(message.picture, "zvf抱歉");
     EXPECT_TRUE(message.link.empty());
+    EXPECT_EQ(message.okPicture, "系统信息框_确定");
+    EXPECT_EQ(message.cancelPicture, "系统信息框_取消");
 
     // A notice leads out of the table either way; with style 48 its count runs out into OK.
     const BoxCall& notice = scene->boxes[1];
@@ -575,6 +577,70 @@ TEST_F(PlayerDetails, TableMessagesStackAndTheCounterStartsAgain)
     scene->DeleteObject(popup, 0);
     scene->ShowTableMessage("again", nullptr, nullptr, 0, 0, "");
     EXPECT_EQ(scene->GetIntProperty(50012), 1);
+}
+
+// ---- match notices and the automatic-play animation ---------------------------------------------
+TEST_F(PlayerDetails, MatchPlayerNotificationPinsTheDetailsBesideTheList)
+{
+    MatchPlayerRecord record;
+    std::memset(&record, 0, sizeof(record));
+    record.userId = 1003;
+    record.characterNo = 2;
+    std::strcpy(record.nickname, "x<y");
+    record.won = 1;
+    record.lost = 1;
+    scene->ShowMatchDetailsBesideList(&record);
+    RecordingCanvas* panel = scene->Panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsShown());
+    EXPECT_TRUE(scene->IsDetailsPinned());
+    EXPECT_EQ(scene->GetDetailsUserId(), 1003);
+    EXPECT_EQ(panel->GetX(), 450);
+    EXPECT_EQ(panel->At(190, 45)->text, "x＜y");
+    EXPECT_EQ(panel->At(205, 190)->text, "50.00%");
+    EXPECT_EQ(panel->At(205, 220)->text, "<c=255>0胜<c=65280>0负<c=1892862>0平");
+}
+
+TEST_F(PlayerDetails, MatchWelcomeTellsThePointsStillNeeded)
+{
+    auto* side = new frametest::RecordingObject;
+    module->AddObject(side, nullptr);
+    side->SetName("SubSystem");
+    scene->ShowMatchWelcome();  // no own player record yet
+    EXPECT_TRUE(side->texts.empty());
+
+    Seat(0, 1001, "me");
+    GameChairRecord& chair = *app.GetChairRecord(0);
+    std::memset(&chair, 0, sizeof(chair));
+    chair.userId = 1001;
+    chair.matchValue = 2;
+    const int32_t points = 30, next = 100;
+    std::memcpy(reinterpret_cast<uint8_t*>(&chair) + 100, &points, 4);
+    std::memcpy(reinterpret_cast<uint8_t*>(&app.MatchState()) + 36, &next, 4);
+    scene->ShowMatchWelcome();
+    ASSERT_EQ(side->texts.size(), 1u);
+    EXPECT_EQ(side->texts[0],
+              " <z=qz系统通知><c=527845> 欢迎加入比赛,您还需要获得:\r\n<c=16711680>70段位分<c=527845>升入"
+              "<z=bit_Duan,3><m=zvf加油>\r\n");
+}
+
+TEST_F(PlayerDetails, AutoPlayAnimationCentredInTheTableArea)
+{
+    scene->ShowAutoPlayAnimation(1);
+    CLmObject* animation = nullptr;
+    for (int32_t id = 1; id < 100 && animation == nullptr; ++id) {
+        CLmObject* o = scene->FindObjectById(id);
+        if (o != nullptr && o->GetDepth() == 52000)
+            animation = o;
+    }
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->IsShown());
+    EXPECT_EQ(animation->GetX(), 300);
+    EXPECT_EQ(animation->GetY(), 300);
+    scene->ShowAutoPlayAnimation(0);
+    EXPECT_FALSE(animation->IsShown());
+    scene->ShowAutoPlayAnimation(1);  // the same animation again
+    EXPECT_TRUE(animation->IsShown());
 }
 
 TEST(PlayerText, LessThanBecomesFullWidthCharacterByCharacter)
