@@ -10,9 +10,13 @@ namespace lmtest {
 
 std::string PeerProcess::ScriptPath()
 {
+#ifdef LM_TEST_SUPPORT_DIR
+    const std::string here = LM_TEST_SUPPORT_DIR;
+#else
     std::string here = __FILE__;
     const size_t slash = here.rfind('/');
     here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
+#endif
     return here + "/../peers/game_server_peer.py";
 }
 
