@@ -17,6 +17,7 @@
 #include "engine/objects/LmInputModule.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
+#include "frame/core/GameConnection.h"
 #include "frame/core/PlayerText.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
@@ -148,9 +149,21 @@ public:
     std::vector<int> shopFor;
 };
 
+class InfoConnection : public CGameConnection {
+public:
+    bool RequestPlayerInfo(int userId) override
+    {
+        asked.push_back(userId);
+        return true;
+    }
+    std::vector<int> asked;
+};
+
 class PanelApp : public frametest::TestApp {
 public:
     CFrameSceneBase* GetFrameScene() override { return frame; }
+    CGameConnection* GetConnection() override { return connection; }
+    CGameConnection* connection = nullptr;
     std::string GetCharacterDir(int id) override { return characterRoot + std::to_string(id) + "/"; }
     CFrameSceneBase* frame = nullptr;
     std::string characterRoot;
@@ -504,6 +517,10 @@ TEST_F(PlayerDetails, OnlineAsksTheHallWith37128)
     scene->RefreshPlayerDetails();
     EXPECT_EQ(lmtest::JsonInt(peer.WaitEvent(), "lParam"), 1001);
     EXPECT_TRUE(scene->IsDetailsVisible());
+    // While hidden a refresh asks nothing.
+    scene->GetDetailsPanel()->Hide();
+    scene->RefreshPlayerDetails();
+    EXPECT_EQ(peer.WaitEvent(300), "");
     peer.Exit();
     host::SetWindowFolder("");
 }
@@ -577,6 +594,19 @@ TEST_F(PlayerDetails, TableMessagesStackAndTheCounterStartsAgain)
     scene->DeleteObject(popup, 0);
     scene->ShowTableMessage("again", nullptr, nullptr, 0, 0, "");
     EXPECT_EQ(scene->GetIntProperty(50012), 1);
+}
+
+TEST_F(PlayerDetails, ShownDetailsAreAskedAgainOnlyWhileShown)
+{
+    InfoConnection connection;
+    app.connection = &connection;
+    scene->RefreshShownDetails();  // no panel yet
+    Seat(0, 1001);
+    scene->ShowPlayerDetails(app.GetSeatRecord(0));
+    scene->RefreshShownDetails();  // built, not shown
+    scene->PlaceDetailsNearPoint(1001, 0, 0);
+    scene->RefreshShownDetails();
+    EXPECT_EQ(connection.asked, std::vector<int>{1001});
 }
 
 // ---- match notices and the automatic-play animation ---------------------------------------------
