@@ -163,7 +163,9 @@ class PanelApp : public frametest::TestApp {
 public:
     CFrameSceneBase* GetFrameScene() override { return frame; }
     CGameConnection* GetConnection() override { return connection; }
+    void* GetGameSettingsBlock() override { return settings; }
     CGameConnection* connection = nullptr;
+    uint8_t settings[64] = {};
     std::string GetCharacterDir(int id) override { return characterRoot + std::to_string(id) + "/"; }
     CFrameSceneBase* frame = nullptr;
     std::string characterRoot;
@@ -671,6 +673,30 @@ TEST_F(PlayerDetails, AutoPlayAnimationCentredInTheTableArea)
     EXPECT_FALSE(animation->IsShown());
     scene->ShowAutoPlayAnimation(1);  // the same animation again
     EXPECT_TRUE(animation->IsShown());
+}
+
+// The idle kick's notice from the table area, through the application, into the scene's box:
+// with style 48 its count of 10 s confirms, which leaves the table.
+TEST_F(PlayerDetails, IdleKickNoticeLeadsOutOfTheTable)
+{
+    app.RoomRecord().roomOptions = kRoomOption40 | kRoomOption80;
+    const int32_t seconds = 30;
+    std::memcpy(app.settings + 56, &seconds, 4);
+    mainGame->ReadIdleTimeout();
+    mainGame->StartIdleKickTimer();
+    for (int t = 0; t < 30500; t += 500)
+        Tick(500);
+    ASSERT_EQ(scene->boxes.size(), 1u);
+    const BoxCall& notice = scene->boxes[0];
+    EXPECT_EQ(notice.text, "由于您长时间没有开始游戏，系统请您离开游戏");
+    EXPECT_EQ(notice.count, 10);
+    EXPECT_EQ(notice.style, 48);
+    EXPECT_EQ(notice.picture, "zvf抱歉");
+    EXPECT_EQ(notice.ok.targetId, scene->GetId());
+    EXPECT_EQ(notice.ok.eventId, kFrEvForceQuit);
+    EXPECT_EQ(notice.cancel.targetId, scene->GetId());
+    EXPECT_EQ(notice.cancel.eventId, kFrEvCloseWindow);
+    EXPECT_EQ(scene->GetIntProperty(50012), 1);
 }
 
 TEST(PlayerText, LessThanBecomesFullWidthCharacterByCharacter)
