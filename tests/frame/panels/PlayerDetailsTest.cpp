@@ -500,7 +500,7 @@ TEST_F(PlayerDetails, OnlineAsksTheHallWith37128)
         FAIL() << why;
     }
     const auto hall = static_cast<host::HWND>(lmtest::JsonInt(peer.Command("export"), "handle", 0));
-    ASSERT_NE(hall, 0);
+    ASSERT_NE(hall, 0u);
     app.SetOfflineMode(0);
     app.StartFields().hallWindow = hall;
     Seat(0, 1001);
