@@ -793,6 +793,8 @@ int CGameFrameScene::OnEvent(LmEvent* event)
         EndWindowDrag();
         return 1;
     default:
+        if (OnDetailsEvent(event))
+            return 1;
         return CFrameSceneBase::OnEvent(event);
     }
 }

@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/LmEvent.h"
 #include "frame/core/FrameSceneBase.h"
 #include "host/Win32Types.h"
 
+class CLmAnimation;
 class CLmButton;
 class CLmCanvas;
 class CLmEventQueue;
@@ -24,6 +26,8 @@ class CMainGame;
 class CSubSystem;
 class CSplitterBar;
 class CQuitReasonBox;
+class CSystemInfoBox;
+struct MatchPlayerRecord;
 
 class CGameFrameScene : public CFrameSceneBase {
 public:
@@ -113,8 +117,43 @@ public:
     void NotifyMatchPanel() override;
 
     // ---- player details and table messages (GameFrameSceneDetails.cpp) ------------------------
+    // A player board pressed: the details of that user (match mode: from his chair record). In a
+    // random-seat room a seated player sees only his own.
     virtual void ShowUserDetails(int userId);
+    // Fades the panel out when it shows that user.
     virtual void HideUserDetails(int userId);
+    // Offline: the player record's panel near the pointer; online: the hall shows the details
+    // (37128), the panel hidden first when hideFirst is set.
+    virtual void ShowPlayerDetailsFor(int userId, int hideFirst);
+    void ShowPlayerDetails(const GamePlayerRecord* record) override;
+    virtual void ShowMatchPlayerDetails(const MatchPlayerRecord* record);
+    void ShowMatchDetailsBesideList(const void* body) override;
+    void RefreshPlayerDetails() override;
+    // Asks the server for the shown user's details again (while the panel is shown).
+    virtual void RefreshShownDetails();
+    // Opens the panel beside (x, y) of the view, towards the table area's centre, never closer
+    // to the area's edges than a small player board's height.
+    void PlaceDetailsNearPoint(int userId, int x, int y) override;
+    virtual void PlaceDetailsBesideUserList(int userId, int pinned);
+    int GetDetailsUserId() override { return detailsUserId_; }
+    int IsDetailsVisible() override;
+    CLmCanvas* GetDetailsPanel() { return detailsPanel_; }
+    int IsDetailsPinned() const { return detailsPinned_; }
+    // The resource name of the character's picture of that size (1: 32 x 32, 2: 48 x 48, other:
+    // 135 x 270), added from its file on first use; character 0's when the character has none,
+    // "" when neither has one or the scene is not running.
+    virtual std::string GetCharacterImage(int characterId, int size);
+    // Table messages: a new system box centred in the view, each above the last.
+    void ShowTableMessage(const char* text, const LmEvent* ok, const LmEvent* cancel, int count, int style,
+                          const char* picture) override;
+    // The same with OK = leave the table (80000090) and cancel = close the client (80000091).
+    void ShowTableNotice(const char* text, int count, int style, const char* picture) override;
+    void ShowTableNoticeEx(const char* text, const char* link, int sign, int count, int style,
+                           const char* picture, const char* okPicture, const char* cancelPicture) override;
+    // Slides a box up into the view's bottom-right corner; nothing for null.
+    virtual void ShowPopupBox(CLmObject* box);
+    virtual void ShowAutoPlayAnimation(int on);
+    virtual void ShowMatchWelcome();
 
     // ---- leaving during a game (GameFrameSceneLeaving.cpp) ------------------------------------
 
@@ -169,10 +208,27 @@ protected:
     CSplitterBar* splitter_ = nullptr;
 
     // ---- player details and table messages ----
+    // The details panel's events (80000041, 80000049 to 80000051): 1 when handled.
+    int OnDetailsEvent(LmEvent* event);
+    // The box of a table message; tests give their own.
+    virtual CSystemInfoBox* NewInfoBox();
+    // A new box registered with the scene, shown centred above the boxes before it; null when
+    // it could not be made.
+    CSystemInfoBox* OpenTableBox(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
+                                 int style, const char* picture, const char* okPicture,
+                                 const char* cancelPicture);
+    // Property 50012 + 1, stored back; it starts again at 1 when no box of ours is open.
+    int NextPopupCounter(CLmObject* box);
+    // The panel built on first use (buttons placed for the match panel or the ordinary one),
+    // cleared and redrawn with its picture.
+    void PrepareDetailsPanel(bool match);
+
     int detailsUserId_ = -1;
     int detailsClothesId_ = -1;
     int detailsPinned_ = 0;
     CLmCanvas* detailsPanel_ = nullptr;
+    CLmAnimation* autoPlayAnimation_ = nullptr;
+    std::vector<int32_t> openBoxIds_;
 
     // ---- leaving during a game ----
     CQuitReasonBox* quitReasonBox_ = nullptr;
