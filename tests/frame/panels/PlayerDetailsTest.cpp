@@ -105,6 +105,13 @@ private:
 class TestScene : public CGameFrameScene {
 public:
     using CGameFrameScene::OnDetailsEvent;
+    // The details need the name and the metrics, not the window's frame (the paint double has no
+    // pictures to draw it with).
+    void OnCreate() override
+    {
+        SetName("GameFrame");
+        InitMetrics();
+    }
     void GetResFrame(LmFrameInfo* out, const char* name, int32_t frame) override
     {
         std::memset(out, 0, sizeof(*out));
