@@ -16,12 +16,12 @@
 #include "frame/core/FrameRecords.h"
 #include "frame/core/FrameSceneBase.h"
 #include "frame/core/GameConnection.h"
+#include "frame/core/GameDataBase.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameFrameWnd.h"
 #include "frame/core/GameNotifySink.h"
 #include "frame/core/MainGameBase.h"
 #include "host/MessageBox.h"
-#include "tests/frame/core/FrameTestSupport.h"
 
 namespace {
 
@@ -105,6 +105,25 @@ public:
     void Disconnect() override {}
 };
 
+// The game's per-table data is not what is fuzzed here (the test support's double lies in a
+// folder fuzz targets may not include).
+class FuzzData : public CGameDataBase {
+public:
+    int IsGameInProgress() override { return 0; }
+    int GetSnapshotValueA() override { return 0; }
+    int IsChairReady(int) override { return 0; }
+    int GetStateWord() override { return 0; }
+    void SetStateWord(int) override {}
+    int GetGameNumber() override { return 0; }
+    int GetBaseSilver() override { return 0; }
+    int GetBaseScore() override { return 0; }
+    int GetCurrentSeat() override { return 0; }
+    int GetFirstSeat() override { return 0; }
+    void ResetSnapshot() override {}
+    void SetCurrentSeat(int) override {}
+    void SetChairReady(const void*) override {}
+};
+
 class FuzzApp : public CGameFrameApp {
 public:
     FuzzApp() : CGameFrameApp("pxjt", 21561, 3, 2) {}
@@ -117,7 +136,7 @@ public:
 
     FuzzScene scene;
     FuzzConnection connection;
-    frametest::TestGameData data;
+    FuzzData data;
     CGameFrameWnd window;
     CGameNotifySink sink;
     int match = 0;

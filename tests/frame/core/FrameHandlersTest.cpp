@@ -319,6 +319,24 @@ TEST(FrameHandlers, MatchModeReachesTheSceneAndTheBoard)
     EXPECT_EQ(f.connection.disconnects, 1);
 }
 
+TEST(FrameHandlers, MatchChairsStartTheRoundOnlyWhenTaken)
+{
+    for (const std::size_t chairs : {2u, 1u}) {
+        SCOPED_TRACE(chairs);
+        Fixture f;
+        Body b;
+        b.W(8, 9).W(12, 2);  // table 9, two chairs
+        for (std::size_t i = 0; i < 2; ++i)
+            b.W(sizeof(MatchChairHead) + sizeof(GameChairRecord) * i, 7000 + static_cast<int32_t>(i));
+        b.Size(sizeof(MatchChairHead) + sizeof(GameChairRecord) * chairs);
+        f.Deliver(211150, b);
+        const bool taken = chairs == 2;
+        EXPECT_EQ(f.log, taken ? Strings{"scene:ShowWashoutRound"} : Strings{});
+        EXPECT_EQ(f.app.IsGameRunning(), taken ? 1 : 0);
+        EXPECT_EQ(f.app.GetSeatUserId(1), taken ? 7001 : kOwn);
+    }
+}
+
 TEST(FrameHandlers, GameEndedByLeaveClosesTheConnection)
 {
     Fixture f;
