@@ -70,7 +70,8 @@ std::string ZenityFileFilter(const std::string& filter)
         return "";
     const size_t end = FindBar(filter, bar + 1);
     const std::string name = filter.substr(0, bar);
-    const std::string pattern = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+    const std::string pattern =
+        filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
     if (pattern.empty())
         return "";
     return GbkToUtf8(name) + " | " + pattern;

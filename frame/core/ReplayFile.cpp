@@ -1,7 +1,7 @@
 #include "frame/core/ReplayFile.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/LmCompress.h"
@@ -28,7 +28,8 @@ ReplayImage Refuse(ReplayCheck result, const std::string& reason)
 std::string FieldText(const uint8_t* field, int32_t size)
 {
     const void* nul = std::memchr(field, 0, static_cast<size_t>(size));
-    const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : static_cast<size_t>(size);
+    const size_t n =
+        nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : static_cast<size_t>(size);
     return std::string(reinterpret_cast<const char*>(field), n);
 }
 
@@ -46,8 +47,8 @@ void ReplaySetWord(uint8_t* data, int32_t at, int32_t value)
     std::memcpy(data + at, &value, sizeof value);
 }
 
-bool WalkReplayRecords(const uint8_t* data, int32_t size, int32_t first, int32_t markedOffset, int32_t* records,
-                       bool* markedFound, std::string* reason)
+bool WalkReplayRecords(const uint8_t* data, int32_t size, int32_t first, int32_t markedOffset,
+                       int32_t* records, bool* markedFound, std::string* reason)
 {
     int32_t n = 0;
     bool marked = false;
@@ -79,8 +80,10 @@ bool WalkReplayRecords(const uint8_t* data, int32_t size, int32_t first, int32_t
 ReplayImage CheckReplayImage(const ReplayFormat& f, const uint8_t* image, size_t length,
                              const std::string& gameCode, int major, int minor)
 {
-    if (!image || length < static_cast<size_t>(f.headerSize))
-        return Refuse(ReplayCheck::kDamaged, "file of " + std::to_string(length) + " bytes, shorter than its header");
+    // Magic and game code first (both lie in the first 16 bytes of either header), so that a
+    // short file of the other kind is still told apart from a damaged one.
+    if (!image || length < 16)
+        return Refuse(ReplayCheck::kDamaged, "file of " + std::to_string(length) + " bytes");
     if (std::memcmp(image, "QzRep", 5) != 0)
         return Refuse(ReplayCheck::kDamaged, "no replay magic");
     // A table header has a NUL after the magic where a match header has its game code.
@@ -89,6 +92,9 @@ ReplayImage CheckReplayImage(const ReplayFormat& f, const uint8_t* image, size_t
     const std::string code = FieldText(image + f.codeAt, f.codeSize);
     if (code != gameCode)
         return Refuse(ReplayCheck::kOtherGame, "game code \"" + code + "\", not \"" + gameCode + "\"");
+    if (length < static_cast<size_t>(f.headerSize))
+        return Refuse(ReplayCheck::kDamaged,
+                      "file of " + std::to_string(length) + " bytes, shorter than its header");
 
     const int32_t remainder = ReplayWordAt(image, f.remainderAt);
     if (remainder <= 0 || remainder > kReplayMaxRemainder)
@@ -100,7 +106,8 @@ ReplayImage CheckReplayImage(const ReplayFormat& f, const uint8_t* image, size_t
     std::unique_ptr<uint8_t[]> rest =
         UncompressBuffer(got, image + f.headerSize, static_cast<uint32_t>(compressed));
     if (!rest)
-        return Refuse(ReplayCheck::kDamaged, "the compressed part does not give " + std::to_string(remainder) + " bytes");
+        return Refuse(ReplayCheck::kDamaged,
+                      "the compressed part does not give " + std::to_string(remainder) + " bytes");
 
     // Offsets below are from the header's start, as the buffer will hold them.
     const int32_t size = f.headerSize + remainder;
@@ -116,13 +123,14 @@ ReplayImage CheckReplayImage(const ReplayFormat& f, const uint8_t* image, size_t
     const int32_t count = ReplayWordAt(image, f.countAt);
     const int32_t marked = ReplayWordAt(image, f.markedAt);
     if (marked != -1 && (marked < first || marked >= size))
-        return Refuse(ReplayCheck::kDamaged, "marked offset " + std::to_string(marked) + " outside the records");
+        return Refuse(ReplayCheck::kDamaged,
+                      "marked offset " + std::to_string(marked) + " outside the records");
     int32_t present = 0;
     bool markedFound = false;
     std::string reason;
     // The walk runs over the decompressed rest, so its offsets are shifted by the header.
-    if (!WalkReplayRecords(rest.get(), remainder, first - f.headerSize, marked == -1 ? -1 : marked - f.headerSize,
-                           &present, &markedFound, &reason))
+    if (!WalkReplayRecords(rest.get(), remainder, first - f.headerSize,
+                           marked == -1 ? -1 : marked - f.headerSize, &present, &markedFound, &reason))
         return Refuse(ReplayCheck::kDamaged, reason);
     if (count < 0 || count > present)
         return Refuse(ReplayCheck::kDamaged,

@@ -119,7 +119,8 @@ struct ReplayTableBlock108 {
     uint8_t zero68[148];
 };
 static_assert(sizeof(ReplayTableBlock108) == 216, "ReplayTableBlock108 is 216 bytes");
-static_assert(offsetof(ReplayTableBlock108, baseScore) == 56 && offsetof(ReplayTableBlock108, roomOptions) == 64);
+static_assert(offsetof(ReplayTableBlock108, baseScore) == 56 &&
+              offsetof(ReplayTableBlock108, roomOptions) == 64);
 
 // The player block of a table replay: a PlayerInfoShortRecord (128 bytes) and 64 zero bytes.
 constexpr int32_t kReplayPlayerBlock108Size = 192;
@@ -165,8 +166,8 @@ enum class ReplayCheck {
 
 struct ReplayImage {
     ReplayCheck result = ReplayCheck::kDamaged;
-    std::string reason;            // why it was refused, for the log
-    bool versionDiffers = false;   // loaded with a warning
+    std::string reason;           // why it was refused, for the log
+    bool versionDiffers = false;  // loaded with a warning
     int32_t fileMajor = 0;
     int32_t fileMinor = 0;
     std::unique_ptr<uint8_t[]> remainder;  // the decompressed rest, when kOk
@@ -184,8 +185,8 @@ ReplayImage CheckReplayImage(const ReplayFormat& format, const uint8_t* image, s
 // Walks the records of a complete buffer image from its first record; false (with reason) when a
 // head or its data runs past the end. records counts every record but the one at markedOffset;
 // markedFound tells whether markedOffset is the start of a record.
-bool WalkReplayRecords(const uint8_t* data, int32_t size, int32_t first, int32_t markedOffset, int32_t* records,
-                       bool* markedFound, std::string* reason);
+bool WalkReplayRecords(const uint8_t* data, int32_t size, int32_t first, int32_t markedOffset,
+                       int32_t* records, bool* markedFound, std::string* reason);
 
 // year * 10000 + month * 100 + day and hour * 10000 + minute * 100 + second of the local time now.
 void ReplayDateTime(int32_t* date, int32_t* time);

@@ -633,14 +633,15 @@ bool CReplayPanel::LoadReplay(const uint8_t* image, uint32_t length)
         buffer_.Clear();
         nextIndex_ = 0;
         currentTime_ = 0;
-        ShowRefusal(checked.result == ReplayCheck::kOtherGame ? "游戏类型不符，请选择本游戏的Replay" : "录像文件已损坏",
+        ShowRefusal(checked.result == ReplayCheck::kOtherGame ? "游戏类型不符，请选择本游戏的Replay"
+                                                              : "录像文件已损坏",
                     checked.reason);
         return false;
     }
     if (checked.versionDiffers && app) {
         char text[256];
-        std::snprintf(text, sizeof text, "当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!", major, minor,
-                      checked.fileMajor, checked.fileMinor);
+        std::snprintf(text, sizeof text, "当前游戏版本:%d,%d，录像版本:%d,%d,可能出现无法预料的观看错误!",
+                      major, minor, checked.fileMajor, checked.fileMinor);
         app->ShowTableMessage(text, nullptr, nullptr, 10, 0, "");
     }
     StopPlayLoop();
@@ -784,7 +785,8 @@ void CReplayPanel::ShowButtonTip(int32_t buttonId)
     tip->Clear();
     tip->DrawText(3, 3, text);
     if (button)
-        tip->SetPos(button->GetX() + button->GetWidth() / 2.0 + w / 2.0, button->GetY() - button->GetHeight() / 2.0 - 9);
+        tip->SetPos(button->GetX() + button->GetWidth() / 2.0 + w / 2.0,
+                    button->GetY() - button->GetHeight() / 2.0 - 9);
     tip->Show();
     tip->Update();
 }
