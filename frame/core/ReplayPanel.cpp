@@ -244,7 +244,23 @@ void CReplayPanel::TogglePlay()
     }
     loopTime_ = GetCurrentTime();
     SetPlayPicture("Rep_btnStop");
-    ScheduleNextRecord();
+    // The next record keeps its pause from the one played last: played at once only when it
+    // is of the same time, else after that pause (capped like every other).
+    uint32_t next = 0;
+    if (!PeekTime(&next) || next <= loopTime_) {
+        ScheduleNextRecord();
+        return;
+    }
+    WaitFor(next);
+}
+
+void CReplayPanel::WaitFor(uint32_t next)
+{
+    StopPlayLoop();
+    LmEvent delay;
+    MakeEvent(delay, GetId(), kReplayEvNextRecord, static_cast<intptr_t>(loopSerial_), 0);
+    pending_ = DelayEvent(std::min(next - loopTime_, maxPause_), &delay);
+    loopTime_ = next;
 }
 
 void CReplayPanel::ScheduleNextRecord()
@@ -258,11 +274,7 @@ void CReplayPanel::ScheduleNextRecord()
             loopTime_ = next;
             continue;
         }
-        StopPlayLoop();
-        LmEvent delay;
-        MakeEvent(delay, GetId(), kReplayEvNextRecord, static_cast<intptr_t>(loopSerial_), 0);
-        pending_ = DelayEvent(std::min(next - loopTime_, maxPause_), &delay);
-        loopTime_ = next;
+        WaitFor(next);
         return;
     }
 }

@@ -143,6 +143,8 @@ private:
     bool PeekTime(uint32_t* time);
     void SkipMarkedRecord();
     void StopPlayLoop();
+    // Schedules the play loop's next run for the record of time next.
+    void WaitFor(uint32_t next);
     void SetPlayPicture(const char* name);
     CLmButton* MakeButton(const char* picture, int32_t clickEvent);
     void EnableButton(int32_t clickEvent, bool enable);

@@ -182,7 +182,8 @@ TEST_F(ReplayFileTest, MatchRecordingSavesItsHeaderBlocksAndRecordsAndRestoresTh
     EXPECT_EQ(app.GetMyChair(), 0) << "the own seat follows the chair records";
     EXPECT_EQ(app.ChairHead().tableNo, 9);
     EXPECT_EQ(app.ChairHead().uploadFlag, 106);
-    EXPECT_EQ(std::memcmp(reinterpret_cast<uint8_t*>(&app.ChairHead()) + 160, std::string(84, 'T').data(), 84), 0);
+    EXPECT_EQ(
+        std::memcmp(reinterpret_cast<uint8_t*>(&app.ChairHead()) + 160, std::string(84, 'T').data(), 84), 0);
     EXPECT_EQ(app.GetRoomId(), 71);
     EXPECT_EQ(app.GetTableNo(), 9);
     EXPECT_EQ(app.GetChairRecord(1)->rank, 4);
@@ -324,37 +325,46 @@ TEST_F(ReplayFileTest, LoaderAcceptsWarnsOrRefusesEachImage)
         {"eight chairs", m, [](ImageBuilder& b) { b.chairs = 8; }, nullptr, ReplayCheck::kOk, false},
         {"other minor version", t, [](ImageBuilder& b) { b.minor = 9; }, nullptr, ReplayCheck::kOk, true},
         {"other major version", m, [](ImageBuilder& b) { b.major = 1; }, nullptr, ReplayCheck::kOk, true},
-        {"a marked record", t, [](ImageBuilder& b) { b.marked = b.RecordAt(1); b.count = 3; }, nullptr,
-         ReplayCheck::kOk, false},
-        {"fewer counted than present", t, [](ImageBuilder& b) { b.count = 2; }, nullptr, ReplayCheck::kOk, false},
-        {"another game", t, [](ImageBuilder& b) { b.gameCode = "zjh"; }, nullptr, ReplayCheck::kOtherGame, false},
+        {"a marked record", t,
+         [](ImageBuilder& b) {
+             b.marked = b.RecordAt(1);
+             b.count = 3;
+         },
+         nullptr, ReplayCheck::kOk, false},
+        {"fewer counted than present", t, [](ImageBuilder& b) { b.count = 2; }, nullptr, ReplayCheck::kOk,
+         false},
+        {"another game", t, [](ImageBuilder& b) { b.gameCode = "zjh"; }, nullptr, ReplayCheck::kOtherGame,
+         false},
         {"a table replay in the match loader", m, none, nullptr, ReplayCheck::kOtherGame, false},
         {"a match replay in the table loader", t, none, nullptr, ReplayCheck::kOtherGame, false},
         {"no magic", t, none, [](std::vector<uint8_t>& f) { f[0] = 'X'; }, ReplayCheck::kDamaged, false},
-        {"header cut short", m, none, [](std::vector<uint8_t>& f) { f.resize(100); }, ReplayCheck::kDamaged, false},
-        {"zlib cut short", t, none, [](std::vector<uint8_t>& f) { f.resize(f.size() - 5); }, ReplayCheck::kDamaged,
+        {"header cut short", m, none, [](std::vector<uint8_t>& f) { f.resize(100); }, ReplayCheck::kDamaged,
          false},
+        {"zlib cut short", t, none, [](std::vector<uint8_t>& f) { f.resize(f.size() - 5); },
+         ReplayCheck::kDamaged, false},
         {"zlib stream damaged", t, none, [](std::vector<uint8_t>& f) { f.back() ^= 0x55; },
          ReplayCheck::kDamaged, false},
         {"remainder zero", t, [](ImageBuilder& b) { b.remainderOverride = 0; },
          [](std::vector<uint8_t>& f) { ReplaySetWord(f.data(), 64, 0); }, ReplayCheck::kDamaged, false},
-        {"remainder negative", m, [](ImageBuilder& b) { b.remainderOverride = -5; }, nullptr, ReplayCheck::kDamaged,
-         false},
-        {"remainder above 16 MiB", t, [](ImageBuilder& b) { b.remainderOverride = 16 * 1024 * 1024 + 1; }, nullptr,
+        {"remainder negative", m, [](ImageBuilder& b) { b.remainderOverride = -5; }, nullptr,
          ReplayCheck::kDamaged, false},
+        {"remainder above 16 MiB", t, [](ImageBuilder& b) { b.remainderOverride = 16 * 1024 * 1024 + 1; },
+         nullptr, ReplayCheck::kDamaged, false},
         {"remainder longer than the stream", m, [](ImageBuilder& b) { b.remainderOverride = 2000; }, nullptr,
          ReplayCheck::kDamaged, false},
         {"nine chairs", m, [](ImageBuilder& b) { b.chairs = 9; }, nullptr, ReplayCheck::kDamaged, false},
         {"negative chairs", t, [](ImageBuilder& b) { b.chairs = -1; }, nullptr, ReplayCheck::kDamaged, false},
-        {"more counted than present", m, [](ImageBuilder& b) { b.count = 5; }, nullptr, ReplayCheck::kDamaged, false},
+        {"more counted than present", m, [](ImageBuilder& b) { b.count = 5; }, nullptr, ReplayCheck::kDamaged,
+         false},
         {"negative count", t, [](ImageBuilder& b) { b.count = -2; }, nullptr, ReplayCheck::kDamaged, false},
         {"marked inside a record", t, [](ImageBuilder& b) { b.marked = b.RecordAt(1) + 4; }, nullptr,
          ReplayCheck::kDamaged, false},
-        {"marked past the end", m, [](ImageBuilder& b) { b.marked = 1 << 30; }, nullptr, ReplayCheck::kDamaged,
+        {"marked past the end", m, [](ImageBuilder& b) { b.marked = 1 << 30; }, nullptr,
+         ReplayCheck::kDamaged, false},
+        {"marked most negative", m, [](ImageBuilder& b) { b.marked = INT_MIN; }, nullptr,
+         ReplayCheck::kDamaged, false},
+        {"marked in the header", t, [](ImageBuilder& b) { b.marked = 60; }, nullptr, ReplayCheck::kDamaged,
          false},
-        {"marked most negative", m, [](ImageBuilder& b) { b.marked = INT_MIN; }, nullptr, ReplayCheck::kDamaged,
-         false},
-        {"marked in the header", t, [](ImageBuilder& b) { b.marked = 60; }, nullptr, ReplayCheck::kDamaged, false},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +417,8 @@ TEST_F(ReplayFileTest, ARefusedLoadLeavesTheBufferEmptyWithItsMessage)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"other game", &kReplayFormat108, &kReplayFormat108, "zjh", false, u8"游戏类型不符，请选择本游戏的Replay"},
+        {"other game", &kReplayFormat108, &kReplayFormat108, "zjh", false,
+         u8"游戏类型不符，请选择本游戏的Replay"},
         {"match replay, table loader", &kReplayFormat108, &kReplayFormat172, "pxjt", false,
          u8"游戏类型不符，请选择本游戏的Replay"},
         {"table replay, match loader", &kReplayFormat172, &kReplayFormat108, "pxjt", false,

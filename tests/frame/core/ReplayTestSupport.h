@@ -82,8 +82,10 @@ struct ImageBuilder {
         std::memcpy(h.data() + format.codeAt, gameCode.data(), gameCode.size());
         ReplaySetWord(h.data(), format.majorAt, major);
         ReplaySetWord(h.data(), format.minorAt, minor);
-        ReplaySetWord(h.data(), format.countAt, count != kCountOfRecords ? count : static_cast<int32_t>(records.size()));
-        ReplaySetWord(h.data(), format.lastTimeAt, records.empty() ? 0 : static_cast<int32_t>(records.back().time));
+        ReplaySetWord(h.data(), format.countAt,
+                      count != kCountOfRecords ? count : static_cast<int32_t>(records.size()));
+        ReplaySetWord(h.data(), format.lastTimeAt,
+                      records.empty() ? 0 : static_cast<int32_t>(records.back().time));
         ReplaySetWord(h.data(), format.markedAt, marked);
         ReplaySetWord(h.data(), format.userAt, userId);
         ReplaySetWord(h.data(), format.chairAt, chair);
@@ -92,7 +94,8 @@ struct ImageBuilder {
     // Everything after the header; markedAt receives the offset of the marked record.
     std::vector<uint8_t> Remainder() const
     {
-        std::vector<uint8_t> r(static_cast<size_t>(format.tableBlockSize + format.playerBlockSize * chairs), 0);
+        std::vector<uint8_t> r(static_cast<size_t>(format.tableBlockSize + format.playerBlockSize * chairs),
+                               0);
         ReplaySetWord(r.data(), format.chairCountAt, chairs);
         for (const Record& rec : records) {
             const int32_t length = rec.extra == -1 ? 0 : 4 + rec.extra;
