@@ -134,6 +134,17 @@ void CReplayPanel::OnCreate()
         if (!fill.image)
             fill = back;
         bar->Create(back, fill, 0.0);
+        if (!marker.image) {
+            // The skin's bar has no marker frame: a small knob of our own, kept (hidden) as a
+            // child of the panel so that its picture lives as long as the bar.
+            if (CLmCanvas* knob = CreateCanvas(6, std::max(back.height, 1), kLmNoColourKey)) {
+                knob->SetTextColor(0xFFFFFF, 1.0);
+                knob->DrawRect(0, 0, 5, std::max(back.height, 1) - 1, 1, 0);
+                knob->Hide();
+                AttachChild(knob, LM_CHILD_OWNED);
+                knob->GetFrameInfo(&marker);
+            }
+        }
         if (marker.image)
             bar->SetMarker(marker, GetId());
         bar->SetDraggable(0);

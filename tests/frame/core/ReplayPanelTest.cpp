@@ -30,10 +30,12 @@ protected:
     void SetUp() override
     {
         AddSolidPicture("Rep_bitBoard.pps", 400, 40, {0xFF303030});
-        for (const char* name :
-             {"Rep_btnPlay", "Rep_btnStop", "Rep_btnReset", "Rep_btnPreStep", "Rep_btnNextStep", "Rep_btnOpenFile"})
-            AddSolidPicture(std::string(name) + ".pps", 20, 20, {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF808080});
-        AddSolidPicture("Rep_Rrogressbar.pps", 100, 10, {0xFF202020, 0xFF00FF00, 0xFFFFFFFF});
+        for (const char* name : {"Rep_btnPlay", "Rep_btnStop", "Rep_btnReset", "Rep_btnPreStep",
+                                 "Rep_btnNextStep", "Rep_btnOpenFile"})
+            AddSolidPicture(std::string(name) + ".pps", 20, 20,
+                            {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF808080});
+        AddSolidPicture("Rep_Rrogressbar.pps", 100, 10,
+                        {0xFF202020, 0xFF00FF00});  // as the skin: no marker frame
         AddSolidPicture("GameIcon.pps", 16, 16, {0xFFFF8000});
         app.scene = &scene;
         app.SetOfflineMode(1);
@@ -58,8 +60,8 @@ protected:
     ImageBuilder Marked()
     {
         ImageBuilder b(kReplayFormat108);
-        b.records = {{0, 211028, 1}, {0, 211040, 2}, {0, 229500, 99}, {100, 223100, 3}, {200, 211040, 4},
-                     {300, 211080, 5}};
+        b.records = {{0, 211028, 1},   {0, 211040, 2},   {0, 229500, 99},
+                     {100, 223100, 3}, {200, 211040, 4}, {300, 211080, 5}};
         b.marked = b.RecordAt(2);
         b.count = 5;
         return b;
