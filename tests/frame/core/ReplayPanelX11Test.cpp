@@ -46,8 +46,8 @@ public:
         AddPicture(resources, "Rep_bitBoard", 420, 40, {0xFF2A3A4A});
         AddPicture(resources, "Rep_Rrogressbar", 150, 10, {0xFF101010, 0xFF30C030});
         const uint32_t looks[4] = {0xFFE0E0E0, 0xFFFFFFA0, 0xFFA0A0A0, 0xFF606060};
-        for (const char* name :
-             {"Rep_btnPlay", "Rep_btnStop", "Rep_btnPreStep", "Rep_btnNextStep", "Rep_btnOpenFile", "Rep_btnReset"})
+        for (const char* name : {"Rep_btnPlay", "Rep_btnStop", "Rep_btnPreStep", "Rep_btnNextStep",
+                                 "Rep_btnOpenFile", "Rep_btnReset"})
             AddPicture(resources, name, 24, 24, {looks[0], looks[1], looks[2], looks[3]});
         panel = new CReplayRecorder108;
         AddObject(panel);
@@ -94,7 +94,8 @@ TEST(ReplayPanelX11, AHalfPlayedReplayShowsTheBoardButtonsBarAndTime)
         panel->OnEvent(&step);
         EXPECT_EQ(panel->GetNextIndex(), 3);
         EXPECT_NEAR(panel->GetProgressBar()->GetValue(), 0.5, 1e-9) << "200 of 400 ms";
-        for (int32_t b : {kReplayEvPlay, kReplayEvStop, kReplayEvStepBack, kReplayEvStepForward, kReplayEvOpenFile})
+        for (int32_t b :
+             {kReplayEvPlay, kReplayEvStop, kReplayEvStepBack, kReplayEvStepForward, kReplayEvOpenFile})
             EXPECT_NE(panel->GetButton(b), nullptr);
         loop(300);
 
