@@ -37,7 +37,8 @@ TEST(FileChooser, FilterBecomesZenitysNameAndPattern)
 
 TEST(FileChooser, AnInstalledChooserTakesOverAndNullRestoresTheDefault)
 {
-    SetFileChooser([](const std::string& filter, const std::string& folder) { return folder + "|" + filter; });
+    SetFileChooser(
+        [](const std::string& filter, const std::string& folder) { return folder + "|" + filter; });
     EXPECT_EQ(ChooseFileToOpen("f", "/d"), "/d|f");
     SetFileChooser(nullptr);
 }
@@ -62,7 +63,8 @@ TEST(FileChooser, TheDefaultRunsZenityAndReadsTheChosenPath)
     EXPECT_EQ(chosen, Utf8ToGbk("/tmp/r\xC3\xA9play.qzrep")) << "the answer as GBK, without its newline";
     std::string seen;
     ASSERT_TRUE(ReadWholeFile(args, &seen));
-    EXPECT_EQ(seen, "--file-selection\n--filename=/srv/replays/\n--file-filter=Rep file(*.qzrep) | *.qzrep\n");
+    EXPECT_EQ(seen,
+              "--file-selection\n--filename=/srv/replays/\n--file-filter=Rep file(*.qzrep) | *.qzrep\n");
 }
 
 }  // namespace

@@ -311,6 +311,9 @@ TEST_F(ReplayPanelTest, TheTimeTextShowsElapsedAndTotal)
     EXPECT_GT(inside, 20);
     EXPECT_EQ(outside, 0);
     EXPECT_NEAR(panel->GetProgressBar()->GetValue(), 0.5, 1e-9);
+    CLmCanvas* fill = panel->GetProgressBar()->GetFillCanvas();
+    EXPECT_EQ(fill->GetPixelAlpha(20, 5), 255);
+    EXPECT_EQ(fill->GetPixelAlpha(90, 5), 0) << "the bar is filled to the half";
 }
 
 TEST_F(ReplayPanelTest, ReplayPathPartsCannotLeaveTheirFolder)

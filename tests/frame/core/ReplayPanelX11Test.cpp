@@ -10,6 +10,7 @@
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LmArea.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmProgressBar.h"
 #include "engine/objects/LumetraWnd.h"
 #include "frame/core/ReplayRecorder108.h"
