@@ -581,6 +581,10 @@ bool CReplayPanel::AppendMarkedRecord(const void* record, int32_t length)
 std::string CReplayPanel::SaveReplay(int write)
 {
     recording_ = 0;
+    if (buffer_.GetSize() < format_.headerSize) {
+        KvxLog("replay: nothing recorded to save");
+        return "";
+    }
     std::string path = BuildReplayPath();
     int32_t date = 0;
     int32_t time = 0;
@@ -589,7 +593,7 @@ std::string CReplayPanel::SaveReplay(int write)
     SetHeaderWord(format_.saveDateAt + 4, time);
     const int32_t rest = buffer_.GetSize() - format_.headerSize;
     SetHeaderWord(format_.remainderAt, rest);
-    if (write && rest > 0) {
+    if (write) {
         uint32_t packed = 0;
         std::unique_ptr<uint8_t[]> z =
             CompressBuffer(packed, buffer_.At(format_.headerSize), static_cast<uint32_t>(rest));

@@ -280,6 +280,7 @@ TEST_F(ReplayFileTest, NothingIsAppendedOutsideARecordingOrPastTheLimit)
     CReplayRecorder108 recorder;
     const int32_t word = 1;
     EXPECT_FALSE(recorder.AppendRecord(211028, &word, 4)) << "not recording";
+    EXPECT_EQ(recorder.SaveReplay(1), "") << "nothing to save";
     recorder.BeginRecording();
     recorder.WriteTableBlock();
     const int32_t before = recorder.Buffer().GetSize();
