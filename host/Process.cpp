@@ -1,5 +1,6 @@
 #include "host/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -55,6 +56,9 @@ int StartProcess(std::string_view program, const std::vector<std::string>& args,
         const std::string folder = ToNativePath(options.workingFolder);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
+    const std::string output = options.outputFile.empty() ? std::string() : ToNativePath(options.outputFile);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // The child starts with default signal handling and an empty signal mask.

@@ -16,6 +16,9 @@ struct ProcessOptions {
     bool detached = true;
     // Working folder of the child (a system path); empty: the caller's.
     std::string workingFolder;
+    // The child's standard output goes to this file (a system path, created or emptied); empty:
+    // the caller's.
+    std::string outputFile;
 };
 
 // Starts program (a system path, or a bare name looked up on PATH) with args as argv[1..]

@@ -1,4 +1,24 @@
+#include "frame/core/GameFrameApp.h"
+#include "frame/core/ReplayPanel.h"
 #include "frame/panels/MainGame.h"
 
-// The recorder comes with the replay files; until they are wired in no recorder is made.
-void CMainGame::CreateReplayRecorder() {}
+// Only a table that records or plays replays asks for one; the panel shows in replay mode alone.
+void CMainGame::CreateReplayRecorder()
+{
+    CGameFrameApp* app = GetFrameApp();
+    if (!app || replayRecorder_)
+        return;
+    CReplayPanel* recorder = NewReplayRecorder(app);
+    if (!recorder)
+        return;
+    replayRecorder_ = recorder;
+    AddObject(recorder);
+    recorder->SetTopLayer();
+    recorder->SetDepth(10000);
+    recorder->SetMaxPause(5000);
+    if (app->IsReplayMode())
+        recorder->Show();
+    else
+        recorder->Hide();
+    recorder->Update();
+}

@@ -158,7 +158,7 @@ def entries():
     add(_e(F, "char_名", "digits", 24, 30, 1, glyphs="名"))
 
     # Replay player.
-    add(_e(F, "Rep_bitBoard", "picture", 360, 40))
+    add(_e(F, "Rep_bitBoard", "picture", 420, 40))  # four buttons, the bar and the open button fit
     add(_e(F, "Rep_Rrogressbar", "picture", 150, 10, 2))
     for name, label in [("Rep_btnPlay", "▶"), ("Rep_btnStop", "■"), ("Rep_btnPreStep", "◀"),
                         ("Rep_btnNextStep", "▶"), ("Rep_btnOpenFile", "开"), ("Rep_btnReset", "↺")]:
