@@ -37,7 +37,7 @@ TEST_F(MainGameReplay, KindAndVisibilityFollowTheApplication)
         int shown;
     };
     const Case cases[] = {
-        {0, 0, 0, "", 0}, {0, 0, 1, "", 0}, {1, 0, 0, "108", 0},
+        {0, 0, 0, "", 0},    {0, 0, 1, "", 0},    {1, 0, 0, "108", 0},
         {1, 0, 1, "172", 0}, {0, 1, 0, "108", 1}, {0, 1, 1, "172", 1},
     };
     for (const Case& c : cases) {
@@ -55,7 +55,8 @@ TEST_F(MainGameReplay, KindAndVisibilityFollowTheApplication)
         ASSERT_NE(recorder, nullptr);
         EXPECT_EQ(dynamic_cast<CReplayRecorder172*>(recorder) != nullptr, c.kind[2] == '2');
         EXPECT_EQ(dynamic_cast<CReplayRecorder108*>(recorder) != nullptr, c.kind[2] == '8');
-        EXPECT_DOUBLE_EQ(recorder->GetDepth(), 10000);
+        // The widget's own depth (its board's follows it by the same step).
+        EXPECT_DOUBLE_EQ(recorder->CLmObject::GetDepth(), 10000);
         EXPECT_EQ(recorder->GetMaxPause(), 5000u);
         EXPECT_EQ(recorder->IsShown(), c.shown);
         // Asked again, the same recorder stays.
