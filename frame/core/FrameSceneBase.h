@@ -91,4 +91,8 @@ public:
     // The match board's states after the server took a sign-up (211203) or a withdrawal (211204).
     virtual void ShowSignUpSucceeded() {}
     virtual void ShowWithdrawn() {}
+    // Leaving (the main window's close handler): the match-mode board's OK was pressed, and
+    // the scene's forced quit was accepted by the server (it told the hall and ends the window).
+    virtual int IsMatchQuitConfirmed() { return 0; }
+    virtual int IsLeaveAccepted() { return 0; }
 };

@@ -744,6 +744,9 @@ int CGameFrameScene::OnEvent(LmEvent* event)
 {
     if (!event)
         return 0;
+    // The leaving events first: the match board's OK comes as a marked close.
+    if (OnLeavingEvent(event))
+        return 1;
     const auto* input = reinterpret_cast<const LmInputState*>(event->p2);
     switch (event->eventId) {
     case kEvBuyCharacter:

@@ -73,7 +73,7 @@ class RecordingBox : public CSystemInfoBox {
 public:
     explicit RecordingBox(std::vector<BoxCall>* calls) : calls_(calls) {}
     using CSystemInfoBox::Show;
-    void Show(const char* text, const LmEvent* ok, const LmEvent* cancel, int count, int style,
+    void Show(const char* text, const LmEvent* ok, const LmEvent* cancel, int count, uint32_t style,
               const char* picture, const char* okPicture, const char* cancelPicture) override
     {
         BoxCall c;
@@ -85,7 +85,7 @@ public:
         if (cancel)
             c.cancel = *cancel;
         c.count = count;
-        c.style = style;
+        c.style = int(style);
         c.picture = picture ? picture : "";
         c.okPicture = okPicture ? okPicture : "";
         c.cancelPicture = cancelPicture ? cancelPicture : "";
