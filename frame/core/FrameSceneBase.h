@@ -86,4 +86,9 @@ public:
     virtual int GetMinWindowWidth() { return 800; }
     virtual int GetMinWindowHeight() { return 600; }
     virtual int IsMaximised() { return 1; }
+
+    // Leaving (the main window's close handler): the match-mode board's OK was pressed, and
+    // the scene's forced quit was accepted by the server (it told the hall and ends the window).
+    virtual int IsMatchQuitConfirmed() { return 0; }
+    virtual int IsLeaveAccepted() { return 0; }
 };

@@ -342,46 +342,57 @@ bool CGameFrameWnd::AskTableBeforeClose()
 {
     CGameFrameApp* app = GetFrameApp();
     CGameConnection* connection = app->GetConnection();
-    CFrameSceneBase* scene = app->GetFrameScene();
     std::string text;
     if (!connection || !connection->QueryGameInProgress(text))
         return true;
+    AskBeforeLeavingRunningGame(app);
+    return false;
+}
+
+void AskBeforeLeavingRunningGame(CGameFrameApp* app)
+{
+    if (!app)
+        return;
+    CFrameSceneBase* scene = app->GetFrameScene();
     CGameDataBase* data = app->GetGameData();
     if (app->IsGameRunning() && data && data->quitRequestTick != 0) {
         const uint32_t elapsed = GetTickCount() - data->quitRequestTick;
-        if (elapsed < kQuitRequestWaitMs) {
+        if (elapsed < CGameFrameWnd::kQuitRequestWaitMs) {
             char line[160];
             std::snprintf(line, sizeof(line), " <c=%d>已经请求退出，请耐心等候其他玩家回应(%d秒)。\r\n",
                           0x2C5858, static_cast<int>(30 - elapsed / 1000));
             app->AddChatText(line);
-            return false;
+            return;
         }
     }
     if (app->CanAskToQuit()) {
         if (scene)
             scene->ShowQuitReasonBox();
-        return false;
+        return;
     }
     if (app->IsQuitDuringGameBlocked()) {
         app->ShowTableMessage(
             "生命不息，战斗不止，请继续游戏。\r\n(如果游戏中有玩家长时间不活动，请您等待2分钟后再退出)",
             nullptr, nullptr, 5, 49, "zvf打牌");
-        return false;
+        return;
     }
     LmEvent ok;
     MakeEvent(ok, scene ? scene->GetId() : 0, kFrEvForceQuit, 0, 0);
     app->ShowTableMessage("游戏还没有结束，现在退出要扣你分，还要扣你银子。确定退出吗？", &ok, nullptr, 5, 53,
                           "zvf疑问");
-    return false;
 }
 
 LRESULT CGameFrameWnd::OnClose()
 {
     CGameFrameApp* app = GetFrameApp();
+    CFrameSceneBase* scene = app ? app->GetFrameScene() : nullptr;
+    // The scene's forced quit has left the table and told the hall already.
+    if (scene && scene->IsLeaveAccepted())
+        return CLumetraWnd::WindowProc(WM_CLOSE, 0, 0);
     if (app && !app->IsOfflineMode()) {
         if (app->IsMatch()) {
-            if (app->IsMatchBegun() && !app->IsMatchOver()) {
-                if (CFrameSceneBase* scene = app->GetFrameScene())
+            if (app->IsMatchBegun() && !app->IsMatchOver() && !(scene && scene->IsMatchQuitConfirmed())) {
+                if (scene)
                     scene->ShowQuitConfirm();
                 return 0;
             }

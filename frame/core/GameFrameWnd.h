@@ -14,7 +14,13 @@
 
 #include "engine/objects/LumetraWnd.h"
 
+class CGameFrameApp;
 struct HallPlayerLeft;
+
+// The questions before leaving a table whose game runs: the wait line within 30 s of the own
+// quit request, the quit-reason box, the refusal of a room that forbids it, or the forced-quit
+// confirmation. The close handler and the scene's OnCloseDuringGame share them.
+void AskBeforeLeavingRunningGame(CGameFrameApp* app);
 
 // One notice download, shared by the window and its thread: the thread writes the file, sets
 // done and posts kMsgNoticeFileReady with the record; finished is set last either way.

@@ -72,6 +72,20 @@ public:
     // ---- player details and table messages (GameFrameSceneDetails.cpp) ------------------------
 
     // ---- leaving during a game (GameFrameSceneLeaving.cpp) ------------------------------------
+    // The close handler's questions for a running game; an onlooker, or a table without a
+    // running game, leaves at once.
+    virtual void OnCloseDuringGame();
+    // Asks the server to leave (201125); refused: its text in a table message, the client stays;
+    // accepted: the hall hears the state, the thread stops and the main window closes.
+    void ForceQuit() override;
+    void ShowQuitConfirm() override;
+    void ShowQuitReasonBox() override;
+    void ShowQuitRequest(const void* body) override;
+    int IsMatchQuitConfirmed() override { return matchQuitConfirmed_; }
+    int IsLeaveAccepted() override { return leaveAccepted_; }
+    // The open quit-reason box (null when none) and the match-mode board.
+    CQuitReasonBox* GetQuitReasonBox();
+    CLmCanvas* GetQuitConfirmBoard() { return quitConfirmBoard_; }
 
     // ---- match mode (GameFrameSceneMatch.cpp) -------------------------------------------------
 
@@ -115,8 +129,17 @@ protected:
     CLmCanvas* detailsPanel_ = nullptr;
 
     // ---- leaving during a game ----
+    // The scene's leaving events (80000008, 80000009, 80000010, 80000090, 80000091): 1 when
+    // handled. OnEvent calls it first.
+    int OnLeavingEvent(LmEvent* event);
+    // Posts WM_CLOSE to the main window.
+    void CloseMainWindow();
+
     CQuitReasonBox* quitReasonBox_ = nullptr;
     CLmCanvas* quitConfirmBoard_ = nullptr;
+    int32_t quitReasonBoxId_ = 0;  // the box deletes itself: the pointer is trusted only with its id
+    int matchQuitConfirmed_ = 0;
+    int leaveAccepted_ = 0;
 
     // ---- match mode ----
     int autoCloseSeconds_ = 15;
