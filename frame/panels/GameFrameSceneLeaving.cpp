@@ -93,9 +93,9 @@ void CGameFrameScene::ShowQuitReasonBox()
     CGameFrameApp* app = GetFrameApp();
     const char* unit = app && app->IsSilverRoom() ? "银两" : "积分";
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
-                  unit);
+    std::snprintf(
+        text, sizeof text,
+        "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）", unit);
     auto* box = new CQuitReasonBox;
     AddObject(box);
     if (!box->IsRegistered()) {
@@ -198,7 +198,8 @@ void CGameFrameScene::ShowQuitRequest(const void* body)
     box->Update();
     PlaySound("SndHi", 0, nullptr);
     // Bottom-right of the view, where popups come in.
-    box->SetPos(GetEngineViewWidth() - box->GetWidth() / 2 - 4, GetEngineViewHeight() - box->GetHeight() / 2 - 4);
+    box->SetPos(GetEngineViewWidth() - box->GetWidth() / 2 - 4,
+                GetEngineViewHeight() - box->GetHeight() / 2 - 4);
     box->Show();
     box->Update();
 }

@@ -26,6 +26,7 @@ constexpr int kCloseInset = 7;
 constexpr int kButtonGap = 10;
 constexpr int kDefaultFontHeight = 12;
 constexpr int kFontHeightProperty = 5;
+constexpr intptr_t kFromOkButton = 1;  // p1 of the OK button's click: only it opens the link
 const char* const kFace = "宋体";
 const char* const kOkPicture = "系统信息框_确定";
 const char* const kCancelPicture = "系统信息框_取消";
@@ -120,8 +121,9 @@ void CSystemInfoBox::PlacePart(CLmObject* part, double x, double y, double above
 }
 
 // ---- building --------------------------------------------------------------------------------
-void CSystemInfoBox::Show(const char* text, const LmEvent* ok, const LmEvent* cancel, int count, uint32_t style,
-                          const char* picture, const char* okPicture, const char* cancelPicture)
+void CSystemInfoBox::Show(const char* text, const LmEvent* ok, const LmEvent* cancel, int count,
+                          uint32_t style, const char* picture, const char* okPicture,
+                          const char* cancelPicture)
 {
     if (!text)
         text = "";
@@ -208,7 +210,7 @@ void CSystemInfoBox::ShowPicture(const char* picture)
         PlayFrames(animation, 0, -1, 0, 0, nullptr);
 }
 
-CLmButton* CSystemInfoBox::MakeBoxButton(const char* picture, int32_t eventId)
+CLmButton* CSystemInfoBox::MakeBoxButton(const char* picture, int32_t eventId, intptr_t p1)
 {
     auto* button = new CLmButton;
     AddObject(button);
@@ -219,7 +221,7 @@ CLmButton* CSystemInfoBox::MakeBoxButton(const char* picture, int32_t eventId)
     LmFrameInfo frames{};
     GetResFrame(&frames, picture, 0);
     LmEvent record;
-    MakeEvent(record, GetId(), eventId, 0, 0);
+    MakeEvent(record, GetId(), eventId, p1, 0);
     button->Create(&frames, &record, 0, 0);
     button->SetSound(CLmButton::kSoundHover, "SndTouchButton");
     button->SetSound(CLmButton::kSoundPress, "SndHitButton");
@@ -228,7 +230,7 @@ CLmButton* CSystemInfoBox::MakeBoxButton(const char* picture, int32_t eventId)
 
 CLmButton* CSystemInfoBox::MakeOkButton(const char* picture)
 {
-    return MakeBoxButton(picture && *picture ? picture : kOkPicture, kSysBoxEvOk);
+    return MakeBoxButton(picture && *picture ? picture : kOkPicture, kSysBoxEvOk, kFromOkButton);
 }
 
 CLmButton* CSystemInfoBox::MakeCancelButton(const char* picture)
@@ -264,7 +266,8 @@ void CSystemInfoBox::CreateButtons(const LmEvent* ok, const LmEvent* cancel, con
 
 void CSystemInfoBox::MakeCloseButton()
 {
-    CLmButton* button = MakeBoxButton(kClosePicture, (style_ & kStyleTwoButtons) ? kSysBoxEvCancel : kSysBoxEvOk);
+    CLmButton* button =
+        MakeBoxButton(kClosePicture, (style_ & kStyleTwoButtons) ? kSysBoxEvCancel : kSysBoxEvOk);
     if (!button)
         return;
     const host::RECT& whole = GetDestinationRect(0);
@@ -351,7 +354,7 @@ void CSystemInfoBox::OnOk()
 {
     if (answered_)
         return;
-    if (!link_.empty()) {
+    if (okClicked_ && !link_.empty()) {
         if (CGameFrameApp* app = GetFrameApp())
             app->OpenWebPage(link_, linkSign_);
     }
@@ -375,7 +378,9 @@ int CSystemInfoBox::OnEvent(LmEvent* event)
         OnCountdownTick();
         return 1;
     case kSysBoxEvOk:
+        okClicked_ = event->p1 == kFromOkButton;
         OnOk();
+        okClicked_ = false;
         return 1;
     case kSysBoxEvCancel:
         OnCancel();
@@ -399,7 +404,8 @@ void CSystemInfoBox::DrawCaption()
 // ---- the request boxes' pieces ---------------------------------------------------------------
 CLmButton* CSystemInfoBox::MakeRequestButton(const char* caption, int32_t eventId)
 {
-    CLmButton* button = MakeBoxButton(kRequestButtonPicture, eventId);
+    CLmButton* button =
+        MakeBoxButton(kRequestButtonPicture, eventId, eventId == kSysBoxEvOk ? kFromOkButton : 0);
     if (button && caption)
         button->SetCaption(caption, 0x000000, GetFontHeight());
     return button;

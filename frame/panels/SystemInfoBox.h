@@ -2,7 +2,7 @@
 // CSystemInfoBox: the skinned box in which the frame shows table messages, questions about
 // leaving and other players' requests: a text, an optional (animated) picture, one or two
 // buttons, a close button, an optional countdown after which the box answers by itself, and an
-// optional web link opened when the box is confirmed. Three boxes derive from it:
+// optional web link opened when the OK button confirms the box. Three boxes derive from it:
 // CLookOnRequestBox, CQuitReasonBox (asks for a reason in a text field) and CQuitRequestBox.
 //
 // A box answers once: the first of a button, the close button or the countdown's end sends its
@@ -30,7 +30,7 @@ constexpr int32_t kSysBoxEvCancel = 80000003;
 class CSystemInfoBox : public CLmDialogPanel {
 public:
     // Style bits.
-    static constexpr uint32_t kStyleTwoButtons = 0x01;       // OK and cancel; close cancels
+    static constexpr uint32_t kStyleTwoButtons = 0x01;        // OK and cancel; close cancels
     static constexpr uint32_t kStyleCountdownCancels = 0x04;  // the count's end cancels
     static constexpr uint32_t kStylePicture = 0x10;           // the caller's picture left of the text
     static constexpr uint32_t kStyleAnimated = 0x20;          // the picture loops its frames
@@ -86,7 +86,7 @@ public:
 
 protected:
     // A picture button of this box: click -> eventId to the box, the button sounds.
-    CLmButton* MakeBoxButton(const char* picture, int32_t eventId);
+    CLmButton* MakeBoxButton(const char* picture, int32_t eventId, intptr_t p1 = 0);
     // The request boxes' pieces: a "系统通知框_按钮" button with a caption, the bold title line
     // with its two rules, the picture with its frame behind it.
     CLmButton* MakeRequestButton(const char* caption, int32_t eventId);
@@ -121,12 +121,14 @@ protected:
     int32_t closeButtonId_ = 0;
     uint64_t countdown_ = 0;
     bool answered_ = false;
+    bool okClicked_ = false;  // OnOk runs for a click of the OK button (the link opens)
 };
 
 // "<name> 请求看牌!" with accept and refuse, no countdown.
 class CLookOnRequestBox : public CSystemInfoBox {
 public:
-    virtual void ShowLookOnRequest(const char* name, const char* picture, const LmEvent* ok, const LmEvent* cancel);
+    virtual void ShowLookOnRequest(const char* name, const char* picture, const LmEvent* ok,
+                                   const LmEvent* cancel);
     virtual CLmButton* MakeAcceptButton(const char* caption);
     virtual CLmButton* MakeRefuseButton(const char* caption);
 

@@ -134,8 +134,8 @@ void CQuitReasonBox::OnOk()
 }
 
 // ---- CQuitRequestBox -------------------------------------------------------------------------
-void CQuitRequestBox::ShowQuitRequest(const char* name, const char* reason, const char* picture, const LmEvent* ok,
-                                      const LmEvent* cancel, int count)
+void CQuitRequestBox::ShowQuitRequest(const char* name, const char* reason, const char* picture,
+                                      const LmEvent* ok, const LmEvent* cancel, int count)
 {
     nameLength_ = int(std::strlen(name ? name : ""));
     reason_ = PlainCanvasText(reason ? reason : "");
