@@ -127,6 +127,7 @@ void CSystemInfoBox::Show(const char* text, const LmEvent* ok, const LmEvent* ca
 {
     if (!text)
         text = "";
+    text_ = text;
     style_ = style;
     const int f = GetFontHeight();
     const int m = GetSideMargin();

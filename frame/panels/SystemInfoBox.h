@@ -77,6 +77,7 @@ public:
     uint32_t GetStyle() const { return style_; }
     bool IsAnswered() const { return answered_; }
     const std::string& GetLink() const { return link_; }
+    const std::string& GetText() const { return text_; }
     CLmCanvas* GetTextCanvas();
     CLmCanvas* GetCountCanvas();
     CLmButton* GetOkButton();
@@ -117,6 +118,7 @@ protected:
     std::string link_;
     int linkSign_ = 0;
 
+    std::string text_;
     int32_t textCanvasId_ = 0;
     int32_t closeButtonId_ = 0;
     uint64_t countdown_ = 0;

@@ -31,7 +31,8 @@ public:
     SystemInfoBoxTest()
     {
         root->SetIntProperty(5, kFont);
-        for (const char* name : {"系统信息框_确定.pps", "系统信息框_取消.pps", "系统信息框_关闭.pps", "系统通知框_按钮.pps"})
+        for (const char* name :
+             {"系统信息框_确定.pps", "系统信息框_取消.pps", "系统信息框_关闭.pps", "系统通知框_按钮.pps"})
             AddSolidPicture(name, 40, 20, {0xFF2080C0, 0xFF3090D0, 0xFF40A0E0, 0xFF808080});
         AddSolidPicture("zvf疑问.pps", 48, 48, {0xFFC04020, 0xFFD05030});
         owner = MakeOwner();
@@ -131,7 +132,8 @@ TEST_F(SystemInfoBoxTest, RequestBoxesWidenForLongNamesAndKeepTagsOutOfNames)
     const struct {
         std::string name;
         int units;
-    } cases[] = {{std::string(10, 'n'), 12}, {std::string(20, 'n'), 15}, {"<c=255>" + std::string(13, 'n'), 15}};
+    } cases[] = {
+        {std::string(10, 'n'), 12}, {std::string(20, 'n'), 15}, {"<c=255>" + std::string(13, 'n'), 15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto* look = Make<CLookOnRequestBox>();
