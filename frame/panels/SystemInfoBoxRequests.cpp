@@ -19,6 +19,8 @@ constexpr uint32_t kFieldColour = 0xEAF2F2;
 constexpr uint32_t kFieldTextColour = 0x5A5151;
 constexpr int kFieldFrame = 6;
 constexpr int kMinNameUnits = 12;
+constexpr uint32_t kTickMs = 1000;
+constexpr int kExtraTicks = 3;  // as the base box: count + 3 repeats
 
 // Text width of a request box: the name and the fixed words, at least 12 font heights.
 int RequestTextWidth(int nameLength, int f)
@@ -160,7 +162,7 @@ void CQuitRequestBox::StartCountdown(int count)
         return;
     LmEvent tick;
     MakeEvent(tick, GetId(), kSysBoxEvTick, 0, 0);
-    countdown_ = RepeatEvent(1000, count + 3, &tick);
+    countdown_ = RepeatEvent(kTickMs, count + kExtraTicks, &tick);
 }
 
 void CQuitRequestBox::OnCountdownTick()

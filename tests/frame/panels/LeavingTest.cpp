@@ -155,8 +155,8 @@ public:
         robot = lmtest::MakeTestClientSocket();
         ASSERT_TRUE(lmtest::ConnectTestClient(*robot, server->Port()));
         const auto entered = lmtest::SendServerRequest(
-            *robot, kEnterGame, Words({kRobotUser, 0, 0, 0, frametest::kOwnTable, kRobotChair}, 108).data(), 108,
-            true);
+            *robot, kEnterGame, Words({kRobotUser, 0, 0, 0, frametest::kOwnTable, kRobotChair}, 108).data(),
+            108, true);
         ASSERT_EQ(entered.code, kCodeEntered);
         *app.GetSeatRecord(kRobotChair) = frametest::Player(kRobotUser, kRobotChair, "robot<c=255>");
     }
@@ -233,6 +233,18 @@ TEST_F(LeavingNet, AnAcceptedForcedQuitLeavesOnceAndReportsOnce)
     EXPECT_EQ(connection.leaves, 1);
 }
 
+TEST_F(LeavingNet, ClosingWithoutARunningGameOrAsAnOnlookerLeavesAtOnce)
+{
+    Start();
+    app.StartFields().lookOn = 1;
+    scene->OnCloseDuringGame();
+    EXPECT_EQ(connection.leaves, 1);
+    EXPECT_EQ(hall.types, std::vector<int>{2});
+    EXPECT_TRUE(scene->messages.empty());
+    Pump();
+    EXPECT_EQ(window.GetSafeHwnd(), 0u);
+}
+
 TEST_F(LeavingNet, ARefusedForcedQuitShowsTheServersTextAndStays)
 {
     ServerConfig config = lmtest::TestServerConfig();
@@ -301,9 +313,10 @@ TEST_F(LeavingNet, ASilverRoomAsksWithSilver)
         ASSERT_NE(box, nullptr);
         const char* unit = flags ? "银两" : "积分";
         char expected[256];
-        std::snprintf(expected, sizeof expected,
-                      "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
-                      unit);
+        std::snprintf(
+            expected, sizeof expected,
+            "游戏还没结束，强退操作将扣除大量%s。输入理由请求其他玩家同意。（最多30个汉字，最多请求2次）",
+            unit);
         EXPECT_EQ(box->GetText(), expected);
         ClickOn(box->GetCancelButton());
         EXPECT_EQ(scene->GetQuitReasonBox(), nullptr);
@@ -355,9 +368,7 @@ TEST_F(LeavingNet, TheMatchBoardConfirmsTheCloseOnce)
     EXPECT_EQ(connection.leaves, 0);
     Tick();
     // Cancel hides the board; closing shows it again.
-    auto buttonAt = [&](int dx) {
-        Click(int(board->GetLeft()) + dx, int(board->GetTop()) + 163);
-    };
+    auto buttonAt = [&](int dx) { Click(int(board->GetLeft()) + dx, int(board->GetTop()) + 163); };
     buttonAt(200);
     EXPECT_FALSE(board->IsShown());
     window.SendMessage(host::WM_CLOSE, 0, 0);
