@@ -21,6 +21,7 @@
 #include "server/ServerIds.h"
 #include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/support/ControlTestSupport.h"
+#include "tests/support/HallSim.h"
 #include "util/KvxMessage.h"
 
 namespace {
@@ -230,6 +231,31 @@ TEST_F(LeavingNet, AnAcceptedForcedQuitLeavesOnceAndReportsOnce)
     EXPECT_EQ(connection.leaves, 1) << "no second leave request";
     EXPECT_EQ(hall.types, std::vector<int>{2}) << "no second state report";
     SendToScene(kFrEvForceQuit);
+    EXPECT_EQ(connection.leaves, 1);
+}
+
+TEST_F(LeavingNet, TheHallSimulatorLogsOneStateReportForTheForcedQuit)
+{
+    lmtest::HallSim sim;
+    ASSERT_TRUE(sim.Start("game-id 5\nroom 1\nuid 1001\ntable 3\nchair 2\n"));
+    Start();
+    app.StartFields().hallWindow = static_cast<int>(sim.hall);
+    DrainNotices(200);
+    SendToScene(kFrEvForceQuit);
+    Pump();
+    EXPECT_EQ(window.GetSafeHwnd(), 0u);
+    connection.Disconnect();  // nothing more from the server while hallsim's lines are read
+    DrainNotices(100);
+    int reports = 0;
+    for (const std::string& line : sim.SentUntilMarker()) {
+        if (lmtest::JsonInt(line, "type", -1) == 2) {
+            ++reports;
+            EXPECT_EQ(lmtest::JsonInt(line, "userId", 0), frametest::kOwnUser);
+            EXPECT_EQ(lmtest::JsonInt(line, "tableNo", 0), frametest::kOwnTable);
+            EXPECT_EQ(lmtest::JsonInt(line, "chair", -1), frametest::kOwnChair);
+        }
+    }
+    EXPECT_EQ(reports, 1);
     EXPECT_EQ(connection.leaves, 1);
 }
 
