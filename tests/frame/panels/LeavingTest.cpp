@@ -382,6 +382,32 @@ TEST_F(LeavingNet, AnotherPlayersRequestIsAnsweredFromItsBox)
     EXPECT_EQ(connection.answers.size(), 1u);
 }
 
+TEST_F(LeavingNet, TheRequestReasonStaysInItsFieldAndEndsOnAWholeCharacter)
+{
+    Start();
+    *app.GetSeatRecord(kRobotChair) = frametest::Player(kRobotUser, kRobotChair, "robot");
+    const struct {
+        std::string field;  // the bytes at +20, up to 64
+        std::string reason;
+    } cases[] = {
+        {std::string(64, 'a'), std::string(64, 'a')},                // no end inside the field
+        {std::string(63, 'b') + "\xD6", std::string(63, 'b')},       // a lead byte without its trail
+        {std::string(62, 'c') + "中", std::string(62, 'c') + "中"},  // a whole character at the end
+        {"短", "短"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<uint8_t> body = Words({kRobotUser}, 84);
+        std::memcpy(body.data() + 20, c.field.data(), c.field.size());
+        scene->ShowQuitRequest(body.data());
+        CQuitRequestBox* box = Newest<CQuitRequestBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetReason(), c.reason);
+        ClickOn(box->GetCancelButton());
+    }
+    EXPECT_EQ(connection.answers.size(), 4u);
+}
+
 TEST_F(LeavingNet, TheMatchBoardConfirmsTheCloseOnce)
 {
     Start();
