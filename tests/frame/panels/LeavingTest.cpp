@@ -15,6 +15,7 @@
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameFrameWnd.h"
 #include "frame/panels/GameFrameScene.h"
+#include "frame/panels/MainGame.h"
 #include "frame/panels/SystemInfoBox.h"
 #include "host/Clock.h"
 #include "host/Window.h"
@@ -127,6 +128,9 @@ public:
         scene = new LeavingScene;
         objects->AddObject(scene, root);
         app.leavingScene = scene;
+        // As in the client: the boxes are placed over the table area.
+        scene->AddMainGame(new CMainGame);
+        scene->Layout();
 
         ASSERT_TRUE(hall.Make());
         app.StartFields().hallWindow = static_cast<int>(hall.GetSafeHwnd());
@@ -364,6 +368,8 @@ TEST_F(LeavingNet, AnotherPlayersRequestIsAnsweredFromItsBox)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetReason(), "＜c=255>有急事");
     EXPECT_EQ(box->GetCount(), 30);
+    RunFor(1000);  // slid in from below the view
+    EXPECT_NEAR(box->GetY() + box->GetHeight() / 2, scene->GetEngineViewHeight() - 4, 1);
     ClickOn(box->GetOkButton());
     EXPECT_EQ(connection.answers, (std::vector<std::pair<int, int>>{{kRobotUser, 1}}));
     const auto answer = NoticesTo(robot->GetSocket(), kOnQuitAnswer);
@@ -403,6 +409,7 @@ TEST_F(LeavingNet, TheRequestReasonStaysInItsFieldAndEndsOnAWholeCharacter)
         CQuitRequestBox* box = Newest<CQuitRequestBox>();
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->GetReason(), c.reason);
+        RunFor(1000);  // slid in
         ClickOn(box->GetCancelButton());
     }
     EXPECT_EQ(connection.answers.size(), 4u);
