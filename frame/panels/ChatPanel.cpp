@@ -9,7 +9,7 @@
 #include "engine/objects/LmInputModule.h"
 #include "frame/panels/ChatBox.h"
 #include "frame/panels/EmoticonPages.h"
-#include "frame/panels/GameFrameScene.h"
+#include "frame/panels/PanelChildren.h"
 #include "frame/panels/SubSystem.h"
 
 namespace {
@@ -22,13 +22,10 @@ constexpr int kPickerDepth = 10000;
 void CChatPanel::OnCreate()
 {
     SetName("ChatBox");
-    chatBox_ = new CChatBox;
-    AddObject(chatBox_);
-    if (!chatBox_->IsRegistered()) {
-        delete chatBox_;
-        chatBox_ = nullptr;
+    // The box shows and hides with the panel.
+    chatBox_ = AddOwnedChild(this, new CChatBox, LM_CHILD_SHOW | LM_CHILD_HIDE);
+    if (!chatBox_)
         return;
-    }
     chatBox_->Create(100, 50, 1039, 512);
     chatBox_->SetFrameColor(16711935);
     chatBox_->Show();
@@ -72,13 +69,9 @@ CLmObject* CChatPanel::EmoticonButton()
 
 CEmoticonPages* CChatPanel::CreateEmoticonPages()
 {
-    auto* pages = new CEmoticonPages;
-    AddObject(pages);
-    if (!pages->IsRegistered()) {
-        delete pages;
-        return nullptr;
-    }
-    pages->Create(10, 8, 32, 2);
+    auto* pages = AddOwnedChild(this, new CEmoticonPages);
+    if (pages)
+        pages->Create(10, 8, 32, 2);
     return pages;
 }
 
@@ -118,11 +111,12 @@ void CChatPanel::PlaceEmoticonPages()
 {
     if (!pages_)
         return;
+    auto* bar = dynamic_cast<CSubSystem*>(FindObjectByName("SubSystem"));
+    if (!bar)
+        return;
     host::RECT side{};
-    GetSubSystemRect(&side);
-    int inputHeight = 0;
-    if (auto* bar = dynamic_cast<CSubSystem*>(FindObjectByName("SubSystem")))
-        inputHeight = bar->GetInputBarHeight();
+    bar->GetRect(&side);
+    const int inputHeight = bar->GetInputBarHeight();
     const int x = int(side.right - pages_->GetWidth() / 2 - 50);
     const int y = int(side.bottom - inputHeight - pages_->GetHeight() / 2);
     pages_->SetPos(x, y);
@@ -142,7 +136,8 @@ void CChatPanel::LoadEmoticonIndex()
             // '|' can be a trail byte: the entries are split at characters.
             size_t end = start;
             while (end < all.size() && all[end] != '|')
-                end += (uint8_t(all[end]) >= 0x81 && uint8_t(all[end]) <= 0xFE && end + 1 < all.size()) ? 2 : 1;
+                end +=
+                    (uint8_t(all[end]) >= 0x81 && uint8_t(all[end]) <= 0xFE && end + 1 < all.size()) ? 2 : 1;
             const std::string entry = all.substr(start, std::min(end, all.size()) - start);
             const size_t eq = entry.find('=');
             if (eq != std::string::npos && eq > 0) {

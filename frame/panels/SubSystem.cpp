@@ -6,8 +6,8 @@
 
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
-#include "engine/objects/LmToolTip.h"
 #include "engine/objects/LmRichText.h"
+#include "engine/objects/LmToolTip.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameConnection.h"
@@ -16,6 +16,7 @@
 #include "frame/panels/ChatBox.h"
 #include "frame/panels/ChatPanel.h"
 #include "frame/panels/InputBar.h"
+#include "frame/panels/PanelChildren.h"
 
 namespace {
 
@@ -45,10 +46,11 @@ constexpr int32_t kEvSendPhrase = 80000078;
 constexpr int32_t kEvClearChatBox = 80000083;
 
 constexpr const char* kPhrases[] = {
-    "快点吧，我等到花儿也谢了!", "我是菜鸟，大侠手下留情!",   "小意思，这些赏你的。",
-    "晕，打错牌啦!",             "不要走，再战三百回合!",     "555~~~你们都欺负我!",
-    "这牌打的也太给力了吧!",     "神马都是浮云，打好牌才是关键。", "真不好意思，我要离开一会。",
-    "下次再玩，我要走了。",
+    "快点吧，我等到花儿也谢了!",  "我是菜鸟，大侠手下留情!",
+    "小意思，这些赏你的。",       "晕，打错牌啦!",
+    "不要走，再战三百回合!",      "555~~~你们都欺负我!",
+    "这牌打的也太给力了吧!",      "神马都是浮云，打好牌才是关键。",
+    "真不好意思，我要离开一会。", "下次再玩，我要走了。",
 };
 
 int FrameHeight(CLmEngineObject* object, const char* picture)
@@ -116,6 +118,8 @@ void CSubSystem::OnCreate()
         CreateMatchListBar();
     } else {
         background_ = CreateCanvas(100, 100, kColourKey);
+        if (background_)
+            AttachChild(background_, LM_CHILD_OWNED);
         CreateAdvertBar();
         CreateUserListBar();
     }
@@ -125,33 +129,21 @@ void CSubSystem::OnCreate()
 
 void CSubSystem::CreateChatPanel()
 {
-    auto* panel = new CChatPanel;
-    AddObject(panel);
-    if (!panel->IsRegistered())
-        delete panel;
+    AddOwnedChild(this, new CChatPanel);
 }
 
 CInputBar* CSubSystem::MakeInputBar()
 {
-    auto* bar = new CInputBar;
-    AddObject(bar);
-    if (!bar->IsRegistered()) {
-        delete bar;
-        return nullptr;
-    }
-    return bar;
+    return AddOwnedChild(this, new CInputBar);
 }
 
 CLmObject* CSubSystem::AddSideButton(const char* picture, const char* name, const char* tip, int32_t eventId)
 {
     LmFrameInfo frames{};
     GetResFrame(&frames, picture, 0);
-    auto* button = new CLmButton;
-    AddObject(button);
-    if (!button->IsRegistered()) {
-        delete button;
+    auto* button = AddOwnedChild(this, new CLmButton);
+    if (!button)
         return nullptr;
-    }
     if (name)
         button->SetName(name);
     LmEvent click;
@@ -160,12 +152,8 @@ CLmObject* CSubSystem::AddSideButton(const char* picture, const char* name, cons
     button->SetSound(CLmButton::kSoundHover, "SndTouchButton");
     button->SetSound(CLmButton::kSoundPress, "SndHitButton");
     button->Show();
-    auto* toolTip = new CLmToolTip;
-    AddObject(toolTip);
-    if (toolTip->IsRegistered())
+    if (auto* toolTip = AddOwnedChild(this, new CLmToolTip))
         toolTip->Attach(button, tip, kTipWidth);
-    else
-        delete toolTip;
     if (CInputBar* bar = GetInputBar())
         bar->AddSystemButton(button);
     return button;
@@ -444,7 +432,8 @@ int CSubSystem::GetChatPanelHeight()
     CGameFrameApp* app = App();
     if (app && app->IsMatch())
         return h - GetOperateBarHeight() - GetMatchListBarHeight() - GetInputBarHeight();
-    return h - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarHeight() - GetInputBarHeight() - 1;
+    return h - GetAdvertBarHeight() - GetOperateBarHeight() - GetUserListBarHeight() - GetInputBarHeight() -
+           1;
 }
 
 void CSubSystem::LayoutPanels()

@@ -25,15 +25,15 @@ struct GamePlayerRecord;
 
 // The records the side bar's events carry (p1), by their size: the notification handlers hand
 // over copies at least this long (a text runs to its slot's end or its NUL).
-constexpr std::size_t kChatRecordSize = 128;      // 80000058: user id 0, text 48
-constexpr std::size_t kEchoRecordSize = 128;      // 80000059: user id 0, kind 8, text 36
-constexpr std::size_t kAmuletRecordSize = 68;     // 80000061: flags 0, users 4, points 36
-constexpr std::size_t kSafeBoxRecordSize = 24;    // 80000021
-constexpr std::size_t kRechargeRecordSize = 44;   // 80000104
-constexpr std::size_t kTextSlotSize = 256;        // the free texts of the lottery and server notices
+constexpr std::size_t kChatRecordSize = 128;     // 80000058: user id 0, text 48
+constexpr std::size_t kEchoRecordSize = 128;     // 80000059: user id 0, kind 8, text 36
+constexpr std::size_t kAmuletRecordSize = 68;    // 80000061: flags 0, users 4, points 36
+constexpr std::size_t kSafeBoxRecordSize = 24;   // 80000021
+constexpr std::size_t kRechargeRecordSize = 44;  // 80000104
+constexpr std::size_t kTextSlotSize = 256;       // the free texts of the lottery and server notices
 constexpr std::size_t kLotteryStateSize = 40 + kTextSlotSize;
 constexpr std::size_t kLotteryProgressSize = 24 + kTextSlotSize;
-constexpr std::size_t kLotteryResultSize = 64;    // prize name 32..47, code 48..63
+constexpr std::size_t kLotteryResultSize = 64;                    // prize name 32..47, code 48..63
 constexpr std::size_t kBroadcastRecordSize = 52 + kTextSlotSize;  // sender 20..51, message 52..
 constexpr std::size_t kServerTextRecordSize = 16 + kTextSlotSize;
 constexpr std::size_t kTaskAwardRecordSize = 36;  // text 8..31, result 32

@@ -116,12 +116,13 @@ void CSubSystem::ShowChatEcho(const uint8_t* record)
             break;
         if (userId == app->GetMyUserId()) {
             const int32_t own = GetIntProperty(50013);
-            box->AppendPlayerLine(Badge(userId, true) + "<" + ColourTag(own) + ">我说: ", TextStyle(userId, own),
-                                  text.c_str(), "");
+            box->AppendPlayerLine(Badge(userId, true) + "<" + ColourTag(own) + ">我说: ",
+                                  TextStyle(userId, own), text.c_str(), "");
         } else {
             const int32_t other = GetIntProperty(50014);
-            box->AppendPlayerLine(Badge(userId, true) + "<" + ColourTag(other) + ">" + LmEscapeMarkup(name) + "说: ",
-                                  TextStyle(userId, other), text.c_str(), "");
+            box->AppendPlayerLine(
+                Badge(userId, true) + "<" + ColourTag(other) + ">" + LmEscapeMarkup(name) + "说: ",
+                TextStyle(userId, other), text.c_str(), "");
         }
         break;
     }

@@ -135,23 +135,26 @@ void CSubSystem::ShowSafeBoxNotice(const uint8_t* record)
     std::string line;
     switch (Word(record, 8)) {
     case 1:
-        line = Format(" <z=qz系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, 现有<c=255>%d<>两银子 \r\n", n,
-                      amount, balance);
+        line =
+            Format(" <z=qz系统通知> <c=255>%s<>从保险箱中取出<c=255>%d<>两银子, 现有<c=255>%d<>两银子 \r\n",
+                   n, amount, balance);
         break;
     case 2:
-        line = Format(" <z=qz系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, 现有<c=255>%d<>两银子 \r\n", n,
-                      amount, balance);
+        line = Format(" <z=qz系统通知> <c=255>%s<>存入<c=255>%d<>两银子到保险箱, 现有<c=255>%d<>两银子 \r\n",
+                      n, amount, balance);
         break;
     case 3:
-        line = Format(" <z=qz系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n", n, "游戏", amount);
+        line =
+            Format(" <z=qz系统通知> <c=255>%s<>领取了低保到%s, 共<c=255>%d<>两银子 \r\n", n, "游戏", amount);
         break;
     case 4:
         if (userId == app->GetMyUserId())
-            line = Format(" <z=qz系统通知> 您领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n", amount,
-                          balance);
+            line = Format(" <z=qz系统通知> 您领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n",
+                          amount, balance);
         else
-            line = Format(" <z=qz系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n",
-                          n, amount, balance);
+            line = Format(
+                " <z=qz系统通知> <c=255>%s<>领取了<c=255>%d<>两银子奖励到游戏, 现有<c=255>%d<>两银子 \r\n", n,
+                amount, balance);
         break;
     default:
         break;
@@ -226,8 +229,8 @@ void CSubSystem::ShowLotteryState(const uint8_t* record)
         return;
     }
     app->AddChatText(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
-                            app->GetMyUserId(), Word(record, 0), Word(record, 4), Word(record, 8), Word(record, 12),
-                            Word(record, 16), Word(record, 20))
+                            app->GetMyUserId(), Word(record, 0), Word(record, 4), Word(record, 8),
+                            Word(record, 12), Word(record, 16), Word(record, 20))
                          .c_str());
 }
 
@@ -242,8 +245,8 @@ void CSubSystem::ShowLotteryProgress(const uint8_t* record)
         return;
     }
     app->AddChatText(Format("myID=%d, ntfID=%d, \r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n",
-                            app->GetMyUserId(), Word(record, 0), Word(record, 12), Word(record, 16), Word(record, 8),
-                            Word(record, 4), Word(record, 20))
+                            app->GetMyUserId(), Word(record, 0), Word(record, 12), Word(record, 16),
+                            Word(record, 8), Word(record, 4), Word(record, 20))
                          .c_str());
 }
 
@@ -258,8 +261,9 @@ void CSubSystem::ShowLotteryResult(const uint8_t* record)
         app->AddChatText(Format("%s %s\r\n", kSystemBadge, prize.c_str()).c_str());
         return;
     }
-    const std::string tail = Format("\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n", Word(record, 12),
-                                    Word(record, 20), Word(record, 24), Word(record, 28), Word(record, 16));
+    const std::string tail =
+        Format("\r\n剩余：%d, 已玩：%d, %d局一抽, 最大：%d, 已用：%d\r\n", Word(record, 12), Word(record, 20),
+               Word(record, 24), Word(record, 28), Word(record, 16));
     if (!code.empty())
         app->AddChatText(Format("抽中%s, 代号%s%s", prize.c_str(), code.c_str(), tail.c_str()).c_str());
     else
@@ -273,8 +277,9 @@ void CSubSystem::ShowLotteryBroadcast(const uint8_t* record)
         return;
     const std::string sender = LmEscapeMarkup(SlotText(record, 20, 32));
     const std::string message = SlotText(record, 52, kTextSlotSize);
-    app->AddChatText(Format("%s 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", kSystemBadge, sender.c_str(), message.c_str())
-                         .c_str());
+    app->AddChatText(
+        Format("%s 收到广播[抽奖]\r\n来自:%s, 信息:%s\r\n", kSystemBadge, sender.c_str(), message.c_str())
+            .c_str());
 }
 
 void CSubSystem::ShowServerText(const uint8_t* record)
@@ -307,8 +312,8 @@ void CSubSystem::ShowAmuletNotice(const uint8_t* record)
         if (!app->IsMemberPlayer(userId) || points <= 0)
             continue;
         const std::string name = LmEscapeMarkup(app->GetPlayerName(userId));
-        panel->AddText(Format(" <m=qz蓝钻><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n", colour,
-                              name.c_str(), colour, 255, points)
+        panel->AddText(Format(" <m=qz蓝钻><c=%d>%s<>发动<c=%d>会员积分护身符<>技能，补回<c=%d>%d<>分\r\n",
+                              colour, name.c_str(), colour, 255, points)
                            .c_str());
     }
 }
@@ -346,7 +351,8 @@ void CSubSystem::SaveScreenshot()
     }
     const std::string token = host::RegisterFolderLink(folder);
     app->AddChatText(
-        Format("%s <c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", kSystemBadge, token.c_str()).c_str());
+        Format("%s <c=255> 游戏截图已保存到<url_text=%s,临时目录><c=255>\r\n", kSystemBadge, token.c_str())
+            .c_str());
 }
 
 std::string CSubSystem::GetComplaintHost()
