@@ -50,9 +50,11 @@ public:
     CGameConnection* connection = nullptr;
 };
 
-class SideFixture : public lmtest::ControlFixture {
+// The fixture over an application of type App (a frametest::TestApp with a frameScene).
+template <class App>
+class SideFixtureOf : public lmtest::ControlFixture {
 public:
-    SideFixture()
+    SideFixtureOf()
     {
         root->SetIntProperty(50007, 28);
         root->SetIntProperty(50008, 22);
@@ -67,7 +69,6 @@ public:
         AddSolidPicture("SystemChatBox2.pps", 6, 30, {0xFFEEEEEE});
         AddSolidPicture("zvf打牌.pps", 16, 16, {0xFFFF0000, 0xFF00FF00});
         AddSolidPicture("btnFace.pps", 16, 16, {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF});
-        app.connection = &connection;
         app.StartFields().userId = kOwnUser;
         app.StartFields().gameId = 5;
         app.TableRecord().tableNo = 3;
@@ -108,10 +109,15 @@ public:
         return side->OnEvent(&MakeEvent(e, side->GetId(), eventId, p1, p2));
     }
 
-    SideApp app;
-    RecordingConnection connection;
+    App app;
     CFrameSceneBase* scene = nullptr;
     CSubSystem* side = nullptr;
+};
+
+class SideFixture : public SideFixtureOf<SideApp> {
+public:
+    SideFixture() { app.connection = &connection; }
+    RecordingConnection connection;
 };
 
 // A record of size bytes with 32-bit words and texts put at offsets.

@@ -27,7 +27,10 @@ public:
     void SubmitInput() override { ++submitted; }
     void AddQuickPhrase(const char* text) override { phrases.emplace_back(text); }
     void TogglePhraseMenu() override { ++phraseToggles; }
-    void CreateQuickDepositMenu(int w, int h) override { calls.push_back("menu " + std::to_string(w) + "x" + std::to_string(h)); }
+    void CreateQuickDepositMenu(int w, int h) override
+    {
+        calls.push_back("menu " + std::to_string(w) + "x" + std::to_string(h));
+    }
     void ShowQuickDepositMenu(int show) override { calls.push_back("show " + std::to_string(show)); }
     void LoadDepositPresets() override { calls.push_back("presets"); }
     void UpdatePresetItems() override { calls.push_back("items"); }
@@ -53,10 +56,7 @@ protected:
 
 class SubSystemTest : public sidetest::SideFixture {
 public:
-    TestSideBar* MakeBar(int bottom = 600)
-    {
-        return MakeSideBar<TestSideBar>(500, 0, 800, bottom);
-    }
+    TestSideBar* MakeBar(int bottom = 600) { return MakeSideBar<TestSideBar>(500, 0, 800, bottom); }
     void Drop(CLmObject* object)
     {
         root->DeleteObject(object, 0);
@@ -210,7 +210,8 @@ TEST_F(SubSystemTest, UserNoticesByRoomKindAndTheLeavingRecordIsZeroed)
     Send(kFrEvUserLeftLookOn, reinterpret_cast<intptr_t>(&other));
     Send(kFrEvUserLeft, reinterpret_cast<intptr_t>(&other));
     // The second name's markup stays text.
-    EXPECT_EQ(Lines(), " 小红[<b>]进入第7桌 \n 小红[<b>]进入旁观 \n 小红[<b>]退出旁观 \n 小红[<b>]离开第7桌 \n");
+    EXPECT_EQ(Lines(),
+              " 小红[<b>]进入第7桌 \n 小红[<b>]进入旁观 \n 小红[<b>]退出旁观 \n 小红[<b>]离开第7桌 \n");
     GamePlayerRecord zero{};
     EXPECT_EQ(std::memcmp(&other, &zero, sizeof zero), 0);
 
@@ -222,7 +223,8 @@ TEST_F(SubSystemTest, UserNoticesByRoomKindAndTheLeavingRecordIsZeroed)
     Send(kFrEvTableChanged);
     app.StartFields().lookOn = 1;
     Send(kFrEvRandomTable);
-    EXPECT_EQ(Lines(), " 小红[<b>]进入 \n 随机分桌成功，游戏开始\n 您已经被换到第4桌\n 您已经被随机分配到第4桌\n");
+    EXPECT_EQ(Lines(),
+              " 小红[<b>]进入 \n 随机分桌成功，游戏开始\n 您已经被换到第4桌\n 您已经被随机分配到第4桌\n");
 
     // A red-chat player's look-on comings and goings are not announced.
     Send(19840395);
@@ -310,19 +312,20 @@ TEST_F(SubSystemTest, LotteryTaskServerAndAmuletNotices)
         {"progress numbers", kFrEvLotteryStateEx,
          [](Record& r) { r.Word(0, 1).Word(4, 2).Word(8, 3).Word(12, 4).Word(16, 5).Word(20, 6); },
          "myID=1001, ntfID=1, \n剩余：4, 已玩：5, 3局一抽, 最大：2, 已用：6\n"},
-        {"result lost", kFrEvLotteryDraw, [](Record& r) { r.Word(4, -1).Text(32, "谢谢参与"); }, "  谢谢参与\n"},
+        {"result lost", kFrEvLotteryDraw, [](Record& r) { r.Word(4, -1).Text(32, "谢谢参与"); },
+         "  谢谢参与\n"},
         {"result with a code", kFrEvLotteryDraw,
          [](Record& r) {
              r.Word(4, 1).Word(8, 2).Word(12, 3).Word(16, 4).Word(20, 5).Word(24, 6).Word(28, 7);
              r.Text(32, "奖品").Text(48, "AB12");
          },
          "抽中奖品, 代号AB12\n剩余：3, 已玩：5, 6局一抽, 最大：7, 已用：4\n"},
-        {"result counted", kFrEvLotteryDraw,
-         [](Record& r) { r.Word(4, 1).Word(8, 2).Text(32, "银子"); },
+        {"result counted", kFrEvLotteryDraw, [](Record& r) { r.Word(4, 1).Word(8, 2).Text(32, "银子"); },
          "抽中银子2\n剩余：0, 已玩：0, 0局一抽, 最大：0, 已用：0\n"},
         // A prize name filling its slot ends at the slot: the code's bytes are not read into it.
         {"prize name of 16 bytes", kFrEvLotteryDraw,
-         [](Record& r) { r.Word(4, -1).Text(32, "ABCDEFGHIJKLMNOP").Text(48, "XYZ"); }, "  ABCDEFGHIJKLMNOP\n"},
+         [](Record& r) { r.Word(4, -1).Text(32, "ABCDEFGHIJKLMNOP").Text(48, "XYZ"); },
+         "  ABCDEFGHIJKLMNOP\n"},
         {"broadcast", kFrEvLotteryBroadcast,
          [](Record& r) { r.Word(16, 1).Text(20, "<z=x>名").Text(52, "好运"); },
          "  收到广播[抽奖]\n来自:<z=x>名, 信息:好运\n"},
