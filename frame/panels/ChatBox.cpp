@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kBarShift = 5;
+constexpr int kMaxGlyphSize = 299;
 
 int NumberAfter(const std::string& tag, size_t at)
 {
@@ -71,7 +72,7 @@ int CChatBox::ApplyTagAttributes(const std::string& tag)
     const int cap = std::max(1, GetMaxFontSize());
     if (tag.find("notify") != std::string::npos) {
         if (attributes_ & kLmNodeBold)
-            fontSize_ = std::min(fontSize_ + 1, cap);
+            fontSize_ = std::min({fontSize_ + 1, cap, kMaxGlyphSize});
         return 1;
     }
     const bool run = tag.find("e=l") != std::string::npos || tag.find("url=l") != std::string::npos;
@@ -94,6 +95,8 @@ int CChatBox::ApplyTagAttributes(const std::string& tag)
     }
     if (attributes_ & kLmNodeBold)
         fontSize_ = std::min(fontSize_ + 1, cap);
+    // Whatever the cap, a glyph is at most 299 pixels: layout and drawing then agree on it.
+    fontSize_ = std::min(fontSize_, kMaxGlyphSize);
     if (run) {
         if (style_ & kLmRichLinks)
             TakeLinkRun();

@@ -63,7 +63,10 @@ TEST_F(ChatTest, SentLineIsCutAtItsLimitOnAWholeCharacter)
     const Case cases[] = {
         {"70 bytes: the first 60", false, std::string(70, 'x'), {std::string(60, 'x')}},
         {"a character across byte 60 is left out", false, a59 + "中文", {a59}},
-        {"a character ending at byte 60 stays", false, std::string(58, 'a') + "中文", {std::string(58, 'a') + "中"}},
+        {"a character ending at byte 60 stays",
+         false,
+         std::string(58, 'a') + "中文",
+         {std::string(58, 'a') + "中"}},
         {"member: 250 bytes", true, std::string(300, 'm'), {std::string(250, 'm')}},
         {"member: a character across byte 250", true, a249 + "中", {a249}},
         {"nothing to send", false, "", {}},
