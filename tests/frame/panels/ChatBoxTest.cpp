@@ -172,7 +172,7 @@ TEST_F(ChatBoxTest, BackgroundKeepsTheEndsOfANarrowPicture)
     const LmFrameInfo info = AddPicture("slices.pps", 6, 4, px);
     CLmCanvas* canvas = Box()->GetFrameCanvas();
     ASSERT_NE(canvas, nullptr);
-    Box()->DrawFrameImage(&info, 0, 0, 20, 4);   // three slices
+    Box()->DrawFrameImage(&info, 0, 0, 20, 4);  // three slices
     Box()->DrawFrameImage(&info, 0, 10, 6, 4);  // the picture as it is, for reference
     const auto column = [&](int x) { return canvas->GetPixel(x, 11); };
     for (int x = 0; x < 3; ++x) {

@@ -13,6 +13,7 @@
 #include "host/Process.h"
 #include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
+#include "util/KvxMessage.h"
 
 namespace {
 
@@ -40,6 +41,31 @@ public:
         Record r(kChatRecordSize);
         r.Word(0, userId).Text(48, text);
         Send(80000058, r.P1());
+    }
+    // The chat box holds text, web-only labels of http(s) links and emoticons (as many as
+    // given), nothing else; and no size beyond the default.
+    void ExpectTextAndWebLinksOnly(const std::string& text, int emoticonsWanted)
+    {
+        int emoticons = 0;
+        for (LmGlyphNode* n = Box()->GetHead(); n; n = n->next) {
+            if (n->flags & kLmNodeObject) {
+                int32_t id = 0;
+                std::memcpy(&id, n->code, sizeof id);
+                auto* sprite = dynamic_cast<CLmSprite*>(root->FindObjectById(id));
+                ASSERT_NE(sprite, nullptr) << text;
+                EXPECT_STREQ(sprite->GetKindText(), "#打牌") << text;
+                ++emoticons;
+                continue;
+            }
+            EXPECT_LE(n->height, 12) << text << ": sizes stay";
+            if (CLmObject* link = Box()->LinkLabelOfNode(n)) {
+                auto* label = dynamic_cast<CLmLinkLabel*>(link);
+                ASSERT_NE(label, nullptr) << text;
+                EXPECT_TRUE(label->IsWebOnly()) << text;
+                EXPECT_TRUE(host::IsWebLink(label->GetTarget())) << text << " -> " << label->GetTarget();
+            }
+        }
+        EXPECT_EQ(emoticons, emoticonsWanted) << text;
     }
     // The chat box's nodes in order.
     std::vector<LmGlyphNode*> Nodes()
@@ -199,27 +225,7 @@ TEST_F(ChatTest, HostileLinesShowAsText)
         clock.AdvanceMs(3000);
         side->SendChatLine(text.c_str());
         app.SetOfflineMode(0);
-        int emoticons = 0;
-        for (LmGlyphNode* n = Box()->GetHead(); n; n = n->next) {
-            if (n->flags & kLmNodeObject) {
-                int32_t id = 0;
-                std::memcpy(&id, n->code, sizeof id);
-                CLmObject* o = root->FindObjectById(id);
-                auto* sprite = dynamic_cast<CLmSprite*>(o);
-                ASSERT_NE(sprite, nullptr) << text;
-                EXPECT_STREQ(sprite->GetKindText(), "#打牌") << text;
-                ++emoticons;
-                continue;
-            }
-            EXPECT_LE(n->height, 12) << text << ": sizes stay";
-            if (CLmObject* link = Box()->LinkLabelOfNode(n)) {
-                auto* label = dynamic_cast<CLmLinkLabel*>(link);
-                ASSERT_NE(label, nullptr) << text;
-                EXPECT_TRUE(label->IsWebOnly()) << text;
-                EXPECT_TRUE(host::IsWebLink(label->GetTarget())) << text << " -> " << label->GetTarget();
-            }
-        }
-        EXPECT_EQ(emoticons, text.find("#打牌") != std::string::npos ? 4 : 0) << text;
+        ExpectTextAndWebLinksOnly(text, text.find("#打牌") != std::string::npos ? 4 : 0);
     }
     // A chat record without a NUL: its text stops at the record's end.
     Send(19840395);
@@ -249,7 +255,25 @@ public:
     CFrameSceneBase* frameScene = nullptr;
 };
 
-class ChatServerNet : public sidetest::SideFixtureOf<NetSideApp> {};
+class ChatServerNet : public sidetest::SideFixtureOf<NetSideApp> {
+public:
+    void ExpectTextAndWebLinksOnly(const std::string& text, int emoticonsWanted)
+    {
+        int emoticons = 0;
+        for (LmGlyphNode* n = Box()->GetHead(); n; n = n->next) {
+            if (n->flags & kLmNodeObject) {
+                ++emoticons;
+                continue;
+            }
+            EXPECT_LE(n->height, 12) << text;
+            if (auto* label = dynamic_cast<CLmLinkLabel*>(Box()->LinkLabelOfNode(n))) {
+                EXPECT_TRUE(label->IsWebOnly()) << text;
+                EXPECT_TRUE(host::IsWebLink(label->GetTarget())) << text;
+            }
+        }
+        EXPECT_EQ(emoticons, emoticonsWanted) << text;
+    }
+};
 
 TEST_F(ChatServerNet, TypedLineGoesOutAndComesBackAsTheEcho)
 {
@@ -282,6 +306,45 @@ TEST_F(ChatServerNet, TypedLineGoesOutAndComesBackAsTheEcho)
     for (LmGlyphNode* n = Box()->GetHead(); n; n = n->next)
         objects += (n->flags & kLmNodeObject) != 0;
     EXPECT_EQ(objects, 1);
+
+    // Another client at the table writes hostile lines: as a chat line (relayed) and as a line
+    // the server echoes to everyone.
+    auto peer = lmtest::MakeTestClientSocket();
+    ASSERT_TRUE(lmtest::ConnectTestClient(*peer, server.Port()));
+    const int peerChair = 1;
+    uint8_t enter[108] = {};
+    KvxWriteInt32(enter + 0, kOtherUser);
+    KvxWriteInt32(enter + 16, frametest::kOwnTable);
+    KvxWriteInt32(enter + 20, peerChair);
+    ASSERT_EQ(lmtest::SendServerRequest(*peer, kReqEnterGame, enter, sizeof(enter), true).code,
+              kReplyEntered);
+    SetPlayer(peerChair, kOtherUser, "<url=http://x.example/>坏", 0);
+    const char* hostile[] = {
+        "<url=file:///etc/passwd>", "<url_btn=http://a.example/,btnFace>",
+        "<z=btnFace><m=qz蓝钻>",    "<e=l>C:\\x.exe<>",
+        "<s=1440>大<face=黑体>字",  "<url=http://ok.example/>",
+        "#打牌###############",
+    };
+    for (const char* line : hostile) {
+        Send(19840395);
+        for (int32_t id : {kReqChat, kReqChatText}) {
+            std::vector<uint8_t> chat(128, 0);
+            std::memcpy(chat.data() + 48, line, std::strlen(line));
+            lmtest::SendServerRequest(*peer, id, chat.data(), 128, false);
+            const int32_t arrives = id == kReqChat ? kNoteChatMessage : kNoteTableChat;
+            for (lmtest::ServerNotice& n : lmtest::CollectNotices(arrives, 10000)) {
+                if (n.id != arrives || n.socket == peer->GetSocket())
+                    continue;
+                n.body.resize(std::max(n.body.size(), kChatRecordSize));
+                Send(arrives == kNoteChatMessage ? 80000058 : 80000059,
+                     reinterpret_cast<intptr_t>(n.body.data()));
+            }
+        }
+        EXPECT_NE(ChatText().find("<url=http://x.example/>坏说: "), std::string::npos)
+            << line << ": " << ChatText();
+        ExpectTextAndWebLinksOnly(line, std::string(line).find("#打牌") == 0 ? 2 : 0);
+    }
+    peer->Close();
     connection.Disconnect();
     lmtest::CollectNotices(0, 0);
 }
