@@ -11,9 +11,11 @@
 
 #include "bench/BenchGoals.h"
 #include "engine/objects/LmRichText.h"
+#include "frame/core/FrameRecords.h"
+#include "frame/core/FrameSceneBase.h"
+#include "frame/core/GameFrameApp.h"
 #include "frame/panels/ChatPanel.h"
 #include "frame/panels/SubSystem.h"
-#include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/ControlTestSupport.h"
 
 namespace {
@@ -23,8 +25,10 @@ const char kWords[] = "打出了一手好牌 5-10-K 哈哈 ok!";
 // The markup ShowPlayerChat makes of the line, for the reference.
 const char kLineMarkup[] = " <c=15098910>小红说: <c=4210752>打出了一手好牌 5-10-K 哈哈 ok!\n";
 
-class App : public frametest::TestApp {
+class App : public CGameFrameApp {
 public:
+    App() : CGameFrameApp("pxjt", 21561, 3, 2) {}
+    int GetChairCount() override { return 4; }
     CFrameSceneBase* GetFrameScene() override { return frameScene; }
     CFrameSceneBase* frameScene = nullptr;
 };
@@ -34,7 +38,10 @@ public:
     Engine()
     {
         GamePlayerRecord* p = app.GetSeatRecord(1);
-        *p = frametest::Player(kOther, 1, "小红");
+        std::memset(p, 0, sizeof *p);
+        p->userId = kOther;
+        p->chair = 1;
+        std::strcpy(p->nickname, "小红");
         root->SetIntProperty(50014, 15098910);
         root->SetIntProperty(50015, 4210752);
         AddSolidPicture("SystemInputBar.pps", 8, 40, {0xFF808080});
@@ -101,8 +108,8 @@ protected:
             std::printf("ratio after 20,000 / after 1,000 lines = %6.2f (goal <= 1.20) %s\n", late / early,
                         late / early <= 1.2 ? "ok" : "ABOVE GOAL");
         if (early > 0 && reference > 0)
-            std::printf("ratio ShowPlayerChat / AppendChatLine = %6.2f (goal <= 3.00) %s\n", early / reference,
-                        early / reference <= 3.0 ? "ok" : "ABOVE GOAL");
+            std::printf("ratio ShowPlayerChat / AppendChatLine = %6.2f (goal <= 3.00) %s\n",
+                        early / reference, early / reference <= 3.0 ? "ok" : "ABOVE GOAL");
     }
 };
 
