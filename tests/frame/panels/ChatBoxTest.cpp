@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,35 +16,9 @@
 #include "host/Process.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
 #include "tests/support/FakeXdgOpen.h"
+#include "tests/support/WebLinkRecorder.h"
 
 namespace {
-
-std::mutex g_openedLock;
-std::vector<std::string> g_opened;
-
-bool RecordOpen(const std::string& url)
-{
-    std::lock_guard<std::mutex> lock(g_openedLock);
-    g_opened.push_back(url);
-    return true;
-}
-
-std::vector<std::string> Opened()
-{
-    std::lock_guard<std::mutex> lock(g_openedLock);
-    return g_opened;
-}
-
-class OpenerHook {
-public:
-    OpenerHook()
-    {
-        std::lock_guard<std::mutex> lock(g_openedLock);
-        g_opened.clear();
-        host::SetWebLinkOpener(&RecordOpen);
-    }
-    ~OpenerHook() { host::SetWebLinkOpener(nullptr); }
-};
 
 class ChatBoxTest : public sidetest::SideFixture {
 public:
@@ -268,7 +241,7 @@ class ChatLinkTest : public lmtest::ControlFixture {};
 
 TEST_F(ChatLinkTest, OnlyRegisteredFoldersAndWebPagesOpen)
 {
-    OpenerHook opener;
+    lmtest::WebLinkRecorder opener;
     lmtest::FakeXdgOpen xdg;
     auto* box = Add(new CChatBox);
     box->Create(200, 100, 1039, 512);
@@ -300,10 +273,10 @@ TEST_F(ChatLinkTest, OnlyRegisteredFoldersAndWebPagesOpen)
         box->OpenLink(c.target.c_str());
         if (*c.web) {
             ++webCalls;
-            ASSERT_EQ(Opened().size(), webCalls) << c.target;
-            EXPECT_EQ(Opened().back(), c.web);
+            ASSERT_EQ(opener.Opened().size(), webCalls) << c.target;
+            EXPECT_EQ(opener.Opened().back(), c.web);
         }
-        EXPECT_EQ(Opened().size(), webCalls) << c.target;
+        EXPECT_EQ(opener.Opened().size(), webCalls) << c.target;
         if (c.folder) {
             ++folderCalls;
             const auto calls = xdg.WaitForCalls(folderCalls);
@@ -318,15 +291,15 @@ TEST_F(ChatLinkTest, OnlyRegisteredFoldersAndWebPagesOpen)
 // With the application, web pages take its opener: signed only for the room's hosts.
 TEST_F(ChatBoxTest, WebPagesGoThroughTheApplicationSignedForAllowedHosts)
 {
-    OpenerHook opener;
+    lmtest::WebLinkRecorder opener;
     app.SetSignWaitMs(10);
     std::strcpy(app.RoomRecord().noticeHost, "notice.example");
     Box()->OpenLink("https://notice.example/a");
     Box()->OpenLink("https://other.example/b");
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Opened().size() < 2 && std::chrono::steady_clock::now() < until)
+    while (opener.Opened().size() < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<std::string> opened = Opened();
+    std::vector<std::string> opened = opener.Opened();
     ASSERT_EQ(opened.size(), 2u);
     std::sort(opened.begin(), opened.end());
     EXPECT_EQ(opened[0].rfind("https://notice.example/a?uid=1001&sign=", 0), 0u) << opened[0];

@@ -389,6 +389,13 @@ TEST_F(SubSystemTest, WelcomeLineByRoomKind)
     }
 }
 
+TEST_F(SubSystemTest, ScreenshotWithoutAPresentedFrameAddsNoNotice)
+{
+    MakeBar();
+    Send(19840397);
+    EXPECT_EQ(Lines(), "");
+}
+
 TEST(SubSystemScreenshot, NameHasTheDateAndTimeAsPlainDecimals)
 {
     host::SYSTEMTIME t;
