@@ -332,13 +332,19 @@ TEST_F(ChatServerNet, TypedLineGoesOutAndComesBackAsTheEcho)
             std::memcpy(chat.data() + 48, line, std::strlen(line));
             lmtest::SendServerRequest(*peer, id, chat.data(), 128, false);
             const int32_t arrives = id == kReqChat ? kNoteChatMessage : kNoteTableChat;
-            for (lmtest::ServerNotice& n : lmtest::CollectNotices(arrives, 10000)) {
-                if (n.id != arrives || n.socket == peer->GetSocket())
-                    continue;
-                n.body.resize(std::max(n.body.size(), kChatRecordSize));
-                Send(arrives == kNoteChatMessage ? 80000058 : 80000059,
-                     reinterpret_cast<intptr_t>(n.body.data()));
+            // The peer gets its own copy of the echo: wait for the one of this client.
+            bool delivered = false;
+            for (int round = 0; round < 20 && !delivered; ++round) {
+                for (lmtest::ServerNotice& n : lmtest::CollectNotices(arrives, 500)) {
+                    if (n.id != arrives || n.socket == peer->GetSocket() || delivered)
+                        continue;
+                    n.body.resize(std::max(n.body.size(), kChatRecordSize));
+                    Send(arrives == kNoteChatMessage ? 80000058 : 80000059,
+                         reinterpret_cast<intptr_t>(n.body.data()));
+                    delivered = true;
+                }
             }
+            ASSERT_TRUE(delivered) << line << " " << id;
         }
         EXPECT_NE(ChatText().find("<url=http://x.example/>坏说: "), std::string::npos)
             << line << ": " << ChatText();
