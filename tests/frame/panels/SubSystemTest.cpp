@@ -8,9 +8,15 @@
 #include <vector>
 
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmLinkLabel.h"
 #include "frame/core/FrameIds.h"
 #include "frame/panels/InputBar.h"
+#include "host/Clock.h"
+#include "host/Display.h"
+#include "host/Flash.h"
+#include "host/Paths.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
+#include "tests/support/FakeXdgOpen.h"
 
 namespace {
 
@@ -389,11 +395,47 @@ TEST_F(SubSystemTest, WelcomeLineByRoomKind)
     }
 }
 
-TEST_F(SubSystemTest, ScreenshotWithoutAPresentedFrameAddsNoNotice)
+void NineOhFiveOnTheThirdOfJanuary(host::SYSTEMTIME* out)
+{
+    *out = host::SYSTEMTIME{};
+    out->wYear = 2027;
+    out->wMonth = 1;
+    out->wDay = 3;
+    out->wHour = 9;
+    out->wMinute = 5;
+    out->wSecond = 7;
+}
+
+TEST_F(SubSystemTest, ScreenshotIsSavedIntoTheTempFolderWithALinkToIt)
 {
     MakeBar();
+    host::SetLocalTimeSource(&NineOhFiveOnTheThirdOfJanuary);
     Send(19840397);
-    EXPECT_EQ(Lines(), "");
+    EXPECT_EQ(Lines(), "") << "nothing presented yet: no file, no notice";
+
+    host::SetThreadMainWindow(window);
+    std::vector<uint8_t> px(32 * 16 * 4, 0x80);
+    ASSERT_TRUE(host::PresentWindow(window, px.data(), 32, 16, 32 * 4));
+    Send(19840397);
+    host::SetThreadMainWindow(0);
+    host::SetLocalTimeSource(nullptr);
+    const std::string file = app.GetTempDir() + "pxjt_1001_2027103_90507.jpg";
+    EXPECT_TRUE(host::FileExists(file)) << file;
+    EXPECT_EQ(Lines(), "   游戏截图已保存到临时目录\n");
+    // The link opens the folder itself.
+    lmtest::FakeXdgOpen xdg;
+    LmGlyphNode* link = nullptr;
+    for (LmGlyphNode* n = Box()->GetHead(); n && !link; n = n->next)
+        if (Box()->LinkLabelOfNode(n))
+            link = n;
+    ASSERT_NE(link, nullptr);
+    auto* label = dynamic_cast<CLmLinkLabel*>(Box()->LinkLabelOfNode(link));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->IsWebOnly());
+    Box()->OpenLink(label->GetTarget());
+    const auto calls = xdg.WaitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<std::string>{app.GetTempDir()});
 }
 
 TEST(SubSystemScreenshot, NameHasTheDateAndTimeAsPlainDecimals)
