@@ -59,6 +59,7 @@ TEST_F(ChatBoxTest, LinkRunsEmoticonsAndCodes)
         {"url=l run", true, "<c=255><url=l>abc<>d", "abcd", 3, 255, 0},
         {"e=l run keeps the style before it", true, "<c=255><e=l>abc<>d", "abcd", 3, 255, 0},
         {"e=l without its closing <>", true, "<e=l>abc", "abc", 0, 0, 0},
+        {"text before and after a run is no link", true, "x<e=l>abc<>y", "xabcy", 3, 0, 0},
         {"e=l with something between", true, "<e=l>abc<b>d<>e", "abc<b>de", 0, 0, 0},
         {"links off: the <> resets", false, "<c=255><e=l>abc<>d", "abcd", 0, 0, 0},
         {"emoticon", true, "a#打牌b", "a#打牌b", 0, 0, 1},
