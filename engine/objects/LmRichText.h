@@ -168,6 +168,7 @@ public:
     void SetCaretColor(uint32_t colour);
     void SetLineSpacing(int n);
     void SetMaxFontSize(int n) { maxFontSize_ = n < 1 ? 1 : n; }
+    int GetMaxFontSize() const { return maxFontSize_; }
     void EnableLinkObjects(int flag);
     void SetTextOrigin(int x, int y);
     void SetFaceName(const char* name);

@@ -214,8 +214,9 @@ void CLmRichText::ParseMarkupLoop(const char* text, bool strict)
                     taken = ApplyPlayerTag(tag);
                 else
                     taken = ApplyTagAttributes(tag) || ApplyObjectTag(tag);
+                // A hook may have moved the position past text it took as well (a link run).
                 if (taken)
-                    pos = int(nextClose) + 1;
+                    pos = std::max(pos, int(nextClose) + 1);
                 else
                     pos += MakeGlyphNode(text, pos);
             }

@@ -368,21 +368,17 @@ CLmObject* CLmRichText::LinkObjectOfNode(LmGlyphNode* first)
 
 CLmObject* CLmRichText::LinkLabelOfNode(LmGlyphNode* node)
 {
+    // The label whose run holds the node: text before a link or between two is no link's.
     LmGlyphNode* start = nullptr;
-    bool reached = false;
     for (LmGlyphNode* n = head_; n; n = n->next) {
-        if (n == node)
-            reached = true;
         if (n->flags & kLmNodeLabelFirst)
             start = n;
-        if (n->flags & kLmNodeLabelLast) {
-            if (reached)
-                break;
-            // That link ended before the node: its first node cannot be the node's.
+        if (n == node)
+            return start ? LinkObjectOfNode(start) : nullptr;
+        if (n->flags & kLmNodeLabelLast)
             start = nullptr;
-        }
     }
-    return start ? LinkObjectOfNode(start) : nullptr;
+    return nullptr;
 }
 
 void CLmRichText::OpenTextLink(LmGlyphNode* node)
