@@ -160,6 +160,21 @@ TEST_F(InputBarTest, SendFiresTheSideBarsEventsWithTheTypedText)
     }
 }
 
+TEST_F(InputBarTest, ASideBarNamedAfterTheBarGetsItsEventsOnceLaidOut)
+{
+    side->SetName("NotYet");
+    CInputBar* bar = MakeBar(200);
+    side->SetName("SubSystem");
+    bar->Layout();
+    Type(bar->GetEdit(), "x");
+    PressKey(bar->GetEdit(), 13);
+    EXPECT_EQ(sent, std::vector<std::string>{"x"});
+    RunFor(30);
+    Click(int(bar->GetSendButton()->GetX()), int(bar->GetSendButton()->GetY()));
+    RunFor(30);
+    EXPECT_EQ(Received(side, kInputBarSendClicked), 1);
+}
+
 TEST_F(InputBarTest, ThirtyPhrasesKeepTheirTextsAndTheMenuOpensAboveTheButton)
 {
     CInputBar* bar = MakeBar(200);

@@ -149,7 +149,8 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
         Log log;
         CLumetraWnd wnd;
         const int left = 40, top = 30;
-        ASSERT_TRUE(wnd.Create("输入栏", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 500, top + 400}, 0));
+        ASSERT_TRUE(
+            wnd.Create("输入栏", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 500, top + 400}, 0));
         auto* scene = new Scene(&log);
         ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
         auto loop = [](DWORD ms, const std::function<bool()>& done) {
