@@ -311,6 +311,16 @@ TEST_F(InputBarDepositTest, MenuItemsFollowTheRoomAndAPresetClosesTheMenu)
         &MakeEvent(lost, bar->GetId(), kInputBarDepositMenuLost, 0, reinterpret_cast<intptr_t>(&outside)));
     EXPECT_FALSE(button->IsHeld());
 
+    // A real focus loss: the menu hides itself and the bar releases the button.
+    bar->ShowQuickDepositMenu(1);
+    ASSERT_TRUE(button->IsHeld());
+    RunFor(30);
+    CLmCanvas* elsewhere = root->CreateCanvas(10, 10, 0xFF00FF);
+    root->SetFocusObject(elsewhere->GetId());
+    RunFor(120);
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_FALSE(button->IsHeld());
+
     bar->ShowQuickDepositMenu(1);
     bar->ShowQuickDepositMenu(1);
     EXPECT_FALSE(menu->IsShown()) << "a second press closes it";
@@ -354,7 +364,8 @@ TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
          "设定成功。\r\n\r\n(已经从保险箱中取出 2500 两，升级当前有银子 12500 两)", 12500, false},
         {"take behind a protection password", "secret", 0, 10000, 12500, "", 10000, true},
         {"deposit the server does not answer", "", 200042, 10000, 4000, "请求处理超时。", 10000, false},
-        {"protection query unanswered: no take", "secret", 200043, 10000, 12500, "请求处理超时。", 10000, false},
+        {"protection query unanswered: no take", "secret", 200043, 10000, 12500, "请求处理超时。", 10000,
+         false},
         {"deposit refused: the server's text", "", 0, 30000, 1000, "您的划帐数额超过现在拥有的金额。", 10000,
          false},
     };
