@@ -1,6 +1,7 @@
 #include "frame/panels/EmoticonPages.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
@@ -17,9 +18,16 @@ constexpr uint32_t kPreviewBoxMask = 0x13C0AB & ~LM_CHILD_SIZE;
 constexpr int kPreviewBox = 64;
 constexpr int kPreviewSize = 48;
 
-std::string Picture(const char* prefix, const std::string& key)
+// The picture name of an entry: "zvfs%s" for its cell, "zvf%s" for its preview.
+std::string Picture(const char* format, const std::string& key)
 {
-    return std::string(prefix) + key;
+    const int n = std::snprintf(nullptr, 0, format, key.c_str());
+    if (n < 0)
+        return std::string();
+    std::string name(size_t(n) + 1, '\0');
+    std::snprintf(&name[0], name.size(), format, key.c_str());
+    name.resize(size_t(n));
+    return name;
 }
 
 }  // namespace
@@ -156,7 +164,7 @@ void CEmoticonPages::DrawPage()
         if (e >= m_entries.size())
             break;
         LmFrameInfo picture{};
-        GetResFrame(&picture, Picture("zvfs", m_entries[e].pictureKey).c_str(), 0);
+        GetResFrame(&picture, Picture("zvfs%s", m_entries[e].pictureKey).c_str(), 0);
         const int c = cell % m_columns, r = cell / m_columns;
         grid->DrawFrame(&picture, c * pitch + m_margin, r * pitch + m_margin, m_cellSize, m_cellSize, 0, 1.0);
     }
@@ -252,7 +260,7 @@ void CEmoticonPages::OnHover(int x, int y)
         m_previewBox = box->GetId();
     }
     LmFrameInfo picture{};
-    GetResFrame(&picture, Picture("zvf", entry.pictureKey).c_str(), 0);
+    GetResFrame(&picture, Picture("zvf%s", entry.pictureKey).c_str(), 0);
     CLmAnimation* preview = GetPreview();
     if (!preview) {
         preview = CreateAnimation(&picture);

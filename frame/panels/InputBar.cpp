@@ -160,11 +160,27 @@ void CInputBar::OnCreate()
     Layout();
 }
 
+void CInputBar::RefreshTargets()
+{
+    // The side bar may be named after it made the bar.
+    const int32_t side = SideBarId();
+    if (!side)
+        return;
+    LmEvent click;
+    if (CLmButton* quick = GetQuickChatButton())
+        quick->SetClickEvent(&MakeEvent(click, side, kInputBarQuickChat, 0, 0));
+    if (CLmButton* send = GetSendButton())
+        send->SetClickEvent(&MakeEvent(click, side, kInputBarSendClicked, 0, 0));
+    if (CLmRichEdit* edit = GetEdit())
+        edit->SetSubmitEvent(side, kInputBarSubmitted, 0);
+}
+
 void CInputBar::Layout()
 {
     CLmCanvas* back = GetBackground();
     if (!back)
         return;
+    RefreshTargets();
     const int W = int(GetWidth()), H = int(GetHeight());
     const double left = GetLeft(), top = GetTop();
 
@@ -248,10 +264,9 @@ void CInputBar::ClearInput()
 
 void CInputBar::SubmitInput()
 {
-    if (CLmRichEdit* edit = GetEdit()) {
-        edit->SetSubmitEvent(SideBarId(), kInputBarSubmitted, 0);
+    RefreshTargets();
+    if (CLmRichEdit* edit = GetEdit())
         edit->Submit();
-    }
 }
 
 int CInputBar::IsEditActive()

@@ -75,6 +75,8 @@ protected:
     // The phrase menu's width (the game's bar makes it wider).
     virtual int PhraseMenuWidth() { return 200; }
     int32_t SideBarId();
+    // Points the buttons' clicks and the edit's submit at the side bar.
+    void RefreshTargets();
     // The silver the player carries at the table (the own seat's record), 0 without one.
     int64_t CurrentSilver();
     void ShowBarMessage(const char* text);

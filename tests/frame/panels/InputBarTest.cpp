@@ -4,18 +4,22 @@
 // against the game server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmPopupMenu.h"
 #include "engine/objects/LmRichEdit.h"
+#include "frame/core/CommThread.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/panels/InputBar.h"
 #include "frame/panels/PopupMenu.h"
+#include "host/Notice.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
 #include "host/SystemDir.h"
@@ -160,6 +164,21 @@ TEST_F(InputBarTest, SendFiresTheSideBarsEventsWithTheTypedText)
     }
 }
 
+TEST_F(InputBarTest, ASideBarNamedAfterTheBarGetsItsEventsOnceLaidOut)
+{
+    side->SetName("NotYet");
+    CInputBar* bar = MakeBar(200);
+    side->SetName("SubSystem");
+    bar->Layout();
+    Type(bar->GetEdit(), "x");
+    PressKey(bar->GetEdit(), 13);
+    EXPECT_EQ(sent, std::vector<std::string>{"x"});
+    RunFor(30);
+    Click(int(bar->GetSendButton()->GetX()), int(bar->GetSendButton()->GetY()));
+    RunFor(30);
+    EXPECT_EQ(Received(side, kInputBarSendClicked), 1);
+}
+
 TEST_F(InputBarTest, ThirtyPhrasesKeepTheirTextsAndTheMenuOpensAboveTheButton)
 {
     CInputBar* bar = MakeBar(200);
@@ -296,6 +315,16 @@ TEST_F(InputBarDepositTest, MenuItemsFollowTheRoomAndAPresetClosesTheMenu)
         &MakeEvent(lost, bar->GetId(), kInputBarDepositMenuLost, 0, reinterpret_cast<intptr_t>(&outside)));
     EXPECT_FALSE(button->IsHeld());
 
+    // A real focus loss: the menu hides itself and the bar releases the button.
+    bar->ShowQuickDepositMenu(1);
+    ASSERT_TRUE(button->IsHeld());
+    RunFor(30);
+    CLmCanvas* elsewhere = root->CreateCanvas(10, 10, 0xFF00FF);
+    root->SetFocusObject(elsewhere->GetId());
+    RunFor(120);
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_FALSE(button->IsHeld());
+
     bar->ShowQuickDepositMenu(1);
     bar->ShowQuickDepositMenu(1);
     EXPECT_FALSE(menu->IsShown()) << "a second press closes it";
@@ -317,9 +346,24 @@ public:
     int GetRequestTimeout(int32_t) override { return 1; }
 };
 
-class InputBarSilverNet : public InputBarTest {};
+class InputBarSilverNetTsan : public InputBarTest {
+public:
+    // The wait notice of the communication thread ends hidden, having last shown text. A real
+    // sleep: the fixture's clock stands still.
+    static bool NoticeEndedHidden(const std::string& text)
+    {
+        const int id = CGameCommThread::RunningNoticeId();
+        host::NoticeModel m;
+        for (int i = 0; i < 300; ++i) {
+            if (host::GetPublishedNotice(id, &m) && !m.visible && m.text == text)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
 
-TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
+TEST_F(InputBarSilverNetTsan, SetSilverToMovesSilverThroughTheServer)
 {
     struct SilverCase {
         const char* name;
@@ -330,15 +374,23 @@ TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
         std::string message;   // start of the table message ("" none)
         int64_t serverSilver;  // the account's silver afterwards
         bool keypad;           // the target is kept for the keypad
+        std::string wait;      // the last wait notice ("" none)
     };
     const std::vector<SilverCase> cases = {
-        {"equal", "", 0, 10000, 10000, "当前银子等于设定值。", 10000, false},
+        {"equal", "", 0, 10000, 10000, "当前银子等于设定值。", 10000, false, ""},
         {"deposit", "", 0, 10000, 4000, "设定成功。\r\n\r\n(已经存入保险箱 6000 两，升级当前有银子 4000 两)",
-         4000, false},
+         4000, false, "正在存银子，请您稍候......"},
         {"take without protection", "", 0, 10000, 12500,
-         "设定成功。\r\n\r\n(已经从保险箱中取出 2500 两，升级当前有银子 12500 两)", 12500, false},
-        {"take behind a protection password", "secret", 0, 10000, 12500, "", 10000, true},
-        {"deposit the server does not answer", "", 200042, 10000, 4000, "请求处理超时。", 10000, false},
+         "设定成功。\r\n\r\n(已经从保险箱中取出 2500 两，升级当前有银子 12500 两)", 12500, false,
+         "正在取银子，请您稍等......"},
+        {"take behind a protection password", "secret", 0, 10000, 12500, "", 10000, true,
+         "正在查询保护密码，请稍等......"},
+        {"deposit the server does not answer", "", 200042, 10000, 4000, "请求处理超时。", 10000, false,
+         "正在存银子，请您稍候......"},
+        {"protection query unanswered: no take", "secret", 200043, 10000, 12500, "请求处理超时。", 10000,
+         false, "正在查询保护密码，请稍等......"},
+        {"deposit refused: the server's text", "", 0, 30000, 1000, "您的划帐数额超过现在拥有的金额。", 10000,
+         false, "正在存银子，请您稍候......"},
     };
     for (const SilverCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -360,8 +412,14 @@ TEST_F(InputBarSilverNet, SetSilverToMovesSilverThroughTheServer)
         own->silver = k.carried;
         own->score = 777;  // the silver counts, not the score
         CInputBar* bar = MakeBar(200);
+        ASSERT_TRUE(s.app.StartCommThread());
+        s.app.ShowWaitNoticeFor("", 1);  // a known start: shown, then hidden by the next off
+        s.app.ShowWaitNotice("", 0);
+        ASSERT_TRUE(NoticeEndedHidden(""));
         bar->SetSilverTo(k.target);
         EXPECT_FALSE(bar->IsRequestRunning());
+        EXPECT_TRUE(NoticeEndedHidden(k.wait)) << "the wait notice is off again";
+        s.app.StopCommThread();
         if (k.message.empty()) {
             EXPECT_TRUE(scene.messages.empty());
         } else {
@@ -401,7 +459,7 @@ public:
     int transfers = 0;
 };
 
-TEST_F(InputBarSilverNet, AClickDuringTheWaitStartsNoSecondRequest)
+TEST_F(InputBarSilverNetTsan, AClickDuringTheWaitStartsNoSecondRequest)
 {
     ServerConfig config = lmtest::TestServerConfig();
     config.roomFlags = kRoomFlagSilver;
