@@ -32,12 +32,23 @@ std::string XmlText(const std::string& utf8)
     std::string out;
     for (char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -187,20 +198,36 @@ bool CCardGameApp::RegisterFileType(const char* extension, const char* className
     }
     const std::string pattern = std::string("*") + extension;
     const std::string name = host::GbkToUtf8(description);
-    const std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                             "  <mime-type type=\"" + std::string(kMimeType) + "\">\n"
-                             "    <comment>" + XmlText(name) + "</comment>\n"
-                             "    <glob pattern=\"" + XmlText(host::GbkToUtf8(pattern)) + "\"/>\n"
-                             "  </mime-type>\n"
-                             "</mime-info>\n";
-    const std::string entry = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=" + name + "\n"
-                              "Icon=" + host::ToNativePath(iconPath) + "\n"
-                              "Exec=" + ExecArgument(host::ToNativePath(player)) + " %f\n"
-                              "MimeType=" + std::string(kMimeType) + ";\n"
-                              "NoDisplay=true\n";
+    const std::string mime =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"" +
+        std::string(kMimeType) +
+        "\">\n"
+        "    <comment>" +
+        XmlText(name) +
+        "</comment>\n"
+        "    <glob pattern=\"" +
+        XmlText(host::GbkToUtf8(pattern)) +
+        "\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    const std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        name +
+        "\n"
+        "Icon=" +
+        host::ToNativePath(iconPath) +
+        "\n"
+        "Exec=" +
+        ExecArgument(host::ToNativePath(player)) +
+        " %f\n"
+        "MimeType=" +
+        std::string(kMimeType) +
+        ";\n"
+        "NoDisplay=true\n";
     const std::string file = host::GbkToUtf8(className);
     bool ok = WriteIfChanged(host::JoinPath(dataHome, "mime/packages/" + file + ".xml"), mime);
     ok = WriteIfChanged(host::JoinPath(dataHome, "applications/" + file + ".desktop"), entry) && ok;

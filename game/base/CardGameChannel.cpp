@@ -51,7 +51,8 @@ bool CCardGameChannel::SendRequest(std::string& text, int32_t requestId, int& le
 
 int CCardGameChannel::GetRequestTimeout(int32_t requestId)
 {
-    return requestId > kCardGameRequestFloor ? kCardGameTimeout : CGameConnection::GetRequestTimeout(requestId);
+    return requestId > kCardGameRequestFloor ? kCardGameTimeout
+                                             : CGameConnection::GetRequestTimeout(requestId);
 }
 
 bool CCardGameChannel::ReportFailedNotification(int32_t notificationId, const void* body, int length)
@@ -157,7 +158,7 @@ int CCardGameChannel::SendGameMessageRequest(int32_t messageId, int length, cons
 }
 
 std::unique_ptr<uint8_t[]> CCardGameChannel::SendGameMessageRequestWithReply(int32_t messageId, int* code,
-                                                                              int* length, const void* data)
+                                                                             int* length, const void* data)
 {
     int ignoredCode = 0;
     int ignoredLength = 0;

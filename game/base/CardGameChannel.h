@@ -37,5 +37,5 @@ public:
     // 229510 with the reply waited for: its body (length in *length), or null with *code 10100
     // and *length 0.
     std::unique_ptr<uint8_t[]> SendGameMessageRequestWithReply(int32_t messageId, int* code, int* length,
-                                                              const void* data);
+                                                               const void* data);
 };

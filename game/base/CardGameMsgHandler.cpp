@@ -109,8 +109,8 @@ bool BuildSeatCards(int32_t id, const uint8_t* body, int length, uint8_t* record
     std::memcpy(ids, body + kSeatCardsHead, 4 * static_cast<size_t>(count));
     const bool bad = ClearBadIds(ids, count);
     if (count != announced || bad)
-        KvxLog("notification %d: %d cards announced, %d bytes carry %d; the rest read -1%s", id, announced, length,
-               present, bad ? ", card ids outside 0..161 read -1" : "");
+        KvxLog("notification %d: %d cards announced, %d bytes carry %d; the rest read -1%s", id, announced,
+               length, present, bad ? ", card ids outside 0..161 read -1" : "");
     KvxWriteInt32(record + 8, count);
     std::memcpy(record + kSeatCardsHead, ids, sizeof(ids));
     return true;

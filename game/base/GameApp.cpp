@@ -113,7 +113,8 @@ void CGameApp::FillSampleTable()
     GetSeatRecord(0)->score = 99999999;
     ClearRoundScores();
     for (int k = 0; k < kSampleRoundRows; ++k) {
-        const int32_t row[kMaxSeats] = {1000100 + 100 * k, 1000101 + 100 * k, 1000102 + 100 * k, 1000103 + 100 * k};
+        const int32_t row[kMaxSeats] = {1000100 + 100 * k, 1000101 + 100 * k, 1000102 + 100 * k,
+                                        1000103 + 100 * k};
         AddRoundScores(row);
     }
     RefreshAdvertBar();

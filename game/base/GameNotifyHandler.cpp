@@ -1,17 +1,17 @@
 #include "game/base/GameNotifyHandler.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/core/LmEvent.h"
 #include "engine/objects/LmObject.h"
+#include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameFrameApp.h"
-#include "engine/objects/LumetraWnd.h"
 #include "frame/panels/SubSystem.h"
 #include "game/base/CardGameIds.h"
 #include "game/base/TableStateStore.h"
@@ -227,7 +227,8 @@ void CGameNotifyHandler::OnExchangeAward(const uint8_t* body)
     if (!app || BodyWord(body, 0) != app->GetMyUserId())
         return;
     char line[256];
-    std::snprintf(line, sizeof(line), " <z=qz系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n", BodyWord(body, 16));
+    std::snprintf(line, sizeof(line), " <z=qz系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n",
+                  BodyWord(body, 16));
     app->AddChatText(line);
     if (CTableView* view = GetGameTableView())
         view->ShowTicketAward(body);

@@ -18,8 +18,8 @@ bool CGameRequestChannel::RequestExchangeTickets()
     uint8_t body[kExchangeRequestLength] = {};
     FillHead(body);
     CGameFrameApp* app = GetApp();
-    const std::string name = app ? CutOnCharacter(app->GetPlayerName(app->GetMyUserId()).c_str(), kNicknameBytes)
-                                 : std::string();
+    const std::string name =
+        app ? CutOnCharacter(app->GetPlayerName(app->GetMyUserId()).c_str(), kNicknameBytes) : std::string();
     std::memcpy(body + kNicknameAt, name.data(), name.size());
     std::string text;
     int n = kExchangeRequestLength;

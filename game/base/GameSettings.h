@@ -6,11 +6,11 @@
 #include <string>
 
 struct GameSettings {
-    int soundEffect = 0;     // SoundEffect
-    int music = 0;           // Music
-    int rejectLookOn = 0;    // RejectKanPaiAsk: refuse requests to see the own cards
-    int dialectVoice = 1;    // PlayFanYan: announce throws and passes with the voice clips
-    int sortType = 1;        // SortType
+    int soundEffect = 0;   // SoundEffect
+    int music = 0;         // Music
+    int rejectLookOn = 0;  // RejectKanPaiAsk: refuse requests to see the own cards
+    int dialectVoice = 1;  // PlayFanYan: announce throws and passes with the voice clips
+    int sortType = 1;      // SortType
 };
 
 // The process's settings.
