@@ -310,12 +310,14 @@ TEST(GameDispatch, HostileBodiesAreDroppedWithOneLogLine)
         t.app.Store().GetTableInfo()->base.seatStatus[0] = 2;
         const TableSnapshot snapshot = *t.app.Store().GetSnapshot();
         const GameResult result = *t.app.Store().GetGameResult();
-        const int before = gametest::CountLogLines("notification ") + gametest::CountLogLines("game message ");
+        const int before =
+            gametest::CountLogLines("notification ") + gametest::CountLogLines("game message ");
         t.Deliver(row.id, row.body);
         EXPECT_TRUE(t.view.calls.empty()) << row.what;
         EXPECT_TRUE(t.scene.messages.empty()) << row.what;
         EXPECT_TRUE(t.side.chat.empty()) << row.what;
-        EXPECT_EQ(gametest::CountLogLines("notification ") + gametest::CountLogLines("game message "), before + 1)
+        EXPECT_EQ(gametest::CountLogLines("notification ") + gametest::CountLogLines("game message "),
+                  before + 1)
             << row.what;
         EXPECT_EQ(std::memcmp(&snapshot, t.app.Store().GetSnapshot(), sizeof(snapshot)), 0) << row.what;
         EXPECT_EQ(std::memcmp(&result, t.app.Store().GetGameResult(), sizeof(result)), 0) << row.what;
@@ -371,7 +373,8 @@ TEST(GameDispatch, CountsAreKeptToTheIdsPresentAndBadIdsReadMinusOne)
     {
         // The same inside a game message.
         Table t;
-        std::vector<uint8_t> body = Body(20 + 12 + 8, {{8, 19840337}, {16, 20}, {24, 3}, {28, 5}, {32, 7}, {36, 8}});
+        std::vector<uint8_t> body =
+            Body(20 + 12 + 8, {{8, 19840337}, {16, 20}, {24, 3}, {28, 5}, {32, 7}, {36, 8}});
         t.Deliver(229500, body);
         ASSERT_EQ(t.view.calls.size(), 1u);
         const std::vector<uint8_t>& envelope = t.view.calls[0].bytes;
