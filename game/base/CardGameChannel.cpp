@@ -77,7 +77,9 @@ bool CCardGameChannel::ReportFailedNotification(int32_t notificationId, const vo
         put(44, sink->GetLastLength());
         put(48, static_cast<int32_t>(sink->GetLastTick()));
     }
-    return Post(kReqFailedNotification, report, kReportLength);
+    // Nothing waits for the report: its callers go on whatever became of it.
+    Post(kReqFailedNotification, report, kReportLength);
+    return true;
 }
 
 bool CCardGameChannel::AskToViewCards()

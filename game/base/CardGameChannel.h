@@ -18,7 +18,8 @@ public:
     bool SendRequest(std::string& text, int32_t requestId, int& length, const void* body, int& resultCode,
                      uint8_t*& reply, int wantReply) override;
     int GetRequestTimeout(int32_t requestId) override;
-    // The frame's report, with the game-message ids of the failed and the last notification.
+    // The frame's report, with the game-message ids of the failed and the last notification;
+    // not measured, so always true.
     bool ReportFailedNotification(int32_t notificationId, const void* body, int length) override;
 
     // 229550: the own head; always true.

@@ -67,7 +67,8 @@ TEST_F(GameSettingsTest, ValuesSurviveTheRoundTripAndReachTheirReaders)
     EXPECT_EQ(back.sortType, 2);
     EXPECT_EQ(GetAdvertStepSeconds(ini), 7);
     EXPECT_EQ(GetAdvertStepCount(ini), 3);
-    EXPECT_EQ(host::GetPrivateProfileInt("GAMESET", "AdvertACSencond", 0, ini.c_str()), 7u) << "other keys stay";
+    EXPECT_EQ(host::GetPrivateProfileInt("GAMESET", "AdvertACSencond", 0, ini.c_str()), 7u)
+        << "other keys stay";
 }
 
 TEST_F(GameSettingsTest, TheGameAnswersItsConstants)

@@ -19,12 +19,8 @@ TEST(ChatTextTables, EmoticonCodesAreWholeCodesFoundByCharacter)
         std::string text;
         bool contains;
     } rows[] = {
-        {"#猪", false},
-        {"#猪头", true},
-        {"好的#大哭", true},
-        {"#", false},
-        {"", false},
-        {"abc#白眼def", true},
+        {"#猪", false}, {"#猪头", true}, {"好的#大哭", true},
+        {"#", false},   {"", false},     {"abc#白眼def", true},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ContainsEmoticonCode(row.text), row.contains) << host::GbkToUtf8(row.text);
@@ -50,8 +46,8 @@ TEST(NumberToChinese, ZeroToTwentyAndNothingElse)
         int number;
         const char* text;
     } rows[] = {
-        {0, "零"},   {1, "一"},     {9, "九"},     {10, "十"}, {11, "十一"}, {19, "十九"},
-        {20, "二十"}, {21, ""},     {-1, ""},      {100, ""},
+        {0, "零"},    {1, "一"},    {9, "九"}, {10, "十"}, {11, "十一"},
+        {19, "十九"}, {20, "二十"}, {21, ""},  {-1, ""},   {100, ""},
     };
     for (const Row& row : rows)
         EXPECT_EQ(NumberToChinese(row.number), row.text) << row.number;

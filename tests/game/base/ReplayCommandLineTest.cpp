@@ -107,7 +107,8 @@ TEST_F(ReplayCommandLineXdg, WritesTheGlobAndTheEntryOnceWithTheQuotedPlayer)
     EXPECT_NE(entry.find("Exec=\"" + native.substr(0, native.find('$')) + "\\\\$x/Replayer.exe\" %f\n"),
               std::string::npos)
         << entry;
-    EXPECT_NE(entry.find("Icon=" + native + "share/Image/common/replayico.ico\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Icon=" + native + "share/Image/common/replayico.ico\n"), std::string::npos)
+        << entry;
     EXPECT_NE(entry.find("MimeType=application/x-qzreplay;\n"), std::string::npos);
     EXPECT_NE(entry.find(u8"Name=岚川游存盘文件\n"), std::string::npos) << "the name in UTF-8";
     EXPECT_NE(mime.find("<glob pattern=\"*.qzrep\"/>"), std::string::npos) << mime;
