@@ -37,7 +37,8 @@ public:
                      uint8_t*& reply, int wantReply) override
     {
         const uint8_t* bytes = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId, wantReply, std::vector<uint8_t>(bytes, bytes + (length > 0 ? length : 0))});
+        sent.push_back(
+            {requestId, wantReply, std::vector<uint8_t>(bytes, bytes + (length > 0 ? length : 0))});
         return CGameRequestChannel::SendRequest(text, requestId, length, body, resultCode, reply, wantReply);
     }
     std::vector<Sent> sent;
@@ -65,8 +66,8 @@ std::vector<LoggedRequest> ServerRequests()
             continue;
         LoggedRequest r;
         if (std::sscanf(line.c_str() + at, "request %d", &r.id) == 1 &&
-            std::sscanf(line.c_str() + colon + 2, "%d bytes, reply wanted %d, words %d %d %d %d %d %d", &r.length,
-                        &r.wanted, &r.words[0], &r.words[1], &r.words[2], &r.words[3], &r.words[4],
+            std::sscanf(line.c_str() + colon + 2, "%d bytes, reply wanted %d, words %d %d %d %d %d %d",
+                        &r.length, &r.wanted, &r.words[0], &r.words[1], &r.words[2], &r.words[3], &r.words[4],
                         &r.words[5]) == 8)
             out.push_back(r);
     }
@@ -127,15 +128,38 @@ TEST(CardGameRequestsNet, BodiesMatchTheServersRequestLog)
         int result;                 // expected, -1: any answered code
         std::vector<std::pair<size_t, int32_t>> more;
     } rows[] = {
-        {221080, 68, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, seatBefore},
-         [&] { return c.ThrowCards(text, one.data()); }, -1, {{24, 0}, {48, 1}, {60, 1}, {64, 5}}},
-        {221080, 320, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, seatBefore},
-         [&] { return c.ThrowCards(text, full.data()); }, -1, {{60, 64}, {64, 20}, {316, 83}}},
-        {223000, 56, 1, {kOwnUser, kRoomId, kOwnChair, kOwnTable, -1, 0}, [&] { return c.Pass(text, pass.data()); },
-         -1, {}},
-        {229510, 20, 0, {kRoomId, kOwnUser, 19840325, 0, 0, 0},
-         [&] { return c.SendGameMessageRequest(19840325, 0, nullptr, 0); }, 10, {}},
-        {229510, 24, 1, {kRoomId, kOwnUser, 19840329, 0, 4, 3},
+        {221080,
+         68,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, seatBefore},
+         [&] { return c.ThrowCards(text, one.data()); },
+         -1,
+         {{24, 0}, {48, 1}, {60, 1}, {64, 5}}},
+        {221080,
+         320,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, seatBefore},
+         [&] { return c.ThrowCards(text, full.data()); },
+         -1,
+         {{60, 64}, {64, 20}, {316, 83}}},
+        {223000,
+         56,
+         1,
+         {kOwnUser, kRoomId, kOwnChair, kOwnTable, -1, 0},
+         [&] { return c.Pass(text, pass.data()); },
+         -1,
+         {}},
+        {229510,
+         20,
+         0,
+         {kRoomId, kOwnUser, 19840325, 0, 0, 0},
+         [&] { return c.SendGameMessageRequest(19840325, 0, nullptr, 0); },
+         10,
+         {}},
+        {229510,
+         24,
+         1,
+         {kRoomId, kOwnUser, 19840329, 0, 4, 3},
          [&] {
              const int32_t chair = 3;
              int code = 0;
@@ -143,21 +167,46 @@ TEST(CardGameRequestsNet, BodiesMatchTheServersRequestLog)
              c.SendGameMessageRequestWithReply(19840329, &code, &length, &chair);
              return code;  // not at a table: the server's refusal
          },
-         -1, {{20, 3}}},
-        {229550, 32, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0}, [&] { return int(c.AskToViewCards()); }, 1,
+         -1,
+         {{20, 3}}},
+        {229550,
+         32,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 0, 0},
+         [&] { return int(c.AskToViewCards()); },
+         1,
          {{28, 0}}},
-        {229560, 40, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 1006, 1},
-         [&] { return int(c.SetLookOnPermission(1006, 1)); }, 1, {{36, 0}}},
-        {221070, 40, 1, {kOwnUser, kRoomId, kOwnTable, kOwnChair, 7, 8}, [&] { return c.SendTableValues(7, 8); }, 1,
+        {229560,
+         40,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 1006, 1},
+         [&] { return int(c.SetLookOnPermission(1006, 1)); },
+         1,
+         {{36, 0}}},
+        {221070,
+         40,
+         1,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, 7, 8},
+         [&] { return c.SendTableValues(7, 8); },
+         1,
          {}},
-        {201162, 128, 0, {kOwnUser, kRoomId, kOwnTable, kOwnTable, 0, 229500},
+        {201162,
+         128,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnTable, 0, 229500},
          [&] {
              sink.Deliver(229500, envelope.data(), 24);  // becomes the last one handled
              return int(c.ReportFailedNotification(229500, envelope.data(), 24));
          },
-         1, {{24, 19840329}, {28, 24}, {36, 229500}, {40, 19840329}, {44, 24}, {52, 0}, {124, 0}}},
-        {400003, 48, 0, {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0},
-         [&] { return int(c.RequestExchangeTickets()); }, 1, {{44, 0}}},
+         1,
+         {{24, 19840329}, {28, 24}, {36, 229500}, {40, 19840329}, {44, 24}, {52, 0}, {124, 0}}},
+        {400003,
+         48,
+         0,
+         {kOwnUser, kRoomId, kOwnTable, kOwnChair, nick0, 0},
+         [&] { return int(c.RequestExchangeTickets()); },
+         1,
+         {{44, 0}}},
     };
     EXPECT_EQ(c.ThrowCards(text, ThrowRecord(0, 1).data()), kCardGameNoAnswer);
     EXPECT_EQ(c.ThrowCards(text, ThrowRecord(65, 1).data()), kCardGameNoAnswer);
