@@ -117,7 +117,7 @@ bool BuildSeatCards(int32_t id, const uint8_t* body, int length, uint8_t* record
 }
 
 // The throw record of a 221170 body: its first 320 bytes over a record whose ids are -1, the
-// count kept to the ids present.
+// count kept to the ids present, every id past it -1.
 void BuildThrowRecord(const uint8_t* body, int length, uint8_t* record)
 {
     std::memset(record, 0, kThrowRecordSize);
@@ -132,6 +132,8 @@ void BuildThrowRecord(const uint8_t* body, int length, uint8_t* record)
     const int32_t announced = KvxReadInt32(record + 60);
     const int32_t count = std::max(0, std::min<int32_t>(announced, present));
     const bool bad = ClearBadIds(ids, count);
+    // Ids past the count are no cards of the throw.
+    std::fill(ids + count, ids + kThrowMaxCards, -1);
     if (count != announced || bad)
         KvxLog("notification %d: %d cards announced, %d present%s", kNoteCardsThrown, announced, present,
                bad ? ", card ids outside 0..161 read -1" : "");

@@ -343,6 +343,19 @@ TEST(GameDispatch, CountsAreKeptToTheIdsPresentAndBadIdsReadMinusOne)
         EXPECT_EQ(gametest::CountLogLines("notification 221170"), 1);
     }
     {
+        // Ids the body carries past its count are no cards of the throw.
+        Table t;
+        std::vector<uint8_t> body = Body(64 + 4 * 5, {{12, 1}, {60, 2}});
+        for (int i = 0; i < 5; ++i)
+            PutWord(body, 64 + 4 * static_cast<size_t>(i), 10 + i);
+        t.Deliver(221170, body);
+        ASSERT_EQ(t.view.calls.size(), 1u);
+        EXPECT_EQ(Word(t.view.calls[0].bytes, 60), 2);
+        EXPECT_EQ(Word(t.view.calls[0].bytes, 68), 11);
+        EXPECT_EQ(Word(t.view.calls[0].bytes, 72), -1);
+        EXPECT_EQ(Word(t.view.calls[0].bytes, 80), -1);
+    }
+    {
         // A throw record and more: the bytes past 320 are ignored.
         Table t;
         const int before = gametest::CountLogLines("notification 221170");
