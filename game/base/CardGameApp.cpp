@@ -16,6 +16,9 @@ constexpr const char* kReplayEnding = "qzrep";
 constexpr const char* kReplayPlayer = "Replayer.exe";
 constexpr const char* kReplayIcon = "share/Image/common/replayico.ico";
 constexpr const char* kMimeType = "application/x-qzreplay";
+// sndPlaySound's flags (SND_MEMORY, SND_NODEFAULT).
+constexpr int kSndMemory = 0x0004;
+constexpr int kSndNoDefault = 0x0002;
 
 std::string Trim(const std::string& text)
 {
@@ -125,6 +128,11 @@ host::BOOL CCardGameApp::InitInstance()
 int CCardGameApp::ExitInstance()
 {
     return CGameFrameApp::ExitInstance();
+}
+
+void CCardGameApp::PlayGameSound(int soundId, int flags)
+{
+    PlaySoundResource(soundId, flags | kSndMemory | kSndNoDefault);
 }
 
 std::string CCardGameApp::GetModuleFileName()

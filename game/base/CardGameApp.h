@@ -16,6 +16,8 @@ public:
     host::BOOL InitInstance() override;
     int ExitInstance() override;
     int IsRecordingOn() override { return 0; }
+    // The program's sound resource of the id, played from memory without the default sound.
+    void PlayGameSound(int soundId, int flags) override;
 
     // Stores the path of an existing file named after the program path on the full command
     // line; one ending in "qzrep" switches replay mode on.

@@ -316,6 +316,20 @@ TEST(CardGameRequests, WithTheServerDownOnlyMeasuredRequestsFail)
     EXPECT_EQ(code, kCardGameNoAnswer);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(gametest::CountLogLines("ProcoessRequest Faild,ReQuestid:"), 5);
+    // The nickname is cut to 31 bytes on a whole character.
+    app.StartFields().userId = 1001;
+    GamePlayerRecord* own = app.GetSeatRecord(0);
+    *own = frametest::Player(1001, 0);
+    const std::string name = "一二三四五六七八九十甲乙丙丁戊己";  // 32 bytes
+    std::memcpy(own->nickname, name.data(), sizeof(own->nickname));
+    EXPECT_TRUE(c.RequestExchangeTickets());
+    ASSERT_EQ(c.sent.back().id, kReqExchangeTickets);
+    const std::vector<uint8_t>& body = c.sent.back().body;
+    ASSERT_EQ(body.size(), 48u);
+    EXPECT_EQ(std::string(body.begin() + 16, body.begin() + 46), name.substr(0, 30));
+    EXPECT_EQ(body[46], 0);
+    EXPECT_EQ(body[47], 0);
+    EXPECT_EQ(Word(body, 0), 1001);
     // A bad data length sends nothing.
     const size_t sent = c.sent.size();
     EXPECT_EQ(c.SendGameMessageRequest(19840325, -1, nullptr, 0), kCardGameNoAnswer);
