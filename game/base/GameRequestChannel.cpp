@@ -21,11 +21,5 @@ bool CGameRequestChannel::RequestExchangeTickets()
     const std::string name =
         app ? CutOnCharacter(app->GetPlayerName(app->GetMyUserId()).c_str(), kNicknameBytes) : std::string();
     std::memcpy(body + kNicknameAt, name.data(), name.size());
-    std::string text;
-    int n = kExchangeRequestLength;
-    int code = 0;
-    uint8_t* reply = nullptr;
-    const bool ok = SendRequest(text, kReqExchangeTickets, n, body, code, reply, 0);
-    delete[] reply;
-    return ok;
+    return Post(kReqExchangeTickets, body, kExchangeRequestLength);
 }

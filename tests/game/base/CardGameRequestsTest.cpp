@@ -86,15 +86,6 @@ std::vector<uint8_t> ThrowRecord(int32_t count, int32_t first)
     return r;
 }
 
-int32_t TextWord(const char* text, size_t at)
-{
-    char field[64] = {};
-    std::strncpy(field, text, sizeof(field) - 1);
-    int32_t w = 0;
-    std::memcpy(&w, field + at, 4);
-    return w;
-}
-
 TEST(CardGameRequestsNet, BodiesMatchTheServersRequestLog)
 {
     ServerConfig config = lmtest::TestServerConfig();
@@ -116,7 +107,8 @@ TEST(CardGameRequestsNet, BodiesMatchTheServersRequestLog)
     std::vector<uint8_t> envelope(24, 0);
     PutWord(envelope, 8, 19840329);
     PutWord(envelope, 16, 4);
-    const int32_t nick0 = TextWord("阿明", 0);
+    int32_t nick0 = 0;
+    std::memcpy(&nick0, "阿明", 4);
     const int32_t seatBefore = (kOwnChair + 3) % 4;
 
     const struct Row {
