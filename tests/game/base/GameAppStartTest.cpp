@@ -11,6 +11,7 @@
 #include "host/Paths.h"
 #include "host/Window.h"
 #include "rules/TableUtil.h"
+#include "tests/game/base/GameBaseTestSupport.h"
 
 namespace {
 
@@ -73,6 +74,41 @@ TEST_F(GameAppStart, AReplayFileGivesAnEmptyTableOfFour)
     EXPECT_EQ(app.GetSeatUserId(0), 0) << "no sample players";
     EXPECT_TRUE(StartPosted(app));
     app.ExitInstance();
+}
+
+TEST(GameAppNetworkFailure, EndsTheSessionAndAsksForTheHallUnlessOffline)
+{
+    for (int offline : {0, 1}) {
+        gametest::TestGameApp app;
+        gametest::RecordingTableView view;
+        frametest::RecordingScene scene;
+        app.view = &view;
+        app.scene = &scene;
+        app.SetOfflineMode(offline);
+        app.OnNetworkFailure();
+        if (offline) {
+            EXPECT_TRUE(view.calls.empty());
+            EXPECT_TRUE(scene.messages.empty());
+            EXPECT_EQ(app.GetRestartOnExit(), 0);
+            continue;
+        }
+        EXPECT_EQ(view.Names(), (std::vector<std::string>{"EndSession", "RestoreFromSnapshot"}));
+        EXPECT_EQ(app.GetRestartOnExit(), 1);
+        ASSERT_EQ(scene.messages.size(), 1u);
+        EXPECT_EQ(scene.messages[0].text, "您的网络出现了异常，请重新登录大厅。");
+        EXPECT_EQ(scene.messages[0].count, 10);
+        EXPECT_EQ(scene.messages[0].style, 0);
+    }
+}
+
+TEST(GameAppTable, ArrangeTableAsksTheTableView)
+{
+    gametest::TestGameApp app;
+    gametest::RecordingTableView view;
+    app.ArrangeTable();  // no table view: nothing
+    app.view = &view;
+    app.ArrangeTable();
+    EXPECT_EQ(view.Names(), std::vector<std::string>{"ArrangeTable"});
 }
 
 }  // namespace

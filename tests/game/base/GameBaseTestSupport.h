@@ -54,6 +54,8 @@ public:
     void SetExchangeActivity(const uint8_t* b) override { Add("SetExchangeActivity", b, 20); }
     void ShowTicketAward(const uint8_t* b) override { Add("ShowTicketAward", b, 20); }
     void ArrangeTable() override { Add("ArrangeTable", 0); }
+    void EndSession() override { Add("EndSession", 0); }
+    void RestoreFromSnapshot() override { Add("RestoreFromSnapshot", 0); }
 
     std::vector<std::string> Names() const
     {
