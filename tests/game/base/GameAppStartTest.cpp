@@ -94,6 +94,7 @@ TEST(GameAppNetworkFailure, EndsTheSessionAndAsksForTheHallUnlessOffline)
         }
         EXPECT_EQ(view.Names(), (std::vector<std::string>{"EndSession", "RestoreFromSnapshot"}));
         EXPECT_EQ(app.GetRestartOnExit(), 1);
+        app.SetRestartOnExit(0);  // the application would start the program again as it goes
         ASSERT_EQ(scene.messages.size(), 1u);
         EXPECT_EQ(scene.messages[0].text, "您的网络出现了异常，请重新登录大厅。");
         EXPECT_EQ(scene.messages[0].count, 10);
