@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int32_t kEvBuyCharacter = 80000041;
 constexpr int32_t kEvDetailsEnter = 80000049;
 constexpr int32_t kEvDetailsLeave = 80000050;
 constexpr int32_t kEvDetailsClose = 80000051;

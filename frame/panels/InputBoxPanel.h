@@ -19,6 +19,7 @@ public:
 
     void OnCreate() override;
 
+    using CLmWidget::SetSize;
     // Ignored when either is negative; 0 means the picture's.
     virtual void SetSize(int w, int h);
     virtual void SetWidth(int w);
