@@ -24,6 +24,8 @@ namespace host {
 namespace detail {
 
 int SdlWindowEventFd(SDL_Window* window);
+// The pointer's screen position from the X server of the window (false: not X11).
+bool SdlX11PointerPosition(SDL_Window* window, int* x, int* y);
 
 namespace {
 
@@ -131,6 +133,21 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Handle(e);
+        FollowHeldPointer();
+    }
+
+    // A window that moves under a held pointer (a caption drag) keeps the pointer at the same
+    // place inside it, and SDL drops motion that does not change that place: Windows still
+    // sends WM_MOUSEMOVE then, so the pointer's screen position is followed while a button is
+    // held.
+    void FollowHeldPointer()
+    {
+        if (pointerWindow_ == 0 || SDL_GetMouseState(nullptr, nullptr) == 0)
+            return;
+        const POINT now = GetCursorPos();
+        if (now.x != lastPointer_.x || now.y != lastPointer_.y)
+            Display().router.MouseMove(pointerWindow_, now);
+        lastPointer_ = now;
     }
 
     void SyncWindow(HWND hwnd) override
@@ -243,6 +260,8 @@ public:
 
     void DropWindow(HWND hwnd) override
     {
+        if (pointerWindow_ == hwnd)
+            pointerWindow_ = 0;
         auto it = views_.find(hwnd);
         if (it == views_.end())
             return;
@@ -325,6 +344,10 @@ public:
     {
         int x = 0;
         int y = 0;
+        // SDL's global position under X11 is a cache that pointer moves do not always refresh.
+        for (const auto& v : views_)
+            if (v.second.window != nullptr && SdlX11PointerPosition(v.second.window, &x, &y))
+                return POINT{x, y};
         SDL_GetGlobalMouseState(&x, &y);
         return POINT{x, y};
     }
@@ -525,7 +548,9 @@ private:
         }
         case SDL_MOUSEMOTION: {
             HWND hwnd = HwndOf(e.motion.windowID);
-            router.MouseMove(hwnd, ScreenPoint(hwnd, e.motion.x, e.motion.y));
+            lastPointer_ = ScreenPoint(hwnd, e.motion.x, e.motion.y);
+            pointerWindow_ = hwnd;
+            router.MouseMove(hwnd, lastPointer_);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -623,6 +648,8 @@ private:
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     MessageBoxHook previousHook_;
     int fd_ = -1;
+    POINT lastPointer_{};     // the pointer's screen position as last handed to the router
+    HWND pointerWindow_ = 0;  // the window of the last motion
     bool captured_ = false;
 };
 

@@ -281,6 +281,8 @@ void CGameFrameScene::DrawCaptionBar()
     host::SetWindowDragArea(MainWindow(), kCaptionStrip, std::max(0, W - edge));
 
     if (titleCanvas_) {
+        // The caption bar's new size reached its children too: the title keeps its own.
+        titleCanvas_->SetSize(titleCanvas_->GetPixelWidth(), titleCanvas_->GetPixelHeight());
         titleCanvas_->SetPos(captionBar_->GetLeft() + titleCanvas_->GetWidth() / 2, captionBar_->GetY());
         titleCanvas_->Update();
         return;
@@ -509,11 +511,13 @@ int CGameFrameScene::GetMinWindowHeight()
 
 int CGameFrameScene::IsFitToWorkArea()
 {
+    // The place counts too: on a screen whose work area is the smallest window's size, the
+    // restored window differs from the fitted one only by where it is.
     host::RECT window{};
     const host::RECT work = WorkArea();
-    fitToWorkArea_ = host::GetWindowRect(MainWindow(), &window) &&
-                             host::RectWidth(window) == host::RectWidth(work) &&
-                             host::RectHeight(window) == host::RectHeight(work)
+    fitToWorkArea_ = host::GetWindowRect(MainWindow(), &window) && window.left == work.left &&
+                             window.top == work.top && window.right == work.right &&
+                             window.bottom == work.bottom
                          ? 1
                          : 0;
     return fitToWorkArea_;

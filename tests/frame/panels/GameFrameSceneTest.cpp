@@ -61,20 +61,14 @@ uint32_t AsColorref(uint32_t argb)
 std::map<std::string, Picture> FramePictures()
 {
     return {
-        {"Frame_Top", {16, 30, kTopColour}},
-        {"Frame_Bottom", {16, 5, kBottomColour}},
-        {"Frame_Left", {5, 16, kLeftColour}},
-        {"Frame_Right", {7, 16, kRightColour}},
-        {"左右分隔条_bg", {6, 85, 0xFF333333}},
-        {"箭头右", {6, 85, 0xFF0000FF, 2}},
-        {"箭头左", {6, 85, 0xFFFF0000, 2}},
-        {"btnFrameClose", {22, 18, 0xFFCC0000, 4}},
-        {"btnFrameFit", {22, 18, 0xFF00CC00, 4}},
-        {"btnFrameMax", {22, 18, 0xFF00CCCC, 4}},
-        {"btnFrameMin", {22, 18, 0xFF0000CC, 4}},
-        {"btnSet2", {40, 18, 0xFF888888, 4}},
-        {"btnHelp2", {40, 18, 0xFF999999, 4}},
-        {"btnShop2", {40, 18, 0xFFAAAAAA, 4}},
+        {"Frame_Top", {16, 30, kTopColour}},      {"Frame_Bottom", {16, 5, kBottomColour}},
+        {"Frame_Left", {5, 16, kLeftColour}},     {"Frame_Right", {7, 16, kRightColour}},
+        {"左右分隔条_bg", {6, 85, 0xFF333333}},   {"箭头右", {6, 85, 0xFF0000FF, 2}},
+        {"箭头左", {6, 85, 0xFFFF0000, 2}},       {"btnFrameClose", {22, 18, 0xFFCC0000, 4}},
+        {"btnFrameFit", {22, 18, 0xFF00CC00, 4}}, {"btnFrameMax", {22, 18, 0xFF00CCCC, 4}},
+        {"btnFrameMin", {22, 18, 0xFF0000CC, 4}}, {"btnSet2", {40, 18, 0xFF888888, 4}},
+        {"btnHelp2", {40, 18, 0xFF999999, 4}},    {"btnShop2", {40, 18, 0xFFAAAAAA, 4}},
+        {"GameIcon", {22, 22, 0xFF20C0E0}},
     };
 }
 
@@ -120,7 +114,10 @@ private:
 
 class TestScene : public CGameFrameScene {
 public:
-    TestScene(std::map<std::string, Picture> pictures, FanLog* log) : pictures_(std::move(pictures)), log_(log) {}
+    TestScene(std::map<std::string, Picture> pictures, FanLog* log)
+        : pictures_(std::move(pictures)), log_(log)
+    {
+    }
     void LoadResources() override
     {
         for (const auto& [name, p] : pictures_) {
@@ -256,9 +253,12 @@ TEST_F(GameFrameSceneTest, SideBarAndRectanglesFollowTheWorkAreaFittedAndRestore
         // 800 wide: folded from the start, the side bar outside the view.
         {800, 600, 250, 800, "4,25,790,556", "800,25,1050,556", "100,100,900,700", "4,25,790,596",
          "800,25,1050,596"},
+        // A work area of exactly the smallest window: restored and fitted differ by place only.
+        {800, 640, 250, 800, "4,25,790,596", "800,25,1050,596", "100,100,900,700", "4,25,790,596",
+         "800,25,1050,596"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.screenW);
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
         Start(c.screenW, c.screenH);
         EXPECT_EQ(scene->IsFitToWorkArea(), 1);
         EXPECT_EQ(scene->GetSideBarWidth(), c.sideBar);
@@ -290,10 +290,10 @@ TEST_F(GameFrameSceneTest, SideBarAndRectanglesFollowTheWorkAreaFittedAndRestore
 TEST_F(GameFrameSceneTest, AViewNarrowerThanTheSideBarLeavesEmptyRectanglesNeverNegativeOnes)
 {
     Start(1280, 1024);
-    for (const auto& [w, h, main, side] :
-         std::vector<std::tuple<int, int, const char*, const char*>>{{200, 300, "4,25,4,296", "-86,25,196,296"},
-                                                                     {200, 20, "4,25,4,25", "-86,25,196,25"},
-                                                                     {1, 1, "4,25,4,25", "-285,25,-3,25"}}) {
+    for (const auto& [w, h, main, side] : std::vector<std::tuple<int, int, const char*, const char*>>{
+             {200, 300, "4,25,4,296", "-86,25,196,296"},
+             {200, 20, "4,25,4,25", "-86,25,196,25"},
+             {1, 1, "4,25,4,25", "-285,25,-3,25"}}) {
         SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         host::SetWindowPos(window->GetSafeHwnd(), 0, 0, 0, w, h, host::SWP_NOZORDER);
         EXPECT_EQ(Str(MainRect()), main);
@@ -357,13 +357,30 @@ TEST_F(GameFrameSceneTest, EachMissingFramePictureGivesItsDefaultSizeAndPlainGre
             EXPECT_EQ(canvas->GetPixelWidth(), gone ? p.missingW : p.presentW);
             EXPECT_EQ(canvas->GetPixelHeight(), gone ? p.missingH : p.presentH);
             // The middle of the piece: the bottom's corners carry the side pieces.
-            const uint32_t shown = canvas->GetPixel(canvas->GetPixelWidth() / 2, canvas->GetPixelHeight() / 2);
+            const uint32_t shown =
+                canvas->GetPixel(canvas->GetPixelWidth() / 2, canvas->GetPixelHeight() / 2);
             EXPECT_EQ(shown, gone ? kGreen : AsColorref(p.colour));
             EXPECT_EQ(canvas->IsShown(), 1);
         }
         // The caption strip is 25 rows whatever the caption picture's height.
         EXPECT_EQ(MainRect().top, 25);
         Stop();
+    }
+}
+
+TEST_F(GameFrameSceneTest, TheTitleKeepsItsSizeAtTheCaptionsLeftEdgeWhenTheWindowChanges)
+{
+    Start(1280, 1024);
+    for (int toggles = 0; toggles < 3; ++toggles) {
+        SCOPED_TRACE(toggles);
+        CLmCanvas* title = scene->GetTitleCanvas();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(int(title->GetWidth()), 200) << "the caption bar's resizes do not stretch the title";
+        EXPECT_EQ(int(title->GetHeight()), 30);
+        EXPECT_EQ(int(title->GetLeft()), int(scene->GetCaptionBar()->GetLeft()));
+        EXPECT_GT(title->GetDepth(), scene->GetCaptionBar()->GetDepth());
+        EXPECT_EQ(title->GetPixel(20, 15), AsColorref(0xFF20C0E0)) << "the game's icon";
+        Send(CGameFrameScene::kEvToggleFit);
     }
 }
 
@@ -428,14 +445,10 @@ TEST_F(GameFrameSceneTest, WindowEventsReachTheMainWindow)
         bool iconic;
         std::vector<std::string> calls;
     } cases[] = {
-        {80000089, 1, nullptr, false, {}},
-        {80000090, 0, nullptr, false, {"ForceQuit"}},
-        {80000091, 1, nullptr, false, {}},
-        {80000092, 0, nullptr, false, {}},
-        {80000093, 0, nullptr, false, {}},
-        {80000094, 0, "100,100,1150,700", false, {}},
-        {80000087, 0, nullptr, false, {"OpenHelp"}},
-        {80000095, 0, nullptr, true, {}},
+        {80000089, 1, nullptr, false, {}},           {80000090, 0, nullptr, false, {"ForceQuit"}},
+        {80000091, 1, nullptr, false, {}},           {80000092, 0, nullptr, false, {}},
+        {80000093, 0, nullptr, false, {}},           {80000094, 0, "100,100,1150,700", false, {}},
+        {80000087, 0, nullptr, false, {"OpenHelp"}}, {80000095, 0, nullptr, true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
