@@ -17,15 +17,19 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/objects/LumetraWnd.h"
+#include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SplitterBar.h"
 #include "frame/panels/SubSystem.h"
+#include "host/Clock.h"
 #include "host/Display.h"
+#include "host/Profile.h"
 #include "host/Window.h"
 #include "host/WindowPlacement.h"
+#include "tests/support/FakeXdgOpen.h"
 #include "tests/support/PaintTestSupport.h"
 
 namespace {
@@ -151,9 +155,14 @@ public:
             ++closes;
             return 0;
         }
+        if (message == kMsgBrowserOpened) {  // the browser thread's record, freed by the application
+            ++browsersOpened;
+            return GetFrameApp()->OnBrowserOpened(wParam, lParam);
+        }
         return CLumetraWnd::WindowProc(message, wParam, lParam);
     }
     int closes = 0;
+    int browsersOpened = 0;
 };
 
 class FrameApp : public CGameFrameApp {
@@ -490,6 +499,25 @@ TEST_F(GameFrameSceneTest, TheSplitterFoldsAndUnfoldsWithTheWidthOfTheMoment)
     EXPECT_EQ(scene->GetSideBarShownWidth(), 250);
     EXPECT_EQ(Str(SideRect()), "796,25,1046,596");
     EXPECT_EQ(Str(MainRect()), "4,25,790,596");
+}
+
+TEST_F(GameFrameSceneTest, OfflineTheCharacterShopOpensInTheBrowserOnlyForACharacter)
+{
+    Start(1280, 1024);
+    ASSERT_TRUE(host::WritePrivateProfileString("FRAME", "Shop", "http://shop.example/mall",
+                                                app->GetGameIniPath().c_str()));
+    lmtest::FakeXdgOpen opener;
+    Send(CGameFrameScene::kEvBuyCharacter);  // no character shown: no page
+    scene->OpenShopForClothes(-1);
+    scene->OpenShopForClothes(7);
+    const auto calls = opener.WaitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].back(), "http://shop.example/mall/?clothesid=7");
+    const host::DWORD start = host::GetTickCount();
+    while (window->browsersOpened == 0 && host::GetTickCount() - start < 5000)
+        Drain();
+    EXPECT_EQ(window->browsersOpened, 1);
+    EXPECT_EQ(opener.Calls().size(), 1u);
 }
 
 }  // namespace
