@@ -565,8 +565,15 @@ private:
             else
                 break;
             HWND hwnd = HwndOf(e.button.windowID);
-            router.Button(hwnd, b, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(hwnd, e.button.x, e.button.y),
-                          GetTickCount());
+            const POINT at = ScreenPoint(hwnd, e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONUP && hwnd != 0 &&
+                (at.x != lastPointer_.x || at.y != lastPointer_.y)) {
+                // The last step of a drag whose motion SDL dropped comes before the release.
+                lastPointer_ = at;
+                pointerWindow_ = hwnd;
+                router.MouseMove(hwnd, at);
+            }
+            router.Button(hwnd, b, e.type == SDL_MOUSEBUTTONDOWN, at, GetTickCount());
             break;
         }
         case SDL_MOUSEWHEEL: {

@@ -3,12 +3,14 @@
 settings, on a 1280 x 1024 and an 800 x 600 screen: the window starts fitted to the work area; a
 double click on the caption restores it; an xdotool drag of the caption moves it by the
 pointer's delta; the fit button fits it again; the splitter's arrow folds (or unfolds) the side
-bar; the minimise button iconifies it (WM_STATE Iconic) and activating it restores it.
+bar; the minimise button iconifies it (WM_STATE Iconic) and activating it restores it; the
+close button leaves with one state report to the hall.
 Screenshots of the window at each step are left in RUNS_DIR.
 
 frame_x11_test.py BUILD_DIR RUNS_DIR
 """
 
+import json
 import os
 import re
 import shutil
@@ -174,6 +176,20 @@ def run_screen(build, runs, width, height):
         time.sleep(0.5)
         screen.shot(window, "6-back")
         expect_geometry(screen, window, (0, 0, width, height), "fitted after the restore")
+
+        # The close button leaves the table: one state report (type 2) reaches the hall.
+        screen.click(width - CLOSE_W // 2 - INSET, CAPTION // 2)
+        hall_log = os.path.join(folder, "hallsim.log")
+
+        def reports():
+            with open(hall_log, encoding="utf-8", errors="replace") as f:
+                lines = [json.loads(line) for line in f if line.strip().startswith("{")]
+            return [line for line in lines if line.get("kind") == "copydata" and line.get("type") == 2]
+        if not wait_until(lambda: reports(), 10):
+            raise Failure(f"{tag}: no state report in the hall's log after the close button")
+        time.sleep(0.5)
+        if len(reports()) != 1:
+            raise Failure(f"{tag}: {len(reports())} state reports after the close button")
         return f"{tag} ok"
     finally:
         if run is not None:
