@@ -3,10 +3,6 @@
 // window messages. Titles and typed text cross to UTF-8 here and nowhere else.
 #include <SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -16,6 +12,7 @@
 #include "host/DisplayBackend.h"
 #include "host/Gbk.h"
 #include "host/Keys.h"
+#include "host/LibraryAllocations.h"
 #include "host/MessageBox.h"
 #include "host/Window.h"
 #include "host/WindowPlacement.h"
@@ -29,19 +26,7 @@ bool SdlX11PointerPosition(SDL_Window* window, int* x, int* y);
 
 namespace {
 
-// SDL's video drivers (X11 through dlopen'd libraries, D-Bus for the input method) keep
-// allocations they never free; the leak checker of sanitizer builds is told to ignore what is
-// allocated inside SDL's set-up and tear-down calls, and nothing else.
-#if defined(__SANITIZE_ADDRESS__)
-struct LibraryAllocations {
-    LibraryAllocations() { __lsan_disable(); }
-    ~LibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct LibraryAllocations {
-    LibraryAllocations() {}
-};
-#endif
+// SDL's video set-up and tear-down calls run inside a LibraryAllocations (host/LibraryAllocations.h).
 
 // Without a pollable X connection the loop looks at SDL this often.
 constexpr DWORD kPollIntervalMs = 10;

@@ -307,41 +307,32 @@ void CGameFrameScene::DrawCaptionBar()
     captionBar_->AttachChild(titleCanvas_, kTitleChildMask);
 }
 
+void CGameFrameScene::DrawSideBorder(CLmCanvas* border, const char* picture, bool right)
+{
+    if (!border)
+        return;
+    LmFrameInfo info{};
+    GetResFrame(&info, picture, 0);
+    const int w = WidthOf(info) > 0 ? WidthOf(info) : borderWidthDefault_;
+    const int H = GetEngineViewHeight();
+    FramePiece(border, w, H, WidthOf(info) > 0);
+    border->Clear();
+    if (WidthOf(info) > 0)
+        border->DrawFrame(&info, 0, 0, 0, 0, 0.0, 1.0);
+    border->SetDepth(kSideBorderDepth);
+    border->SetPos(right ? GetEngineViewWidth() - w / 2 : w / 2, H / 2);
+    border->Show();
+    border->Update();
+}
+
 void CGameFrameScene::DrawLeftBorder()
 {
-    if (!leftBorder_)
-        return;
-    LmFrameInfo left{};
-    GetResFrame(&left, "Frame_Left", 0);
-    const int w = WidthOf(left) > 0 ? WidthOf(left) : borderWidthDefault_;
-    const int H = GetEngineViewHeight();
-    FramePiece(leftBorder_, w, H, WidthOf(left) > 0);
-    leftBorder_->Clear();
-    if (WidthOf(left) > 0)
-        leftBorder_->DrawFrame(&left, 0, 0, 0, 0, 0.0, 1.0);
-    leftBorder_->SetDepth(kSideBorderDepth);
-    leftBorder_->SetPos(w / 2, H / 2);
-    leftBorder_->Show();
-    leftBorder_->Update();
+    DrawSideBorder(leftBorder_, "Frame_Left", false);
 }
 
 void CGameFrameScene::DrawRightBorder()
 {
-    if (!rightBorder_)
-        return;
-    LmFrameInfo right{};
-    GetResFrame(&right, "Frame_Right", 0);
-    const int w = WidthOf(right) > 0 ? WidthOf(right) : borderWidthDefault_;
-    const int W = GetEngineViewWidth();
-    const int H = GetEngineViewHeight();
-    FramePiece(rightBorder_, w, H, WidthOf(right) > 0);
-    rightBorder_->Clear();
-    if (WidthOf(right) > 0)
-        rightBorder_->DrawFrame(&right, 0, 0, 0, 0, 0.0, 1.0);
-    rightBorder_->SetDepth(kSideBorderDepth);
-    rightBorder_->SetPos(W - w / 2, H / 2);
-    rightBorder_->Show();
-    rightBorder_->Update();
+    DrawSideBorder(rightBorder_, "Frame_Right", true);
 }
 
 void CGameFrameScene::DrawBottomBorder()

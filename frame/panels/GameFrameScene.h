@@ -132,6 +132,8 @@ protected:
     // when the picture is there, else the solid green.
     CLmCanvas* FramePiece(CLmCanvas* canvas, int w, int h, bool pictureThere);
     void FoldSplitterForSmallWorkArea();
+    // A side border: the picture stretched over the view's height, at the left or right edge.
+    void DrawSideBorder(CLmCanvas* border, const char* picture, bool right);
     CLmButton* MakeCaptionButton(const char* picture, int32_t eventId);
     // The shop's address: the game ini's [FRAME] Shop, empty when not set.
     std::string GetShopAddress();
