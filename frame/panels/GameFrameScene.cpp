@@ -765,10 +765,10 @@ int CGameFrameScene::OnEvent(LmEvent* event)
         OpenShop();
         return 1;
     case kEvCloseButton:
-    case kEvClose:
+    case kFrEvCloseWindow:
         host::PostMessage(MainWindow(), host::WM_CLOSE, 0, 0);
         return 1;
-    case kEvForceQuit:
+    case kFrEvForceQuit:
         ForceQuit();
         return 1;
     case kEvToggleFit:
