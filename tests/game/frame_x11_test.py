@@ -20,6 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # the shared helpers are imported from the source tree
 sys.path.insert(0, HERE)
 from screenshot_x11_test import free_display, read_png  # noqa: E402
 
