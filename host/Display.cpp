@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/DisplayBackend.h"
 #include "host/Gbk.h"
@@ -507,6 +508,8 @@ BOOL SetWindowDragArea(HWND hwnd, int height, int rightMargin)
     if (!IsWindow(hwnd))
         return FALSE;
     detail::DisplayState& d = Display();
+    for (auto it = d.dragAreas.begin(); it != d.dragAreas.end();)
+        it = IsWindow(it->first) ? std::next(it) : d.dragAreas.erase(it);  // windows gone since
     if (height <= 0)
         d.dragAreas.erase(hwnd);
     else

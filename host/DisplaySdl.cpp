@@ -3,10 +3,6 @@
 // window messages. Titles and typed text cross to UTF-8 here and nowhere else.
 #include <SDL.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -16,6 +12,7 @@
 #include "host/DisplayBackend.h"
 #include "host/Gbk.h"
 #include "host/Keys.h"
+#include "host/LibraryAllocations.h"
 #include "host/MessageBox.h"
 #include "host/Window.h"
 #include "host/WindowPlacement.h"
@@ -24,22 +21,12 @@ namespace host {
 namespace detail {
 
 int SdlWindowEventFd(SDL_Window* window);
+// The pointer's screen position from the X server of the window (false: not X11).
+bool SdlX11PointerPosition(SDL_Window* window, int* x, int* y);
 
 namespace {
 
-// SDL's video drivers (X11 through dlopen'd libraries, D-Bus for the input method) keep
-// allocations they never free; the leak checker of sanitizer builds is told to ignore what is
-// allocated inside SDL's set-up and tear-down calls, and nothing else.
-#if defined(__SANITIZE_ADDRESS__)
-struct LibraryAllocations {
-    LibraryAllocations() { __lsan_disable(); }
-    ~LibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct LibraryAllocations {
-    LibraryAllocations() {}
-};
-#endif
+// SDL's video set-up and tear-down calls run inside a LibraryAllocations (host/LibraryAllocations.h).
 
 // Without a pollable X connection the loop looks at SDL this often.
 constexpr DWORD kPollIntervalMs = 10;
@@ -131,6 +118,21 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e))
             Handle(e);
+        FollowHeldPointer();
+    }
+
+    // A window that moves under a held pointer (a caption drag) keeps the pointer at the same
+    // place inside it, and SDL drops motion that does not change that place: Windows still
+    // sends WM_MOUSEMOVE then, so the pointer's screen position is followed while a button is
+    // held.
+    void FollowHeldPointer()
+    {
+        if (pointerWindow_ == 0 || SDL_GetMouseState(nullptr, nullptr) == 0)
+            return;
+        const POINT now = GetCursorPos();
+        if (now.x != lastPointer_.x || now.y != lastPointer_.y)
+            Display().router.MouseMove(pointerWindow_, now);
+        lastPointer_ = now;
     }
 
     void SyncWindow(HWND hwnd) override
@@ -243,6 +245,8 @@ public:
 
     void DropWindow(HWND hwnd) override
     {
+        if (pointerWindow_ == hwnd)
+            pointerWindow_ = 0;
         auto it = views_.find(hwnd);
         if (it == views_.end())
             return;
@@ -325,6 +329,10 @@ public:
     {
         int x = 0;
         int y = 0;
+        // SDL's global position under X11 is a cache that pointer moves do not always refresh.
+        for (const auto& v : views_)
+            if (v.second.window != nullptr && SdlX11PointerPosition(v.second.window, &x, &y))
+                return POINT{x, y};
         SDL_GetGlobalMouseState(&x, &y);
         return POINT{x, y};
     }
@@ -525,7 +533,9 @@ private:
         }
         case SDL_MOUSEMOTION: {
             HWND hwnd = HwndOf(e.motion.windowID);
-            router.MouseMove(hwnd, ScreenPoint(hwnd, e.motion.x, e.motion.y));
+            lastPointer_ = ScreenPoint(hwnd, e.motion.x, e.motion.y);
+            pointerWindow_ = hwnd;
+            router.MouseMove(hwnd, lastPointer_);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
@@ -540,8 +550,15 @@ private:
             else
                 break;
             HWND hwnd = HwndOf(e.button.windowID);
-            router.Button(hwnd, b, e.type == SDL_MOUSEBUTTONDOWN, ScreenPoint(hwnd, e.button.x, e.button.y),
-                          GetTickCount());
+            const POINT at = ScreenPoint(hwnd, e.button.x, e.button.y);
+            if (e.type == SDL_MOUSEBUTTONUP && hwnd != 0 &&
+                (at.x != lastPointer_.x || at.y != lastPointer_.y)) {
+                // The last step of a drag whose motion SDL dropped comes before the release.
+                lastPointer_ = at;
+                pointerWindow_ = hwnd;
+                router.MouseMove(hwnd, at);
+            }
+            router.Button(hwnd, b, e.type == SDL_MOUSEBUTTONDOWN, at, GetTickCount());
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -623,6 +640,8 @@ private:
     std::map<HCURSOR, SDL_Cursor*> cursors_;
     MessageBoxHook previousHook_;
     int fd_ = -1;
+    POINT lastPointer_{};     // the pointer's screen position as last handed to the router
+    HWND pointerWindow_ = 0;  // the window of the last motion
     bool captured_ = false;
 };
 

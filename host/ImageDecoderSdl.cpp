@@ -6,9 +6,6 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +14,7 @@
 #include <mutex>
 
 #include "host/ImageDecoder.h"
+#include "host/LibraryAllocations.h"
 
 namespace host {
 namespace detail {
@@ -24,18 +22,8 @@ namespace detail {
 namespace {
 
 // SDL keeps its error text in a per-thread block that it never frees when a thread other than
-// the main one ends (the communication thread decodes the wait notice's skin): the leak checker
-// is told to ignore what SDL_image allocates inside its calls, and nothing else.
-#if defined(__SANITIZE_ADDRESS__)
-struct LibraryAllocations {
-    LibraryAllocations() { __lsan_disable(); }
-    ~LibraryAllocations() { __lsan_enable(); }
-};
-#else
-struct LibraryAllocations {
-    LibraryAllocations() {}
-};
-#endif
+// the main one ends (the communication thread decodes the wait notice's skin): SDL_image's calls
+// run inside a LibraryAllocations.
 
 // The declared format's own loader: SDL2_image's generic entry sniffs the content and would run
 // whichever loader matches (PNM, SVG, XCF ...), bypassing the size check made on the declared

@@ -281,6 +281,8 @@ void CGameFrameScene::DrawCaptionBar()
     host::SetWindowDragArea(MainWindow(), kCaptionStrip, std::max(0, W - edge));
 
     if (titleCanvas_) {
+        // The caption bar's new size reached its children too: the title keeps its own.
+        titleCanvas_->SetSize(titleCanvas_->GetPixelWidth(), titleCanvas_->GetPixelHeight());
         titleCanvas_->SetPos(captionBar_->GetLeft() + titleCanvas_->GetWidth() / 2, captionBar_->GetY());
         titleCanvas_->Update();
         return;
@@ -305,41 +307,32 @@ void CGameFrameScene::DrawCaptionBar()
     captionBar_->AttachChild(titleCanvas_, kTitleChildMask);
 }
 
+void CGameFrameScene::DrawSideBorder(CLmCanvas* border, const char* picture, bool right)
+{
+    if (!border)
+        return;
+    LmFrameInfo info{};
+    GetResFrame(&info, picture, 0);
+    const int w = WidthOf(info) > 0 ? WidthOf(info) : borderWidthDefault_;
+    const int H = GetEngineViewHeight();
+    FramePiece(border, w, H, WidthOf(info) > 0);
+    border->Clear();
+    if (WidthOf(info) > 0)
+        border->DrawFrame(&info, 0, 0, 0, 0, 0.0, 1.0);
+    border->SetDepth(kSideBorderDepth);
+    border->SetPos(right ? GetEngineViewWidth() - w / 2 : w / 2, H / 2);
+    border->Show();
+    border->Update();
+}
+
 void CGameFrameScene::DrawLeftBorder()
 {
-    if (!leftBorder_)
-        return;
-    LmFrameInfo left{};
-    GetResFrame(&left, "Frame_Left", 0);
-    const int w = WidthOf(left) > 0 ? WidthOf(left) : borderWidthDefault_;
-    const int H = GetEngineViewHeight();
-    FramePiece(leftBorder_, w, H, WidthOf(left) > 0);
-    leftBorder_->Clear();
-    if (WidthOf(left) > 0)
-        leftBorder_->DrawFrame(&left, 0, 0, 0, 0, 0.0, 1.0);
-    leftBorder_->SetDepth(kSideBorderDepth);
-    leftBorder_->SetPos(w / 2, H / 2);
-    leftBorder_->Show();
-    leftBorder_->Update();
+    DrawSideBorder(leftBorder_, "Frame_Left", false);
 }
 
 void CGameFrameScene::DrawRightBorder()
 {
-    if (!rightBorder_)
-        return;
-    LmFrameInfo right{};
-    GetResFrame(&right, "Frame_Right", 0);
-    const int w = WidthOf(right) > 0 ? WidthOf(right) : borderWidthDefault_;
-    const int W = GetEngineViewWidth();
-    const int H = GetEngineViewHeight();
-    FramePiece(rightBorder_, w, H, WidthOf(right) > 0);
-    rightBorder_->Clear();
-    if (WidthOf(right) > 0)
-        rightBorder_->DrawFrame(&right, 0, 0, 0, 0, 0.0, 1.0);
-    rightBorder_->SetDepth(kSideBorderDepth);
-    rightBorder_->SetPos(W - w / 2, H / 2);
-    rightBorder_->Show();
-    rightBorder_->Update();
+    DrawSideBorder(rightBorder_, "Frame_Right", true);
 }
 
 void CGameFrameScene::DrawBottomBorder()
@@ -509,11 +502,13 @@ int CGameFrameScene::GetMinWindowHeight()
 
 int CGameFrameScene::IsFitToWorkArea()
 {
+    // The place counts too: on a screen whose work area is the smallest window's size, the
+    // restored window differs from the fitted one only by where it is.
     host::RECT window{};
     const host::RECT work = WorkArea();
-    fitToWorkArea_ = host::GetWindowRect(MainWindow(), &window) &&
-                             host::RectWidth(window) == host::RectWidth(work) &&
-                             host::RectHeight(window) == host::RectHeight(work)
+    fitToWorkArea_ = host::GetWindowRect(MainWindow(), &window) && window.left == work.left &&
+                             window.top == work.top && window.right == work.right &&
+                             window.bottom == work.bottom
                          ? 1
                          : 0;
     return fitToWorkArea_;
@@ -773,10 +768,10 @@ int CGameFrameScene::OnEvent(LmEvent* event)
         OpenShop();
         return 1;
     case kEvCloseButton:
-    case kEvClose:
+    case kFrEvCloseWindow:
         host::PostMessage(MainWindow(), host::WM_CLOSE, 0, 0);
         return 1;
-    case kEvForceQuit:
+    case kFrEvForceQuit:
         ForceQuit();
         return 1;
     case kEvToggleFit:

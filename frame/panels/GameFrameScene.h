@@ -35,18 +35,17 @@ public:
     ~CGameFrameScene() override;
 
     // ---- frame, layout and window (GameFrameScene.cpp) -----------------------------------------
-    // Events the scene takes (target: the scene).
+    // Events the scene takes (target: the scene); 80000090 and 80000091 are kFrEvForceQuit and
+    // kFrEvCloseWindow of frame/core/FrameIds.h.
     static constexpr int32_t kEvOpenSettings = 80000086;  // "btnSet2"
     static constexpr int32_t kEvOpenHelp = 80000087;      // "btnHelp2"
     static constexpr int32_t kEvOpenShop = 80000088;      // "btnShop2"
     static constexpr int32_t kEvCloseButton = 80000089;   // "btnFrameClose"
-    static constexpr int32_t kEvForceQuit = 80000090;
-    static constexpr int32_t kEvClose = 80000091;
-    static constexpr int32_t kEvToggleFit = 80000094;  // "btnFrameFit", caption double click
-    static constexpr int32_t kEvMinimise = 80000095;   // "btnFrameMin"
-    static constexpr int32_t kEvDragStep = 80000096;   // caption dragged
-    static constexpr int32_t kEvDragBegin = 80000097;  // left button down on the caption
-    static constexpr int32_t kEvDragEnd = 80000098;    // left button up, focus lost
+    static constexpr int32_t kEvToggleFit = 80000094;     // "btnFrameFit", caption double click
+    static constexpr int32_t kEvMinimise = 80000095;      // "btnFrameMin"
+    static constexpr int32_t kEvDragStep = 80000096;      // caption dragged
+    static constexpr int32_t kEvDragBegin = 80000097;     // left button down on the caption
+    static constexpr int32_t kEvDragEnd = 80000098;       // left button up, focus lost
     static constexpr int32_t kEvBuyCharacter = 80000041;
     static constexpr int32_t kEvDetailsAction = 80000042;
     static constexpr int32_t kEvBoardPressed = 80000047;       // p1 the seat's user id
@@ -185,6 +184,8 @@ protected:
     // when the picture is there, else the solid green.
     CLmCanvas* FramePiece(CLmCanvas* canvas, int w, int h, bool pictureThere);
     void FoldSplitterForSmallWorkArea();
+    // A side border: the picture stretched over the view's height, at the left or right edge.
+    void DrawSideBorder(CLmCanvas* border, const char* picture, bool right);
     CLmButton* MakeCaptionButton(const char* picture, int32_t eventId);
     // The shop's address: the game ini's [FRAME] Shop, empty when not set.
     std::string GetShopAddress();

@@ -113,7 +113,9 @@ def main():
         for _ in range(5):
             time.sleep(0.3)
             _, _, later = shoot(display, os.path.join(runs, "wait-notice-later.png"))
-            if later[h // 2][w // 2] != centre:
+            # Gone is the screen's own colour at the centre (the skinned notice's text, which
+            # animates too, runs through the centre).
+            if later[h // 2][w // 2] == corner:
                 break
             moved = sum(1 for y in range(h // 2, h * 3 // 4) for x in range(w) if waiting[y][x] != later[y][x])
             if moved:

@@ -17,15 +17,19 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/objects/LumetraWnd.h"
+#include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SplitterBar.h"
 #include "frame/panels/SubSystem.h"
+#include "host/Clock.h"
 #include "host/Display.h"
+#include "host/Profile.h"
 #include "host/Window.h"
 #include "host/WindowPlacement.h"
+#include "tests/support/FakeXdgOpen.h"
 #include "tests/support/PaintTestSupport.h"
 
 namespace {
@@ -68,6 +72,7 @@ std::map<std::string, Picture> FramePictures()
         {"btnFrameFit", {22, 18, 0xFF00CC00, 4}}, {"btnFrameMax", {22, 18, 0xFF00CCCC, 4}},
         {"btnFrameMin", {22, 18, 0xFF0000CC, 4}}, {"btnSet2", {40, 18, 0xFF888888, 4}},
         {"btnHelp2", {40, 18, 0xFF999999, 4}},    {"btnShop2", {40, 18, 0xFFAAAAAA, 4}},
+        {"GameIcon", {22, 22, 0xFF20C0E0}},
     };
 }
 
@@ -150,9 +155,14 @@ public:
             ++closes;
             return 0;
         }
+        if (message == kMsgBrowserOpened) {  // the browser thread's record, freed by the application
+            ++browsersOpened;
+            return GetFrameApp()->OnBrowserOpened(wParam, lParam);
+        }
         return CLumetraWnd::WindowProc(message, wParam, lParam);
     }
     int closes = 0;
+    int browsersOpened = 0;
 };
 
 class FrameApp : public CGameFrameApp {
@@ -252,9 +262,12 @@ TEST_F(GameFrameSceneTest, SideBarAndRectanglesFollowTheWorkAreaFittedAndRestore
         // 800 wide: folded from the start, the side bar outside the view.
         {800, 600, 250, 800, "4,25,790,556", "800,25,1050,556", "100,100,900,700", "4,25,790,596",
          "800,25,1050,596"},
+        // A work area of exactly the smallest window: restored and fitted differ by place only.
+        {800, 640, 250, 800, "4,25,790,596", "800,25,1050,596", "100,100,900,700", "4,25,790,596",
+         "800,25,1050,596"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.screenW);
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH));
         Start(c.screenW, c.screenH);
         EXPECT_EQ(scene->IsFitToWorkArea(), 1);
         EXPECT_EQ(scene->GetSideBarWidth(), c.sideBar);
@@ -364,6 +377,22 @@ TEST_F(GameFrameSceneTest, EachMissingFramePictureGivesItsDefaultSizeAndPlainGre
     }
 }
 
+TEST_F(GameFrameSceneTest, TheTitleKeepsItsSizeAtTheCaptionsLeftEdgeWhenTheWindowChanges)
+{
+    Start(1280, 1024);
+    for (int toggles = 0; toggles < 3; ++toggles) {
+        SCOPED_TRACE(toggles);
+        CLmCanvas* title = scene->GetTitleCanvas();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(int(title->GetWidth()), 200) << "the caption bar's resizes do not stretch the title";
+        EXPECT_EQ(int(title->GetHeight()), 30);
+        EXPECT_EQ(int(title->GetLeft()), int(scene->GetCaptionBar()->GetLeft()));
+        EXPECT_GT(title->GetDepth(), scene->GetCaptionBar()->GetDepth());
+        EXPECT_EQ(title->GetPixel(20, 15), AsColorref(0xFF20C0E0)) << "the game's icon";
+        Send(CGameFrameScene::kEvToggleFit);
+    }
+}
+
 TEST_F(GameFrameSceneTest, FanOutsReachTheTableAreaThenTheSideBarInOrder)
 {
     Start(1280, 1024);
@@ -470,6 +499,25 @@ TEST_F(GameFrameSceneTest, TheSplitterFoldsAndUnfoldsWithTheWidthOfTheMoment)
     EXPECT_EQ(scene->GetSideBarShownWidth(), 250);
     EXPECT_EQ(Str(SideRect()), "796,25,1046,596");
     EXPECT_EQ(Str(MainRect()), "4,25,790,596");
+}
+
+TEST_F(GameFrameSceneTest, OfflineTheCharacterShopOpensInTheBrowserOnlyForACharacter)
+{
+    Start(1280, 1024);
+    ASSERT_TRUE(host::WritePrivateProfileString("FRAME", "Shop", "http://shop.example/mall",
+                                                app->GetGameIniPath().c_str()));
+    lmtest::FakeXdgOpen opener;
+    Send(CGameFrameScene::kEvBuyCharacter);  // no character shown: no page
+    scene->OpenShopForClothes(-1);
+    scene->OpenShopForClothes(7);
+    const auto calls = opener.WaitForCalls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].back(), "http://shop.example/mall/?clothesid=7");
+    const host::DWORD start = host::GetTickCount();
+    while (window->browsersOpened == 0 && host::GetTickCount() - start < 5000)
+        Drain();
+    EXPECT_EQ(window->browsersOpened, 1);
+    EXPECT_EQ(opener.Calls().size(), 1u);
 }
 
 }  // namespace
