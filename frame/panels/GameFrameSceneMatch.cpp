@@ -4,6 +4,7 @@
 //
 // Index: helpers - creation and layout - enter and login replies - sign-up - countdown - begin,
 // washout and tables left - end and result - system board - events.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -210,7 +211,8 @@ void CGameFrameScene::LayoutMatchWidgets(const host::RECT& r)
     if (washoutText_)
         washoutText_->SetPos(cx, r.top + h / 2);
     if (giveUpButton_)
-        giveUpButton_->SetPos(r.left + giveUpButton_->GetWidth() / 2, r.bottom - giveUpButton_->GetHeight() / 2);
+        giveUpButton_->SetPos(r.left + giveUpButton_->GetWidth() / 2,
+                              r.bottom - giveUpButton_->GetHeight() / 2);
     if (signUpButton_)
         signUpButton_->SetPos(cx, r.top + 2 * h / 3);
 }
@@ -249,7 +251,8 @@ void CGameFrameScene::OnMatchLoggedIn(const void* /*reply*/, int /*length*/)
         host::RECT r;
         GetMainGameRect(&r);
         giveUpButton_->SetEnabled(1);
-        giveUpButton_->SetPos(r.left + giveUpButton_->GetWidth() / 2, r.bottom - giveUpButton_->GetHeight() / 2);
+        giveUpButton_->SetPos(r.left + giveUpButton_->GetWidth() / 2,
+                              r.bottom - giveUpButton_->GetHeight() / 2);
         ShowWidget(giveUpButton_);
     }
     Deliver(subSystem_, kEvClearChat, 0);
@@ -717,8 +720,9 @@ void CGameFrameScene::ShowMatchResult(const void* record)
     const int32_t rank = WordAt(record, 20), awardId = WordAt(record, 36);
     RankList& ranks = app->Ranks();
     if (ranks.head.count > 0) {
+        // The rank, and the number the list shows in its first column right after it.
         ranks.entries[0].rank = rank;
-        ranks.entries[0].silver = WordAt(record, 16);
+        SetWordAt(&ranks.entries[0], offsetof(RankEntry, rank) + 4, WordAt(record, 16));
     }
     if (GameChairRecord* chair = app->FindChairRecord(WordAt(record, 12)))
         chair->loginWord = WordAt(record, 188);

@@ -270,10 +270,14 @@ TEST_F(MatchWidgets, BannersLoopAndCloseTheClientAfterFifteenSeconds)
         int width;
         bool closes;
     } rows[] = {
-        {&CGameFrameScene::ShowWashedOut, 101, true},       {&CGameFrameScene::ShowMatchEnded, 102, true},
-        {&CGameFrameScene::ShowMatchLate, 103, true},       {&CGameFrameScene::ShowSystemCancelled, 104, true},
-        {&CGameFrameScene::ShowWaitSignUpCheck, 105, true}, {&CGameFrameScene::ShowSystemRejected, 106, true},
-        {&CGameFrameScene::ShowMatchStarted, 107, true},    {&CGameFrameScene::ShowSelfCancelled, 108, false},
+        {&CGameFrameScene::ShowWashedOut, 101, true},
+        {&CGameFrameScene::ShowMatchEnded, 102, true},
+        {&CGameFrameScene::ShowMatchLate, 103, true},
+        {&CGameFrameScene::ShowSystemCancelled, 104, true},
+        {&CGameFrameScene::ShowWaitSignUpCheck, 105, true},
+        {&CGameFrameScene::ShowSystemRejected, 106, true},
+        {&CGameFrameScene::ShowMatchStarted, 107, true},
+        {&CGameFrameScene::ShowSelfCancelled, 108, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.width);
@@ -369,7 +373,7 @@ TEST_F(MatchWidgets, CountdownCatchesUpAfterABlockWithOneTimer)
     SetSecondsLeft(100);
     scene->StartMatchCountdown();
     EXPECT_EQ(SecondsLeft(), 99);
-    Tick();     // the timer starts
+    Tick();      // the timer starts
     Tick(3000);  // the UI thread was blocked three seconds
     Tick();
     EXPECT_EQ(SecondsLeft(), 96);
@@ -514,7 +518,8 @@ TEST_F(MatchWidgets, IdleQueueShowsBothInOrder)
     Tick();
     ASSERT_NE(scene->GetResultDialog(), nullptr);
     EXPECT_TRUE(scene->GetResultDialog()->IsShown());
-    const auto endAt = std::find(scene->events.begin(), scene->events.end(), CGameFrameScene::kEvMatchEndQueued);
+    const auto endAt =
+        std::find(scene->events.begin(), scene->events.end(), CGameFrameScene::kEvMatchEndQueued);
     const auto resultAt =
         std::find(scene->events.begin(), scene->events.end(), CGameFrameScene::kEvMatchResultQueued);
     EXPECT_LT(endAt, resultAt);
