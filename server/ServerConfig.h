@@ -41,7 +41,12 @@ struct ServerConfig {
     int32_t subsidyPerDay = 3;
     int32_t subsidyBelow = 1000;
     // [Match]
-    std::set<int32_t> matchUsers;
+    std::set<int32_t> matchUsers;  // signed up at the start
+    int32_t matchNumber = 1;
+    int matchStartSeconds = 600;  // from the server's start to the match's
+    int32_t matchDuanPoints = 100;
+    // Accounts whose match login is answered with another code (210531 to 210540).
+    std::map<int32_t, int> matchLoginReplies;
     // [Test]
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;

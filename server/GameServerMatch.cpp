@@ -1,0 +1,111 @@
+// The server's match: the match login, sign-up and withdrawal, and the sign-up count to the
+// clients waiting for the start.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "host/Clock.h"
+#include "server/GameServer.h"
+#include "server/ServerIds.h"
+#include "util/KvxLog.h"
+#include "util/KvxMessage.h"
+
+using namespace serverids;
+
+namespace {
+
+constexpr size_t kLoginBody = 176;
+constexpr size_t kSignUpBody = 56;
+// The login reply: the own chair record's first 260 bytes, then the match state record.
+constexpr size_t kChairPart = 260;
+constexpr size_t kStateRecord = 68;
+constexpr size_t kStateAt = kChairPart + 8;
+constexpr size_t kSecondsLeftAt = kChairPart + 32;
+constexpr size_t kDuanPointsAt = kChairPart + 36;
+constexpr size_t kCountAt = kChairPart + 44;
+constexpr int32_t kStateWaiting = 100;
+constexpr int32_t kStateBegun = 500;
+// A failure notice: the text at 16 in a field of 256.
+constexpr size_t kTextAt = 16, kTextField = 256;
+
+int32_t Word(const std::vector<uint8_t>& body, size_t offset)
+{
+    return offset + 4 <= body.size() ? KvxReadInt32(body.data() + offset) : 0;
+}
+
+std::vector<uint8_t> TextNotice(const char* text)
+{
+    std::vector<uint8_t> out(kTextAt + kTextField, 0);
+    std::strncpy(reinterpret_cast<char*>(out.data()) + kTextAt, text, kTextField - 1);
+    return out;
+}
+
+}  // namespace
+
+int32_t CGameServer::MatchSecondsLeft() const
+{
+    const int32_t left = static_cast<int32_t>(m_matchStartTick - host::GetTickCount());
+    return left <= 0 ? 0 : (left + 999) / 1000;
+}
+
+CGameServer::Answer CGameServer::MatchLogin(Client& client, const std::vector<uint8_t>& body)
+{
+    if (body.size() < kLoginBody)
+        return {kCodeBadArgument, {}, false};
+    const int32_t user = Word(body, 0);
+    if (user == 0)
+        return {kCodeNoObject, {}, false};
+    client.matchUser = user;
+    if (auto knob = m_config.matchLoginReplies.find(user); knob != m_config.matchLoginReplies.end())
+        return {knob->second, {}, false};
+    if (!m_signedUp.count(user))
+        return {kCodeMatchNotSignedUp, {}, false};
+    std::vector<uint8_t> reply(kChairPart + kStateRecord, 0);
+    KvxWriteInt32(reply.data(), user);
+    KvxWriteInt32(reply.data() + 4, Word(body, 12));
+    KvxWriteInt32(reply.data() + kStateAt, m_matchBegun ? kStateBegun : kStateWaiting);
+    KvxWriteInt32(reply.data() + kSecondsLeftAt, m_matchBegun ? 0 : MatchSecondsLeft());
+    KvxWriteInt32(reply.data() + kDuanPointsAt, m_config.matchDuanPoints);
+    KvxWriteInt32(reply.data() + kCountAt, static_cast<int32_t>(m_signedUp.size()));
+    return {kCodeMatchEntered, std::move(reply), false};
+}
+
+CGameServer::Answer CGameServer::SignUp(Client& client, bool signUp, const std::vector<uint8_t>& body)
+{
+    if (body.size() < kSignUpBody)
+        return {kCodeBadArgument, {}, false};
+    const int32_t user = client.matchUser;
+    const int32_t failedId = signUp ? kOnSignUpFailed : kOnWithdrawFailed;
+    const char* why = nullptr;
+    if (user == 0 || Word(body, 0) != user)
+        why = "请先登录比赛。";
+    else if (m_matchBegun)
+        why = "比赛已经开始。";
+    else if (signUp && m_signedUp.count(user))
+        why = "您已经报名了。";
+    else if (!signUp && !m_signedUp.count(user))
+        why = "您还没有报名。";
+    if (why) {
+        const std::vector<uint8_t> notice = TextNotice(why);
+        Notify(client.id, failedId, notice.data(), static_cast<int>(notice.size()));
+        return {kCodeDone, {}, false};
+    }
+    if (signUp)
+        m_signedUp.insert(user);
+    else
+        m_signedUp.erase(user);
+    KvxLog("match: %d %s, %zu signed up", user, signUp ? "signed up" : "withdrew", m_signedUp.size());
+    const std::vector<uint8_t> done(16, 0);
+    Notify(client.id, signUp ? kOnSignUpSucceeded : kOnWithdrawn, done.data(), static_cast<int>(done.size()));
+    SendSignUpCount();
+    return {kCodeDone, {}, false};
+}
+
+void CGameServer::SendSignUpCount()
+{
+    std::vector<uint8_t> count(4, 0);
+    KvxWriteInt32(count.data(), static_cast<int32_t>(m_signedUp.size()));
+    for (auto& [id, c] : m_clients)
+        if (c.matchUser != 0 && !c.closing)
+            Notify(id, kOnMatchSignUpCount, count.data(), static_cast<int>(count.size()));
+}
