@@ -192,6 +192,7 @@ void CGameServer::RunTimers()
                 c->out.insert(c->out.end(), bytes.begin(), bytes.end());
         }
     }
+    RunMatchStart(now);
     for (Table& table : m_tables) {
         if (table.robotDue && Due(now, table.robotDue)) {
             table.robotDue = 0;

@@ -171,6 +171,8 @@ private:
     // 211242 {count} to every client waiting in the match.
     void SendSignUpCount();
     int32_t MatchSecondsLeft() const;
+    // At the start time: the begin to the signed-up clients, or the cancel when too few.
+    void RunMatchStart(uint32_t now);
     Answer ThrowCards(Client& client, const std::vector<uint8_t>& body);
     Answer PassTurn(Client& client, const std::vector<uint8_t>& body);
     Answer Ready(Client& client, const std::vector<uint8_t>& body);
@@ -208,4 +210,5 @@ private:
     std::set<int32_t> m_signedUp;
     uint32_t m_matchStartTick = 0;
     bool m_matchBegun = false;
+    bool m_matchCancelled = false;
 };

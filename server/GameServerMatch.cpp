@@ -42,6 +42,25 @@ std::vector<uint8_t> TextNotice(const char* text)
 
 }  // namespace
 
+void CGameServer::RunMatchStart(uint32_t now)
+{
+    if (m_matchBegun || m_matchCancelled || static_cast<int32_t>(now - m_matchStartTick) < 0)
+        return;
+    const bool enough = static_cast<int>(m_signedUp.size()) >= std::max(1, m_config.matchMinPlayers);
+    (enough ? m_matchBegun : m_matchCancelled) = true;
+    KvxLog("match %d %s with %zu signed up", m_config.matchNumber, enough ? "begins" : "is cancelled",
+           m_signedUp.size());
+    const std::vector<uint8_t> body(16, 0);
+    for (auto& [id, c] : m_clients) {
+        if (c.matchUser == 0 || c.closing)
+            continue;
+        if (!enough)
+            Notify(id, kOnMatchCancelled, body.data(), static_cast<int>(body.size()));
+        else if (m_signedUp.count(c.matchUser))
+            Notify(id, kOnMatchBegun, body.data(), static_cast<int>(body.size()));
+    }
+}
+
 int32_t CGameServer::MatchSecondsLeft() const
 {
     const int32_t left = static_cast<int32_t>(m_matchStartTick - host::GetTickCount());
@@ -58,8 +77,10 @@ CGameServer::Answer CGameServer::MatchLogin(Client& client, const std::vector<ui
     client.matchUser = user;
     if (auto knob = m_config.matchLoginReplies.find(user); knob != m_config.matchLoginReplies.end())
         return {knob->second, {}, false};
+    if (m_matchCancelled)
+        return {kCodeMatchCancelled, {}, false};
     if (!m_signedUp.count(user))
-        return {kCodeMatchNotSignedUp, {}, false};
+        return {m_matchBegun ? kCodeMatchLate : kCodeMatchNotSignedUp, {}, false};
     std::vector<uint8_t> reply(kChairPart + kStateRecord, 0);
     KvxWriteInt32(reply.data(), user);
     KvxWriteInt32(reply.data() + 4, Word(body, 12));

@@ -112,6 +112,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->matchNumber = static_cast<int32_t>(integer("Match", "Number", c->matchNumber));
     c->matchStartSeconds = static_cast<int>(integer("Match", "StartSeconds", c->matchStartSeconds));
     c->matchDuanPoints = static_cast<int32_t>(integer("Match", "DuanPoints", c->matchDuanPoints));
+    c->matchMinPlayers = static_cast<int>(integer("Match", "MinPlayers", c->matchMinPlayers));
     for (const auto& [user, code] : ParseDelayList(text("Match", "LoginReplies", "")))
         if (code >= 210531 && code <= 210540)
             c->matchLoginReplies[user] = code;

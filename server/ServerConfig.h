@@ -45,6 +45,7 @@ struct ServerConfig {
     int32_t matchNumber = 1;
     int matchStartSeconds = 600;  // from the server's start to the match's
     int32_t matchDuanPoints = 100;
+    int matchMinPlayers = 4;  // fewer signed up at the start cancels the match
     // Accounts whose match login is answered with another code (210531 to 210540).
     std::map<int32_t, int> matchLoginReplies;
     // [Test]

@@ -32,14 +32,18 @@ int32_t WordAt(const std::vector<uint8_t>& body, size_t offset)
 // Users 11 and 12 connected; 12 is signed up, 13's login is answered as washed out.
 class ServerMatchNet : public ::testing::Test {
 protected:
-    void SetUp() override
+    virtual ServerConfig Config()
     {
         ServerConfig config = lmtest::TestServerConfig();
         config.matchUsers = {12};
         config.matchStartSeconds = 300;
         config.matchDuanPoints = 120;
         config.matchLoginReplies = {{13, 210531}};
-        server = std::make_unique<lmtest::InProcessServer>(config);
+        return config;
+    }
+    void SetUp() override
+    {
+        server = std::make_unique<lmtest::InProcessServer>(Config());
         for (int i = 0; i < 3; ++i) {
             clients[i] = lmtest::MakeTestClientSocket();
             ASSERT_TRUE(lmtest::ConnectTestClient(*clients[i], server->Port()));
@@ -146,6 +150,54 @@ TEST_F(ServerMatchNet, SignUpNeedsTheLoginOfThatAccount)
     // A short body changes nothing.
     EXPECT_EQ(Ask(0, kSignUpMatch, Words({11}, 20)).code, kCodeBadArgument);
     EXPECT_EQ(WordAt(Login(1).body, 260 + 44), 1);
+}
+
+// The start a second after the server's, with at least two signed up.
+class ServerMatchStartNet : public ServerMatchNet {
+protected:
+    ServerConfig Config() override
+    {
+        ServerConfig config = ServerMatchNet::Config();
+        config.matchStartSeconds = 1;
+        config.matchMinPlayers = 2;
+        config.matchLoginReplies.clear();
+        return config;
+    }
+};
+
+TEST_F(ServerMatchStartNet, BeginsForTheSignedUpOrCancelsWhenTooFew)
+{
+    for (bool enough : {true, false}) {
+        SCOPED_TRACE(enough);
+        if (!enough) {
+            TearDown();
+            server.reset();
+            SetUp();
+        }
+        ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+        if (enough) {
+            ASSERT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+        }
+        ASSERT_EQ(Login(1).code, kCodeMatchEntered);
+        ASSERT_EQ(Login(2).code, kCodeMatchNotSignedUp);
+        const auto notices = lmtest::CollectNotices(-1, 1800);
+        const int32_t id = enough ? kOnMatchBegun : kOnMatchCancelled;
+        EXPECT_NE(Find(notices, id, clients[0]->GetSocket()), nullptr);
+        EXPECT_NE(Find(notices, id, clients[1]->GetSocket()), nullptr);
+        // Only the signed up hear the begin; everybody waiting hears the cancel.
+        EXPECT_EQ(Find(notices, id, clients[2]->GetSocket()) != nullptr, !enough);
+        if (enough) {
+            const auto begun = Login(1);
+            ASSERT_EQ(begun.code, kCodeMatchEntered);
+            EXPECT_EQ(WordAt(begun.body, 260 + 8), 500);
+            EXPECT_EQ(Login(2).code, kCodeMatchLate);
+            EXPECT_EQ(Ask(2, kSignUpMatch, Words({13}, 56)).code, kCodeDone);
+            EXPECT_NE(Find(lmtest::CollectNotices(-1, 500), kOnSignUpFailed, clients[2]->GetSocket()),
+                      nullptr);
+        } else {
+            EXPECT_EQ(Login(1).code, kCodeMatchCancelled);
+        }
+    }
 }
 
 }  // namespace
