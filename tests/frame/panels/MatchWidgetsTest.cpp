@@ -476,6 +476,11 @@ TEST_F(MatchWidgets, TablesLeft)
     ASSERT_FALSE(side->texts.empty());
     EXPECT_EQ(side->texts.back(), " <z=qz系统通知><c=255> hello");
 
+    // A text that fills its field without an end stops at the field.
+    std::memset(body.data() + 28, 'a', 256);
+    scene->ShowTablesLeft(body.data());
+    EXPECT_EQ(side->texts.back(), " <z=qz系统通知><c=255> " + std::string(256, 'a'));
+
     // Once the match is over: ignored.
     app.MatchState().state = kMatchStateOver;
     scene->GetTablesLeftText()->Hide();
