@@ -193,6 +193,7 @@ void CGameServer::RunTimers()
         }
     }
     RunMatchStart(now);
+    RunMatchScript(now);
     for (Table& table : m_tables) {
         if (table.robotDue && Due(now, table.robotDue)) {
             table.robotDue = 0;

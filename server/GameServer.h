@@ -173,6 +173,11 @@ private:
     int32_t MatchSecondsLeft() const;
     // At the start time: the begin to the signed-up clients, or the cancel when too few.
     void RunMatchStart(uint32_t now);
+    // The scripted course's next step when due.
+    void RunMatchScript(uint32_t now);
+    // The signed-up accounts by score, best first.
+    std::vector<int32_t> MatchStandings();
+    void NotifyMatchPlayers(int32_t id, const std::vector<uint8_t>& body);
     Answer ThrowCards(Client& client, const std::vector<uint8_t>& body);
     Answer PassTurn(Client& client, const std::vector<uint8_t>& body);
     Answer Ready(Client& client, const std::vector<uint8_t>& body);
@@ -211,4 +216,6 @@ private:
     uint32_t m_matchStartTick = 0;
     bool m_matchBegun = false;
     bool m_matchCancelled = false;
+    int m_scriptStep = 0;
+    uint32_t m_scriptDue = 0;
 };

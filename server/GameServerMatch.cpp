@@ -1,6 +1,7 @@
 // The server's match: the match login, sign-up and withdrawal, and the sign-up count to the
 // clients waiting for the start.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,11 @@ constexpr int32_t kStateWaiting = 100;
 constexpr int32_t kStateBegun = 500;
 // A failure notice: the text at 16 in a field of 256.
 constexpr size_t kTextAt = 16, kTextField = 256;
+// The course's records.
+constexpr size_t kChairHead = 244, kChairRecord = 288, kWashoutRoundAt = 224;
+constexpr int32_t kSeatsAtTable = 4;
+constexpr size_t kRankHead = 24, kRankEntry = 64, kMaxRanks = 100;
+constexpr size_t kEndBody = 40, kResultBody = 224;
 
 int32_t Word(const std::vector<uint8_t>& body, size_t offset)
 {
@@ -48,6 +54,10 @@ void CGameServer::RunMatchStart(uint32_t now)
         return;
     const bool enough = static_cast<int>(m_signedUp.size()) >= std::max(1, m_config.matchMinPlayers);
     (enough ? m_matchBegun : m_matchCancelled) = true;
+    if (enough && m_config.matchScripted) {
+        m_scriptStep = 1;
+        m_scriptDue = now + static_cast<uint32_t>(m_config.matchScriptStepMs);
+    }
     KvxLog("match %d %s with %zu signed up", m_config.matchNumber, enough ? "begins" : "is cancelled",
            m_signedUp.size());
     const std::vector<uint8_t> body(16, 0);
@@ -59,6 +69,85 @@ void CGameServer::RunMatchStart(uint32_t now)
         else if (m_signedUp.count(c.matchUser))
             Notify(id, kOnMatchBegun, body.data(), static_cast<int>(body.size()));
     }
+}
+
+std::vector<int32_t> CGameServer::MatchStandings()
+{
+    std::vector<int32_t> users(m_signedUp.begin(), m_signedUp.end());
+    std::stable_sort(users.begin(), users.end(),
+                     [this](int32_t a, int32_t b) { return AccountOf(a).score > AccountOf(b).score; });
+    return users;
+}
+
+void CGameServer::NotifyMatchPlayers(int32_t id, const std::vector<uint8_t>& body)
+{
+    for (auto& [clientId, c] : m_clients)
+        if (c.matchUser != 0 && !c.closing && m_signedUp.count(c.matchUser))
+            Notify(clientId, id, body.data(), static_cast<int>(body.size()));
+}
+
+void CGameServer::RunMatchScript(uint32_t now)
+{
+    if (m_scriptStep == 0 || static_cast<int32_t>(now - m_scriptDue) < 0)
+        return;
+    const std::vector<int32_t> standings = MatchStandings();
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(standings.size(), kMaxRanks));
+    switch (m_scriptStep) {
+    case 1: {  // one table of the first four, washout round 1
+        std::vector<uint8_t> chairs(kChairHead + kSeatsAtTable * kChairRecord, 0);
+        KvxWriteInt32(chairs.data() + 4, m_config.matchNumber);
+        KvxWriteInt32(chairs.data() + 12, kSeatsAtTable);
+        KvxWriteInt32(chairs.data() + kWashoutRoundAt, 1);
+        for (int32_t i = 0; i < std::min<int32_t>(n, kSeatsAtTable); ++i)
+            KvxWriteInt32(chairs.data() + kChairHead + size_t(i) * kChairRecord, standings[size_t(i)]);
+        NotifyMatchPlayers(kOnMatchChairs, chairs);
+        break;
+    }
+    case 2: {  // the rank list, best first
+        std::vector<uint8_t> ranks(kRankHead + size_t(n) * kRankEntry, 0);
+        KvxWriteInt32(ranks.data() + 4, n);
+        KvxWriteInt32(ranks.data() + 12, n);
+        for (int32_t i = 0; i < n; ++i) {
+            uint8_t* e = ranks.data() + kRankHead + size_t(i) * kRankEntry;
+            KvxWriteInt32(e, standings[size_t(i)]);
+            KvxWriteInt32(e + 4, AccountOf(standings[size_t(i)]).score);
+            KvxWriteInt32(e + 12, i + 1);
+            KvxWriteInt32(e + 16, i + 1);
+            std::snprintf(reinterpret_cast<char*>(e) + 36, 28, "player%d", standings[size_t(i)]);
+        }
+        NotifyMatchPlayers(kOnMatchRankList, ranks);
+        break;
+    }
+    case 3: {
+        std::vector<uint8_t> left(kTextAt + 12 + kTextField, 0);
+        KvxWriteInt32(left.data() + 20, 1);
+        NotifyMatchPlayers(kOnMatchTablesLeft, left);
+        break;
+    }
+    default: {  // the end, each player's result, the closing text
+        NotifyMatchPlayers(kOnMatchEnded, std::vector<uint8_t>(kEndBody, 0));
+        for (auto& [clientId, c] : m_clients) {
+            if (c.matchUser == 0 || c.closing || !m_signedUp.count(c.matchUser))
+                continue;
+            const auto at = std::find(standings.begin(), standings.end(), c.matchUser);
+            const int32_t rank = static_cast<int32_t>(at - standings.begin()) + 1;
+            std::vector<uint8_t> result(kResultBody, 0);
+            KvxWriteInt32(result.data() + 12, c.matchUser);
+            KvxWriteInt32(result.data() + 16, rank);
+            KvxWriteInt32(result.data() + 20, rank);
+            KvxWriteInt32(result.data() + 24, std::max(0, 10 - rank));
+            Notify(clientId, kOnMatchResult, result.data(), static_cast<int>(result.size()));
+            std::vector<uint8_t> over(32 + kTextField, 0);
+            std::snprintf(reinterpret_cast<char*>(over.data()) + 32, kTextField,
+                          "比赛结束|http://127.0.0.1:%d/result", m_port);
+            Notify(clientId, kOnMatchOver, over.data(), static_cast<int>(over.size()));
+        }
+        m_scriptStep = 0;
+        return;
+    }
+    }
+    ++m_scriptStep;
+    m_scriptDue = now + static_cast<uint32_t>(m_config.matchScriptStepMs);
 }
 
 int32_t CGameServer::MatchSecondsLeft() const

@@ -113,6 +113,9 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->matchStartSeconds = static_cast<int>(integer("Match", "StartSeconds", c->matchStartSeconds));
     c->matchDuanPoints = static_cast<int32_t>(integer("Match", "DuanPoints", c->matchDuanPoints));
     c->matchMinPlayers = static_cast<int>(integer("Match", "MinPlayers", c->matchMinPlayers));
+    c->matchScripted = integer("Match", "Scripted", 0) != 0;
+    c->matchScriptStepMs =
+        std::max(10, static_cast<int>(integer("Match", "ScriptStepMs", c->matchScriptStepMs)));
     for (const auto& [user, code] : ParseDelayList(text("Match", "LoginReplies", "")))
         if (code >= 210531 && code <= 210540)
             c->matchLoginReplies[user] = code;

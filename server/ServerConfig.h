@@ -46,6 +46,10 @@ struct ServerConfig {
     int matchStartSeconds = 600;  // from the server's start to the match's
     int32_t matchDuanPoints = 100;
     int matchMinPlayers = 4;  // fewer signed up at the start cancels the match
+    // The match's course without games, a step every scriptStepMs after the begin: chairs, ranks,
+    // tables left, then the end, the result and the closing text (for client tests).
+    bool matchScripted = false;
+    int matchScriptStepMs = 2000;
     // Accounts whose match login is answered with another code (210531 to 210540).
     std::map<int32_t, int> matchLoginReplies;
     // [Test]

@@ -200,4 +200,53 @@ TEST_F(ServerMatchStartNet, BeginsForTheSignedUpOrCancelsWhenTooFew)
     }
 }
 
+// The scripted course, a step every 100 ms after the begin.
+class ServerMatchScriptNet : public ServerMatchStartNet {
+protected:
+    ServerConfig Config() override
+    {
+        ServerConfig config = ServerMatchStartNet::Config();
+        config.matchScripted = true;
+        config.matchScriptStepMs = 100;
+        return config;
+    }
+};
+
+TEST_F(ServerMatchScriptNet, SendsTheCourseInOrderToThePlayers)
+{
+    ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+    ASSERT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+    ASSERT_EQ(Login(1).code, kCodeMatchEntered);
+    std::vector<int32_t> order;
+    std::vector<lmtest::ServerNotice> notices;
+    ASSERT_EQ(Login(2).code, kCodeMatchNotSignedUp);
+    bool outsiderHeard = false;
+    for (const auto& n : lmtest::CollectNotices(-1, 2500)) {
+        outsiderHeard = outsiderHeard || (n.socket == clients[2]->GetSocket() && n.id != kOnMatchSignUpCount);
+        if (n.socket == clients[1]->GetSocket() && n.id != kOnMatchSignUpCount) {
+            order.push_back(n.id);
+            notices.push_back(n);
+        }
+    }
+    const std::vector<int32_t> want{kOnMatchBegun, kOnMatchChairs, kOnMatchRankList, kOnMatchTablesLeft,
+                                    kOnMatchEnded, kOnMatchResult, kOnMatchOver};
+    ASSERT_EQ(order, want);
+    const auto& ranks = notices[2].body;
+    ASSERT_EQ(ranks.size(), 24u + 2 * 64u);
+    EXPECT_EQ(WordAt(ranks, 4), 2);
+    EXPECT_EQ(WordAt(ranks, 24 + 12), 1);
+    EXPECT_EQ(WordAt(ranks, 24 + 64 + 12), 2);
+    EXPECT_EQ(notices[4].body.size(), 40u);
+    const auto& result = notices[5].body;
+    ASSERT_EQ(result.size(), 224u);
+    EXPECT_EQ(WordAt(result, 12), 12);
+    EXPECT_GE(WordAt(result, 20), 1);
+    EXPECT_LE(WordAt(result, 20), 2);
+    const std::string over(reinterpret_cast<const char*>(notices[6].body.data()) + 32);
+    EXPECT_NE(over.find("|http://127.0.0.1:" + std::to_string(server->Port()) + "/result"),
+              std::string::npos);
+    // A client waiting without a sign-up hears none of it.
+    EXPECT_FALSE(outsiderHeard);
+}
+
 }  // namespace
