@@ -54,7 +54,14 @@ void CMatchListBlock::Create(int32_t target, int width, int height, const RankEn
     BindEvent(kLmEvRightDown, target, kEvRightPressed, me, 0);
     BindEvent(kLmEvMouseEnter, target, kEvEntered, me, 0);
     BindEvent(kLmEvMouseLeave, target, kEvLeft, me, 0);
-    Draw();
+    drawn_ = false;
+}
+
+void CMatchListBlock::Show()
+{
+    if (!drawn_)
+        Draw();
+    CLmSprite::Show();
 }
 
 std::string CMatchListBlock::GetName() const
@@ -67,6 +74,7 @@ void CMatchListBlock::Draw()
 {
     if (!canvas_)
         return;
+    drawn_ = true;
     const int w = int(canvas_->GetWidth()), h = int(canvas_->GetHeight());
     canvas_->Clear();
     LmFrameInfo back{};

@@ -28,6 +28,8 @@ public:
     virtual void Draw();
     virtual void SetHighlighted(int on);
     int OnEvent(LmEvent* event) override;
+    // A row is drawn when the list first shows it: rows scrolled out of view cost nothing.
+    void Show() override;
 
     // The name: at most 28 bytes of the entry, always terminated.
     std::string GetName() const;
@@ -41,6 +43,7 @@ protected:
     RankEntry entry_{};
     int kind_ = 0;
     int highlighted_ = 0;
+    bool drawn_ = false;
 };
 
 class CMatchList : public CLmRichText {
