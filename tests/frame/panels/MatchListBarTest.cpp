@@ -302,6 +302,14 @@ protected:
     std::vector<CMatchListBlock*> blocks;
 };
 
+TEST_F(MatchListFixture, RowsInViewAreDrawnWithTheirBackground)
+{
+    ASSERT_EQ(blocks.size(), 3u);
+    RunFor(300, 30);  // the list's redraw shows its rows
+    for (CMatchListBlock* block : blocks)
+        EXPECT_EQ(block->GetCanvas()->GetPixel(2, 2), 0x605040u);
+}
+
 TEST_F(MatchListFixture, HighlightFollowsHoverAndSelection)
 {
     ASSERT_EQ(blocks.size(), 3u);
