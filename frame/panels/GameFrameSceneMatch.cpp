@@ -724,8 +724,12 @@ void CGameFrameScene::ShowMatchResult(const void* record)
         ranks.entries[0].rank = rank;
         SetWordAt(&ranks.entries[0], offsetof(RankEntry, rank) + 4, WordAt(record, 16));
     }
-    if (GameChairRecord* chair = app->FindChairRecord(WordAt(record, 12)))
+    // The player's new duan level and points (the chair record's words at 96 and 100).
+    if (GameChairRecord* chair = app->FindChairRecord(WordAt(record, 12))) {
+        SetWordAt(chair, offsetof(GameChairRecord, matchValue), WordAt(record, 180));
+        SetWordAt(chair, offsetof(GameChairRecord, matchValue) + 4, WordAt(record, 184));
         chair->loginWord = WordAt(record, 188);
+    }
 
     if (!resultDialog_)
         BuildResultDialog();

@@ -193,6 +193,8 @@ protected:
         SetWord(body.data(), 32, 300);
         SetWord(body.data(), 36, awardId);
         std::strcpy(reinterpret_cast<char*>(body.data()) + 44, "award");
+        SetWord(body.data(), 180, 6);
+        SetWord(body.data(), 184, 321);
         SetWord(body.data(), 188, 99);
         return body;
     }
@@ -549,6 +551,8 @@ TEST_F(MatchWidgets, ResultPicksAwardOrExchangeWithOneSetOfButtons)
     EXPECT_FALSE(award->IsShown());
     EXPECT_EQ(ranks.entries[0].rank, 3);
     EXPECT_EQ(chair->loginWord, 99);
+    EXPECT_EQ(chair->matchValue, 6);      // duan level
+    EXPECT_EQ(GetWord(chair, 100), 321);  // duan points
     CLmCanvas* dialog = scene->GetResultDialog();
     EXPECT_EQ(dialog->GetX(), 300);
     EXPECT_EQ(dialog->GetY(), 360);
