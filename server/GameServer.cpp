@@ -54,6 +54,9 @@ CGameServer::CGameServer(ServerConfig config) : m_config(std::move(config))
     if (m_config.keyTable.size() != static_cast<size_t>(kKeyTableSize))
         m_config.keyTable.assign(kKeyTableSize, 0);
     m_tables.resize(static_cast<size_t>(m_config.tables));
+    m_signedUp = m_config.matchUsers;
+    m_matchStartTick =
+        host::GetTickCount() + static_cast<uint32_t>(std::max(0, m_config.matchStartSeconds)) * 1000u;
     for (size_t i = 0; i < m_tables.size(); ++i) {
         Table& table = m_tables[i];
         table.number = static_cast<int>(i);
@@ -189,6 +192,8 @@ void CGameServer::RunTimers()
                 c->out.insert(c->out.end(), bytes.begin(), bytes.end());
         }
     }
+    RunMatchStart(now);
+    RunMatchScript(now);
     for (Table& table : m_tables) {
         if (table.robotDue && Due(now, table.robotDue)) {
             table.robotDue = 0;
@@ -562,17 +567,11 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     case kClaimSubsidyEx:
     case kRequestSubsidyConfig:
         return SubsidyRequest(client, request.id, body);
-    case kLoginMatch: {
-        if (body.size() < 176)
-            return bad("short body");
-        const int32_t user = Word(body, 0);
-        if (!m_config.matchUsers.count(user))
-            return {kCodeMatchNotSignedUp, {}, false};
-        std::vector<uint8_t> chairs(328, 0);
-        KvxWriteInt32(chairs.data(), user);
-        KvxWriteInt32(chairs.data() + 4, Word(body, 12));
-        return {kCodeMatchEntered, std::move(chairs), false};
-    }
+    case kLoginMatch:
+        return MatchLogin(client, body);
+    case kSignUpMatch:
+    case kWithdrawMatch:
+        return SignUp(client, request.id == kSignUpMatch, body);
     case kSendChatText:
         return ChatText(client, body);
     case kCallPlayer:
@@ -616,8 +615,6 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     case kSendTableValue:
     case kSendMatchCheckIn:
     case kRequestPlayerInfo:
-    case kSignUpMatch:
-    case kWithdrawMatch:
     case kSendLotteryRequest:
     case kSendLotteryRequestEx:
     case kClaimTaskAward:

@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,7 @@ private:
         int chair = -1;
         bool onlooker = false;
         bool closing = false;
+        int32_t matchUser = 0;  // the account of this client's match login
     };
     struct Seat {
         int32_t userId = 0;  // 0: empty
@@ -163,6 +165,19 @@ private:
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
+    // ---- match (GameServerMatch.cpp) ----
+    Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);
+    Answer SignUp(Client& client, bool signUp, const std::vector<uint8_t>& body);
+    // 211242 {count} to every client waiting in the match.
+    void SendSignUpCount();
+    int32_t MatchSecondsLeft() const;
+    // At the start time: the begin to the signed-up clients, or the cancel when too few.
+    void RunMatchStart(uint32_t now);
+    // The scripted course's next step when due.
+    void RunMatchScript(uint32_t now);
+    // The signed-up accounts by score, best first.
+    std::vector<int32_t> MatchStandings();
+    void NotifyMatchPlayers(int32_t id, const std::vector<uint8_t>& body);
     Answer ThrowCards(Client& client, const std::vector<uint8_t>& body);
     Answer PassTurn(Client& client, const std::vector<uint8_t>& body);
     Answer Ready(Client& client, const std::vector<uint8_t>& body);
@@ -197,4 +212,10 @@ private:
     int m_holdClient = 0;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_held;
     int m_gamesFinished = 0;
+    std::set<int32_t> m_signedUp;
+    uint32_t m_matchStartTick = 0;
+    bool m_matchBegun = false;
+    bool m_matchCancelled = false;
+    int m_scriptStep = 0;
+    uint32_t m_scriptDue = 0;
 };

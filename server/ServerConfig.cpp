@@ -109,6 +109,16 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->subsidyPerDay = static_cast<int32_t>(integer("Account", "SubsidyPerDay", c->subsidyPerDay));
     c->subsidyBelow = static_cast<int32_t>(integer("Account", "SubsidyBelow", c->subsidyBelow));
     c->matchUsers = ParseIdList(text("Match", "Users", ""));
+    c->matchNumber = static_cast<int32_t>(integer("Match", "Number", c->matchNumber));
+    c->matchStartSeconds = static_cast<int>(integer("Match", "StartSeconds", c->matchStartSeconds));
+    c->matchDuanPoints = static_cast<int32_t>(integer("Match", "DuanPoints", c->matchDuanPoints));
+    c->matchMinPlayers = static_cast<int>(integer("Match", "MinPlayers", c->matchMinPlayers));
+    c->matchScripted = integer("Match", "Scripted", 0) != 0;
+    c->matchScriptStepMs =
+        std::max(10, static_cast<int>(integer("Match", "ScriptStepMs", c->matchScriptStepMs)));
+    for (const auto& [user, code] : ParseDelayList(text("Match", "LoginReplies", "")))
+        if (code >= 210531 && code <= 210540)
+            c->matchLoginReplies[user] = code;
     c->replyDelayMs = ParseDelayList(text("Test", "ReplyDelay", ""));
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->pendingUsers = ParseIdList(text("Test", "PendingUsers", ""));

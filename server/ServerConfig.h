@@ -41,7 +41,17 @@ struct ServerConfig {
     int32_t subsidyPerDay = 3;
     int32_t subsidyBelow = 1000;
     // [Match]
-    std::set<int32_t> matchUsers;
+    std::set<int32_t> matchUsers;  // signed up at the start
+    int32_t matchNumber = 1;
+    int matchStartSeconds = 600;  // from the server's start to the match's
+    int32_t matchDuanPoints = 100;
+    int matchMinPlayers = 4;  // fewer signed up at the start cancels the match
+    // The match's course without games, a step every scriptStepMs after the begin: chairs, ranks,
+    // tables left, then the end, the result and the closing text (for client tests).
+    bool matchScripted = false;
+    int matchScriptStepMs = 2000;
+    // Accounts whose match login is answered with another code (210531 to 210540).
+    std::map<int32_t, int> matchLoginReplies;
     // [Test]
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;

@@ -148,6 +148,7 @@ void CGameFrameScene::OnCreate()
     CreateFrame();
     CreateTableDecoration();
     CreateChildren();
+    CreateMatchWidgets();
 }
 
 void CGameFrameScene::InitMetrics()
@@ -456,6 +457,7 @@ void CGameFrameScene::Layout()
     if (auto* table = dynamic_cast<CLmArea*>(FindObjectByName("MainGame")))
         table->SetRect(&main);
     CreateTableDecoration();
+    LayoutMatchWidgets(main);
 
     EndAdvertLayout(advertHidden);
 }
@@ -740,7 +742,7 @@ int CGameFrameScene::OnEvent(LmEvent* event)
     if (!event)
         return 0;
     // The leaving events first: the match board's OK comes as a marked close.
-    if (OnLeavingEvent(event))
+    if (OnLeavingEvent(event) || OnMatchEvent(event))
         return 1;
     const auto* input = reinterpret_cast<const LmInputState*>(event->p2);
     switch (event->eventId) {

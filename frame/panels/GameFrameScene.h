@@ -18,10 +18,13 @@
 #include "host/Win32Types.h"
 
 class CLmAnimation;
+class CLmBitmapText;
 class CLmButton;
 class CLmCanvas;
 class CLmEventQueue;
 class CLmObject;
+class CLmNumber;
+class CLmRichText;
 class CMainGame;
 class CSubSystem;
 class CSplitterBar;
@@ -171,6 +174,72 @@ public:
     CLmCanvas* GetQuitConfirmBoard() { return quitConfirmBoard_; }
 
     // ---- match mode (GameFrameSceneMatch.cpp) -------------------------------------------------
+    static constexpr int32_t kEvSignUp = 80000039;
+    static constexpr int32_t kEvGiveUp = 80000040;
+    static constexpr int32_t kEvCountdownTick = 80000045;
+    static constexpr int32_t kEvMatchBeginFaded = 80000006;
+    static constexpr int32_t kEvWashoutDelay = 80000024;
+    static constexpr int32_t kEvMatchEndQueued = 80000027;
+    static constexpr int32_t kEvMatchResultQueued = 80000029;
+    static constexpr int32_t kEvOpenAward = 80000099;
+    static constexpr int32_t kEvOpenExchange = 80000100;
+    static constexpr int kMatchResultKept = 172;
+
+    void OnEnteredTable(const void* reply, int length) override;
+    void OnEnteredDuringGame(const void* reply, int length) override;
+    void OnEnteredDuringGameAlt(const void* reply, int length) override;
+    void OnMatchLoggedIn(const void* reply, int length) override;
+    void ShowNotSignedUp(const void* reply, int length) override;
+    void ShowWashedOut(const void* reply, int length) override;
+    void ShowMatchEnded(const void* reply, int length) override;
+    void ShowMatchLate(const void* reply, int length) override;
+    void ShowMatchStarted(const void* reply, int length) override;
+    void ShowSystemCancelled(const void* reply, int length) override;
+    void ShowSelfCancelled(const void* reply, int length) override;
+    void ShowWaitSignUpCheck(const void* reply, int length) override;
+    void ShowSystemRejected(const void* reply, int length) override;
+    void ShowSignUpSucceeded() override;
+    void ShowWithdrawn() override;
+    void ShowWashoutRound() override;
+    void OnMatchBegin(const void* body) override;
+    void QueueMatchEnd(const void* body) override;
+    void QueueMatchResult(const void* body) override;
+    void ShowTablesLeft(const void* body) override;
+    void ShowSystemBoardText(const char* text, uint32_t colour, int size) override;
+    virtual void OnSignUpClicked();
+    virtual void OnGiveUpClicked();
+    virtual void PlayMatchEnd(const void* body);
+    // The result record (at least 172 bytes); a second one while the dialog is shown is only kept.
+    virtual void ShowMatchResult(const void* record);
+    virtual void HideMatchResult();
+    virtual void HideMatchWaitWidgets();
+    virtual void HideSignUpWidgets();
+    virtual void StartMatchCountdown();
+    virtual void TickMatchCountdown();
+    virtual void StopMatchCountdown();
+    virtual void ShowCentreAnimation(const char* picture);
+    virtual void HideCentreAnimation();
+    virtual void OnWashoutDelayElapsed();
+    virtual void OpenAwardPage();
+    virtual void OpenExchangePage();
+    // The queue of match ends and results; null outside match mode.
+    CLmEventQueue* GetMatchEventQueue();
+    CLmAnimation* GetWaitAnimation() { return waitAnimation_; }
+    CLmAnimation* GetCentreAnimation() { return centreAnimation_; }
+    CLmBitmapText* GetCountdownText() { return countdownText_; }
+    CLmBitmapText* GetFeeText() { return feeText_; }
+    CLmBitmapText* GetWashoutText() { return washoutText_; }
+    CLmBitmapText* GetTablesLeftText() { return tablesLeftText_; }
+    CLmButton* GetSignUpButton() { return signUpButton_; }
+    CLmButton* GetGiveUpButton() { return giveUpButton_; }
+    CLmButton* GetResultCloseButton() { return resultClose_; }
+    CLmButton* GetAwardButton() { return awardButton_; }
+    CLmButton* GetExchangeButton() { return exchangeButton_; }
+    CLmCanvas* GetResultDialog() { return resultDialog_; }
+    CLmCanvas* GetDimLayer() { return dimLayer_; }
+    CLmCanvas* GetSystemBoard() { return systemBoard_; }
+    uint64_t GetMatchBeginGroup() const { return matchBeginGroup_; }
+    const uint8_t* GetLastMatchResult() const { return lastMatchResult_; }
 
 protected:
     // Sends event `id` (target 0, p1 = arg) to "MainGame", then "SubSystem"; with refreshUsers
@@ -259,6 +328,41 @@ protected:
     int leaveAccepted_ = 0;
 
     // ---- match mode ----
+    // The match widgets (match mode only; the countdown and fee texts only before the begin).
+    void CreateMatchWidgets();
+    // Places the match widgets over the table area r.
+    void LayoutMatchWidgets(const host::RECT& r);
+    // The scene's match events: 1 when handled.
+    int OnMatchEvent(LmEvent* event);
+    // The bitmap texts of the match widgets; tests give their own.
+    virtual CLmBitmapText* NewMatchText();
+    CLmBitmapText* MakeMatchText(const char* glyphs, const char* glyphPicture);
+    CLmButton* MakeMatchButton(const char* picture, int32_t eventId);
+    void ShowBanner(const char* picture, bool autoClose);
+    // The sign-up button below the waiting animation, the fee text gap pixels right of it.
+    void OfferSignUp(int gap);
+    void ClickMatchButton(CLmButton* button, int32_t eventId, bool signUp);
+    void BuildResultDialog();
+
+    CLmAnimation* waitAnimation_ = nullptr;
+    CLmAnimation* centreAnimation_ = nullptr;
+    CLmBitmapText* countdownText_ = nullptr;
+    CLmBitmapText* feeText_ = nullptr;
+    CLmBitmapText* washoutText_ = nullptr;
+    CLmBitmapText* tablesLeftText_ = nullptr;
+    CLmButton* signUpButton_ = nullptr;
+    CLmButton* giveUpButton_ = nullptr;
+    CLmButton* resultClose_ = nullptr;
+    CLmButton* awardButton_ = nullptr;
+    CLmButton* exchangeButton_ = nullptr;
+    CLmCanvas* systemBoard_ = nullptr;
+    CLmCanvas* resultDialog_ = nullptr;
+    CLmCanvas* dimLayer_ = nullptr;
+    CLmNumber* rankNumber_ = nullptr;
+    CLmRichText* resultText_ = nullptr;
+    uint64_t matchBeginGroup_ = 0;
+    uint64_t countdownTimer_ = 0;
+    uint8_t lastMatchResult_[kMatchResultKept] = {};
     int autoCloseSeconds_ = 15;
 };
 

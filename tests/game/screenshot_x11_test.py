@@ -8,6 +8,7 @@ screenshot_x11_test.py BUILD_DIR RUNS_DIR
 """
 
 import os
+import random
 import re
 import shutil
 import struct
@@ -61,10 +62,14 @@ def read_png(path):
 
 
 def free_display():
-    for n in range(90, 200):
+    # A wide, random range: servers killed by earlier runs leave their files behind, and tests
+    # running side by side must not pick the same number.
+    start = random.randrange(300, 3000)
+    for k in range(0, 2000, 7):
+        n = 300 + (start - 300 + k) % 2700
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
             return n
-    return None
+    raise RuntimeError("no free X display number")
 
 
 def shoot(display, path):

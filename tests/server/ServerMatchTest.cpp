@@ -1,0 +1,252 @@
+// The server's match: the login replies, sign-up and withdrawal with their notices, and the
+// sign-up count to the clients waiting for the start.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/ServerIds.h"
+#include "tests/support/ServerFixture.h"
+#include "util/KvxMessage.h"
+
+namespace {
+
+using namespace serverids;
+using lmtest::SendServerRequest;
+
+std::vector<uint8_t> Words(std::initializer_list<int32_t> values, size_t size)
+{
+    std::vector<uint8_t> out(size, 0);
+    size_t at = 0;
+    for (int32_t v : values) {
+        KvxWriteInt32(out.data() + at, v);
+        at += 4;
+    }
+    return out;
+}
+
+int32_t WordAt(const std::vector<uint8_t>& body, size_t offset)
+{
+    return offset + 4 <= body.size() ? KvxReadInt32(body.data() + offset) : -999;
+}
+
+// Users 11 and 12 connected; 12 is signed up, 13's login is answered as washed out.
+class ServerMatchNet : public ::testing::Test {
+protected:
+    virtual ServerConfig Config()
+    {
+        ServerConfig config = lmtest::TestServerConfig();
+        config.matchUsers = {12};
+        config.matchStartSeconds = 300;
+        config.matchDuanPoints = 120;
+        config.matchLoginReplies = {{13, 210531}};
+        return config;
+    }
+    void SetUp() override
+    {
+        server = std::make_unique<lmtest::InProcessServer>(Config());
+        for (int i = 0; i < 3; ++i) {
+            clients[i] = lmtest::MakeTestClientSocket();
+            ASSERT_TRUE(lmtest::ConnectTestClient(*clients[i], server->Port()));
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& c : clients)
+            if (c)
+                c->Close();
+    }
+    lmtest::ServerReply Ask(int who, int32_t id, const std::vector<uint8_t>& body)
+    {
+        return SendServerRequest(*clients[who], id, body.data(), static_cast<int>(body.size()), true);
+    }
+    lmtest::ServerReply Login(int who) { return Ask(who, kLoginMatch, Words({11 + who, 0, 0, 7}, 176)); }
+    // Every notice of the last half second (the id is only the reader's note of the last one).
+    std::vector<lmtest::ServerNotice> Notices(int32_t /*last*/) { return lmtest::CollectNotices(-1, 500); }
+    static const lmtest::ServerNotice* Find(const std::vector<lmtest::ServerNotice>& notices, int32_t id,
+                                            int32_t socket)
+    {
+        for (const auto& n : notices)
+            if (n.id == id && n.socket == socket)
+                return &n;
+        return nullptr;
+    }
+
+    std::unique_ptr<lmtest::InProcessServer> server;
+    std::unique_ptr<CKvxSocket> clients[3];
+};
+
+TEST_F(ServerMatchNet, LoginReplies)
+{
+    EXPECT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+    EXPECT_EQ(Login(2).code, 210531);
+    const auto entered = Login(1);
+    ASSERT_EQ(entered.code, kCodeMatchEntered);
+    ASSERT_EQ(entered.body.size(), 328u);
+    EXPECT_EQ(WordAt(entered.body, 0), 12);
+    EXPECT_EQ(WordAt(entered.body, 4), 7);
+    EXPECT_LT(WordAt(entered.body, 260 + 8), 500);  // not begun
+    EXPECT_GT(WordAt(entered.body, 260 + 32), 290);
+    EXPECT_LE(WordAt(entered.body, 260 + 32), 300);
+    EXPECT_EQ(WordAt(entered.body, 296), 120);
+    EXPECT_EQ(WordAt(entered.body, 260 + 44), 1);
+    // A short head is refused.
+    EXPECT_EQ(Ask(0, kLoginMatch, Words({11}, 100)).code, kCodeBadArgument);
+}
+
+TEST_F(ServerMatchNet, SignUpAndWithdrawTellTheWaitingClients)
+{
+    ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+    ASSERT_EQ(Login(1).code, kCodeMatchEntered);
+    Notices(0);
+
+    EXPECT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+    auto notices = Notices(kOnMatchSignUpCount);
+    EXPECT_NE(Find(notices, kOnSignUpSucceeded, clients[0]->GetSocket()), nullptr);
+    const auto* count = Find(notices, kOnMatchSignUpCount, clients[0]->GetSocket());
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(WordAt(count->body, 0), 2);
+    // The next login counts the new sign-up.
+    const auto again = Login(0);
+    ASSERT_EQ(again.code, kCodeMatchEntered);
+    EXPECT_EQ(WordAt(again.body, 260 + 44), 2);
+
+    const struct {
+        int32_t request;
+        int32_t notice;
+        const char* text;
+        int32_t countAfter;
+    } rows[] = {
+        {kSignUpMatch, kOnSignUpFailed, u8"您已经报名了。", -1},
+        {kWithdrawMatch, kOnWithdrawn, "", 1},
+        {kWithdrawMatch, kOnWithdrawFailed, u8"您还没有报名。", -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.notice);
+        EXPECT_EQ(Ask(0, row.request, Words({11}, 56)).code, kCodeDone);
+        notices = Notices(row.countAfter >= 0 ? kOnMatchSignUpCount : row.notice);
+        const auto* n = Find(notices, row.notice, clients[0]->GetSocket());
+        ASSERT_NE(n, nullptr);
+        if (*row.text) {
+            ASSERT_GE(n->body.size(), 16u + 256u);
+            const std::string text(reinterpret_cast<const char*>(n->body.data()) + 16);
+            EXPECT_FALSE(text.empty());
+        }
+        if (row.countAfter >= 0) {
+            const auto* c = Find(notices, kOnMatchSignUpCount, clients[0]->GetSocket());
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(WordAt(c->body, 0), row.countAfter);
+        }
+    }
+}
+
+TEST_F(ServerMatchNet, SignUpNeedsTheLoginOfThatAccount)
+{
+    // Without a match login, and for another account than the login's.
+    EXPECT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+    EXPECT_NE(Find(Notices(kOnSignUpFailed), kOnSignUpFailed, clients[0]->GetSocket()), nullptr);
+    ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+    EXPECT_EQ(Ask(0, kSignUpMatch, Words({12}, 56)).code, kCodeDone);
+    EXPECT_NE(Find(Notices(kOnSignUpFailed), kOnSignUpFailed, clients[0]->GetSocket()), nullptr);
+    // A short body changes nothing.
+    EXPECT_EQ(Ask(0, kSignUpMatch, Words({11}, 20)).code, kCodeBadArgument);
+    EXPECT_EQ(WordAt(Login(1).body, 260 + 44), 1);
+}
+
+// The start a second after the server's, with at least two signed up.
+class ServerMatchStartNet : public ServerMatchNet {
+protected:
+    ServerConfig Config() override
+    {
+        ServerConfig config = ServerMatchNet::Config();
+        config.matchStartSeconds = 1;
+        config.matchMinPlayers = 2;
+        config.matchLoginReplies.clear();
+        return config;
+    }
+};
+
+TEST_F(ServerMatchStartNet, BeginsForTheSignedUpOrCancelsWhenTooFew)
+{
+    for (bool enough : {true, false}) {
+        SCOPED_TRACE(enough);
+        if (!enough) {
+            TearDown();
+            server.reset();
+            SetUp();
+        }
+        ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+        if (enough) {
+            ASSERT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+        }
+        ASSERT_EQ(Login(1).code, kCodeMatchEntered);
+        ASSERT_EQ(Login(2).code, kCodeMatchNotSignedUp);
+        const auto notices = lmtest::CollectNotices(-1, 1800);
+        const int32_t id = enough ? kOnMatchBegun : kOnMatchCancelled;
+        EXPECT_NE(Find(notices, id, clients[0]->GetSocket()), nullptr);
+        EXPECT_NE(Find(notices, id, clients[1]->GetSocket()), nullptr);
+        // Only the signed up hear the begin; everybody waiting hears the cancel.
+        EXPECT_EQ(Find(notices, id, clients[2]->GetSocket()) != nullptr, !enough);
+        if (enough) {
+            const auto begun = Login(1);
+            ASSERT_EQ(begun.code, kCodeMatchEntered);
+            EXPECT_EQ(WordAt(begun.body, 260 + 8), 500);
+            EXPECT_EQ(Login(2).code, kCodeMatchLate);
+            EXPECT_EQ(Ask(2, kSignUpMatch, Words({13}, 56)).code, kCodeDone);
+            EXPECT_NE(Find(lmtest::CollectNotices(-1, 500), kOnSignUpFailed, clients[2]->GetSocket()),
+                      nullptr);
+        } else {
+            EXPECT_EQ(Login(1).code, kCodeMatchCancelled);
+        }
+    }
+}
+
+// The scripted course, a step every 100 ms after the begin.
+class ServerMatchScriptNet : public ServerMatchStartNet {
+protected:
+    ServerConfig Config() override
+    {
+        ServerConfig config = ServerMatchStartNet::Config();
+        config.matchScripted = true;
+        config.matchScriptStepMs = 100;
+        return config;
+    }
+};
+
+TEST_F(ServerMatchScriptNet, SendsTheCourseInOrderToThePlayers)
+{
+    ASSERT_EQ(Login(0).code, kCodeMatchNotSignedUp);
+    ASSERT_EQ(Ask(0, kSignUpMatch, Words({11}, 56)).code, kCodeDone);
+    ASSERT_EQ(Login(1).code, kCodeMatchEntered);
+    std::vector<int32_t> order;
+    std::vector<lmtest::ServerNotice> notices;
+    ASSERT_EQ(Login(2).code, kCodeMatchNotSignedUp);
+    bool outsiderHeard = false;
+    for (const auto& n : lmtest::CollectNotices(-1, 2500)) {
+        outsiderHeard = outsiderHeard || (n.socket == clients[2]->GetSocket() && n.id != kOnMatchSignUpCount);
+        if (n.socket == clients[1]->GetSocket() && n.id != kOnMatchSignUpCount) {
+            order.push_back(n.id);
+            notices.push_back(n);
+        }
+    }
+    const std::vector<int32_t> want{kOnMatchBegun, kOnMatchChairs, kOnMatchRankList, kOnMatchTablesLeft,
+                                    kOnMatchEnded, kOnMatchResult, kOnMatchOver};
+    ASSERT_EQ(order, want);
+    const auto& ranks = notices[2].body;
+    ASSERT_EQ(ranks.size(), 24u + 2 * 64u);
+    EXPECT_EQ(WordAt(ranks, 4), 2);
+    EXPECT_EQ(WordAt(ranks, 24 + 12), 1);
+    EXPECT_EQ(WordAt(ranks, 24 + 64 + 12), 2);
+    EXPECT_EQ(notices[4].body.size(), 40u);
+    const auto& result = notices[5].body;
+    ASSERT_EQ(result.size(), 224u);
+    EXPECT_EQ(WordAt(result, 12), 12);
+    EXPECT_GE(WordAt(result, 20), 1);
+    EXPECT_LE(WordAt(result, 20), 2);
+    const std::string over(reinterpret_cast<const char*>(notices[6].body.data()) + 32);
+    EXPECT_NE(over.find("|http://127.0.0.1:" + std::to_string(server->Port()) + "/result"),
+              std::string::npos);
+    // A client waiting without a sign-up hears none of it.
+    EXPECT_FALSE(outsiderHeard);
+}
+
+}  // namespace
