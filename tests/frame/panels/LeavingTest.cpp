@@ -308,6 +308,7 @@ TEST_F(LeavingNet, TheReasonBoxSendsTheQuitRequestAndStampsIt)
     EXPECT_EQ(box->GetReasonField()->GetMaxLength(), 60);
     EXPECT_EQ(box->GetStyle(), 5u);
     EXPECT_EQ(music->played.back(), "SndHi");
+    EXPECT_EQ(music->repeats.back(), 1) << "the greeting sounds once, not on and on";
     box->GetReasonField()->AppendText("家里有事");
     const uint32_t before = host::GetTickCount();
     ClickOn(box->GetOkButton());
@@ -368,6 +369,9 @@ TEST_F(LeavingNet, AnotherPlayersRequestIsAnsweredFromItsBox)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetReason(), "＜c=255>有急事");
     EXPECT_EQ(box->GetCount(), 30);
+    ASSERT_FALSE(music->played.empty());
+    EXPECT_EQ(music->played.back(), "SndHi");
+    EXPECT_EQ(music->repeats.back(), 1) << "the greeting sounds once, not on and on";
     RunFor(1000);  // slid in from below the view
     EXPECT_NEAR(box->GetY() + box->GetHeight() / 2, scene->GetEngineViewHeight() - 4, 1);
     ClickOn(box->GetOkButton());
