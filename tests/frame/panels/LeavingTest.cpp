@@ -275,6 +275,19 @@ TEST_F(LeavingNet, ClosingWithoutARunningGameOrAsAnOnlookerLeavesAtOnce)
     EXPECT_EQ(window.GetSafeHwnd(), 0u);
 }
 
+// Only the server's refusal keeps the player: a leave request that could not be sent (the
+// server went away) is no refusal, and the close button must still close the client.
+TEST_F(LeavingNet, ClosingAfterTheServerWentAwayStillCloses)
+{
+    Start();
+    connection.Disconnect();
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    EXPECT_EQ(connection.leaves, 1);
+    EXPECT_EQ(scene->messages, std::vector<std::string>{}) << "no refusal to show";
+    EXPECT_EQ(hall.types, std::vector<int>{2});
+    EXPECT_EQ(window.GetSafeHwnd(), 0u) << "the window closed";
+}
+
 TEST_F(LeavingNet, ARefusedForcedQuitShowsTheServersTextAndStays)
 {
     ServerConfig config = lmtest::TestServerConfig();
