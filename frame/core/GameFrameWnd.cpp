@@ -400,9 +400,10 @@ LRESULT CGameFrameWnd::OnClose()
             return 0;
         }
         if (CGameConnection* connection = app->GetConnection()) {
+            // Only the server's refusal keeps the player; a request that could not be sent
+            // carries an error text too, and must not trap him at a table that is gone.
             std::string text;
-            connection->RequestLeave(text, app->GetMyUserId(), app->GetMyChair());
-            if (!text.empty()) {
+            if (connection->RequestLeave(text, app->GetMyUserId(), app->GetMyChair()) && !text.empty()) {
                 app->ShowTableMessage(text.c_str(), nullptr, nullptr, 5, 0, "");
                 return 0;
             }

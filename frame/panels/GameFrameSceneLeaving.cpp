@@ -110,7 +110,7 @@ void CGameFrameScene::ShowQuitReasonBox()
     box->SetDepth(kBoxDepth);
     box->SetReasonMaxLength(kReasonMaxBytes);
     box->SetCaption("请求强退");
-    PlaySound("SndHi", 0, nullptr);
+    PlaySound("SndHi", 1, nullptr);
     host::RECT r{};
     GetMainGameRect(&r);
     Centre(box, r);
@@ -197,7 +197,7 @@ void CGameFrameScene::ShowQuitRequest(const void* body)
     box->EnableDrag(1);
     box->SetDepth(kBoxDepth);
     box->Update();
-    PlaySound("SndHi", 0, nullptr);
+    PlaySound("SndHi", 1, nullptr);
     ShowPopupBox(box);
 }
 

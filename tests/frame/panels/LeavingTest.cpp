@@ -275,6 +275,19 @@ TEST_F(LeavingNet, ClosingWithoutARunningGameOrAsAnOnlookerLeavesAtOnce)
     EXPECT_EQ(window.GetSafeHwnd(), 0u);
 }
 
+// Only the server's refusal keeps the player: a leave request that could not be sent (the
+// server went away) is no refusal, and the close button must still close the client.
+TEST_F(LeavingNet, ClosingAfterTheServerWentAwayStillCloses)
+{
+    Start();
+    connection.Disconnect();
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    EXPECT_EQ(connection.leaves, 1);
+    EXPECT_EQ(scene->messages, std::vector<std::string>{}) << "no refusal to show";
+    EXPECT_EQ(hall.types, std::vector<int>{2});
+    EXPECT_EQ(window.GetSafeHwnd(), 0u) << "the window closed";
+}
+
 TEST_F(LeavingNet, ARefusedForcedQuitShowsTheServersTextAndStays)
 {
     ServerConfig config = lmtest::TestServerConfig();
@@ -308,6 +321,7 @@ TEST_F(LeavingNet, TheReasonBoxSendsTheQuitRequestAndStampsIt)
     EXPECT_EQ(box->GetReasonField()->GetMaxLength(), 60);
     EXPECT_EQ(box->GetStyle(), 5u);
     EXPECT_EQ(music->played.back(), "SndHi");
+    EXPECT_EQ(music->repeats.back(), 1) << "the greeting sounds once, not on and on";
     box->GetReasonField()->AppendText("家里有事");
     const uint32_t before = host::GetTickCount();
     ClickOn(box->GetOkButton());
@@ -368,6 +382,9 @@ TEST_F(LeavingNet, AnotherPlayersRequestIsAnsweredFromItsBox)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->GetReason(), "＜c=255>有急事");
     EXPECT_EQ(box->GetCount(), 30);
+    ASSERT_FALSE(music->played.empty());
+    EXPECT_EQ(music->played.back(), "SndHi");
+    EXPECT_EQ(music->repeats.back(), 1) << "the greeting sounds once, not on and on";
     RunFor(1000);  // slid in from below the view
     EXPECT_NEAR(box->GetY() + box->GetHeight() / 2, scene->GetEngineViewHeight() - 4, 1);
     ClickOn(box->GetOkButton());
