@@ -313,7 +313,8 @@ TEST(MainGameRecords, EveryRecordReadFromABodyFitsTheSinksCopy)
     };
     CGameNotifySink sink;
     for (const Reader& r : readers)
-        EXPECT_GE(static_cast<std::size_t>(sink.GetBodyLayout(r.id)), r.bytes) << r.what << " (" << r.id << ")";
+        EXPECT_GE(static_cast<std::size_t>(sink.GetBodyLayout(r.id)), r.bytes)
+            << r.what << " (" << r.id << ")";
 }
 
 }  // namespace
