@@ -268,9 +268,10 @@ int CGameNotifySink::GetBodyLayout(int32_t id)
     case kNoteEliminationFull:
         return 12;
     case kNoteGameEndedPlayerRoundLimit:
-    case kNoteSeatSilver:
     case kNoteSeatScore:
         return 20;
+    case kNoteSeatSilver:
+        return 24;  // the side bar reads it whole as its safe-box notice (80000021)
     case kNoteSeatResult:
         return 64;
     case kNoteWealth:

@@ -11,8 +11,12 @@ void CMainGame::CreateReplayRecorder()
     CReplayPanel* recorder = NewReplayRecorder(app);
     if (!recorder)
         return;
-    replayRecorder_ = recorder;
     AddObject(recorder);
+    if (!recorder->IsRegistered()) {
+        delete recorder;  // nothing owns it outside the engine
+        return;
+    }
+    replayRecorder_ = recorder;
     recorder->SetTopLayer();
     recorder->SetDepth(10000);
     recorder->SetMaxPause(5000);

@@ -2,6 +2,7 @@
 // records, the frame scene, the side bar and the table area, and to the hall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -608,6 +609,37 @@ TEST(FrameHandlers, OnlookerLeftAndTableList)
         {"nobody", 211020, Body().W(0, 9999), {}},
         {"table list", 211700, Body().W(8, 4).W(12, 0).W(16, 0).Size(68), {"scene:NotifyTableChanged"}},
     });
+}
+
+// The scene hands a seat's new silver on to the side bar, which reads the 24-byte safe-box
+// record; a body that brought only the 20 bytes the records need must read as zeros there.
+class SilverReadingScene : public frametest::RecordingScene {
+public:
+    void NotifySeatSilver(const void* data) override
+    {
+        std::memcpy(seen, data, sizeof(seen));
+        RecordingScene::NotifySeatSilver(data);
+    }
+    uint8_t seen[24] = {};
+};
+
+TEST(FrameHandlers, SeatSilverReachesTheSideBarAsAWholeRecord)
+{
+    Fixture f;
+    SilverReadingScene scene;
+    scene.named = f.scene.named;
+    f.app.scene = &scene;
+    ASSERT_GE(f.sink.GetBodyLayout(211600), 24) << "the copy would end inside the safe-box record";
+    std::vector<uint8_t> bytes(24, 0xEE);
+    PutWord(bytes, 4, 2);
+    PutWord(bytes, 8, 1);
+    PutWord(bytes, 16, 7000);
+    f.sink.Deliver(211600, bytes.data(), 20);
+    ASSERT_NE(std::find(scene.calls.begin(), scene.calls.end(), "NotifySeatSilver"), scene.calls.end());
+    EXPECT_EQ(f.app.GetSeatRecord(2)->silver, 7000);
+    int32_t base = -1;
+    std::memcpy(&base, scene.seen + 20, sizeof(base));
+    EXPECT_EQ(base, 0) << "bytes past the delivered body read as zeros";
 }
 
 // ---- the hall ------------------------------------------------------------------------------------

@@ -66,4 +66,14 @@ TEST_F(MainGameReplay, KindAndVisibilityFollowTheApplication)
     app.SetReplayMode(0);
 }
 
+TEST_F(MainGameReplay, AnAreaOutsideTheEngineKeepsNoRecorder)
+{
+    // Nothing would own a recorder that could not be registered under the area.
+    CMainGame area;
+    app.recording = 1;
+    area.CreateReplayRecorder();
+    EXPECT_EQ(area.GetReplayRecorder(), nullptr);
+    app.recording = 0;
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameConnection.h"
+#include "frame/core/GameNotifySink.h"
 #include "frame/panels/MainGame.h"
+#include "frame/panels/SubSystem.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/support/ObjectTestSupport.h"
 
@@ -282,6 +284,37 @@ TEST_F(MainGameIdle, RequestsReachTheConnectionAndTheirOutcomesTheApplication)
     EXPECT_EQ(scene.messages[0].count, 10);
     EXPECT_EQ(scene.messages[0].style, 48);
     EXPECT_EQ(connection.requests.back(), "201303:200");
+}
+
+// Every record the side bar and the table area read whole from a notification's body fits in
+// the sink's zero-padded copy of that body, however short the body that came.
+TEST(MainGameRecords, EveryRecordReadFromABodyFitsTheSinksCopy)
+{
+    struct Reader {
+        const char* what;
+        int32_t id;
+        std::size_t bytes;
+    };
+    const Reader readers[] = {
+        {"chat line", 201210, kChatRecordSize},
+        {"chat echo", 211200, kEchoRecordSize},
+        {"amulet notice", 211900, kAmuletRecordSize},
+        {"safe-box notice of a seat's silver", 211600, kSafeBoxRecordSize},
+        {"recharge notice", 211930, kRechargeRecordSize},
+        {"lottery state", 214100, kLotteryStateSize},
+        {"lottery progress", 214101, kLotteryProgressSize},
+        {"lottery result", 214102, kLotteryResultSize},
+        {"lottery broadcast", 214103, kBroadcastRecordSize},
+        {"server text", 60031, kServerTextRecordSize},
+        {"task award", 214110, kTaskAwardRecordSize},
+        {"table view text (its first byte at 32)", 211920, 33},
+        {"quit request reason (64 bytes at 20)", 201212, 84},
+        {"sign-up count", 211242, 4},
+    };
+    CGameNotifySink sink;
+    for (const Reader& r : readers)
+        EXPECT_GE(static_cast<std::size_t>(sink.GetBodyLayout(r.id)), r.bytes)
+            << r.what << " (" << r.id << ")";
 }
 
 }  // namespace
