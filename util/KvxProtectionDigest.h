@@ -30,8 +30,8 @@ constexpr bool IsProtectionPassword(std::string_view digits)
 
 // The digest with an explicit group width and base: at most four groups, the last one taking
 // whatever remains; a non-digit counts as 0. The sum runs in 64 bits and wraps to 32.
-constexpr int32_t ComputeProtectionDigestWith(std::string_view digits, int32_t number,
-                                              int groupWidth, int32_t base)
+constexpr int32_t ComputeProtectionDigestWith(std::string_view digits, int32_t number, int groupWidth,
+                                              int32_t base)
 {
     int64_t sum = 0;
     size_t at = 0;
@@ -50,6 +50,15 @@ constexpr int32_t ComputeProtectionDigestWith(std::string_view digits, int32_t n
     sum += number / base;
     sum += number % base;
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+}
+
+// Zeroes a buffer that held secret digits; the writes are volatile so they are not dropped as
+// dead stores before the buffer goes.
+inline void WipeSecret(void* data, size_t size)
+{
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i)
+        p[i] = 0;
 }
 
 constexpr int32_t ComputeProtectionDigest(std::string_view digits, int32_t number)
