@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ private:
         int32_t giftGamesLeft = 0;
         int32_t subsidyLeft = 0;
         int32_t protectionFailures = 0;
+        uint32_t firstProtectionFailure = 0;  // tick of the first failure of the current run
         uint32_t lastTableChange = 0;
         bool changedTable = false;
     };
@@ -105,6 +107,9 @@ private:
         int chair = -1;
         bool onlooker = false;
         bool closing = false;
+        // The number of the last protection query, good for one take.
+        int32_t protectionNumber = 0;
+        bool protectionNumberSet = false;
     };
     struct Seat {
         int32_t userId = 0;  // 0: empty
@@ -159,6 +164,8 @@ private:
     Account& AccountOf(int32_t userId);
     Answer EnterGame(Client& client, const std::vector<uint8_t>& body);
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
+    // Whether the 24-byte text field holds the digest of the configured password and number.
+    bool DigestMatches(const uint8_t* field24, int32_t number) const;
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
@@ -185,6 +192,7 @@ private:
     ServerPlayerInfo RecordFor(const Table& table, int chair) const;
 
     ServerConfig m_config;
+    std::mt19937 m_protectionRandom{std::random_device{}()};
     std::atomic<bool> m_stop{false};
     host::SOCKET m_listener = host::INVALID_SOCKET;
     int m_port = 0;
