@@ -215,3 +215,40 @@ int CNumKeyPadDlg::OnEvent(LmEvent* event)
         return CSafeBoxDialog::OnEvent(event);
     }
 }
+
+CNumKeyPadDlg* ShowProtectionKeypad(CLmEngineObject* owner, int show, int number, int mode)
+{
+    if (!owner)
+        return nullptr;
+    auto* keypad = dynamic_cast<CNumKeyPadDlg*>(owner->FindObjectByName("NumKeyPadDlg"));
+    if (!show) {
+        if (keypad)
+            keypad->Hide();
+        return keypad;
+    }
+    if (!keypad) {
+        keypad = new CNumKeyPadDlg;
+        owner->AddObject(keypad);
+        if (!keypad->IsRegistered()) {
+            delete keypad;
+            return nullptr;
+        }
+        keypad->Create(number);
+        keypad->Hide();
+    }
+    keypad->SetNumber(number);
+    keypad->ClearEntry();
+    keypad->SetMode(mode);
+    if (!keypad->IsShown()) {
+        keypad->CentreOnView();
+        keypad->Show();
+    }
+    keypad->Update();
+    return keypad;
+}
+
+int TakeKeypadDigest(CLmEngineObject* from)
+{
+    auto* keypad = from ? dynamic_cast<CNumKeyPadDlg*>(from->FindObjectByName("NumKeyPadDlg")) : nullptr;
+    return keypad ? keypad->GetDigest() : 0;
+}

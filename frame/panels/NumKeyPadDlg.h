@@ -76,3 +76,11 @@ private:
     bool m_created = false;
     std::mt19937 m_random;
 };
+
+class CLmEngineObject;
+
+// The input bar's keypad operations. ShowProtectionKeypad makes the keypad on first use as a
+// child of owner; an open keypad takes the new number and mode and starts a fresh entry; show 0
+// hides it. TakeKeypadDigest reads (and so clears) the digest, 0 without a keypad.
+CNumKeyPadDlg* ShowProtectionKeypad(CLmEngineObject* owner, int show, int number, int mode);
+int TakeKeypadDigest(CLmEngineObject* from);

@@ -12,30 +12,19 @@
 #include "frame/panels/InputBoxPanel.h"
 #include "frame/panels/NumKeyPadDlg.h"
 #include "tests/frame/panels/PanelTestSupport.h"
+#include "tests/frame/panels/SafeBoxTestSupport.h"
 #include "util/KvxProtectionDigest.h"
 
 namespace {
 
 using lmtest::EventRecorder;
 
-// A notice skin: a 20-pixel caption strip, 6-pixel sides and bottom, a clear hole inside.
-constexpr int kSkinW = 40, kSkinH = 40, kSide = 6, kCaption = 20;
+using safeboxtest::kCaption;
+using safeboxtest::kSide;
 
 class KeypadTest : public paneltest::PanelFixture {
 public:
-    KeypadTest()
-    {
-        std::vector<uint32_t> skin;
-        for (int y = 0; y < kSkinH; ++y)
-            for (int x = 0; x < kSkinW; ++x) {
-                const bool hole = x >= kSide && x < kSkinW - kSide && y >= kCaption && y < kSkinH - kSide;
-                skin.push_back(hole ? 0x00000000u : 0xFF806040u);
-            }
-        skin.insert(skin.end(), size_t(kSkinW) * kSkinH, 0xFFE0E0E0u);  // frame 1: the centre
-        AddPicture("系统信息框模板.pps", kSkinW, kSkinH, skin);
-        AddSolidPicture("系统通知框_按钮.pps", 40, 26, {0xFF203040, 0xFF203050, 0xFF203060, 0xFF203070});
-        AddSolidPicture("系统信息框_关闭.pps", 14, 14, {0xFF900000, 0xFFA00000, 0xFFB00000, 0xFFC00000});
-    }
+    KeypadTest() { safeboxtest::AddDialogPictures(*this); }
     CNumKeyPadDlg* MakeKeypad(uint32_t seed, int number = 123456789)
     {
         auto* pad = Add(new CNumKeyPadDlg);
