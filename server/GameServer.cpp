@@ -720,7 +720,9 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
     if (id == kQuerySafeBox) {
         std::vector<uint8_t> out(32, 0);
         KvxWriteInt32(out.data(), static_cast<int32_t>(a.safeBox));
-        KvxWriteInt32(out.data() + 4, static_cast<int32_t>(a.safeBox >> 32));
+        // The client shows the second word: the balance, clamped to 32 bits.
+        KvxWriteInt32(out.data() + 4,
+                      static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(a.safeBox, 0), INT32_MAX)));
         KvxWriteInt32(out.data() + 8, a.silver);
         return {kCodeDone, std::move(out), false};
     }
