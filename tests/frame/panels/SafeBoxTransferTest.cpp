@@ -13,11 +13,13 @@
 #include "frame/panels/NumKeyPadDlg.h"
 #include "frame/panels/QuickChatPanel.h"
 #include "frame/panels/SafeBoxTransferDlg.h"
+#include "host/Paths.h"
 #include "host/Profile.h"
 #include "host/Window.h"
 #include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
 #include "tests/frame/panels/SafeBoxTestSupport.h"
+#include "util/KvxProtectionDigest.h"
 
 namespace {
 
@@ -204,8 +206,27 @@ TEST_F(SafeBoxTransferNet, TakeWithoutAndWithTheProtectionPassword)
             EXPECT_TRUE(pad->IsShown());
             EXPECT_EQ(pad->GetMode(), CNumKeyPadDlg::kModeTake);
             EXPECT_TRUE(scene.messages.empty());
+            const int32_t number = pad->GetNumber();
             TypeOnKeypad(pad, k.password);
             EXPECT_FALSE(pad->IsShown());
+            const char* b = pad->GetDigitBuffer();
+            EXPECT_TRUE(std::all_of(b, b + CNumKeyPadDlg::kDigitBufferSize, [](char c) { return c == 0; }));
+            // No secret in the log, the game ini or the user file. The digest is short enough
+            // to turn up in a log by chance (ports, times), so the log is searched for the rest.
+            const std::string digest = std::to_string(ComputeProtectionDigest(k.password, number));
+            const std::string log = frametest::ReadTestLog();
+            std::string ini, user;
+            host::ReadWholeFile(s->app.GetGameIniPath(), &ini);
+            host::ReadWholeFile(s->app.GetUserDataFile(), &user);
+            EXPECT_EQ(log.find(k.password), std::string::npos);
+            if (number >= 100000 || number <= -100000) {
+                EXPECT_EQ(log.find(std::to_string(number)), std::string::npos);
+            }
+            for (const std::string* file : {&ini, &user}) {
+                EXPECT_EQ(file->find(k.password), std::string::npos);
+                EXPECT_EQ(file->find(digest), std::string::npos);
+                EXPECT_EQ(file->find(std::to_string(number)), std::string::npos);
+            }
         }
         ASSERT_EQ(scene.messages.size(), 1u);
         EXPECT_EQ(scene.messages[0].text, "银子已经成功划入 升级");
