@@ -790,6 +790,8 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSafeBoxShort, {}, false};
     if (a.giftGamesLeft > 0)
         return {kCodeGiftGamesLeft, Words({a.giftGamesLeft}), false};
+    if (m_config.giftKeep > 0)
+        return {kCodeGiftKeep, Words({m_config.giftSilver, m_config.giftKeep}), false};
     if (static_cast<int64_t>(a.silver) - amount < m_config.roomMinSilver)
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;

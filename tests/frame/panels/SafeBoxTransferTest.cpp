@@ -62,9 +62,11 @@ public:
         AddCodedPicture("InputBoxBkg.pps", paneltest::kBoxW, paneltest::kBoxH);
         box = MakeNamedOwner("SafeBoxDlg");
     }
-    void Connect(const std::string& protection)
+    void Connect(const std::string& protection, int32_t giftSilver = 0, int32_t giftKeep = 0)
     {
         ServerConfig config = lmtest::TestServerConfig();
+        config.giftSilver = giftSilver;
+        config.giftKeep = giftKeep;
         config.protectionAnswer = protection;
         config.roomFlags = kRoomFlagSilver;
         config.roomOptions = kRoomOptionQuickDeposit;
@@ -183,6 +185,32 @@ TEST_F(SafeBoxTransferNet, DepositAsksThenMovesSilverAndRemembersTheAmount)
     d->OnEvent(&ok);
     EXPECT_EQ(scene.messages.back().text, "您的划帐数额超过现在拥有的金额。");
     EXPECT_EQ(Ini("Save"), "3000|");
+}
+
+TEST_F(SafeBoxTransferNet, APartialDepositOffersThePermittedAmount)
+{
+    const struct {
+        int32_t silver, keep;
+        const char* entry;  // what the entry offers afterwards
+    } cases[] = {{5000, 2000, "3000"}, {1000, 2000, "0"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.entry);
+        scene.messages.clear();
+        Connect("", k.silver, k.keep);
+        const auto before = Balance();
+        auto* d = MakeDialog<CSaveDepositDlg>();
+        Enter(d, "4000");
+        d->Confirm();
+        LmEvent ok = scene.messages.back().ok;
+        d->OnEvent(&ok);
+        EXPECT_EQ(scene.messages.back().text.rfind("很抱歉，由于您在初次进入游戏房间时获赠了银两", 0), 0u);
+        EXPECT_FALSE(scene.messages.back().hasOk);
+        EXPECT_EQ(d->GetAmountEntry()->GetText(), k.entry);
+        EXPECT_EQ(Balance(), before);
+        root->DeleteObject(d, 0);
+        RunFor(22);
+        Disconnect();
+    }
 }
 
 TEST_F(SafeBoxTransferNet, TakeWithoutAndWithTheProtectionPassword)
