@@ -32,17 +32,14 @@ const std::vector<DigestCase>& Cases()
         {"9 digits: a last group of one", "123456789", 0, 4, 10000, 1234 + 5678 + 9},
         {"12 digits: three groups", "123456789012", 0, 4, 10000, 1234 + 5678 + 9012},
         {"13 digits", "1234567890123", 0, 4, 10000, 1234 + 5678 + 9012 + 3},
-        {"16 digits: four full groups", "1234567890123456", 0, 4, 10000,
-         1234 + 5678 + 9012 + 3456},
+        {"16 digits: four full groups", "1234567890123456", 0, 4, 10000, 1234 + 5678 + 9012 + 3456},
         {"leading zeros count as zero", "0001000200030004", 0, 4, 10000, 1 + 2 + 3 + 4},
         {"a number below the base is itself", "00000000", 9999, 4, 10000, 9999},
         {"quotient and remainder", "12345678", 123456789, 4, 10000, 6912 + 12345 + 6789},
-        {"a negative number truncates toward zero", "12345678", -123456789, 4, 10000,
-         6912 - 12345 - 6789},
+        {"a negative number truncates toward zero", "12345678", -123456789, 4, 10000, 6912 - 12345 - 6789},
         {"INT32_MIN", "9999999999999999", kMin, 4, 10000, 4 * 9999 - 214748 - 3648},
         {"INT32_MAX", "9999999999999999", kMax, 4, 10000, 4 * 9999 + 214748 + 3647},
-        {"the fourth group takes what remains", "12345678901234567", 0, 4, 10000,
-         1234 + 5678 + 9012 + 34567},
+        {"the fourth group takes what remains", "12345678901234567", 0, 4, 10000, 1234 + 5678 + 9012 + 34567},
         {"a sum past 32 bits wraps", "999999999999999999999999999999999999", 7, 9, 10,
          static_cast<int32_t>(4 * 999999999LL + 7 - (1LL << 32))},
     };
@@ -85,9 +82,8 @@ TEST(ProtectionDigest, PasswordShape)
     const struct {
         const char* digits;
         bool ok;
-    } cases[] = {{"1234567", false},           {"12345678", true},
-                 {"1234567890123456", true},   {"12345678901234567", false},
-                 {"1234567a", false},          {"", false}};
+    } cases[] = {{"1234567", false},           {"12345678", true},  {"1234567890123456", true},
+                 {"12345678901234567", false}, {"1234567a", false}, {"", false}};
     for (const auto& k : cases)
         EXPECT_EQ(IsProtectionPassword(k.digits), k.ok) << k.digits;
 }
