@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "engine/objects/LmRichText.h"
 #include "frame/core/FrameUtil.h"
+#include "frame/core/GameConnection.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/PlayerText.h"
 #include "util/KvxText.h"
@@ -114,4 +116,27 @@ UserListMenuState UserListMenuFor(CGameFrameApp& app, const GamePlayerRecord& se
         m.lookOnForbids = allowed.count(u) != 0;
     }
     return m;
+}
+
+bool CLookOnPermissions::Toggle(CGameFrameApp& app, const GamePlayerRecord& onlooker)
+{
+    const int32_t u = onlooker.userId;
+    CGameConnection* connection = app.GetConnection();
+    if (u < 1 || !connection || !app.IsOnlookerPlayer(u))
+        return false;
+    const bool allow = !IsAllowed(u);
+    if (!connection->SetLookOnPermission(u, allow ? 1 : 0))
+        return false;
+    if (allow)
+        m_allowed.insert(u);
+    else
+        m_allowed.erase(u);
+    const GamePlayerRecord* own = app.GetSeatRecord(app.GetMyChair());
+    const std::string me = own ? Field(own->nickname, sizeof own->nickname) : std::string();
+    // Names are the players' own text: escaped so they cannot add markup to the line.
+    const std::string line = " <c=" + std::to_string(kNoticeColour) + ">" + LmEscapeMarkup(me) +
+                             (allow ? "允许" : "禁止") +
+                             LmEscapeMarkup(Field(onlooker.nickname, sizeof onlooker.nickname)) + "看牌 \r\n";
+    app.AddChatText(line.c_str());
+    return true;
 }

@@ -36,3 +36,20 @@ struct UserListMenuState {
 };
 UserListMenuState UserListMenuFor(CGameFrameApp& app, const GamePlayerRecord& selected,
                                   const std::unordered_set<int32_t>& allowed);
+
+// The onlookers the player let see his cards; the application clears it after every round.
+class CLookOnPermissions {
+public:
+    static constexpr int kNoticeColour = 2906200;
+
+    // Allows the selected onlooker when he is not allowed yet, else forbids him; on success the
+    // set follows and the chat says so. False when nothing was sent or the request failed.
+    bool Toggle(CGameFrameApp& app, const GamePlayerRecord& onlooker);
+    void Remove(int32_t userId) { m_allowed.erase(userId); }
+    void Clear() { m_allowed.clear(); }
+    bool IsAllowed(int32_t userId) const { return m_allowed.count(userId) != 0; }
+    const std::unordered_set<int32_t>& Allowed() const { return m_allowed; }
+
+private:
+    std::unordered_set<int32_t> m_allowed;
+};

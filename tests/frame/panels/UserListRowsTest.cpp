@@ -1,7 +1,7 @@
 // The user list's rows and menu, from the application's seats and onlookers: the order and
 // padding of the rows with their shades, the random-seat table, a full onlooker list, what the
 // columns show (a watched chair outside the table, cut names, tags made harmless), and which
-// menu items a selection enables.
+// menu items a selection enables; allowing and forbidding an onlooker against the server.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/panels/UserListRows.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/core/FrameTestSupport.h"
+#include "tests/support/ObjectTestSupport.h"
 
 namespace {
 
@@ -151,6 +154,62 @@ TEST_F(UserListRowsTest, MenuFollowsWhoIsSelected)
         EXPECT_EQ(m.lookOnEnabled, k.lookOn);
         EXPECT_EQ(m.lookOnForbids, k.forbids);
     }
+}
+
+}  // namespace
+
+namespace {
+
+class ShortTimeout : public CGameConnection {
+public:
+    int GetRequestTimeout(int32_t) override { return 1; }
+};
+
+// Allowing and forbidding an onlooker through the game server in this process.
+TEST(UserListLookOnNet, AllowThenForbidWithTheirNotices)
+{
+    frametest::Connected<ShortTimeout> s;
+    ASSERT_TRUE(s.connected);
+    frametest::RecordingScene scene;
+    lmtest::EventRecorder side;
+    scene.named["SubSystem"] = &side;
+    std::vector<std::string> lines;
+    side.onEvent = [&](const LmEvent& e) {
+        if (e.eventId == kFrEvAddChatText)
+            lines.push_back(reinterpret_cast<const char*>(e.p1));
+    };
+    s.app.scene = &scene;
+    std::string text;
+    ASSERT_TRUE(s.connection.EnterGame(text)) << text;
+    GamePlayerRecord* own = s.app.GetSeatRecord(s.app.GetMyChair());
+    ASSERT_NE(own, nullptr);
+    std::strcpy(own->nickname, "me<b>");
+    GamePlayerRecord* watcher = s.app.GetOnlookerRecord(0);
+    std::memset(watcher, 0, sizeof *watcher);
+    watcher->userId = 30;
+    watcher->lookOn = 1;
+    watcher->chair = s.app.GetMyChair();
+    std::strcpy(watcher->nickname, "w#1");
+
+    CLookOnPermissions permissions;
+    EXPECT_TRUE(permissions.Toggle(s.app, *watcher));
+    EXPECT_TRUE(permissions.IsAllowed(30));
+    EXPECT_TRUE(permissions.Toggle(s.app, *watcher));
+    EXPECT_FALSE(permissions.IsAllowed(30));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], " <c=2906200>me#<b#>允许w##1看牌 \r\n");
+    EXPECT_EQ(lines[1], " <c=2906200>me#<b#>禁止w##1看牌 \r\n");
+
+    GamePlayerRecord seated = *own;
+    EXPECT_FALSE(permissions.Toggle(s.app, seated)) << "only onlookers";
+    EXPECT_EQ(lines.size(), 2u);
+
+    EXPECT_TRUE(permissions.Toggle(s.app, *watcher));
+    permissions.Remove(30);
+    EXPECT_FALSE(permissions.IsAllowed(30)) << "gone when he leaves";
+    EXPECT_TRUE(permissions.Toggle(s.app, *watcher));
+    permissions.Clear();
+    EXPECT_TRUE(permissions.Allowed().empty()) << "cleared after the round";
 }
 
 }  // namespace
