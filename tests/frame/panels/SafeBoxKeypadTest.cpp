@@ -218,3 +218,43 @@ TEST_F(KeypadTest, ShortPasswordsStayAndHidingWipes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeypadTest, ShowingAnOpenKeypadTakesTheNewerNumber)
+{
+    EXPECT_EQ(TakeKeypadDigest(root), 0) << "no keypad yet";
+    EXPECT_EQ(ShowProtectionKeypad(root, 0, 5, 0), nullptr) << "hiding makes none";
+    CNumKeyPadDlg* pad = ShowProtectionKeypad(root, 1, 111111, CNumKeyPadDlg::kModeTake);
+    ASSERT_NE(pad, nullptr);
+    RunFor(22);
+    EXPECT_TRUE(pad->IsShown());
+    EXPECT_DOUBLE_EQ(pad->GetX(), kViewWidth / 2);
+    for (int i = 0; i < 3; ++i)
+        pad->PressDigit(i);
+    EXPECT_EQ(ShowProtectionKeypad(root, 1, 222222, CNumKeyPadDlg::kModeInputBar), pad);
+    EXPECT_EQ(pad->GetNumber(), 222222);
+    EXPECT_EQ(pad->GetMode(), CNumKeyPadDlg::kModeInputBar);
+    EXPECT_EQ(pad->GetTypedCount(), 0) << "a fresh entry";
+
+    EventRecorder* bar = MakeNamedOwner("InputBar");
+    std::vector<int> read;
+    bar->onEvent = [&](const LmEvent& e) {
+        if (e.eventId == kInputBarKeypadDone)
+            read.push_back(TakeKeypadDigest(root));
+    };
+    for (char c : std::string("87654321"))
+        pad->PressDigit(
+            int(std::find(pad->GetDigitMap(), pad->GetDigitMap() + 10, c - '0') - pad->GetDigitMap()));
+    pad->SubmitPassword();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0], ComputeProtectionDigest("87654321", 222222)) << "made with the newer number";
+    EXPECT_EQ(TakeKeypadDigest(root), 0) << "a second take gets 0";
+    EXPECT_FALSE(pad->IsShown());
+    ShowProtectionKeypad(root, 1, 3, 0);
+    EXPECT_TRUE(pad->IsShown());
+    ShowProtectionKeypad(root, 0, 0, 0);
+    EXPECT_FALSE(pad->IsShown());
+}
+
+}  // namespace
