@@ -198,6 +198,8 @@ void CNumKeyPadDlg::SubmitPassword()
 
 int CNumKeyPadDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     switch (event->eventId) {
     case kKeypadSubmit:
         SubmitPassword();

@@ -216,6 +216,8 @@ void CSafeBoxDlg::CenterTransferDialogs()
 
 int CSafeBoxDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     switch (event->eventId) {
     case kSafeBoxTake:
         OpenTakeDialog();
@@ -337,6 +339,8 @@ void CSetDepositDlg::SavePresets()
 
 int CSetDepositDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     switch (event->eventId) {
     case kSetDepositOk:
         SavePresets();

@@ -194,6 +194,8 @@ void CSafeBoxTransferDlg::TellSafeBox(int32_t eventId)
 
 int CSafeBoxTransferDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     if (event->eventId == ConfirmEvent()) {
         Confirm();
         return 1;
@@ -277,6 +279,8 @@ void CSaveDepositDlg::Deposit()
 
 int CSaveDepositDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     if (event->eventId == kSaveQuestionOk) {
         Deposit();
         return 1;
@@ -367,6 +371,8 @@ void CTakeDepositDlg::Take()
 
 int CTakeDepositDlg::OnEvent(LmEvent* event)
 {
+    if (!event)
+        return 0;
     if (event->eventId == kTakeDialogKeypadDone) {
         Take();
         return 1;
