@@ -6,6 +6,9 @@
 #include "server/GameServer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/Clock.h"
@@ -16,6 +19,7 @@
 #include "util/KvxLog.h"
 #include "util/KvxMessage.h"
 #include "util/KvxNetUtil.h"
+#include "util/KvxProtectionDigest.h"
 
 using namespace serverids;
 
@@ -24,6 +28,9 @@ namespace {
 
 constexpr int kRecvChunk = 65536;
 constexpr uint32_t kLoopWaitMs = 50;
+// Three wrong digests within ten minutes lock the take until the ten minutes are over.
+constexpr int32_t kProtectionTries = 3;
+constexpr uint32_t kProtectionLockMs = 10 * 60 * 1000;
 
 int32_t Word(const std::vector<uint8_t>& body, size_t offset)
 {
@@ -682,6 +689,21 @@ CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,
 }
 
 // ---- accounts and services -------------------------------------------------------------------
+bool CGameServer::DigestMatches(const uint8_t* field24, int32_t number) const
+{
+    // The configured password must be digits; a text one never matches.
+    if (!IsProtectionPassword(m_config.protectionAnswer))
+        return false;
+    char answer[25];
+    CopyTextField(answer, sizeof answer, field24, 24);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(answer, &end, 10);
+    if (end == answer || *end != 0 || errno != 0 || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    return static_cast<int32_t>(value) == ComputeProtectionDigest(m_config.protectionAnswer, number);
+}
+
 CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)
 {
     const size_t need = (id == kQuerySafeBox || id == kQuerySafeBoxProtection) ? 76 : 112;
@@ -695,13 +717,21 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
     if (id == kQuerySafeBox) {
         std::vector<uint8_t> out(32, 0);
         KvxWriteInt32(out.data(), static_cast<int32_t>(a.safeBox));
-        KvxWriteInt32(out.data() + 4, static_cast<int32_t>(a.safeBox >> 32));
+        // The client shows the second word: the balance, clamped to 32 bits.
+        KvxWriteInt32(out.data() + 4,
+                      static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(a.safeBox, 0), INT32_MAX)));
         KvxWriteInt32(out.data() + 8, a.silver);
         return {kCodeDone, std::move(out), false};
     }
     if (id == kQuerySafeBoxProtection) {
+        if (m_config.protectionAnswer.empty())
+            return {kCodeNoProtection, {}, false};
+        // A fresh number for each query; the take must answer the latest one.
+        client.protectionNumber = static_cast<int32_t>(m_protectionRandom());
+        client.protectionNumberSet = true;
         std::vector<uint8_t> out(24, 0);
-        KvxWriteInt32(out.data(), m_config.protectionAnswer.empty() ? 0 : 1);
+        KvxWriteInt32(out.data(), 1);
+        KvxWriteInt32(out.data() + 4, client.protectionNumber);
         return {kCodeDone, std::move(out), false};
     }
     const Table* table = TableOf(client);
@@ -714,12 +744,20 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeBadArgument, {}, false};
     if (id == kTransferFromSafeBox) {
         if (!m_config.protectionAnswer.empty()) {
-            if (a.protectionFailures >= 3)
+            const uint32_t now = host::GetTickCount();
+            if (a.protectionFailures > 0 && now - a.firstProtectionFailure >= kProtectionLockMs)
+                a.protectionFailures = 0;
+            if (a.protectionFailures >= kProtectionTries)
                 return {kCodeProtectionLocked, {}, false};
-            char answer[25];
-            CopyTextField(answer, sizeof answer, body.data() + 24, 24);
-            if (m_config.protectionAnswer != answer) {
-                ++a.protectionFailures;
+            // The number serves this one take, whatever its outcome.
+            const bool haveNumber = client.protectionNumberSet;
+            const int32_t number = client.protectionNumber;
+            client.protectionNumberSet = false;
+            client.protectionNumber = 0;
+            if (!haveNumber || !DigestMatches(body.data() + 24, number)) {
+                if (a.protectionFailures++ == 0)
+                    a.firstProtectionFailure = now;
+                KvxLog("request %d from %s refused: wrong protection digest", id, client.name.c_str());
                 return {kCodeBadArgument, {}, false};
             }
             a.protectionFailures = 0;
@@ -749,6 +787,8 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSafeBoxShort, {}, false};
     if (a.giftGamesLeft > 0)
         return {kCodeGiftGamesLeft, Words({a.giftGamesLeft}), false};
+    if (m_config.giftKeep > 0)
+        return {kCodeGiftKeep, Words({m_config.giftSilver, m_config.giftKeep}), false};
     if (static_cast<int64_t>(a.silver) - amount < m_config.roomMinSilver)
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;

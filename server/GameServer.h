@@ -16,6 +16,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ private:
         int32_t giftGamesLeft = 0;
         int32_t subsidyLeft = 0;
         int32_t protectionFailures = 0;
+        uint32_t firstProtectionFailure = 0;  // tick of the first failure of the current run
         uint32_t lastTableChange = 0;
         bool changedTable = false;
     };
@@ -107,6 +109,9 @@ private:
         bool onlooker = false;
         bool closing = false;
         int32_t matchUser = 0;  // the account of this client's match login
+        // The number of the last protection query, good for one take.
+        int32_t protectionNumber = 0;
+        bool protectionNumberSet = false;
     };
     struct Seat {
         int32_t userId = 0;  // 0: empty
@@ -161,6 +166,8 @@ private:
     Account& AccountOf(int32_t userId);
     Answer EnterGame(Client& client, const std::vector<uint8_t>& body);
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
+    // Whether the 24-byte text field holds the digest of the configured password and number.
+    bool DigestMatches(const uint8_t* field24, int32_t number) const;
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
@@ -200,6 +207,7 @@ private:
     ServerPlayerInfo RecordFor(const Table& table, int chair) const;
 
     ServerConfig m_config;
+    std::mt19937 m_protectionRandom{std::random_device{}()};
     std::atomic<bool> m_stop{false};
     host::SOCKET m_listener = host::INVALID_SOCKET;
     int m_port = 0;

@@ -105,6 +105,8 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->carryMin = static_cast<int32_t>(integer("Account", "CarryMin", c->carryMin));
     c->carryMax = static_cast<int32_t>(integer("Account", "CarryMax", c->carryMax));
     c->giftGames = static_cast<int32_t>(integer("Account", "GiftGames", c->giftGames));
+    c->giftSilver = static_cast<int32_t>(integer("Account", "GiftSilver", c->giftSilver));
+    c->giftKeep = static_cast<int32_t>(integer("Account", "GiftKeep", c->giftKeep));
     c->subsidyAmount = static_cast<int32_t>(integer("Account", "SubsidyAmount", c->subsidyAmount));
     c->subsidyPerDay = static_cast<int32_t>(integer("Account", "SubsidyPerDay", c->subsidyPerDay));
     c->subsidyBelow = static_cast<int32_t>(integer("Account", "SubsidyBelow", c->subsidyBelow));

@@ -37,6 +37,9 @@ struct ServerConfig {
     int32_t carryMin = 0;
     int32_t carryMax = 0;  // 0: no upper bound
     int32_t giftGames = 0;
+    // A deposit answers 60092 {giftSilver, giftKeep} while giftKeep > 0 (a gift that must stay).
+    int32_t giftSilver = 0;
+    int32_t giftKeep = 0;
     int32_t subsidyAmount = 500;
     int32_t subsidyPerDay = 3;
     int32_t subsidyBelow = 1000;

@@ -87,6 +87,7 @@ constexpr int32_t kOnLookOnPermission = 229570;
 // ---- result codes ----------------------------------------------------------------------------
 constexpr int32_t kCodeDone = 10;
 constexpr int32_t kCodeNoObject = 1000;
+constexpr int32_t kCodeNoProtection = 60000;  // the protection query: no password set
 constexpr int32_t kCodeFailed = 1010;
 constexpr int32_t kCodeBadArgument = 1011;
 constexpr int32_t kCodeWrongPassword = 1020;

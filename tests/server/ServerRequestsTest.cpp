@@ -96,7 +96,9 @@ TEST_F(ServerRequestsNet, CodesAndBodies)
     ASSERT_EQ(box.body.size(), 32u);
     EXPECT_EQ(WordAt(box.body, 0), 50000);
     EXPECT_EQ(WordAt(box.body, 8), 15000);
-    EXPECT_EQ(Ask(0, kQuerySafeBoxProtection, Words({11}, 76)).body.size(), 24u);
+    const auto noProtection = Ask(0, kQuerySafeBoxProtection, Words({11}, 76));
+    EXPECT_EQ(noProtection.code, kCodeNoProtection) << "no password set";
+    EXPECT_TRUE(noProtection.body.empty());
     const struct {
         const char* name;
         int32_t id;
