@@ -74,7 +74,7 @@ TableSnapshot* CGameLogic::GetStatus()
     return m_status.get();
 }
 
-void CGameLogic::InitTableStatus(TableSnapshot& status)
+void InitTableStatus(TableSnapshot& status)
 {
     std::memset(&status, 0, sizeof(status));
     status.tableSeat = -1;
@@ -83,6 +83,11 @@ void CGameLogic::InitTableStatus(TableSnapshot& status)
     FillMinusOne(status.trickIds, kTrickIdSlots);
     for (SeatRecord& seat : status.seats)
         seat.throwSeconds = 15;
+}
+
+void CGameLogic::InitTableStatus(TableSnapshot& status)
+{
+    ::InitTableStatus(status);
     std::fill(std::begin(m_entryOfId), std::end(m_entryOfId), static_cast<int16_t>(-1));
 }
 

@@ -141,6 +141,10 @@ static_assert(offsetof(TableSnapshot, history) == 6232, "");
 static_assert(offsetof(TableSnapshot, historyTotals) == 7192, "");
 static_assert(offsetof(TableSnapshot, seats) == 7240, "");
 
+// An empty table: all zero, then the table seat -1, level value 1, the hand and trick ids -1
+// and every seat's seconds to throw 15. The rules engine and the client's store share it.
+void InitTableStatus(TableSnapshot& status);
+
 // ---- game result ---------------------------------------------------------------------------
 
 struct GameResult {
