@@ -1,6 +1,10 @@
-// stand-in until CSubSystem lands (the side bar); the scene needs only the class.
+// stand-in until the frame's side bar lands (CSubSystem)
 #pragma once
 
 #include "engine/objects/LmArea.h"
 
-class CSubSystem : public CLmArea {};
+class CSubSystem : public CLmArea {
+public:
+    virtual void OnTableStatus() {}
+    virtual void RefreshMatchListBar() {}
+};
