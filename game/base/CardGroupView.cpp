@@ -15,9 +15,8 @@ struct MouseBinding {
     int32_t event;
 };
 constexpr MouseBinding kMouse[] = {
-    {kLmEvLeftDown, kCardEvLeftDown},   {kLmEvLeftUp, kCardEvLeftUp}, {kLmEvRightDown, kCardEvRightDown},
-    {kLmEvLeftDrag, kCardEvDrag},       {kLmEvMouseEnter, kCardEvEnter},
-    {kLmEvMouseLeave, kCardEvLeave},
+    {kLmEvLeftDown, kCardEvLeftDown}, {kLmEvLeftUp, kCardEvLeftUp},    {kLmEvRightDown, kCardEvRightDown},
+    {kLmEvLeftDrag, kCardEvDrag},     {kLmEvMouseEnter, kCardEvEnter}, {kLmEvMouseLeave, kCardEvLeave},
 };
 
 struct SizeClass {

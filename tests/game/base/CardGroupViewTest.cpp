@@ -123,7 +123,7 @@ TEST_F(CardGroupViewTest, StartValuesResetAndSelection)
 TEST_F(CardGroupViewTest, MouseGoesToMainGameWithTheCardAsFirstParameter)
 {
     Card* card = MakeCard<CCardGroupView>();
-    const int32_t pairs[][2] = {{kLmEvLeftDown, kCardEvLeftDown}, {kLmEvLeftUp, kCardEvLeftUp},
+    const int32_t pairs[][2] = {{kLmEvLeftDown, kCardEvLeftDown},   {kLmEvLeftUp, kCardEvLeftUp},
                                 {kLmEvRightDown, kCardEvRightDown}, {kLmEvLeftDrag, kCardEvDrag},
                                 {kLmEvMouseEnter, kCardEvEnter},    {kLmEvMouseLeave, kCardEvLeave}};
     for (const auto& p : pairs) {
