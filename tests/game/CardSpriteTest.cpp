@@ -56,7 +56,8 @@ TEST_F(CardSpriteTest, StartValuesAndReset)
 TEST_F(CardSpriteTest, DealStacks)
 {
     // Small back 50 x 68 at class 1; table (10, 20) 1000 x 700.
-    const int cases[][3] = {{0, 481, 336}, {80, 481, 376}, {81, 539, 336}, {84, 539, 336}, {85, 539, 338}, {161, 539, 376}};
+    const int cases[][3] = {{0, 481, 336},  {80, 481, 376}, {81, 539, 336},
+                            {84, 539, 336}, {85, 539, 338}, {161, 539, 376}};
     Sprite* s = MakeCard<CCardSprite>();
     for (const auto& c : cases) {
         s->position = c[0];
@@ -79,8 +80,8 @@ TEST_F(CardSpriteTest, HandPositionPerView)
         {3, 1, 1, 0, 0, 936, 363},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("view " + std::to_string(c.view) + " selected " + std::to_string(c.selected) + " revealed " +
-                     std::to_string(c.revealed) + " dealing " + std::to_string(c.dealing));
+        SCOPED_TRACE("view " + std::to_string(c.view) + " selected " + std::to_string(c.selected) +
+                     " revealed " + std::to_string(c.revealed) + " dealing " + std::to_string(c.dealing));
         Sprite* s = Place(kCardInHand, c.view, 2, 5);
         s->selected = c.selected;
         s->revealed = c.revealed;
@@ -161,7 +162,9 @@ TEST_F(CardSpriteTest, MarksOfTheOwnHand)
         double alpha;
         uint32_t blend;
     } cases[] = {
-        {0, 0, 0, 1.0, CCardSprite::kPlainBlend}, {1, 0, 0, 0.7, 0x50FF0000}, {0, 1, 1, 0.7, 0x50FF0000},
+        {0, 0, 0, 1.0, CCardSprite::kPlainBlend},
+        {1, 0, 0, 0.7, 0x50FF0000},
+        {0, 1, 1, 0.7, 0x50FF0000},
         {0, 0, 1, 0.9, 0x50FF0000},
     };
     for (const Case& c : cases) {

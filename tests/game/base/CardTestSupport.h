@@ -1,6 +1,6 @@
 #pragma once
 // The fixture of the card views' tests: the control fixture (headless display, fake clock, real
-// modules) with the generated skin's common package loaded and a recording "MainGame". Cards
+// modules) with the generated skin's common and frame packages loaded and a recording "MainGame". Cards
 // are made as TableCard<T>, which answers a fixed table rectangle and chair count.
 
 #include <string>
@@ -25,6 +25,7 @@ public:
     CardFixture()
     {
         loaded = resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/common.zvr");
+        loaded += resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/frame.zvr");
         mainGame = MakeOwner();
         mainGame->SetName("MainGame");
     }
