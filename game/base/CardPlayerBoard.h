@@ -12,6 +12,7 @@
 
 class CLmAnimation;
 class CLmCanvas;
+class CLmNumber;
 
 // Control events of the plate to its board.
 constexpr int32_t kBoardEvEnter = 80000001;
@@ -43,6 +44,20 @@ public:
     virtual void OnSeatCleared() {}
 
     // ---- the base's own ----
+    // Binds the board to a chair (nothing for -1): plate, rank badge, the plate's mouse events
+    // (hover to the board, presses to the frame scene with the user id), shown, OnSeatSet.
+    virtual void SetSeat(int chair);
+    // Empties the board: statuses, rest count and marks off, hidden, OnSeatCleared.
+    virtual void ClearSeat();
+    virtual int IsActive();
+    // plate: RedrawPlate; character: UpdateCharacterPicture's answer (else 0).
+    virtual int Refresh(int plate, int character);
+    // Draws the seat's character into the character picture (mirrored at the right-hand seats)
+    // and shows it; 1 when it did. Characters 0 and 1 have none: cleared, OnSeatCleared.
+    virtual int UpdateCharacterPicture();
+    virtual void HideAutoPlayMark();
+    // n <= 0 hides the rest-card number; else it takes n (the game decides when it shows).
+    virtual void SetRestCount(int n);
     virtual void SetTurnHighlight(int flag);
     virtual void ShowReady();
     virtual void ClearStatus();
@@ -63,6 +78,10 @@ public:
     // The number of chairs and the board's area (the frame's; tests give their own).
     virtual int GetChairCount();
     virtual void GetBoardRect(host::RECT* out);
+    // The character's 135 x 270 picture resource ("" when there is none).
+    virtual std::string GetCharacterResource(int characterId);
+    // Whether the view position sits on the right of the table for this many chairs.
+    static bool IsRightSeat(int chairs, int viewPosition);
 
     int GetChair() const { return chair_; }
     int GetViewPosition() const { return viewPosition_; }
@@ -78,7 +97,7 @@ protected:
     CLmObject* platePicture_ = nullptr;
     CLmAnimation* autoPlayMark_ = nullptr;
     CLmAnimation* statusPicture_ = nullptr;
-    CLmObject* restCount_ = nullptr;
+    CLmNumber* restCount_ = nullptr;
     int offline_ = 0;
     int hover_ = 0;
     CLmCanvas* characterPicture_ = nullptr;

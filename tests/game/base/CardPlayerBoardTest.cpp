@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmObjectModule.h"
+#include "tests/frame/core/FrameTestSupport.h"
 #include "tests/game/base/CardTestSupport.h"
 
 namespace {
@@ -110,6 +113,187 @@ TEST_F(CardPlayerBoardTest, HoverAndTurnRedrawThePlate)
     EXPECT_EQ(board->plateRedraws, 3);
     EXPECT_EQ(board->GetChair(), -1);
     EXPECT_EQ(board->GetViewPosition(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kFigureW = kCharacterWidth, kFigureH = kCharacterHeight;
+
+// A board with the parts the game's board makes: plate, character picture and mark.
+class SeatBoard : public TestBoard {
+public:
+    void Create(int viewPosition) override
+    {
+        SetViewIndex(viewPosition);
+        CLmObjectModule* m = GetObjectModule();
+        CLmCanvas* plate = m->CreateCanvas(120, 28, kLmNoColourKey, this);
+        plate->DrawRect(0, 0, 119, 27, 1, 0);
+        SetContent(plate, 0x1BC0EB);
+        platePicture_ = plate;
+        SetPos(200, 200);
+        MakeCharacterPicture();
+        LmFrameInfo mark{};
+        GetResFrame(&mark, "animation_AutoPlay", 0);
+        autoPlayMark_ = m->CreateAnimation(&mark, this);
+    }
+    void OnSeatSet() override { ++seatSet; }
+    void OnSeatCleared() override { ++seatCleared; }
+    std::string GetCharacterResource(int) override { return "TestFigure"; }
+    CLmAnimation* Mark() const { return autoPlayMark_; }
+    CLmObject* Plate() const { return platePicture_; }
+    int seatSet = 0;
+    int seatCleared = 0;
+};
+
+class SeatBoardTest : public cardtest::CardFixture {
+public:
+    SeatBoardTest()
+    {
+        scene = Add(new frametest::RecordingScene);
+        app.scene = scene;
+        for (int c = 0; c < 4; ++c) {
+            *app.GetSeatRecord(c) = frametest::Player(100 + c, c, "p");
+            app.GetSeatRecord(c)->characterNo = 5;
+        }
+        // An asymmetric figure: every column its own colour, the left third half transparent.
+        std::vector<uint32_t> px;
+        for (int y = 0; y < kFigureH; ++y)
+            for (int x = 0; x < kFigureW; ++x)
+                px.push_back((x < 45 ? 0x80000000u : 0xFF000000u) | uint32_t(x) << 16 | uint32_t(y & 0xFF));
+        AddPicture("TestFigure.pps", kFigureW, kFigureH, px);
+    }
+    SeatBoard* MakeSeat(int view, int chair = 1)
+    {
+        SeatBoard* b = Add(new SeatBoard);
+        b->Create(view);
+        b->SetSeat(chair);
+        return b;
+    }
+    std::vector<uint32_t> CharacterPixels(SeatBoard* b)
+    {
+        CLmCanvas* c = b->GetCharacterPicture();
+        return std::vector<uint32_t>(c->GetPixels(), c->GetPixels() + kFigureW * kFigureH);
+    }
+
+    frametest::TestApp app;
+    frametest::RecordingScene* scene = nullptr;
+};
+
+TEST_F(SeatBoardTest, SeatBindsPlateAndShowsBoard)
+{
+    SeatBoard* b = MakeSeat(0, 2);
+    EXPECT_EQ(b->GetChair(), 2);
+    EXPECT_EQ(b->IsShown(), 1);
+    EXPECT_EQ(b->seatSet, 1);
+    const struct {
+        int32_t trigger, target, event;
+        intptr_t p1;
+    } bindings[] = {
+        {kLmEvMouseEnter, b->GetId(), kBoardEvEnter, 0},
+        {kLmEvMouseLeave, b->GetId(), kBoardEvLeave, 0},
+        {kLmEvLeftDown, scene->GetId(), 80000047, 102},
+        {kLmEvRightDown, scene->GetId(), 80000048, 102},
+    };
+    for (const auto& want : bindings) {
+        const LmEvent* got = b->Plate()->FindBinding(want.trigger);
+        ASSERT_NE(got, nullptr) << want.trigger;
+        EXPECT_EQ(got->targetId, want.target);
+        EXPECT_EQ(got->eventId, want.event);
+        EXPECT_EQ(got->p1, want.p1);
+    }
+    // Hover through the real plate.
+    MoveTo(int(b->Plate()->GetX()), int(b->Plate()->GetY()));
+    RunFor(30);
+    EXPECT_EQ(b->GetHover(), 1);
+
+    b->ShowReady();
+    b->ClearSeat();
+    EXPECT_EQ(b->GetChair(), -1);
+    EXPECT_EQ(b->IsShown(), 0);
+    EXPECT_EQ(b->GetStatusPicture()->IsShown(), 0);
+    EXPECT_EQ(b->Plate()->FindBinding(kLmEvMouseEnter), nullptr);
+    EXPECT_EQ(b->seatCleared, 1);
+    // -1 is no chair: nothing changes.
+    b->SetSeat(-1);
+    EXPECT_EQ(b->seatSet, 1);
+}
+
+TEST_F(SeatBoardTest, RankBadgeFollowsTheMatchValue)
+{
+    const struct {
+        int match, flag, value;
+        bool shown;
+    } cases[] = {{0, 1, 3, false}, {1, 0, 3, false}, {1, 1, -1, false}, {1, 1, 0, true}, {1, 1, 7, true}};
+    for (const auto& c : cases) {
+        app.match = c.match;
+        app.GetChairRecord(1)->matchFlag = c.flag;
+        app.GetChairRecord(1)->matchValue = c.value;
+        SeatBoard* b = MakeSeat(1);
+        EXPECT_EQ(b->Mark()->IsShown(), c.shown ? 1 : 0) << c.match << c.flag << c.value;
+        if (c.shown) {
+            EXPECT_TRUE(Shows(b->Mark(), "bit_Duan", c.value));
+        }
+    }
+}
+
+TEST_F(SeatBoardTest, CharactersZeroAndOneShowNoPicture)
+{
+    for (int id : {0, 1}) {
+        app.GetSeatRecord(1)->characterNo = id;
+        SeatBoard* b = MakeSeat(0);
+        EXPECT_EQ(b->Refresh(0, 1), 0) << id;
+        EXPECT_EQ(b->IsActive(), 0) << id;
+        EXPECT_EQ(b->seatCleared, 1) << id;
+    }
+    app.GetSeatRecord(1)->characterNo = 5;
+    SeatBoard* b = MakeSeat(0);
+    EXPECT_EQ(b->Refresh(1, 1), 1);
+    EXPECT_EQ(b->IsActive(), 1);
+    EXPECT_EQ(b->Refresh(1, 0), 0);
+}
+
+TEST_F(SeatBoardTest, RightHandFiguresAreMirroredOnTheBoardsOwnCanvas)
+{
+    const LmFrameInfo shared = Frame("TestFigure");
+    const std::vector<uint8_t> sharedBefore(shared.image->pixels,
+                                            shared.image->pixels + shared.image->pixelBytes);
+    SeatBoard* plain = MakeSeat(0);
+    ASSERT_EQ(plain->UpdateCharacterPicture(), 1);
+    const std::vector<uint32_t> upright = CharacterPixels(plain);
+    ASSERT_NE(upright[0], upright[kFigureW - 1]);
+
+    const struct {
+        int chairs, view;
+        bool mirrored;
+    } cases[] = {{3, 0, false}, {3, 1, false}, {3, 2, true}, {4, 0, false},
+                 {4, 1, false}, {4, 2, true},  {4, 3, true}};
+    for (const auto& c : cases) {
+        SeatBoard* b = MakeSeat(c.view);
+        b->chairs = c.chairs;
+        ASSERT_EQ(b->UpdateCharacterPicture(), 1);
+        const std::vector<uint32_t> got = CharacterPixels(b);
+        int wrong = 0;
+        for (int y = 0; y < kFigureH; ++y)
+            for (int x = 0; x < kFigureW; ++x) {
+                const int from = c.mirrored ? kFigureW - 1 - x : x;
+                wrong += got[size_t(y) * kFigureW + x] != upright[size_t(y) * kFigureW + from];
+            }
+        EXPECT_EQ(wrong, 0) << c.chairs << " chairs, view " << c.view;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(shared.image->pixels, shared.image->pixels + shared.image->pixelBytes),
+              sharedBefore);
+}
+
+TEST_F(SeatBoardTest, BoardDeletedAfterItsChildren)
+{
+    SeatBoard* b = MakeSeat(0);
+    b->ShowReady();
+    const int32_t id = b->GetId();
+    ASSERT_TRUE(Exists(id));
+    // The module deletes the children first: the board's destructor must touch none (ASan).
+    core.UnloadAllModules();
 }
 
 }  // namespace
