@@ -11,7 +11,8 @@ constexpr uint32_t kHaloMask = 98466;  // follows the button's moves and visibil
 
 }  // namespace
 
-void CGlowSprite::Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags, uint32_t animationFlags)
+void CGlowSprite::Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags,
+                         uint32_t animationFlags)
 {
     CLmButton::Create(frames, record, flags, animationFlags);
     LmFrameInfo glow{};

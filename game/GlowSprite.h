@@ -13,7 +13,8 @@ public:
     ~CGlowSprite() override = default;
 
     int GetType() override { return 8; }
-    void Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags, uint32_t animationFlags) override;
+    void Create(const LmFrameInfo* frames, const LmEvent* record, uint32_t flags,
+                uint32_t animationFlags) override;
     void Show() override;
     void Hide() override;
     void OnHover() override;
