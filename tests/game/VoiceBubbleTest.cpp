@@ -36,7 +36,8 @@ public:
     }
     static std::vector<uint32_t> Pixels(CLmCanvas* c)
     {
-        return std::vector<uint32_t>(c->GetPixels(), c->GetPixels() + c->GetPixelWidth() * c->GetPixelHeight());
+        return std::vector<uint32_t>(c->GetPixels(),
+                                     c->GetPixels() + c->GetPixelWidth() * c->GetPixelHeight());
     }
 };
 
