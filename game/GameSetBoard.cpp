@@ -104,7 +104,8 @@ void CGameSetBoard::ShowSettings()
     const struct {
         CLmCheckBox* box;
         int state;
-    } boxes[] = {{sound_, s.soundEffect}, {music_, s.music}, {lookOn_, s.rejectLookOn}, {dialect_, s.dialectVoice}};
+    } boxes[] = {
+        {sound_, s.soundEffect}, {music_, s.music}, {lookOn_, s.rejectLookOn}, {dialect_, s.dialectVoice}};
     for (const auto& b : boxes)
         if (b.box)
             b.box->SetState(b.state ? 1 : 0);

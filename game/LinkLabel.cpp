@@ -4,6 +4,11 @@
 
 void CLinkLabel::OnStateChanged(int look)
 {
+    // Pressed (the hover look inverted) and unknown looks are the menu line's own.
+    if (look != kLookNormal && look != kLookHover && look != kLookDisabled) {
+        CLmMenuItem::OnStateChanged(look);
+        return;
+    }
     CLmCanvas* c = GetCanvas();
     if (!c)
         return;
@@ -22,10 +27,6 @@ void CLinkLabel::OnStateChanged(int look)
         c->DrawText(0, 3, Text().c_str());
         c->Tint(kHoverTint, 0.2);
         c->DrawBorder(kHoverBorder, 1);
-        break;
-    case kLookPressed:
-        c->SetAlpha(1.0);
-        c->InvertRect(0, 0, int(c->GetWidth()), int(c->GetHeight()));
         break;
     case kLookDisabled:
         c->Clear();

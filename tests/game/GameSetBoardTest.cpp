@@ -26,8 +26,8 @@ public:
     }
     static int States(CGameSetBoard* b)
     {
-        return b->MusicBox()->GetState() * 1000 + b->SoundBox()->GetState() * 100 + b->DialectBox()->GetState() * 10 +
-               b->LookOnBox()->GetState();
+        return b->MusicBox()->GetState() * 1000 + b->SoundBox()->GetState() * 100 +
+               b->DialectBox()->GetState() * 10 + b->LookOnBox()->GetState();
     }
     // The centre of row k (0 music, 1 sound, 2 dialect, 3 look-on): its label, its box.
     static int RowY(int k) { return 300 - 105 + 45 + 35 * k; }
