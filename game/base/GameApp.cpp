@@ -27,6 +27,22 @@ CGameApp::CGameApp() : CCardGameApp("pxjt", 21561, 3, 2) {}
 
 CGameApp::~CGameApp() = default;
 
+void CGameApp::SetWindowClasses(MainWindowFactory window, SceneFactory scene)
+{
+    windowClass_ = window;
+    sceneClass_ = scene;
+}
+
+CLumetraWnd* CGameApp::NewMainWindow()
+{
+    return windowClass_ ? windowClass_() : CCardGameApp::NewMainWindow();
+}
+
+CFrameSceneBase* CGameApp::CreateScene()
+{
+    return sceneClass_ ? sceneClass_() : CCardGameApp::CreateScene();
+}
+
 void CGameApp::LoadGameSettings()
 {
     GetGameSettings() = ReadGameSettings(GetGameIniPath());
