@@ -8,6 +8,7 @@
 #include "frame/core/MainGameBase.h"
 #include "host/Window.h"
 #include "rules/TableUtil.h"
+#include "util/KvxLog.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ host::BOOL CGameApp::InitInstance()
             host::PostMessage(window->GetSafeHwnd(), kMsgStartTable, 0, 0);
     }
     if (IsReplayMode()) {
+        KvxLog("replay mode: %s", GetReplayFilePath().c_str());
         SetTablePlayerCount(kSampleSeats);
         if (window)
             host::PostMessage(window->GetSafeHwnd(), kMsgStartTable, 0, 0);
