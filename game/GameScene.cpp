@@ -25,9 +25,14 @@ int HeightOf(const LmFrameInfo& info)
 }  // namespace
 
 const char* const CGameScene::kPackages[kPackageCount] = {
-    "skins\\frame.zvr",          "skins\\common.zvr",          "skins\\peiyin.zvr",
-    "skins\\checkin.zvr",        "skins\\聊天框资源包.zvr",    "skins\\zvface_pippolin.zvr",
-    "skins\\zvfaces_pippolin.zvr", "skins\\exchact.zvr",
+    "skins\\frame.zvr",
+    "skins\\common.zvr",
+    "skins\\peiyin.zvr",
+    "skins\\checkin.zvr",
+    "skins\\聊天框资源包.zvr",
+    "skins\\zvface_pippolin.zvr",
+    "skins\\zvfaces_pippolin.zvr",
+    "skins\\exchact.zvr",
 };
 
 CFrameSceneBase* CGameScene::NewScene()

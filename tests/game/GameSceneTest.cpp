@@ -62,7 +62,8 @@ protected:
         fs::create_directories(folder_);
         host::SetDataFolder(folder_);
         if (withSkin)
-            fs::copy(fs::path(LM_SKIN_DIR) / "skins", fs::path(folder_) / "skins", fs::copy_options::recursive);
+            fs::copy(fs::path(LM_SKIN_DIR) / "skins", fs::path(folder_) / "skins",
+                     fs::copy_options::recursive);
         ASSERT_TRUE(host::InitDisplay(host::DisplayKind::kHeadless));
         ASSERT_TRUE(host::SetHeadlessScreen(w, h));
         app_ = std::make_unique<CGameApp>();
