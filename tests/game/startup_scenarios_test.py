@@ -156,10 +156,11 @@ class StartupScenarios(unittest.TestCase):
         self.assertFalse([n for n in os.listdir(folder) if n.startswith("TableServer")])
 
     def test_every_start_runs_on_the_skin_and_the_platform_root(self):
-        replay = os.path.join(RUNS, "round.qzrep")
-        os.makedirs(RUNS, exist_ok=True)
-        with open(replay, "wb") as f:
-            f.write(b"replay")
+        # A table game's replay as replaygen writes it.
+        fixtures = os.path.join(RUNS, "replays")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "replaygen", "replaygen.py"), "--out", fixtures],
+                       check=True, timeout=60)
+        replay = os.path.join(fixtures, "table.qzrep")
         # name, tools/run options, its smoke line, whether hall and server run
         starts = [
             ("skin_hall", ["--smoke"], "run: smoke ok", True),
