@@ -9,6 +9,7 @@ screenshot_x11_test.py BUILD_DIR RUNS_DIR
 """
 
 import os
+import random
 import re
 import shutil
 import struct
@@ -95,7 +96,10 @@ def check_table(rows, w, h):
 
 
 def free_display():
-    for n in range(90, 200):
+    # Parallel runs of many trees share the machine's displays: start at a random number.
+    base = 200 + random.randrange(3000)
+    for k in range(400):
+        n = base + 7 * k
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
             return n
     return None
