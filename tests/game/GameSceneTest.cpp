@@ -124,6 +124,18 @@ TEST_F(GameSceneTest, TheGameClassesMakeTheWindowAndSceneWithTheSkinsPackages)
     EXPECT_EQ(scene->GetSideBarShownWidth(), 282);
 }
 
+TEST_F(GameSceneTest, OnAnEightHundredPixelScreenTheSideBarStaysFoldedOutsideTheView)
+{
+    // The children set the side bar's widths after the frame folded it for the small screen.
+    Start(800, 600, true);
+    host::RECT table{}, side{};
+    GetMainGameRect(&table);
+    GetSubSystemRect(&side);
+    EXPECT_EQ(table.left, 4);
+    EXPECT_EQ(table.right, 800 - 4 - 6) << "up to the splitter";
+    EXPECT_EQ(side.left, 800) << "outside the view";
+}
+
 TEST_F(GameSceneTest, WithoutTheGameClassesTheFramesWindowHasNoBar)
 {
     Start(1280, 1024, true, false);
