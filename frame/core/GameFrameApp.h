@@ -112,6 +112,9 @@ public:
     // The frame's main window over the work area with the scene of CreateScene; FALSE when the
     // window or the engine cannot start.
     virtual host::BOOL CreateMainWindow();
+    // The window object CreateMainWindow creates: the frame's main window; a game gives its own
+    // class derived from it.
+    virtual CLumetraWnd* NewMainWindow();
     // The empty scene; the frame panels' application and the game make theirs.
     virtual CFrameSceneBase* CreateScene();
     virtual int GetChairCount() = 0;

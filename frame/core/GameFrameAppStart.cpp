@@ -182,10 +182,19 @@ void CGameFrameApp::RefuseTable(const std::string& text)
         host::PostMessage(mainWindow_->GetSafeHwnd(), host::WM_CLOSE, 0, 0);
 }
 
+CLumetraWnd* CGameFrameApp::NewMainWindow()
+{
+    return CGameFrameWnd::CreateObject();
+}
+
 host::BOOL CGameFrameApp::CreateMainWindow()
 {
     SetRegistryKey(GetGameName());
-    auto* window = static_cast<CGameFrameWnd*>(CGameFrameWnd::CreateObject());
+    auto* window = dynamic_cast<CGameFrameWnd*>(NewMainWindow());
+    if (!window) {
+        KvxLog("main window: no window object");
+        return host::FALSE;
+    }
     const int width = host::GetSystemMetrics(host::SM_CXSCREEN);
     // The window takes the work area in Create; this rectangle is what is asked for.
     const int height = host::GetSystemMetrics(host::SM_CYSCREEN) - 2 * kCaptionHeight;

@@ -59,6 +59,8 @@ public:
     virtual void StartKeepAlive() { StartKeepAliveTimer(60); }
     virtual void OnConnectionLost();
     virtual void OnPlayerLeftGameOver(const HallPlayerLeft& record);
+    // Reserved for a game's bar under the caption: none here.
+    virtual void* GetDialogBar() { return nullptr; }
 
     int IsLiveAtTable() const { return liveAtTable_; }
     void SetLiveAtTable(int live) { liveAtTable_ = live ? 1 : 0; }

@@ -8,6 +8,7 @@
 #include "frame/core/MainGameBase.h"
 #include "host/Window.h"
 #include "rules/TableUtil.h"
+#include "util/KvxLog.h"
 
 namespace {
 
@@ -26,6 +27,22 @@ void CopyText(char* field, size_t size, const char* text)
 CGameApp::CGameApp() : CCardGameApp("pxjt", 21561, 3, 2) {}
 
 CGameApp::~CGameApp() = default;
+
+void CGameApp::SetWindowClasses(MainWindowFactory window, SceneFactory scene)
+{
+    windowClass_ = window;
+    sceneClass_ = scene;
+}
+
+CLumetraWnd* CGameApp::NewMainWindow()
+{
+    return windowClass_ ? windowClass_() : CCardGameApp::NewMainWindow();
+}
+
+CFrameSceneBase* CGameApp::CreateScene()
+{
+    return sceneClass_ ? sceneClass_() : CCardGameApp::CreateScene();
+}
 
 void CGameApp::LoadGameSettings()
 {
@@ -138,6 +155,7 @@ host::BOOL CGameApp::InitInstance()
             host::PostMessage(window->GetSafeHwnd(), kMsgStartTable, 0, 0);
     }
     if (IsReplayMode()) {
+        KvxLog("replay mode: %s", GetReplayFilePath().c_str());
         SetTablePlayerCount(kSampleSeats);
         if (window)
             host::PostMessage(window->GetSafeHwnd(), kMsgStartTable, 0, 0);

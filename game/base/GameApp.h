@@ -24,6 +24,15 @@ public:
     // The settings written back, then the frame's shut-down.
     int ExitInstance() override;
 
+    // The main window's class and its scene's (game/GameClasses.h sets the game's own); until
+    // set, the frame's main window and no scene.
+    using MainWindowFactory = CLumetraWnd* (*)();
+    using SceneFactory = CFrameSceneBase* (*)();
+    void SetWindowClasses(MainWindowFactory window, SceneFactory scene);
+    CLumetraWnd* NewMainWindow() override;
+    // The scene of the main window; null when it could not be made.
+    CFrameSceneBase* CreateScene() override;
+
     int GetChairCount() override { return 4; }
     CGameNotifySink* GetNotifySink() override { return &handler_; }
     CGameConnection* GetConnection() override { return &channel_; }
@@ -64,4 +73,6 @@ private:
     CGameRequestChannel channel_;
     CGameNotifyHandler handler_;
     CTableStateStore store_;
+    MainWindowFactory windowClass_ = nullptr;
+    SceneFactory sceneClass_ = nullptr;
 };

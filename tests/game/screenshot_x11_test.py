@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The client on a real X server (Xvfb): while the version check waits 4 s the wait notice is
 shown in the middle of the screen and its bar moves (the waiting UI thread keeps it drawn); once
-the client entered, its borderless window covers the work area, carries the game's icon and
-the notice is gone. imagemagick's import takes the screenshots (left in RUNS_DIR/x11).
+the client entered, its borderless window covers the work area, carries the game's icon, is
+drawn from the skin with the table's halo three sevenths down the table area, and the notice is
+gone. imagemagick's import takes the screenshots (left in RUNS_DIR/x11).
 
 screenshot_x11_test.py BUILD_DIR RUNS_DIR
 """
@@ -59,6 +60,39 @@ def read_png(path):
         rows.append([tuple(cur[i:i + 3]) for i in range(0, stride, bpp)])
         prev = cur
     return width, height, rows
+
+
+def check_table(rows, w, h):
+    """The window is drawn from the skin, and the table's halo is centred at (L + W/2, T + 3H/7)
+    of the table area. The area: 4 px in from the left and bottom, below the 25 px caption strip,
+    up to the splitter (the skin's, 6 px) left of the 250 px side bar and its 4 px edge."""
+    green = (0x22, 0xB1, 0x4C)  # what a frame piece without its picture shows
+    caption = [rows[10][x] for x in range(0, w, 7)]
+    if sum(1 for p in caption if p == green) > len(caption) // 2:
+        return "the caption is plain green: the window is not on the skin"
+    left, top, right, bottom = 4, 25, w - 250 - 4 - 6, h - 4
+    want_x = left + (right - left) // 2
+    want_y = top + 3 * (bottom - top) // 7
+    # The table pattern tiles every 64 px: its average over a 64 x 64 box is the same
+    # everywhere, so the box averages peak where the halo's centre is.
+    box = 64
+    integral = [[0] * (w + 1) for _ in range(h + 1)]
+    for y in range(h):
+        run_sum, row, above, here = 0, rows[y], integral[y], integral[y + 1]
+        for x in range(w):
+            r, g, b = row[x]
+            run_sum += r + g + b
+            here[x + 1] = above[x + 1] + run_sum
+    best, at = -1, None
+    margin = 48  # clear of the table's corner pieces
+    for y in range(top + margin, bottom - margin - box):
+        for x in range(left + margin, right - margin - box):
+            s = integral[y + box][x + box] - integral[y][x + box] - integral[y + box][x] + integral[y][x]
+            if s > best:
+                best, at = s, (x + box // 2, y + box // 2)
+    if at is None or abs(at[0] - want_x) > 3 or abs(at[1] - want_y) > 3:
+        return f"the halo's centre is at {at}, not at ({want_x}, {want_y})"
+    return None
 
 
 def free_display():
@@ -155,6 +189,10 @@ def main():
         hints = re.search(r"_MOTIF_WM_HINTS\(\w+\) = (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+)", props)
         if not hints or not int(hints.group(1), 16) & 2 or int(hints.group(3), 16) != 0:
             print(f"the main window is not borderless:\n{props[-400:]}")
+            return 1
+        problem = check_table(entered, w, h)
+        if problem:
+            print(problem)
             return 1
         print(f"screenshots in {runs}: notice {centre} at the centre while waiting, then the window")
         return 0

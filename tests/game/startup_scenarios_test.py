@@ -155,6 +155,35 @@ class StartupScenarios(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "hallsim.log")))
         self.assertFalse([n for n in os.listdir(folder) if n.startswith("TableServer")])
 
+    def test_every_start_runs_on_the_skin_and_the_platform_root(self):
+        # A table game's replay as replaygen writes it.
+        fixtures = os.path.join(RUNS, "replays")
+        subprocess.run([sys.executable, os.path.join(ROOT, "tools", "replaygen", "replaygen.py"), "--out", fixtures],
+                       check=True, timeout=60)
+        replay = os.path.join(fixtures, "table.qzrep")
+        # name, tools/run options, its smoke line, whether hall and server run
+        starts = [
+            ("skin_hall", ["--smoke"], "run: smoke ok", True),
+            ("skin_offline", ["--offline", "--smoke"], "run: offline ok", False),
+            ("skin_replay", ["--replay", replay, "--smoke"], "run: replay ok", False),
+        ]
+        for name, options, line, chain in starts:
+            with self.subTest(name):
+                folder, result = run_chain(name, options)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(line, result.stdout)
+                client = read_logs(folder, "Game")
+                self.assertNotIn("scene: package", client)
+                self.assertNotIn("no TableHalo", client)
+                self.assertEqual("replay mode: " in client, name == "skin_replay", client)
+                # The launcher's ini names the platform root, which holds the skin's characters.
+                with open(os.path.join(folder, "system", "wvtn.ini"), encoding="utf-8") as f:
+                    ini = f.read()
+                self.assertIn("ExePath=" + os.path.join(folder, "platform", ""), ini)
+                self.assertTrue(os.path.isdir(os.path.join(folder, "platform", "Share", "Image", "Character", "0")))
+                self.assertEqual(os.path.exists(os.path.join(folder, "hallsim.log")), chain)
+                self.assertEqual(bool([n for n in os.listdir(folder) if n.startswith("TableServer")]), chain)
+
     def test_success_enters_and_the_watchdog_ends_the_client(self):
         folder, result = run_chain("success", ["--smoke"])
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
