@@ -297,8 +297,9 @@ void CInputBar::AddQuickPhrase(const char* text)
     }
     m_phrases.push_back(text);
     LmEvent click;
+    // The menu travels as its id: the side bar finds it, or nothing once it is gone.
     MakeEvent(click, SideBarId(), kInputBarPhrase, reinterpret_cast<intptr_t>(m_phrases.back().c_str()),
-              reinterpret_cast<intptr_t>(menu));
+              menu->GetId());
     menu->AddItem(m_phrases.back().c_str(), &click, kPhraseColour, 0);
 }
 

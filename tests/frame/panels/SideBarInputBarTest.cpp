@@ -1,0 +1,64 @@
+// The side bar over the real input bar: the events each side fires mean what the other does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/objects/LmButton.h"
+#include "engine/objects/LmPopupMenu.h"
+#include "engine/objects/LmRichEdit.h"
+#include "engine/objects/LmTextButton.h"
+#include "frame/panels/InputBar.h"
+#include "tests/frame/panels/SidePanelTestSupport.h"
+
+namespace {
+
+class SideBarInputBarTest : public sidetest::SideFixture {
+public:
+    SideBarInputBarTest()
+    {
+        MakeSideBar();
+        bar = dynamic_cast<CInputBar*>(root->FindObjectByName("InputBar"));
+    }
+    CInputBar* bar = nullptr;
+};
+
+TEST_F(SideBarInputBarTest, PickedPhraseIsSentAndItsMenuCloses)
+{
+    ASSERT_NE(bar, nullptr);
+    CLmPopupMenu* menu = bar->GetPhraseMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItemCount(), 10);
+    bar->TogglePhraseMenu();
+    ASSERT_TRUE(menu->IsShown());
+    LmEvent click = menu->GetItemAt(3)->GetClickRecord();
+    root->SendEvent(&click);
+    ASSERT_EQ(connection.sent.size(), 1u);
+    EXPECT_EQ(connection.sent.back(), "晕，打错牌啦!");
+    EXPECT_FALSE(menu->IsShown()) << "the side bar hides the menu the item names";
+}
+
+TEST_F(SideBarInputBarTest, SendButtonAndEmoticonsWorkOnTheRealEdit)
+{
+    ASSERT_NE(bar, nullptr);
+    CLmRichEdit* edit = bar->GetEdit();
+    ASSERT_NE(edit, nullptr);
+
+    // An emoticon into an empty entry goes out at once; into one holding text it is inserted.
+    Send(80000073, reinterpret_cast<intptr_t>("#打牌"));
+    ASSERT_EQ(connection.sent.size(), 1u);
+    EXPECT_EQ(connection.sent.back(), "#打牌");
+    clock.AdvanceMs(3000);
+    bar->InsertInputText("你好");
+    Send(80000073, reinterpret_cast<intptr_t>("#打牌"));
+    EXPECT_EQ(connection.sent.size(), 1u);
+    EXPECT_EQ(edit->GetText(), "你好#打牌");
+
+    // The send button's event submits the entry; the line goes out and the entry empties.
+    LmEvent click = bar->GetSendButton()->GetClickRecord();
+    root->SendEvent(&click);
+    ASSERT_EQ(connection.sent.size(), 2u);
+    EXPECT_EQ(connection.sent.back(), "你好#打牌");
+    EXPECT_EQ(edit->GetText(), "");
+}
+
+}  // namespace
