@@ -8,13 +8,15 @@
 #include "engine/objects/LmRichEdit.h"
 #include "engine/objects/LmTextButton.h"
 #include "frame/panels/InputBar.h"
+#include "frame/panels/PopupMenu.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
 
 namespace {
 
 class SideBarInputBarTest : public sidetest::SideFixture {
 public:
-    SideBarInputBarTest()
+    // The side bar over (500, 0, 800, 600) with its own input bar.
+    void Make()
     {
         MakeSideBar();
         bar = dynamic_cast<CInputBar*>(root->FindObjectByName("InputBar"));
@@ -24,6 +26,7 @@ public:
 
 TEST_F(SideBarInputBarTest, PickedPhraseIsSentAndItsMenuCloses)
 {
+    Make();
     ASSERT_NE(bar, nullptr);
     CLmPopupMenu* menu = bar->GetPhraseMenu();
     ASSERT_NE(menu, nullptr);
@@ -39,6 +42,7 @@ TEST_F(SideBarInputBarTest, PickedPhraseIsSentAndItsMenuCloses)
 
 TEST_F(SideBarInputBarTest, SendButtonAndEmoticonsWorkOnTheRealEdit)
 {
+    Make();
     ASSERT_NE(bar, nullptr);
     CLmRichEdit* edit = bar->GetEdit();
     ASSERT_NE(edit, nullptr);
@@ -59,6 +63,28 @@ TEST_F(SideBarInputBarTest, SendButtonAndEmoticonsWorkOnTheRealEdit)
     ASSERT_EQ(connection.sent.size(), 2u);
     EXPECT_EQ(connection.sent.back(), "你好#打牌");
     EXPECT_EQ(edit->GetText(), "");
+}
+
+TEST_F(SideBarInputBarTest, QuickDepositMenuStandsOverTheInputBarAtTheSideBarsRightEdge)
+{
+    app.RoomRecord().roomFlags = kRoomFlagSilver;
+    app.RoomRecord().roomOptions = kRoomOptionQuickDeposit;
+    Make();
+    ASSERT_NE(bar, nullptr);
+    CPopupMenu* menu = bar->GetQuickDepositMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* safeBox = dynamic_cast<CLmButton*>(root->FindObjectByName("系统栏划银按钮"));
+    ASSERT_NE(safeBox, nullptr);
+
+    // The safe-box button opens it: right edge 50 px in from the side bar's, bottom on the bar.
+    Send(19840399);
+    ASSERT_TRUE(menu->IsShown());
+    EXPECT_TRUE(safeBox->IsHeld());
+    EXPECT_DOUBLE_EQ(menu->GetRight(), 800 - 50);
+    EXPECT_DOUBLE_EQ(menu->GetBottom(), 600 - sidetest::kInputHeight);
+    Send(19840399);
+    EXPECT_FALSE(menu->IsShown());
+    EXPECT_FALSE(safeBox->IsHeld());
 }
 
 }  // namespace
