@@ -20,6 +20,7 @@
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/BoxPicture.h"
 #include "frame/panels/PopupMenu.h"
+#include "frame/panels/SubSystem.h"
 #include "host/Profile.h"
 
 namespace {
@@ -297,8 +298,9 @@ void CInputBar::AddQuickPhrase(const char* text)
     }
     m_phrases.push_back(text);
     LmEvent click;
+    // The menu travels as its id: the side bar finds it, or nothing once it is gone.
     MakeEvent(click, SideBarId(), kInputBarPhrase, reinterpret_cast<intptr_t>(m_phrases.back().c_str()),
-              reinterpret_cast<intptr_t>(menu));
+              menu->GetId());
     menu->AddItem(m_phrases.back().c_str(), &click, kPhraseColour, 0);
 }
 
@@ -375,9 +377,18 @@ void CInputBar::ShowQuickDepositMenu(int show)
         if (button)
             button->SetHeld(1);
         SetFocusObject(menu->GetId());
-        if (CLmObject* side = FindObjectByName("SubSystem"))
-            menu->SetPos(side->GetRight() - menu->GetWidth() / 2 - 50,
-                         side->GetBottom() - GetHeight() - menu->GetHeight() / 2);
+        if (CLmObject* side = FindObjectByName("SubSystem")) {
+            // The side bar is an area: its rectangle, not its object's size, is where it stands.
+            double right = side->GetRight(), bottom = side->GetBottom(), input = GetHeight();
+            if (auto* sideBar = dynamic_cast<CSubSystem*>(side)) {
+                host::RECT r{};
+                sideBar->GetRect(&r);
+                right = r.right;
+                bottom = r.bottom;
+                input = sideBar->GetInputBarHeight();
+            }
+            menu->SetPos(right - menu->GetWidth() / 2 - 50, bottom - input - menu->GetHeight() / 2);
+        }
         menu->Show();
         menu->LayoutItems();
     } else if (show) {

@@ -19,7 +19,7 @@ class CPopupMenu;
 constexpr int32_t kInputBarSendClicked = 80000075;  // to "SubSystem"
 constexpr int32_t kInputBarSubmitted = 80000076;    // to "SubSystem", p1 = a heap copy (receiver frees)
 constexpr int32_t kInputBarQuickChat = 80000077;    // to "SubSystem"
-constexpr int32_t kInputBarPhrase = 80000078;       // to "SubSystem", p1 = phrase, p2 = the menu
+constexpr int32_t kInputBarPhrase = 80000078;       // to "SubSystem", p1 = phrase, p2 = the menu's id
 constexpr int32_t kInputBarSafeBoxItem = 80000079;
 constexpr int32_t kInputBarSetSilverItem = 80000080;
 constexpr int32_t kInputBarPresetItem = 80000081;  // p1 = preset index 0-5

@@ -192,7 +192,7 @@ TEST_F(InputBarTest, ThirtyPhrasesKeepTheirTextsAndTheMenuOpensAboveTheButton)
     ASSERT_EQ(menu->GetItemCount(), 30);
     for (int i = 0; i < 30; ++i) {
         LmEvent click = menu->GetItemAt(i)->GetClickRecord();
-        EXPECT_EQ(click.p2, reinterpret_cast<intptr_t>(menu));
+        EXPECT_EQ(click.p2, menu->GetId());
         root->SendEvent(&click);
     }
     EXPECT_EQ(phrases, added) << "each item's text stayed where its click points";

@@ -57,7 +57,8 @@ public:
             return 1;
         case kInputBarPhrase:
             log_->phrases.push_back(reinterpret_cast<const char*>(e->p1));
-            reinterpret_cast<CLmObject*>(e->p2)->Hide();
+            if (CLmObject* menu = FindObjectById(int32_t(e->p2)))
+                menu->Hide();
             return 1;
         case kEmoticonLeftPick:
             log_->emoticons.push_back(reinterpret_cast<const char*>(e->p1));
