@@ -19,7 +19,9 @@
 #include "frame/core/GameConnection.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/BoxPicture.h"
+#include "frame/panels/NumKeyPadDlg.h"
 #include "frame/panels/PopupMenu.h"
+#include "frame/panels/SafeBoxDlg.h"
 #include "frame/panels/SubSystem.h"
 #include "host/Profile.h"
 
@@ -232,6 +234,35 @@ void CInputBar::Layout()
         send->Update();
     }
     Update();
+    // The safe-box dialogs stay in the middle of a resized view.
+    for (const char* name : {"SafeBoxDlg", "SetDepositDlg", "NumKeyPadDlg"}) {
+        auto* dialog = dynamic_cast<CSafeBoxDialog*>(FindObjectByName(name));
+        if (!dialog || !dialog->IsShown())
+            continue;
+        dialog->CentreOnView();
+        if (auto* box = dynamic_cast<CSafeBoxDlg*>(dialog))
+            box->CenterTransferDialogs();
+    }
+}
+
+void CInputBar::OpenSafeBox()
+{
+    ::OpenSafeBox(this);
+}
+
+void CInputBar::ShowSetDepositDlg()
+{
+    ::ShowSetDepositDlg(this, m_presets);
+}
+
+void CInputBar::ShowKeypad(int show, int number, int mode)
+{
+    ShowProtectionKeypad(this, show, number, mode);
+}
+
+int CInputBar::GetKeypadDigest()
+{
+    return TakeKeypadDigest(this);
 }
 
 int CInputBar::AddSystemButton(CLmObject* object)
@@ -549,9 +580,15 @@ int CInputBar::OnEvent(LmEvent* event)
         return 0;
     switch (event->eventId) {
     case kInputBarSafeBoxItem:
-    case kInputBarSetSilverItem:
-        // The safe-box dialogs open from here once they exist; the menu closes either way.
+        OpenSafeBox();
         ShowQuickDepositMenu(0);
+        return 1;
+    case kInputBarSetSilverItem:
+        ShowSetDepositDlg();
+        ShowQuickDepositMenu(0);
+        return 1;
+    case kInputBarKeypadDone:
+        TakeToAmount(m_targetAmount, GetKeypadDigest());
         return 1;
     case kInputBarPresetItem:
         if (event->p1 >= 0 && event->p1 < kPresets) {

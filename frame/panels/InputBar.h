@@ -47,11 +47,15 @@ public:
     virtual void TogglePhraseMenu();
     virtual void CreateQuickDepositMenu(int width, int itemHeight);
     virtual void ShowQuickDepositMenu(int show);
-    // The keypad belongs to the safe box; without one it shows nothing.
-    virtual void ShowKeypad(int /*show*/, int /*number*/, int /*mode*/) {}
+    // The balance request, then the safe-box dialog.
+    virtual void OpenSafeBox();
+    // The six-preset dialog.
+    virtual void ShowSetDepositDlg();
+    // Opens (made on first use) or hides the protection keypad.
+    virtual void ShowKeypad(int show, int number, int mode);
     virtual void TakeToAmount(int target, int digest);
-    // 0 while there is no keypad.
-    virtual int GetKeypadDigest() { return 0; }
+    // The keypad's last digest (read once), 0 while there is no keypad.
+    virtual int GetKeypadDigest();
     virtual void LoadDepositPresets();
     virtual void UpdatePresetItems();
     virtual void SetSilverTo(int target);

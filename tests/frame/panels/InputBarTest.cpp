@@ -18,7 +18,9 @@
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/panels/InputBar.h"
+#include "frame/panels/NumKeyPadDlg.h"
 #include "frame/panels/PopupMenu.h"
+#include "frame/panels/SafeBoxDlg.h"
 #include "host/Notice.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
@@ -485,6 +487,38 @@ TEST_F(InputBarSilverNetTsan, AClickDuringTheWaitStartsNoSecondRequest)
     int32_t silver = 0;
     std::memcpy(&silver, balance + 8, 4);
     EXPECT_EQ(silver, 4000);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's two last items open the safe-box dialogs, and the keypad's OK takes the silver.
+TEST_F(InputBarDepositTest, MenuItemsOpenTheSafeBoxDialogs)
+{
+    CInputBar* bar = MakeBar(200);
+    bar->CreateQuickDepositMenu(100, 20);
+    CPopupMenu* menu = bar->GetQuickDepositMenu();
+    ASSERT_NE(menu, nullptr);
+    bar->ShowQuickDepositMenu(1);
+    LmEvent setSilver{};
+    setSilver.targetId = bar->GetId();
+    setSilver.eventId = kInputBarSetSilverItem;
+    EXPECT_EQ(bar->OnEvent(&setSilver), 1);
+    auto* presets = dynamic_cast<CSetDepositDlg*>(bar->FindObjectByName("SetDepositDlg"));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_TRUE(presets->IsShown());
+    EXPECT_EQ(std::vector<int>(presets->GetValues(), presets->GetValues() + 6),
+              std::vector<int>(bar->GetPresets(), bar->GetPresets() + 6));
+    EXPECT_FALSE(menu->IsShown());
+
+    bar->ShowKeypad(1, 1234, 1);
+    auto* keypad = dynamic_cast<CNumKeyPadDlg*>(bar->FindObjectByName("NumKeyPadDlg"));
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_TRUE(keypad->IsShown());
+    bar->ShowKeypad(0, 0, 0);
+    EXPECT_FALSE(keypad->IsShown());
+    EXPECT_EQ(bar->GetKeypadDigest(), 0);  // nothing entered
 }
 
 }  // namespace
