@@ -37,6 +37,7 @@ public:
     void Show() override;
     void Hide() override;
 
+    using CLmDialogPanel::Create;  // the panel's skin builder stays reachable
     virtual void Create(int number);
     virtual void SetNumber(int number) { m_number = number; }
     virtual void SetMode(int mode) { m_mode = mode; }

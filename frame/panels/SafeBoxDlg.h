@@ -24,6 +24,7 @@ public:
 
     int OnEvent(LmEvent* event) override;
 
+    using CLmDialogPanel::Create;  // the panel's skin builder stays reachable
     virtual void Create(int balance);
     // Negative balances are not stored.
     virtual void SetBalance(int balance);
@@ -52,6 +53,7 @@ public:
 
     int OnEvent(LmEvent* event) override;
 
+    using CLmDialogPanel::Create;  // the panel's skin builder stays reachable
     virtual void Create();
     virtual void SetValues(const int values[kPresets]);
     // Each box's amount (a box without one keeps its value) into "Fix0".."Fix5"; then hides.

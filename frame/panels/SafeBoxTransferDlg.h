@@ -34,6 +34,7 @@ public:
 
     int OnEvent(LmEvent* event) override;
 
+    using CLmDialogPanel::Create;  // the panel's skin builder stays reachable
     virtual void Create(const char* gameName);
     virtual void Confirm() = 0;
     virtual void LoadRecentAmounts();
