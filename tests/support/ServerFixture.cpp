@@ -190,6 +190,43 @@ bool RobotClient::Wait(int timeoutMs)
     return true;
 }
 
+void RobotClient::AskToQuit(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quitReasons.push_back(reason);
+}
+
+std::vector<RobotClient::LogEntry> RobotClient::Log() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+bool RobotClient::WaitForLog(bool sent, int32_t id, int timeoutMs) const
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const LogEntry& e : m_log)
+                if (e.sent == sent && e.id == id)
+                    return true;
+        }
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void RobotClient::AddToLog(bool sent, int32_t id, const void* body, size_t length)
+{
+    LogEntry e{sent, id, {}};
+    if (body && length > 0)
+        e.body.assign(static_cast<const uint8_t*>(body), static_cast<const uint8_t*>(body) + length);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.push_back(std::move(e));
+}
+
 bool RobotClient::EndedBeforeTheAnswer()
 {
     bool ended = false;
@@ -199,6 +236,8 @@ bool RobotClient::EndedBeforeTheAnswer()
             continue;
         auto* envelope = reinterpret_cast<KvxEnvelope*>(msg.wParam);
         auto* message = reinterpret_cast<KvxMessage*>(msg.lParam);
+        AddToLog(false, message->header.messageId, message->body,
+                 message->bodyLength > 0 ? static_cast<size_t>(message->bodyLength) : 0);
         ended = ended || message->header.messageId == serverids::kOnGameEndedByLeave;
         KvxFreePosted(envelope, message);
     }
@@ -211,6 +250,10 @@ void RobotClient::Run(int port)
     host::EnsureMessageQueue();
     std::unique_ptr<CKvxSocket> owned = MakeTestClientSocket();
     CKvxSocket& socket = *owned;
+    auto ask = [&](int32_t id, const void* body, int length, bool wanted) {
+        AddToLog(true, id, body, static_cast<size_t>(length));
+        return Request(socket, id, body, length, wanted);
+    };
     if (!ConnectTestClient(socket, port)) {
         m_error = "no connection";
         return;
@@ -222,7 +265,7 @@ void RobotClient::Run(int port)
     KvxWriteInt32(enter + 12, 1);
     KvxWriteInt32(enter + 16, m_table);
     KvxWriteInt32(enter + 20, m_chair);
-    const ServerReply entered = Request(socket, kEnterGame, enter, sizeof enter, true);
+    const ServerReply entered = ask(kEnterGame, enter, sizeof enter, true);
     m_enterCode = entered.code;
     if (!entered.ok || entered.code != kCodeEntered) {
         m_error = "enter answered " + std::to_string(entered.code);
@@ -234,7 +277,7 @@ void RobotClient::Run(int port)
     KvxWriteInt32(head + 4, 1);
     KvxWriteInt32(head + 8, m_table);
     KvxWriteInt32(head + 12, m_chair);
-    Request(socket, kSendReady, head, sizeof head, false);
+    ask(kSendReady, head, sizeof head, false);
 
     CGameLogic searcher;
     std::vector<int32_t> hand;
@@ -256,8 +299,8 @@ void RobotClient::Run(int port)
                 request.seat = m_chair;
                 request.nextSeat = (m_chair + 3) % 4;
                 request.combination = chosen;
-                const ServerReply r = Request(socket, kThrowCards, &request,
-                                              static_cast<int>(ThrowRequestWireSize(request)), true);
+                const ServerReply r =
+                    ask(kThrowCards, &request, static_cast<int>(ThrowRequestWireSize(request)), true);
                 if (r.ok && r.code == kCodeDone) {
                     awaitingOwn = true;
                     return;
@@ -268,7 +311,7 @@ void RobotClient::Run(int port)
                 KvxWriteInt32(pass + 4, 1);
                 KvxWriteInt32(pass + 8, m_chair);
                 KvxWriteInt32(pass + 12, m_table);
-                const ServerReply r = Request(socket, kPass, pass, sizeof pass, true);
+                const ServerReply r = ask(kPass, pass, sizeof pass, true);
                 if (r.ok && r.code == kCodeDone) {
                     awaitingOwn = true;
                     return;
@@ -287,8 +330,19 @@ void RobotClient::Run(int port)
         }
     };
 
-    while (!m_stop.load() && static_cast<int>(m_results.size()) < m_games) {
-        if (host::RealMilliseconds() > deadline) {
+    while (!m_stop.load() && (m_keepSeat || static_cast<int>(m_results.size()) < m_games)) {
+        std::vector<std::string> reasons;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            reasons.swap(m_quitReasons);
+        }
+        for (const std::string& reason : reasons) {
+            uint8_t quit[84] = {};
+            std::memcpy(quit, head, 16);
+            std::memcpy(quit + 20, reason.data(), std::min<size_t>(reason.size(), 63));
+            ask(kRequestQuit, quit, sizeof quit, false);
+        }
+        if (static_cast<int>(m_results.size()) < m_games && host::RealMilliseconds() > deadline) {
             m_error = "the games did not end";
             break;
         }
@@ -306,6 +360,7 @@ void RobotClient::Run(int port)
         if (message->body && message->bodyLength > 0)
             body.assign(message->body, message->body + message->bodyLength);
         KvxFreePosted(envelope, message);
+        AddToLog(false, id, body.data(), body.size());
         if (id == kKvxEventClosed || id == kKvxEventError) {
             m_error = "the connection ended";
             break;
@@ -314,7 +369,16 @@ void RobotClient::Run(int port)
             m_error = "a player left the game";
             break;
         }
-        if (id == kOnRoundStart && body.size() >= sizeof(StartInfo)) {
+        if (id == kOnQuitRequest) {
+            // Another player's request (the server relays ours to the others only).
+            if (m_quitAnswer >= 0 && body.size() >= 4 && KvxReadInt32(body.data()) != m_userId) {
+                uint8_t answer[40] = {};
+                std::memcpy(answer, head, 16);
+                KvxWriteInt32(answer + 16, KvxReadInt32(body.data()));
+                KvxWriteInt32(answer + 20, m_quitAnswer);
+                ask(kAnswerQuit, answer, sizeof answer, false);
+            }
+        } else if (id == kOnRoundStart && body.size() >= sizeof(StartInfo)) {
             StartInfo info;
             std::memcpy(&info, body.data(), sizeof info);
             hand.clear();
@@ -357,7 +421,7 @@ void RobotClient::Run(int port)
             if (m_stopAtRoundEnd && result.roundOver)
                 break;
             if (static_cast<int>(m_results.size()) < m_games)
-                Request(socket, kSendReady, head, sizeof head, false);
+                ask(kSendReady, head, sizeof head, false);
             continue;
         }
         act();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,7 +82,23 @@ public:
     RobotClient(const RobotClient&) = delete;
     RobotClient& operator=(const RobotClient&) = delete;
 
+    // What crossed the robot's connection: its requests and the notices it received.
+    struct LogEntry {
+        bool sent;  // a request of the robot's, else a notice
+        int32_t id;
+        std::vector<uint8_t> body;
+    };
+
     void Start(int port);
+    // Before Start: the robot stays in its chair after its games (or with none) until destroyed.
+    void KeepSeat() { m_keepSeat = true; }
+    // Before Start: other players' quit requests are answered, 1 agree, 0 refuse (-1: not at all).
+    void SetQuitAnswer(int agree) { m_quitAnswer = agree; }
+    // Asks the table to let the robot quit, with the reason (at most 63 bytes are sent).
+    void AskToQuit(const std::string& reason);
+    std::vector<LogEntry> Log() const;
+    // Waits until the log holds an entry of id, sent or received as asked; false on time-out.
+    bool WaitForLog(bool sent, int32_t id, int timeoutMs) const;
     void SetEnterDelay(int ms) { m_enterDelayMs = ms; }
     // Waits until the games are played or the client failed; false on time-out.
     bool Wait(int timeoutMs);
@@ -99,6 +116,7 @@ private:
     void Run(int port);
     // After a refused play: drains the queued notices; true when one ended the game.
     bool EndedBeforeTheAnswer();
+    void AddToLog(bool sent, int32_t id, const void* body, size_t length);
 
     int32_t m_userId;
     int m_table;
@@ -115,6 +133,11 @@ private:
     std::vector<Action> m_actions;
     int m_refused = 0;
     int m_enterDelayMs = 0;
+    bool m_keepSeat = false;
+    int m_quitAnswer = -1;
+    mutable std::mutex m_mutex;  // guards the log and the reasons not yet sent
+    std::vector<LogEntry> m_log;
+    std::vector<std::string> m_quitReasons;
 };
 
 }  // namespace lmtest

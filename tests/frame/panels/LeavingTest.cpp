@@ -1,7 +1,8 @@
 // Leaving during a game against the real game server: the forced quit accepted and refused,
 // the quit-reason box's request, another player's request answered from its box, and the
 // match-mode board. The frame's main window closes for real; the hall is a window of this
-// process that records the state reports; the other player is a client of the wire.
+// process that records the state reports; the other player is a client of the wire or the
+// robot client, whose log shows what reached it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/objects/LmRichEdit.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameFrameWnd.h"
+#include "frame/core/GameNotifySink.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SystemInfoBox.h"
@@ -23,6 +25,7 @@
 #include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/support/ControlTestSupport.h"
 #include "tests/support/HallSim.h"
+#include "tests/support/ServerFixture.h"
 #include "util/KvxMessage.h"
 
 namespace {
@@ -91,6 +94,25 @@ public:
     std::vector<int> types;
 };
 
+// The side bar's place: the chat lines the client writes.
+class ChatLines : public CLmObject {
+public:
+    int OnEvent(LmEvent* event) override
+    {
+        if (event->eventId == kFrEvAddChatText && event->p1)
+            lines.emplace_back(reinterpret_cast<const char*>(event->p1));
+        return CLmObject::OnEvent(event);
+    }
+    bool Holds(const std::string& part) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
 std::vector<uint8_t> Words(std::initializer_list<int32_t> values, size_t size)
 {
     std::vector<uint8_t> out(size, 0);
@@ -144,6 +166,7 @@ public:
         app.SetMainWindow(nullptr);
         if (robot)
             robot->Close();
+        robotClient.reset();
         connection.Disconnect();
         Pump();
         DrainNotices(0);
@@ -213,11 +236,58 @@ public:
         root->SendEvent(&e);
     }
 
+    // The robot client in chair kRobotChair, seated and staying; answer as SetQuitAnswer.
+    void SeatRobotClient(int quitAnswer)
+    {
+        robotClient = std::make_unique<lmtest::RobotClient>(kRobotUser, frametest::kOwnTable, kRobotChair, 0);
+        robotClient->KeepSeat();
+        robotClient->SetQuitAnswer(quitAnswer);
+        robotClient->Start(server->Port());
+        ASSERT_TRUE(robotClient->WaitForLog(true, kSendReady, 5000));
+        *app.GetSeatRecord(kRobotChair) = frametest::Player(kRobotUser, kRobotChair, "机器人");
+    }
+    // The notices of id the robot client received, in order.
+    std::vector<std::vector<uint8_t>> RobotReceived(int32_t id)
+    {
+        std::vector<std::vector<uint8_t>> out;
+        for (const auto& e : robotClient->Log())
+            if (!e.sent && e.id == id)
+                out.push_back(e.body);
+        return out;
+    }
+    // A running game at the table: the server seats its robots in the two empty chairs once its
+    // wait is over (on the fake clock), and everyone is ready.
+    void StartGameWithServerRobots()
+    {
+        clock.AdvanceMs(61000);
+        ASSERT_TRUE(connection.SendReady());
+        ASSERT_FALSE(NoticesTo(static_cast<int32_t>(connection.GetSocket()), kOnRoundStart).empty());
+        ASSERT_TRUE(robotClient->WaitForLog(false, kOnRoundStart, 5000));
+        app.SetGameRunning();
+    }
+    ChatLines* AddChatLines()
+    {
+        auto* chat = new ChatLines;
+        chat->SetName("SubSystem");
+        scene->AddObject(chat);
+        return chat;
+    }
+    // Types the reason into the open reason box and confirms it.
+    void SendReason(const std::string& reason)
+    {
+        CQuitReasonBox* box = scene->GetQuitReasonBox();
+        ASSERT_NE(box, nullptr);
+        box->GetReasonField()->AppendText(reason.c_str());
+        ClickOn(box->GetOkButton());
+        ASSERT_EQ(scene->GetQuitReasonBox(), nullptr);
+    }
+
     LeaveApp app;
     CountingConnection connection;
     frametest::TestGameData data;
     std::unique_ptr<lmtest::InProcessServer> server;
     std::unique_ptr<CKvxSocket> robot;
+    std::unique_ptr<lmtest::RobotClient> robotClient;
     LeavingScene* scene = nullptr;
     HallWindow hall;
     CGameFrameWnd window;
@@ -456,6 +526,110 @@ TEST_F(LeavingNet, TheMatchBoardConfirmsTheCloseOnce)
     EXPECT_EQ(connection.leaves, 1);
     EXPECT_EQ(hall.types, std::vector<int>{2});
     EXPECT_EQ(window.GetSafeHwnd(), 0u);
+}
+
+TEST_F(LeavingNet, ClosingDuringAGameAsksTheRobotThenWaitsThenAsksAgainThenOffersTheForcedQuit)
+{
+    Start();
+    SeatRobotClient(-1);  // the robot keeps quiet: the own request stays unanswered
+    StartGameWithServerRobots();
+    ChatLines* chat = AddChatLines();
+
+    // Thirty characters, the box's whole limit, reach the robot as typed.
+    std::string reason;
+    for (int i = 0; i < 30; ++i)
+        reason += "等";
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    SendReason(reason);
+    EXPECT_EQ(data.quitRequestCount, 1);
+    ASSERT_TRUE(robotClient->WaitForLog(false, kOnQuitRequest, 5000));
+    auto heard = RobotReceived(kOnQuitRequest);
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_GE(heard[0].size(), 84u);
+    EXPECT_EQ(KvxReadInt32(heard[0].data()), frametest::kOwnUser);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(heard[0].data() + 20)), reason);
+
+    // Within the 30 s only the waiting line, with the seconds left.
+    clock.AdvanceMs(12500);
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    EXPECT_TRUE(chat->Holds("请耐心等候其他玩家回应(18秒)"))
+        << (chat->lines.empty() ? "" : chat->lines.back());
+    EXPECT_EQ(scene->GetQuitReasonBox(), nullptr);
+
+    // Past them, a second request may be asked.
+    clock.AdvanceMs(17500);
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    SendReason("还是要走");
+    EXPECT_EQ(data.quitRequestCount, 2);
+    const uint64_t end = host::RealMilliseconds() + 5000;
+    while (RobotReceived(kOnQuitRequest).size() < 2 && host::RealMilliseconds() < end)
+        host::Sleep(5);
+    heard = RobotReceived(kOnQuitRequest);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(heard[1].data() + 20), "还是要走");
+
+    // Both requests spent: 30 s on, the close offers the forced quit with its penalty.
+    clock.AdvanceMs(30001);
+    const size_t chatLines = chat->lines.size();
+    window.SendMessage(host::WM_CLOSE, 0, 0);
+    EXPECT_EQ(chat->lines.size(), chatLines) << "no waiting line once the 30 s are over";
+    EXPECT_EQ(scene->GetQuitReasonBox(), nullptr);
+    ASSERT_EQ(scene->messages.size(), 1u);
+    EXPECT_EQ(scene->messages[0].rfind("游戏还没有结束", 0), 0u) << scene->messages[0];
+    EXPECT_EQ(scene->styles[0], 53);
+    EXPECT_EQ(connection.leaves, 0);
+    EXPECT_TRUE(hall.types.empty());
+    Pump();
+    ASSERT_NE(window.GetSafeHwnd(), 0u) << "nothing left before the answer";
+
+    // Its confirmation asks the server, which keeps a seated player in a running game.
+    SendToScene(kFrEvForceQuit);
+    Pump();
+    EXPECT_EQ(connection.leaves, 1);
+    ASSERT_EQ(scene->messages.size(), 2u);
+    EXPECT_EQ(scene->messages[1].rfind("生命不息，战斗不止", 0), 0u) << scene->messages[1];
+    EXPECT_EQ(scene->styles[1], 0);
+    EXPECT_TRUE(hall.types.empty());
+    EXPECT_NE(window.GetSafeHwnd(), 0u) << "the client stays";
+    EXPECT_EQ(RobotReceived(kOnGameEndedByLeave).size(), 0u);
+}
+
+TEST_F(LeavingNet, TheRobotsRequestIsAgreedToAndItsRefusalOfOursIsAChatLine)
+{
+    Start();
+    SeatRobotClient(0);  // the robot refuses others' requests
+    DrainNotices(200);
+    ChatLines* chat = AddChatLines();
+    CGameNotifySink sink;
+    auto deliverNext = [&](int32_t id) {
+        const auto notices = NoticesTo(static_cast<int32_t>(connection.GetSocket()), id);
+        ASSERT_EQ(notices.size(), 1u) << id;
+        ASSERT_TRUE(sink.Deliver(id, notices[0].body.data(), static_cast<int>(notices[0].body.size())));
+    };
+
+    robotClient->AskToQuit("家里来客人了");
+    deliverNext(kOnQuitRequest);
+    CQuitRequestBox* box = Newest<CQuitRequestBox>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetReason(), "家里来客人了");
+    RunFor(1000);
+    ClickOn(box->GetOkButton());
+    ASSERT_TRUE(robotClient->WaitForLog(false, kOnQuitAnswer, 5000));
+    const auto agreed = RobotReceived(kOnQuitAnswer);
+    ASSERT_EQ(agreed.size(), 1u);
+    ASSERT_GE(agreed[0].size(), 24u);
+    EXPECT_EQ(KvxReadInt32(agreed[0].data()), frametest::kOwnUser);
+    EXPECT_EQ(KvxReadInt32(agreed[0].data() + 16), kRobotUser);
+    EXPECT_EQ(KvxReadInt32(agreed[0].data() + 20), 1);
+
+    // Ours: the robot refuses, the answer is a chat line and the request may be asked again.
+    scene->ShowQuitReasonBox();
+    SendReason("有事");
+    EXPECT_NE(data.quitRequestTick, 0u);
+    deliverNext(kOnQuitAnswer);
+    EXPECT_TRUE(chat->Holds("机器人拒绝阿明的退出请求")) << (chat->lines.empty() ? "" : chat->lines.back());
+    EXPECT_EQ(data.quitRequestTick, 0u);
+    EXPECT_EQ(data.quitRequestCount, 1);
 }
 
 }  // namespace
