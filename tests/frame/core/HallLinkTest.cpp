@@ -706,7 +706,8 @@ TEST(HallLinkSim, WaitFileHoldsTheScriptUntilTheFileExists)
     for (int i = 0; i < 500 && main.types.size() < 2; ++i)
         Pump(10);
     Pump(300);
-    EXPECT_EQ(main.types, (std::vector<int>{1, 13})) << "the step after wait-file ran before the file was there";
+    EXPECT_EQ(main.types, (std::vector<int>{1, 13}))
+        << "the step after wait-file ran before the file was there";
     lmtest::WriteTextFile(go, "");
     for (int i = 0; i < 500 && main.types.size() < 3; ++i)
         Pump(10);
