@@ -4,10 +4,10 @@ settings, on a 1280 x 1024 and an 800 x 600 screen: the window starts fitted to 
 close while the random-seat room still holds the player shows the server's refusal as a table
 message whose count goes down and which closes when it ran out; the hall's show-player record
 (hallsim's wait-file, then send-show) opens the player-details panel beside the pointer and a
-right click closes it; a double click on the caption restores it; an xdotool drag of the caption moves it by the
-pointer's delta; the fit button fits it again; the splitter's arrow folds (or unfolds) the side
-bar; the minimise button iconifies it (WM_STATE Iconic) and activating it restores it; once the
-hold is over the close button leaves with one state report to the hall.
+right click closes it; a double click on the caption restores it; an xdotool drag of the caption
+moves it by the pointer's delta; the fit button fits it again; the splitter's arrow folds (or
+unfolds) the side bar; the minimise button iconifies it (WM_STATE Iconic) and activating it
+restores it; once the hold is over the close button leaves with one state report to the hall.
 Screenshots of the window at each step are left in RUNS_DIR.
 
 frame_x11_test.py BUILD_DIR RUNS_DIR
