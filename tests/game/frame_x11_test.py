@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The client's own window frame on a real X server (Xvfb) under openbox with the test's own
 settings, on a 1280 x 1024 and an 800 x 600 screen: the window starts fitted to the work area; a
-double click on the caption restores it; an xdotool drag of the caption moves it by the
-pointer's delta; the fit button fits it again; the splitter's arrow folds (or unfolds) the side
-bar; the minimise button iconifies it (WM_STATE Iconic) and activating it restores it; the
-close button leaves with one state report to the hall.
+close while the random-seat room still holds the player shows the server's refusal as a table
+message whose count goes down and which closes when it ran out; the hall's show-player record
+(hallsim's wait-file, then send-show) opens the player-details panel beside the pointer and a
+right click closes it; a double click on the caption restores it; an xdotool drag of the caption
+moves it by the pointer's delta; the fit button fits it again; the splitter's arrow folds (or
+unfolds) the side bar; the minimise button iconifies it (WM_STATE Iconic) and activating it
+restores it; once the hold is over the close button leaves with one state report to the hall.
 Screenshots of the window at each step are left in RUNS_DIR.
 
 frame_x11_test.py BUILD_DIR RUNS_DIR
@@ -30,6 +33,16 @@ INSET = 4
 CAPTION = 25
 EDGE = 4
 SPLITTER_W = 6
+
+# The server holds a random-seat player this long; a close before then is refused with a table
+# message counting 5 (server/program/tableserver.ini [Room]).
+STAY_SECONDS = 20
+MESSAGE_COUNT = 5
+# The table message's count is drawn in 0x2C5858 (red and green 0x58, blue 0x2C), smoothed: its
+# pixels keep red equal to green and blue well below; the box's black text and the green table
+# do not.
+# The player-details panel's picture (tools/skin/manifest.py), opened beside the pointer.
+DETAILS_W, DETAILS_H = 300, 190
 
 
 class Failure(Exception):
@@ -64,10 +77,14 @@ class Screen:
     def wm_state(self, window):
         return self.tool("xprop", "-id", window, "WM_STATE", check=False)
 
-    def shot(self, window, step):
+    def grab(self, window, step):
+        """The window's picture saved, not read: reading one takes longer than a second."""
         path = os.path.join(self.runs, f"{self.tag}-{step}.png")
         self.tool("import", "-display", self.display, "-window", window, "-depth", "8", "png24:" + path)
-        return read_png(path)[2]
+        return path
+
+    def shot(self, window, step):
+        return read_png(self.grab(window, step))[2]
 
     def click(self, x, y, repeat=1):
         self.tool("xdotool", "mousemove", "--sync", str(x), str(y))
@@ -78,6 +95,21 @@ def expect_geometry(screen, window, wanted, what, seconds=5):
     got = wait_until(lambda: screen.geometry(window) == wanted and wanted, seconds)
     if not got:
         raise Failure(f"{screen.tag}: {what}: window at {screen.geometry(window)}, expected {wanted}")
+
+
+def count_pixels(shot, box):
+    """The positions of the count's colour inside box (left, top, right, bottom)."""
+    left, top, right, bottom = box
+    def counting(r, g, b):
+        return abs(r - g) <= 6 and r - b >= 25
+    return {(x, y) for y in range(top, bottom) for x in range(left, right) if counting(*shot[y][x])}
+
+
+def changed_share(shot, before, box):
+    """The share of the pixels inside box that differ between the two shots."""
+    left, top, right, bottom = box
+    changed = sum(shot[y][x] != before[y][x] for y in range(top, bottom) for x in range(left, right))
+    return changed / ((right - left) * (bottom - top))
 
 
 def fitted_layout(width):
@@ -106,7 +138,9 @@ def run_screen(build, runs, width, height):
                                                              check=False), 10):
             raise Failure("openbox did not start")
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
-                                folder, "--hall-timeout", "120"],
+                                folder, "--hall-timeout", "120", "--server-set", "Options=8", "--server-set",
+                                f"RandomSeatStaySeconds={STAY_SECONDS}", "--scenario",
+                                f"wait-file {os.path.join(folder, 'show-details')}", "--scenario", "send-show 1001"],
                                env=screen.env, stdout=open(os.path.join(runs, "run.out"), "w"),
                                stderr=subprocess.STDOUT, text=True)
         logs = lambda: "".join(open(os.path.join(folder, name), encoding="gbk", errors="replace").read()
@@ -114,6 +148,7 @@ def run_screen(build, runs, width, height):
             if os.path.isdir(folder) else ""
         if not wait_until(lambda: "user 1001 sits at table 3" in logs(), 60):
             raise Failure(f"{tag}: the client did not enter")
+        seated = time.monotonic()
         found = wait_until(lambda: screen.tool("xdotool", "search", "--name", "^pxjt$", check=False).split(), 10)
         if not found:
             raise Failure(f"{tag}: no pxjt window")
@@ -126,6 +161,47 @@ def run_screen(build, runs, width, height):
         table_row = fitted[height // 2]
         if fitted[CAPTION // 2][width // 2] == table_row[width // 3]:
             raise Failure(f"{tag}: no caption bar drawn over the table")
+
+        # A close while the server still holds the player: its refusal as a table message in the
+        # middle of the table, with a count that goes down, and gone once the count ran out.
+        if time.monotonic() - seated > STAY_SECONDS - MESSAGE_COUNT:
+            raise Failure(f"{tag}: too slow to see the table message within the {STAY_SECONDS} s hold")
+        screen.click(width - CLOSE_W // 2 - INSET, CAPTION // 2)
+        middle = (width // 2 - 150, height // 2 - 80, width // 2 + 150, height // 2 + 80)
+        paths = []
+        for step in ("1a-message", "1b-message-1s", "1c-message-2s"):
+            time.sleep(0.4 if not paths else 1.0)
+            paths.append(screen.grab(window, step))
+        counts = []
+        for path in paths:
+            shot = read_png(path)[2]
+            if changed_share(shot, fitted, middle) > 0.3 and count_pixels(shot, middle):
+                counts.append(count_pixels(shot, middle))
+        if not counts:
+            raise Failure(f"{tag}: no table message with a count after the refused close")
+        if len(counts) < 2 or counts[0] == counts[-1]:
+            raise Failure(f"{tag}: the table message's count did not change")
+
+        # The hall's show-player record: the details panel opens beside the pointer.
+        px, py = 60, 80
+        screen.tool("xdotool", "mousemove", "--sync", str(px), str(py))
+        before_details = screen.shot(window, "1d-before-details")
+        open(os.path.join(folder, "show-details"), "w").close()
+        panel = (px + 10, py + 10, px + DETAILS_W // 2, py + DETAILS_H // 2)
+        opened = lambda: changed_share(screen.shot(window, "1e-details"), before_details, panel) > 0.9
+        if not wait_until(opened, 5):
+            raise Failure(f"{tag}: no details panel beside the pointer at ({px}, {py})")
+        # A right click on the panel closes it.
+        screen.tool("xdotool", "mousemove", "--sync", str(px + 40), str(py + 40))
+        screen.tool("xdotool", "click", "3")
+        closed = lambda: changed_share(screen.shot(window, "1f-details-closed"), before_details, panel) < 0.01
+        if not wait_until(closed, 5):
+            raise Failure(f"{tag}: the details panel stayed after a right click")
+
+        # The message closes when its count ran out.
+        gone = lambda: changed_share(screen.shot(window, "1g-message-gone"), fitted, middle) < 0.01
+        if not wait_until(gone, 10):
+            raise Failure(f"{tag}: the table message stayed after its count ran out")
 
         # The caption's double click restores: the smallest window at (100, 100).
         restored_w = 1050 if width >= 1280 else 800
@@ -177,6 +253,9 @@ def run_screen(build, runs, width, height):
         time.sleep(0.5)
         screen.shot(window, "6-back")
         expect_geometry(screen, window, (0, 0, width, height), "fitted after the restore")
+
+        # The hold is over by now (else the close would be refused again).
+        time.sleep(max(0.0, seated + STAY_SECONDS + 1 - time.monotonic()))
 
         # The close button leaves the table: one state report (type 2) reaches the hall.
         screen.click(width - CLOSE_W // 2 - INSET, CAPTION // 2)

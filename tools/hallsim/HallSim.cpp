@@ -17,6 +17,7 @@
 #include "frame/core/HallRecords.h"
 #include "host/Clock.h"
 #include "host/Gbk.h"
+#include "host/Paths.h"
 #include "host/Process.h"
 #include "host/Timer.h"
 #include "host/Window.h"
@@ -283,6 +284,8 @@ bool RunScript()
             return true;
         const hallsim::Command& c = commands[g_sim.next];
         if (NeedsMainWindow(c.name) && g_sim.mainWindow == 0)
+            return true;
+        if (c.name == "wait-file" && !host::FileExists(c.args[0]))
             return true;
         ++g_sim.next;
         LogLine({{"event", "\"step\""}, {"command", JsonString(c.name)}, {"line", Num(c.line)}});

@@ -11,8 +11,8 @@ namespace hallsim {
 
 namespace {
 
-const char* const kCommands[] = {"send-enter", "send-onlooker", "send-left", "send-show",
-                                 "send-13",    "sign",          "sleep",     "exit"};
+const char* const kCommands[] = {"send-enter", "send-onlooker", "send-left", "send-show", "send-13",
+                                 "sign",       "sleep",         "wait-file", "exit"};
 
 bool ToInt(const std::string& text, int32_t* out)
 {
@@ -98,6 +98,8 @@ bool ParseScenario(const std::string& text, Scenario* out, std::string* why)
             return false;
         };
         if (IsCommandName(key)) {
+            if (key == "wait-file" && args.size() != 1)
+                return fail("wait-file takes one path");
             out->commands.push_back(Command{key, args, lineNo});
             continue;
         }

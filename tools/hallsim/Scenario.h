@@ -11,7 +11,7 @@
 //   titles A|B|C   ladder-mode N   ladder ROOM LOW HIGH (an entry; repeatable)
 // Commands: send-enter good|n9|chair8|short|wrong-chair|wrong-onlooker|match, send-onlooker,
 // send-left TABLE CHAIR UID [HALL], send-show UID, send-13, sign ok|late|wrong-uid|bad-token [MS],
-// sleep MS, exit.
+// sleep MS, wait-file PATH (the next steps wait until PATH is a file: a test's signal), exit.
 
 #include <cstdint>
 #include <string>

@@ -691,6 +691,30 @@ TEST(HallLinkSim, ScriptedRecordsReachTheMainWindow)
     EXPECT_STREQ(show.nickname, "east");
 }
 
+TEST(HallLinkSim, WaitFileHoldsTheScriptUntilTheFileExists)
+{
+    const std::string go = lmtest::TestDataFolder() + "go-" + lmtest::RandomHex(4);
+    ::unlink(go.c_str());
+    HallSim sim;
+    ASSERT_TRUE(sim.Start(std::string(kScenario) + "send-13\nwait-file " + go + "\nsend-show 1000\n"));
+    MainWindow main;
+    ASSERT_TRUE(main.Make());
+    frametest::TestApp app;
+    StartApp(app, sim, &main);
+    app.AnnounceMainWindow(main.GetSafeHwnd());
+    // The enter the hall sends once it has the main window, then the script's first step.
+    for (int i = 0; i < 500 && main.types.size() < 2; ++i)
+        Pump(10);
+    Pump(300);
+    EXPECT_EQ(main.types, (std::vector<int>{1, 13}))
+        << "the step after wait-file ran before the file was there";
+    lmtest::WriteTextFile(go, "");
+    for (int i = 0; i < 500 && main.types.size() < 3; ++i)
+        Pump(10);
+    EXPECT_EQ(main.types, (std::vector<int>{1, 13, 7}));
+    ::unlink(go.c_str());
+}
+
 TEST(HallLinkSim, RefusesBadScenariosAndFolders)
 {
     const std::string base = lmtest::TestDataFolder();
@@ -707,6 +731,7 @@ TEST(HallLinkSim, RefusesBadScenariosAndFolders)
         {"number expected", "uid seven\n", base + "w3", 2},
         {"host too long", "host " + std::string(32, 'h') + "\n", base + "w4", 2},
         {"player without a nickname", "player 5 1\n", base + "w5", 2},
+        {"wait-file without a path", "wait-file\n", base + "w6", 2},
         {"folder others can reach", "exit\n", base + "open", 1},
     };
     for (const auto& c : cases) {
