@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/Paths.h"
+
 namespace host {
 namespace {
 
@@ -78,7 +80,7 @@ bool FtpPutFile(const FtpUploadRequest& request, std::string* error)
         SetError(error, "invalid upload request");
         return false;
     }
-    FILE* file = std::fopen(request.localPath.c_str(), "rb");
+    FILE* file = std::fopen(ToNativePath(request.localPath).c_str(), "rb");
     if (!file) {
         SetError(error, "cannot open the local file");
         return false;

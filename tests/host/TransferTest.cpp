@@ -1,9 +1,14 @@
 // HTTP fetches against Python's http.server on loopback; refused URLs; FTP requests that are
-// refused before anything is sent. (The FTP upload itself runs against vsftpd in FtpNet.)
+// refused before anything is sent; an anonymous upload to vsftpd (an account's upload runs
+// against vsftpd in FtpNet).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "host/Paths.h"
 #include "host/Transfer.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProxyLauncher.h"
 
 TEST(TransferNet, HttpGetFetchesBodiesAndStatusesAndCapsTheSize)
 {
@@ -56,4 +61,36 @@ TEST(TransferNet, RefusedUrlsAndRequests)
     request.server = "127.0.0.1";
     request.remotePath = "a\r\nDELE b";
     EXPECT_FALSE(host::FtpPutFile(request, &error));
+}
+
+// An anonymous login (no user) putting a file whose system path is GBK text: the local file is
+// found under its native name and arrives byte for byte, in both modes.
+TEST(TransferNet, AnonymousUploadOfAGbkNamedFileArrives)
+{
+    const std::string root = lmtest::TestDataFolder() + "anonroot-" + lmtest::RandomHex(4) + "/";
+    mkdir(root.c_str(), 0755);
+    lmtest::AnonymousVsftpd server(root);
+    if (server.Missing())
+        GTEST_SKIP() << server.Why();
+    ASSERT_TRUE(server.Ok()) << server.Why();
+
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += static_cast<char>((i * 131) ^ (i >> 8));
+    const std::string native = lmtest::TestDataFolder() + u8"录像-" + lmtest::RandomHex(4) + ".qzrep";
+    ASSERT_TRUE(lmtest::WriteTextFile(native, bytes));
+
+    for (bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "passive");
+        host::FtpUploadRequest request;
+        request.server = "127.0.0.1";
+        request.port = server.Port();
+        request.localPath = host::FromNativePath(native);
+        request.remotePath = active ? "a.qzrep" : "p.qzrep";
+        request.activeMode = active;
+        request.timeoutMs = 20000;
+        std::string error;
+        EXPECT_TRUE(host::FtpPutFile(request, &error)) << error;
+        EXPECT_TRUE(lmtest::ReadTextFile(root + request.remotePath) == bytes) << "the upload differs";
+    }
 }

@@ -254,4 +254,48 @@ Vsftpd::Vsftpd(const std::string& user)
     Launch({program, folder_ + "vsftpd.conf"}, port, "vsftpd");
 }
 
+AnonymousVsftpd::AnonymousVsftpd(const std::string& root)
+{
+    const std::string program = FindTool("vsftpd");
+    if (program.empty()) {
+        why_ = "vsftpd is not installed";
+        missing_ = true;
+        return;
+    }
+    folder_ = NewFolder("vsftpd-anon");
+    mkdir((folder_ + "empty").c_str(), 0755);
+    const int port = PickFreePort();
+    const std::string conf =
+        "listen=YES\n"
+        "listen_ipv6=NO\n"
+        "listen_address=127.0.0.1\n"
+        "listen_port=" +
+        std::to_string(port) +
+        "\n"
+        "background=NO\n"
+        "run_as_launching_user=YES\n"
+        "anonymous_enable=YES\n"
+        "local_enable=NO\n"
+        "write_enable=YES\n"
+        "anon_upload_enable=YES\n"
+        "anon_mkdir_write_enable=NO\n"
+        "anon_other_write_enable=NO\n"
+        "anon_umask=022\n"
+        "anon_root=" +
+        root +
+        "\n"
+        "port_enable=YES\n"
+        "pasv_enable=YES\n"
+        "connect_from_port_20=NO\n"
+        "seccomp_sandbox=NO\n"
+        "xferlog_enable=NO\n"
+        "secure_chroot_dir=" +
+        folder_ +
+        "empty\n"
+        "vsftpd_log_file=" +
+        folder_ + "vsftpd.xfer\n";
+    WriteTextFile(folder_ + "vsftpd.conf", conf, 0600);
+    Launch({program, folder_ + "vsftpd.conf"}, port, "vsftpd");
+}
+
 }  // namespace lmtest

@@ -66,4 +66,12 @@ public:
     explicit Vsftpd(const std::string& user);
 };
 
+// vsftpd taking anonymous logins (any password) into root, uploads allowed there, running as the
+// test's own user. vsftpd refuses to chroot an anonymous login into a folder it may write, so
+// this one runs without the chroot (run_as_launching_user).
+class AnonymousVsftpd : public LaunchedServer {
+public:
+    explicit AnonymousVsftpd(const std::string& root);
+};
+
 }  // namespace lmtest
