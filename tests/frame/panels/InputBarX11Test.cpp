@@ -2,7 +2,7 @@
 // Chinese line pasted and typed with xdotool, then Enter, reaches the side bar as its submit event, the
 // quick-chat button opens the phrase menu and a phrase click comes back as its event, the
 // picker previews the hovered emoticon and a click hands over its code. The frame is saved as
-// InputBarX11.png in the test's working folder.
+// InputBarX11.png (and the typed line as InputBarX11-typed.png) in the test's working folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -175,17 +175,26 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
         CLmRichEdit* edit = scene->bar->GetEdit();
         ASSERT_EQ(click(edit->GetX(), edit->GetY()), 0);
         loop(200, nullptr);
-        // The Chinese part comes through the clipboard: without a UTF-8 locale X turns typed
-        // CJK key symbols into no text.
+        // Pasted, then typed. xdotool binds each Chinese character to a spare key for the moment
+        // of its press and unbinds it at once, so the window is pumped while xdotool types: a
+        // press read later finds the key unbound and makes no text.
         ASSERT_TRUE(SetClipboardText("你好"));
         ASSERT_EQ(lmtest::RunTool({xdotool, "key", "ctrl+v"}), 0);
         loop(300, nullptr);
-        ASSERT_EQ(lmtest::RunTool({xdotool, "type", "--delay", "60", "ab"}), 0);
+        // xdotool reads its text under the locale it is given; the test's own may be "C".
+        const std::string env = lmtest::FindTool("env");
+        ASSERT_FALSE(env.empty());
+        lmtest::ChildProcess typing;
+        ASSERT_TRUE(
+            typing.Start({env, "LC_ALL=C.UTF-8", xdotool, "type", "--delay", "60", u8"，牌友ab再来一局！"}));
+        EXPECT_TRUE(loop(10000, [&] { return !typing.Running(); })) << "xdotool typed";
         loop(300, nullptr);
+        EXPECT_EQ(edit->GetText(), "你好，牌友ab再来一局！");
+        EXPECT_TRUE(SavePresentedFrame(wnd, "InputBarX11-typed.png")) << "the typed line's artefact";
         ASSERT_EQ(lmtest::RunTool({xdotool, "key", "Return"}), 0);
         EXPECT_TRUE(loop(3000, [&] { return !log.submitted.empty(); })) << "80000076 at the side bar";
         if (!log.submitted.empty()) {
-            EXPECT_EQ(log.submitted.back(), "你好ab");
+            EXPECT_EQ(log.submitted.back(), "你好，牌友ab再来一局！");
         }
 
         // The quick-chat button opens the phrase menu; its second line is picked.
