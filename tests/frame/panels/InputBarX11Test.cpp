@@ -1,12 +1,16 @@
 // The input bar and the emoticon picker in a real engine window on a private X server: a
 // Chinese line pasted and typed with xdotool, then Enter, reaches the side bar as its submit event, the
 // quick-chat button opens the phrase menu and a phrase click comes back as its event, the
-// picker previews the hovered emoticon and a click hands over its code. The frame is saved as
-// InputBarX11.png in the test's working folder.
+// picker previews the hovered emoticon and a click hands over its code; on the real side bar a
+// typed line goes to the game server and its echo comes back as a chat line. Frames are saved
+// as InputBarX11.png, InputBarX11-typed.png and InputBarX11-echo.png in the working folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/LmResourceModule.h"
@@ -17,13 +21,21 @@
 #include "engine/objects/LmRichEdit.h"
 #include "engine/objects/LmTextButton.h"
 #include "engine/objects/LumetraWnd.h"
+#include "frame/core/FrameIds.h"
+#include "frame/core/FrameSceneBase.h"
+#include "frame/panels/ChatBox.h"
+#include "frame/panels/ChatPanel.h"
 #include "frame/panels/EmoticonPages.h"
 #include "frame/panels/InputBar.h"
+#include "frame/panels/SubSystem.h"
 #include "host/Clock.h"
 #include "host/Display.h"
+#include "host/Window.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/PaintTestSupport.h"
+#include "tests/support/ServerFixture.h"
 #include "tests/support/XvfbServer.h"
 
 namespace {
@@ -176,17 +188,26 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
         CLmRichEdit* edit = scene->bar->GetEdit();
         ASSERT_EQ(click(edit->GetX(), edit->GetY()), 0);
         loop(200, nullptr);
-        // The Chinese part comes through the clipboard: without a UTF-8 locale X turns typed
-        // CJK key symbols into no text.
+        // Pasted, then typed. xdotool binds each Chinese character to a spare key for the moment
+        // of its press and unbinds it at once, so the window is pumped while xdotool types: a
+        // press read later finds the key unbound and makes no text.
         ASSERT_TRUE(SetClipboardText("你好"));
         ASSERT_EQ(lmtest::RunTool({xdotool, "key", "ctrl+v"}), 0);
         loop(300, nullptr);
-        ASSERT_EQ(lmtest::RunTool({xdotool, "type", "--delay", "60", "ab"}), 0);
+        // xdotool reads its text under the locale it is given; the test's own may be "C".
+        const std::string env = lmtest::FindTool("env");
+        ASSERT_FALSE(env.empty());
+        lmtest::ChildProcess typing;
+        ASSERT_TRUE(
+            typing.Start({env, "LC_ALL=C.UTF-8", xdotool, "type", "--delay", "60", u8"，牌友ab再来一局！"}));
+        EXPECT_TRUE(loop(10000, [&] { return !typing.Running(); })) << "xdotool typed";
         loop(300, nullptr);
+        EXPECT_EQ(edit->GetText(), "你好，牌友ab再来一局！");
+        EXPECT_TRUE(SavePresentedFrame(wnd, "InputBarX11-typed.png")) << "the typed line's artefact";
         ASSERT_EQ(lmtest::RunTool({xdotool, "key", "Return"}), 0);
         EXPECT_TRUE(loop(3000, [&] { return !log.submitted.empty(); })) << "80000076 at the side bar";
         if (!log.submitted.empty()) {
-            EXPECT_EQ(log.submitted.back(), "你好ab");
+            EXPECT_EQ(log.submitted.back(), "你好，牌友ab再来一局！");
         }
 
         // The quick-chat button opens the phrase menu; its second line is picked.
@@ -220,6 +241,145 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
             EXPECT_EQ(log.emoticons.back(), "#e1");
         }
         EXPECT_FALSE(scene->picker->IsShown());
+        wnd.DestroyWindow();
+    }
+    ShutdownDisplay();
+}
+
+// The real side bar over a connection to the game server in this process.
+class ServerApp : public frametest::ConnApp {
+public:
+    CFrameSceneBase* GetFrameScene() override { return frameScene; }
+    CFrameSceneBase* frameScene = nullptr;
+};
+
+class RealSideBar : public CSubSystem {
+public:
+    using CSubSystem::GetInputBar;
+};
+
+class SideScene : public CFrameSceneBase {
+public:
+    void OnCreate() override
+    {
+        SetPaintOption(0x00203040);
+        for (const auto& [id, value] : std::vector<std::pair<int, int>>{{50007, 28},
+                                                                        {50008, 22},
+                                                                        {50009, 26},
+                                                                        {50011, 10},
+                                                                        {50013, 1341440},
+                                                                        {50014, 15098910},
+                                                                        {50015, 4210752}})
+            SetIntProperty(id, value);
+        CLmResourceModule* r = GetResourceModule();
+        AddPicture(r, "SystemInputBar.pps", 8, 40, 0xFF808080);
+        AddPicture(r, "SystemChatBox1.pps", 8, 20, 0xFFF8F0E0);
+        AddPicture(r, "SystemChatBox2.pps", 8, 30, 0xFFFFFFF0);
+        AddPicture(r, "InputBoxBkg.pps", 60, 24, 0xFFE0F0E0);
+        AddPicture(r, "btnSendChat.pps", 40, 20, 0xFF20A040, 4);
+        side = new RealSideBar;
+        side->SetName("SubSystem");
+        AddObject(side);
+    }
+    RealSideBar* side = nullptr;
+};
+
+TEST(InputBarX11, TypedChineseLineComesBackFromTheServerAsTheEcho)
+{
+    lmtest::XvfbServer x;
+    if (!x.Start())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string xdotool = lmtest::FindTool("xdotool");
+    const std::string env = lmtest::FindTool("env");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    ASSERT_FALSE(env.empty());
+    ASSERT_TRUE(InitDisplay(DisplayKind::kSdl));
+    lmtest::IgnoreLibraryAllocations ignore;
+    {
+        host::EnsureMessageQueue();
+        ServerApp app;
+        frametest::SetOwnValues(app);
+        app.GetSeatRecord(frametest::kOwnChair)->flags = 0;
+        lmtest::InProcessServer server(lmtest::TestServerConfig());
+        frametest::WriteTestKeyTable();
+        // The server's notices go to a thread of their own: the window's pump would take them
+        // (the frame's notice handler is not part of this test).
+        std::atomic<DWORD> collectorThread{0};
+        std::atomic<bool> collected{false};
+        std::vector<lmtest::ServerNotice> notices;
+        std::thread collector([&] {
+            host::EnsureMessageQueue();
+            collectorThread = host::GetCurrentThreadId();
+            notices = lmtest::CollectNotices(kNoteTableChat, 30000);
+            collected = true;
+        });
+        struct Join {
+            std::thread& t;
+            ~Join() { t.join(); }
+        } join{collector};
+        while (collectorThread == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        CGameConnection connection;
+        app.connection = &connection;
+        ASSERT_TRUE(connection.InitCodec());
+        connection.SetNotifyThread(collectorThread);
+        int failure = 0;
+        ASSERT_TRUE(connection.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+        std::string text;
+        ASSERT_TRUE(connection.EnterGame(text)) << text;
+
+        CLumetraWnd wnd;
+        const int left = 40, top = 30;
+        ASSERT_TRUE(wnd.Create("回声", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 320, top + 400}, 0));
+        auto* scene = new SideScene;
+        app.frameScene = scene;
+        ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
+        RECT r{0, 0, 320, 360};
+        scene->side->SetRect(&r);
+        auto loop = [](DWORD ms, const std::function<bool()>& done) {
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < ms) {
+                PumpDisplay(5);
+                if (done && done())
+                    return true;
+            }
+            return false;
+        };
+        loop(400, nullptr);
+        CInputBar* bar = scene->side->GetInputBar();
+        ASSERT_NE(bar, nullptr);
+        CLmRichEdit* edit = bar->GetEdit();
+        ASSERT_EQ(lmtest::RunTool({xdotool, "mousemove", std::to_string(left + int(edit->GetX()) + 4),
+                                   std::to_string(top + int(edit->GetY()) + 4), "click", "1"}),
+                  0);
+        loop(200, nullptr);
+        lmtest::ChildProcess typing;
+        ASSERT_TRUE(
+            typing.Start({env, "LC_ALL=C.UTF-8", xdotool, "type", "--delay", "60", u8"大家好，再来一局"}));
+        EXPECT_TRUE(loop(10000, [&] { return !typing.Running(); })) << "xdotool typed";
+        loop(300, nullptr);
+        EXPECT_EQ(edit->GetText(), "大家好，再来一局");
+        ASSERT_EQ(lmtest::RunTool({xdotool, "key", "Return"}), 0);
+
+        // The server echoes the line to the table; its notice goes to the side bar as the
+        // frame's handler hands it on.
+        EXPECT_TRUE(loop(10000, [&] { return collected.load(); })) << "the echo came";
+        ASSERT_TRUE(collected);
+        ASSERT_FALSE(notices.empty());
+        ASSERT_EQ(notices.back().id, kNoteTableChat);
+        std::vector<uint8_t> body = notices.back().body;
+        body.resize(std::max(body.size(), kEchoRecordSize));
+        LmEvent e;
+        scene->side->OnEvent(
+            &MakeEvent(e, scene->side->GetId(), 80000059, reinterpret_cast<intptr_t>(body.data()), 0));
+        loop(300, nullptr);
+        auto* panel = dynamic_cast<CChatPanel*>(scene->FindObjectByName("ChatBox"));
+        ASSERT_NE(panel, nullptr);
+        CChatBox* box = panel->GetChatBox();
+        EXPECT_EQ(box->TextOf(box->GetHead(), nullptr), " 我说: 大家好，再来一局");
+        EXPECT_EQ(edit->GetText(), "") << "the entry is empty again";
+        EXPECT_TRUE(SavePresentedFrame(wnd, "InputBarX11-echo.png")) << "the echo's artefact";
         wnd.DestroyWindow();
     }
     ShutdownDisplay();
