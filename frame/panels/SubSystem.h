@@ -64,7 +64,7 @@ public:
     virtual void OnMatchNoticeHook() {}
     virtual void CreateAdvertBar() {}
     virtual void CreateOperateBar() {}
-    virtual void CreateUserListBar() {}
+    virtual void CreateUserListBar();
     virtual void CreateMatchListBar() {}
     virtual void CreateChatPanel();
     virtual void CreateInputBar();
