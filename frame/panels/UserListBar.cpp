@@ -29,11 +29,22 @@ namespace {
 
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kMenuKey = 15790320;
-constexpr uint32_t kFollowMask = 1818795;  // follows the block but is not moved by it
+// The bars follow the block's showing, depth and updates; never its moves, size or clip.
+constexpr uint32_t kFollowMask =
+    LM_CHILD_ALPHA | LM_CHILD_UPDATE | LM_CHILD_DEPTH | LM_CHILD_SHOW | LM_CHILD_HIDE;
 constexpr int32_t kMissingPictureReport = 1010, kMissingPictureValue = 1002;
 constexpr int kPortraitW = 32, kPortraitH = 30, kNameX = 34, kTextX = 4, kTextY = 12;
 constexpr int kMenuWidth = 162, kMenuItemHeight = 30, kMenuFont = 12;
-enum MenuItem { kItemPortrait, kItemDetails, kItemSilver, kItemScore, kItemLevel, kItemLookOn, kItemCall, kItemCopy };
+enum MenuItem {
+    kItemPortrait,
+    kItemDetails,
+    kItemSilver,
+    kItemScore,
+    kItemLevel,
+    kItemLookOn,
+    kItemCall,
+    kItemCopy
+};
 
 std::string Field(const char* text, std::size_t size)
 {
@@ -83,10 +94,10 @@ void CUserListBlock::CreateMenu()
         int32_t event;
         int bold;
         bool separator;
-    } items[] = {{"", kEvInfoLine, 0, true},          {"查看详细", kEvDetails, 1, true},
-                 {"", kEvInfoLine, 0, false},         {"", kEvInfoLine, 0, false},
-                 {"", kEvInfoLine, 0, true},          {"允许旁观看牌", kEvLookOn, 1, false},
-                 {"呼叫玩家", kEvCall, 1, false},     {"复制玩家名", kEvCopyName, 1, false}};
+    } items[] = {{"", kEvInfoLine, 0, true},      {"查看详细", kEvDetails, 1, true},
+                 {"", kEvInfoLine, 0, false},     {"", kEvInfoLine, 0, false},
+                 {"", kEvInfoLine, 0, true},      {"允许旁观看牌", kEvLookOn, 1, false},
+                 {"呼叫玩家", kEvCall, 1, false}, {"复制玩家名", kEvCopyName, 1, false}};
     for (const auto& item : items) {
         LmEvent click;
         MakeEvent(click, GetId(), item.event, 0, 0);
@@ -233,7 +244,8 @@ void CUserListBlock::DrawRow(int row)
                 portrait = Frame(this, "bit_LookOn");
                 if (portrait.image)
                     canvas_->DrawFrame(&portrait, x + (kPortraitW - portrait.width) / 2,
-                                       top + (rh - portrait.height) / 2, portrait.width, portrait.height, 0, 1.0);
+                                       top + (rh - portrait.height) / 2, portrait.width, portrait.height, 0,
+                                       1.0);
             } else if (auto* scene = dynamic_cast<CGameFrameScene*>(app->GetFrameScene())) {
                 const std::string picture = scene->GetCharacterImage(p.characterNo, 1);
                 portrait = Frame(this, picture.c_str());
@@ -392,9 +404,15 @@ void CUserListBlock::CallSelected()
     if (CGameConnection* connection = app->GetConnection())
         connection->CallPlayer(u, chair);
     if (CGameNotifySink* sink = app->GetNotifySink()) {
-        int32_t record[10] = {app->GetMyUserId(), app->GetStartFields().roomId, app->GetStartFields().tableNo,
-                              app->GetMyChair(),  u,                            chair,
-                              0,                  0,                            0,
+        int32_t record[10] = {app->GetMyUserId(),
+                              app->GetStartFields().roomId,
+                              app->GetStartFields().tableNo,
+                              app->GetMyChair(),
+                              u,
+                              chair,
+                              0,
+                              0,
+                              0,
                               0};
         static_assert(sizeof(record) == 40, "the call record is 40 bytes");
         sink->OnPlayerCalled(reinterpret_cast<const uint8_t*>(record));
@@ -455,6 +473,18 @@ int CUserListBlock::OnEvent(LmEvent* event)
 void CUserListBar::OnCreate()
 {
     SetName("UserListBar");
+}
+
+void CUserListBar::SetPos(double x, double y)
+{
+    CLmWidget::SetPos(x, y);
+    Layout();
+}
+
+void CUserListBar::Resize(double w, double h)
+{
+    CLmWidget::Resize(w, h);
+    Layout();
 }
 
 int CUserListBar::AddColumnRecord(const UserListColumn& column)

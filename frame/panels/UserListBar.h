@@ -93,6 +93,9 @@ public:
 
     void OnCreate() override;
     int OnEvent(LmEvent* event) override;
+    // The side bar only places and sizes the panel: the parts follow.
+    void SetPos(double x, double y) override;
+    void Resize(double w, double h) override;
 
     virtual void Create();
     virtual void Layout();
