@@ -13,6 +13,7 @@
 #include "frame/core/GameConnection.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameFrameWnd.h"
+#include "frame/panels/AdvertBar.h"
 #include "frame/panels/ChatBox.h"
 #include "frame/panels/ChatPanel.h"
 #include "frame/panels/InputBar.h"
@@ -131,6 +132,11 @@ void CSubSystem::OnCreate()
 void CSubSystem::CreateChatPanel()
 {
     AddOwnedChild(this, new CChatPanel);
+}
+
+void CSubSystem::CreateAdvertBar()
+{
+    AddOwnedChild(this, new CAdvertBar);
 }
 
 void CSubSystem::CreateUserListBar()

@@ -62,7 +62,7 @@ public:
     virtual void ShowChatEcho(const uint8_t* record);
     virtual void ShowServerNotice(const char* text);
     virtual void OnMatchNoticeHook() {}
-    virtual void CreateAdvertBar() {}
+    virtual void CreateAdvertBar();
     virtual void CreateOperateBar() {}
     virtual void CreateUserListBar();
     virtual void CreateMatchListBar() {}
