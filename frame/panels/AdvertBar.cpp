@@ -27,8 +27,8 @@ namespace {
 
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr int kSeats = 8;
-constexpr uint32_t kFollowMask = LM_CHILD_ALPHA | LM_CHILD_UPDATE | LM_CHILD_DEPTH | LM_CHILD_SHOW | LM_CHILD_HIDE |
-                                 LM_CHILD_MOVE;
+constexpr uint32_t kFollowMask =
+    LM_CHILD_ALPHA | LM_CHILD_UPDATE | LM_CHILD_DEPTH | LM_CHILD_SHOW | LM_CHILD_HIDE | LM_CHILD_MOVE;
 
 LmFrameInfo Frame(CLmEngineObject* o, const char* name, int frame = 0)
 {
@@ -66,7 +66,8 @@ void CAdvertBar::OnCreate()
     CGameFrameApp* app = GetFrameApp();
     page_ = std::make_unique<CWebPageCtrl>();
     host::HWND parent = GetCore() ? GetCore()->GetWindowHandle() : 0;
-    if (parent && page_->Create(parent, host::RECT{0, 0, 10, 10}, host::WS_CHILD | host::WS_CLIPCHILDREN, 0)) {
+    if (parent &&
+        page_->Create(parent, host::RECT{0, 0, 10, 10}, host::WS_CHILD | host::WS_CLIPCHILDREN, 0)) {
         page_->SetWhitelistFile(GetAdvertDomainFile());
         page_->SetFilterEnabled(1);
     }
@@ -111,10 +112,10 @@ void CAdvertBar::OnCreate()
         canvas_->SetInputTarget(1);
     }
     const std::string ini = app ? app->GetGameIniPath() : std::string();
-    const int delay = int(host::GetPrivateProfileInt("GAMESET", "AdvertACSencond", CAdvertAutoReturn::kDefaultDelay,
-                                                     ini.c_str()));
-    const int count = int(host::GetPrivateProfileInt("GAMESET", "AdvertACMaxCount", CAdvertAutoReturn::kDefaultCount,
-                                                     ini.c_str()));
+    const int delay = int(host::GetPrivateProfileInt("GAMESET", "AdvertACSencond",
+                                                     CAdvertAutoReturn::kDefaultDelay, ini.c_str()));
+    const int count = int(host::GetPrivateProfileInt("GAMESET", "AdvertACMaxCount",
+                                                     CAdvertAutoReturn::kDefaultCount, ini.c_str()));
     autoReturn_ = CAdvertAutoReturn(delay, count);
     ShowScorePage();
 }
@@ -227,9 +228,11 @@ void CAdvertBar::DrawScoreHistory()
     const LmFrameInfo divider = Frame(this, "jf_line");
     for (int k = -1; k < columns && divider.image; ++k) {
         const int x = k < 0 ? kHistoryNameWidth : kHistoryNameWidth + k * colW;
-        canvas_->DrawFrame(&divider, x, (title - divider.height) / 2 + 1, divider.width, divider.height, 0, 1.0);
+        canvas_->DrawFrame(&divider, x, (title - divider.height) / 2 + 1, divider.width, divider.height, 0,
+                           1.0);
     }
-    canvas_->DrawTextCentred(kHistoryNameWidth + colW / 2, row / 2 - 1, app->IsSilverRoom() ? "总银子" : "总积分");
+    canvas_->DrawTextCentred(kHistoryNameWidth + colW / 2, row / 2 - 1,
+                             app->IsSilverRoom() ? "总银子" : "总积分");
     const std::vector<int> shown = ScoreHistoryRounds(rounds);
     char text[32];
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -245,9 +248,9 @@ void CAdvertBar::DrawScoreHistory()
         const GamePlayerRecord* p = app->GetSeatRecord(seat);
         const int cy = title + row / 2 + line * row;
         if (p)
-            canvas_->DrawText(9, title + 7 + line * row,
-                              PlainCanvasText(std::string(p->nickname, strnlen(p->nickname, sizeof p->nickname)))
-                                  .c_str());
+            canvas_->DrawText(
+                9, title + 7 + line * row,
+                PlainCanvasText(std::string(p->nickname, strnlen(p->nickname, sizeof p->nickname))).c_str());
         std::snprintf(text, sizeof text, "%d", scores.totals[seat]);
         canvas_->DrawTextCentred(kHistoryNameWidth + colW / 2, cy, text);
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -284,8 +287,8 @@ void CAdvertBar::ScrollHistoryRight()
 {
     if (!scrollBar_ || !canvas_)
         return;
-    const int p = ScrollHistoryRightFrom(scrollBar_->GetPosition(), GetIntProperty(50010), int(canvas_->GetWidth()),
-                                         int(GetWidth()));
+    const int p = ScrollHistoryRightFrom(scrollBar_->GetPosition(), GetIntProperty(50010),
+                                         int(canvas_->GetWidth()), int(GetWidth()));
     scrollBar_->SetScroll(p, scrollBar_->GetPage(), scrollBar_->GetTotal());
     scrollBar_->NotifyOwner();
 }
@@ -332,6 +335,8 @@ void CAdvertBar::ScheduleCheck(int ms)
 
 void CAdvertBar::ShowScorePage()
 {
+    if (advertOnly_)
+        return;  // there is no score page
     if (advertTab_)
         advertTab_->SetHeld(0);
     if (secondTab_)
@@ -353,7 +358,8 @@ void CAdvertBar::CheckAutoReturn()
     pendingCheck_ = 0;
     LmInputState input{};
     GetMouseState(&input);
-    const bool over = input.x >= GetLeft() && input.x < GetRight() && input.y >= GetTop() && input.y < GetBottom();
+    const bool over =
+        input.x >= GetLeft() && input.x < GetRight() && input.y >= GetTop() && input.y < GetBottom();
     switch (autoReturn_.OnDelayEnded(over)) {
     case CAdvertAutoReturn::Check::Again:
         ScheduleCheck(autoReturn_.DelayMs());
