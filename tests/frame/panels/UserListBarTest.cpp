@@ -166,7 +166,8 @@ TEST_F(UserListBarTest, WheelStepsOneRowAndStopsAtBothEnds)
     ASSERT_NE(bar->GetBlock(), nullptr);
     ASSERT_EQ(bar->GetBlock()->Rows().size(), 12u);
     // The wheel on the rows and on the header both come here as the step events.
-    for (CLmObject* o : {static_cast<CLmObject*>(bar->GetBlock()), static_cast<CLmObject*>(bar->GetHeader())}) {
+    for (CLmObject* o :
+         {static_cast<CLmObject*>(bar->GetBlock()), static_cast<CLmObject*>(bar->GetHeader())}) {
         ASSERT_NE(o->FindBinding(kLmEvWheelAway), nullptr);
         EXPECT_EQ(o->FindBinding(kLmEvWheelAway)->eventId, kLmEvScrollUp);
         EXPECT_EQ(o->FindBinding(kLmEvWheelTowards)->eventId, kLmEvScrollDown);
@@ -291,4 +292,3 @@ TEST_F(UserListBarTest, PermissionsLastTheRoundAndLeaveWithTheOnlooker)
 }
 
 }  // namespace
-
