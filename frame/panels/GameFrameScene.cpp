@@ -19,6 +19,7 @@
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameFrameApp.h"
+#include "frame/panels/AdvertBar.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SplitterBar.h"
 #include "frame/panels/SubSystem.h"
@@ -428,6 +429,23 @@ void CGameFrameScene::LayoutSplitter()
     splitter_->Show();
     splitter_->Update();
     splitter_->LayoutBar();
+}
+
+bool CGameFrameScene::BeginAdvertLayout()
+{
+    auto* bar = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"));
+    if (!bar || !bar->IsAdvertShowing())
+        return false;
+    bar->HideWebPage();
+    return true;
+}
+
+void CGameFrameScene::EndAdvertLayout(bool /*wasHidden*/)
+{
+    // Also the first showing of a page that was created hidden.
+    auto* bar = dynamic_cast<CAdvertBar*>(FindObjectByName("AdvertBar"));
+    if (bar && bar->IsAdvertShowing())
+        bar->ShowWebPage();
 }
 
 void CGameFrameScene::Layout()

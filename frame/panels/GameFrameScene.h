@@ -260,8 +260,8 @@ protected:
     std::string GetShopAddress();
     // Layout's hook for the advert bar, whose page window stays hidden while the view is laid
     // out: whether it was hidden, and showing it again.
-    virtual bool BeginAdvertLayout() { return false; }
-    virtual void EndAdvertLayout(bool /*wasHidden*/) {}
+    virtual bool BeginAdvertLayout();
+    virtual void EndAdvertLayout(bool wasHidden);
 
     // ---- frame, layout and window ----
     CLmEventQueue* eventQueue_ = nullptr;

@@ -13,10 +13,12 @@
 #include "frame/core/GameConnection.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameFrameWnd.h"
+#include "frame/panels/AdvertBar.h"
 #include "frame/panels/ChatBox.h"
 #include "frame/panels/ChatPanel.h"
 #include "frame/panels/InputBar.h"
 #include "frame/panels/PanelChildren.h"
+#include "frame/panels/UserListBar.h"
 
 namespace {
 
@@ -130,6 +132,34 @@ void CSubSystem::OnCreate()
 void CSubSystem::CreateChatPanel()
 {
     AddOwnedChild(this, new CChatPanel);
+}
+
+void CSubSystem::CreateAdvertBar()
+{
+    AddOwnedChild(this, new CAdvertBar);
+}
+
+void CSubSystem::CreateUserListBar()
+{
+    auto* bar = AddOwnedChild(this, new CUserListBar);
+    if (!bar)
+        return;
+    CGameFrameApp* app = App();
+    if (app && app->IsSilverRoom()) {
+        bar->AddColumn(0, 138, "用户名");
+        bar->AddColumn(2, 60, "银子");
+        bar->AddColumn(1, 60, "积分");
+        bar->AddColumn(4, 80, "财富等级");
+        bar->AddColumn(3, 80, "级别");
+        bar->AddColumn(5, 80, "旁观对象");
+    } else {
+        bar->AddColumn(0, 138, "用户名");
+        bar->AddColumn(1, 60, "积分");
+        bar->AddColumn(3, 80, "级别");
+        bar->AddColumn(2, 60, "银子");
+        bar->AddColumn(5, 80, "旁观对象");
+    }
+    bar->Create();
 }
 
 CInputBar* CSubSystem::MakeInputBar()

@@ -62,9 +62,9 @@ public:
     virtual void ShowChatEcho(const uint8_t* record);
     virtual void ShowServerNotice(const char* text);
     virtual void OnMatchNoticeHook() {}
-    virtual void CreateAdvertBar() {}
+    virtual void CreateAdvertBar();
     virtual void CreateOperateBar() {}
-    virtual void CreateUserListBar() {}
+    virtual void CreateUserListBar();
     virtual void CreateMatchListBar() {}
     virtual void CreateChatPanel();
     virtual void CreateInputBar();

@@ -1,0 +1,120 @@
+// The advert bar on the side bar: the score canvas's width for 0 and 35 rounds, the start on
+// the score page and its returns to the web page on the fake clock (pointer over and away, the
+// limited count, a canvas click), and the random-seat table a player sits at.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/objects/LmButton.h"
+#include "engine/objects/LmCanvas.h"
+#include "frame/core/FrameIds.h"
+#include "frame/panels/AdvertBar.h"
+#include "frame/panels/ListScrollBar.h"
+#include "tests/frame/panels/SidePanelTestSupport.h"
+
+namespace {
+
+constexpr int kColumn = 70;
+constexpr uint32_t kDelayMs = CAdvertAutoReturn::kDefaultDelay * 1000;
+
+class AdvertBarTest : public sidetest::SideFixture {
+public:
+    AdvertBarTest() { root->SetIntProperty(50010, kColumn); }
+    CAdvertBar* MakeBar()
+    {
+        MakeSideBar();
+        RunFor(22);
+        return dynamic_cast<CAdvertBar*>(root->FindObjectByName("AdvertBar"));
+    }
+    int ToBar(CAdvertBar* bar, int32_t id)
+    {
+        LmEvent e;
+        return bar->OnEvent(&MakeEvent(e, bar->GetId(), id, 0, 0));
+    }
+    void Wait(uint32_t ms) { RunFor(ms, 100); }
+};
+
+TEST_F(AdvertBarTest, ScoreCanvasHasTheTotalAndTheNewestRounds)
+{
+    CAdvertBar* bar = MakeBar();
+    ASSERT_NE(bar, nullptr);
+    CLmCanvas* canvas = bar->GetScoreCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const int barWidth = int(bar->GetWidth());
+    EXPECT_EQ(canvas->GetPixelWidth(), std::max(2 * kColumn + kHistoryNameWidth, barWidth)) << "no round yet";
+    EXPECT_EQ(canvas->GetPixelHeight(), 22 + 26 * 4);
+
+    const int32_t scores[8] = {5, -5, 0, 0};
+    for (int r = 0; r < 35; ++r)
+        app.AddRoundScores(scores);
+    ToBar(bar, kFrEvRefreshAdvertBar);
+    EXPECT_EQ(canvas->GetPixelWidth(), 31 * kColumn + kHistoryNameWidth);
+    CListScrollBar* scroll = bar->GetScrollBar();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->GetRange(), 31 * kColumn + kHistoryNameWidth - barWidth);
+
+    // The arrows step a column, the first step snapping to 100, and the canvas follows.
+    ToBar(bar, kLmEvScrollRight);
+    EXPECT_EQ(scroll->GetPosition(), 100);
+    EXPECT_DOUBLE_EQ(canvas->GetLeft(), bar->GetLeft() - 100);
+    ToBar(bar, kLmEvScrollLeft);
+    EXPECT_EQ(scroll->GetPosition(), 0);
+    EXPECT_DOUBLE_EQ(canvas->GetLeft(), bar->GetLeft());
+}
+
+TEST_F(AdvertBarTest, ScorePageReturnsToTheAdvertAFewTimes)
+{
+    CAdvertBar* bar = MakeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetSecondTab(), nullptr);
+    // It starts on the score page (the first of three returns).
+    EXPECT_TRUE(bar->IsScorePageShowing());
+    EXPECT_TRUE(bar->GetScoreCanvas()->IsShown());
+    EXPECT_EQ(bar->GetSecondTab()->IsHeld(), 1);
+
+    // The pointer resting on the bar keeps the page through the delay.
+    MoveTo(int(bar->GetX()), int(bar->GetTop()) + 40);
+    Wait(kDelayMs + 200);
+    EXPECT_TRUE(bar->IsScorePageShowing());
+    MoveTo(5, 5);
+    Wait(kDelayMs + 200);
+    EXPECT_FALSE(bar->IsScorePageShowing());
+    EXPECT_EQ(bar->IsAdvertShowing(), 1);
+    EXPECT_FALSE(bar->GetScoreCanvas()->IsShown());
+    EXPECT_EQ(bar->GetAdvertTab()->IsHeld(), 1);
+
+    for (int opening = 2; opening <= 4; ++opening) {
+        SCOPED_TRACE(opening);
+        ToBar(bar, CAdvertBar::kEvShowScore);
+        Wait(kDelayMs + 200);
+        EXPECT_EQ(bar->IsScorePageShowing(), opening > 3) << "three returns, then it stays";
+        ToBar(bar, CAdvertBar::kEvShowAdvert);
+    }
+}
+
+TEST_F(AdvertBarTest, CanvasClickStopsTheReturns)
+{
+    CAdvertBar* bar = MakeBar();
+    ASSERT_NE(bar, nullptr);
+    ToBar(bar, CAdvertBar::kEvStopReturns);
+    EXPECT_EQ(bar->AutoReturn().CountLeft(), 0);
+    ToBar(bar, CAdvertBar::kEvShowScore);
+    Wait(kDelayMs + 200);
+    EXPECT_TRUE(bar->IsScorePageShowing());
+}
+
+TEST_F(AdvertBarTest, SeatedAtARandomSeatTableOnlyTheAdvertExists)
+{
+    app.RoomRecord().roomOptions = kRoomOptionRandomSeats;
+    CAdvertBar* bar = MakeBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->GetAdvertTab(), nullptr);
+    EXPECT_EQ(bar->GetSecondTab(), nullptr);
+    EXPECT_EQ(bar->GetScoreCanvas(), nullptr);
+    EXPECT_EQ(bar->IsAdvertShowing(), 1);
+    ToBar(bar, CAdvertBar::kEvShowScore);  // no score page to show
+    ToBar(bar, CAdvertBar::kEvShowAdvert);
+    EXPECT_EQ(bar->IsAdvertShowing(), 1);
+}
+
+}  // namespace
