@@ -108,7 +108,7 @@ class Goals : public BenchGoalReporter {
 int main(int argc, char** argv)
 {
     std::printf(
-        "bench_panels: BM_RefreshRankList/100 (rows into the match list) next to BM_AppendNames/100\n");
+        "bench_match: BM_RefreshRankList/100 (rows into the match list) next to BM_AppendNames/100\n");
     Goals reporter;
     return RunBenchmarks(argc, argv, reporter);
 }
