@@ -182,6 +182,84 @@ TEST_F(GameSceneTest, TheHaloSitsAtItsOwnSizeThreeSeventhsDownTheTable)
     }
 }
 
+TEST_F(GameSceneTest, ThePatternTilesTheViewByColumnsAndTheCornersSitInTheTableAreasCorners)
+{
+    // A view whose sides are no multiples of the pattern, so the last column and row are cut.
+    Start(1130, 812, true, true, true);
+    auto* scene = dynamic_cast<RecordingScene*>(Scene());
+    ASSERT_NE(scene, nullptr);
+    host::RECT r{};
+    GetMainGameRect(&r);
+    const auto frame = [scene](const char* name) {
+        LmFrameInfo info{};
+        scene->GetResFrame(&info, name, 0);
+        return info;
+    };
+    const LmFrameInfo pattern = frame("TablePatten");
+    const LmFrameInfo halo = frame("TableHalo");
+    ASSERT_NE(pattern.image, nullptr);
+    ASSERT_GT(pattern.width, 0);
+    ASSERT_GT(pattern.height, 0);
+    const int viewW = scene->GetEngineViewWidth();
+    const int viewH = scene->GetEngineViewHeight();
+    ASSERT_NE(viewW % pattern.width, 0);
+    ASSERT_NE(viewH % pattern.height, 0);
+    scene->drawn.clear();
+    scene->Layout();
+
+    std::vector<Drawn> tiles;
+    size_t lastTile = 0;
+    size_t haloAt = scene->drawn.size();
+    for (size_t i = 0; i < scene->drawn.size(); ++i) {
+        if (scene->drawn[i].image == pattern.image) {
+            tiles.push_back(scene->drawn[i]);
+            lastTile = i;
+        } else if (scene->drawn[i].image == halo.image) {
+            haloAt = i;
+        }
+    }
+    const int columns = (viewW + pattern.width - 1) / pattern.width;
+    const int rows = (viewH + pattern.height - 1) / pattern.height;
+    ASSERT_EQ(tiles.size(), static_cast<size_t>(columns * rows));
+    for (int c = 0; c < columns; ++c) {
+        for (int k = 0; k < rows; ++k) {
+            const Drawn& d = tiles[static_cast<size_t>(c * rows + k)];
+            EXPECT_EQ(d.x, c * pattern.width) << c << "," << k;
+            EXPECT_EQ(d.y, k * pattern.height) << c << "," << k;
+            EXPECT_EQ(d.w, pattern.width);
+            EXPECT_EQ(d.h, pattern.height);
+        }
+    }
+    ASSERT_LT(haloAt, scene->drawn.size());
+    EXPECT_LT(lastTile, haloAt) << "the table lies under the halo";
+
+    const struct {
+        const char* name;
+        bool right, bottom;
+    } corners[] = {{"TableCornerLT", false, false},
+                   {"TableCornerRT", true, false},
+                   {"TableCornerLB", false, true},
+                   {"TableCornerRB", true, true}};
+    size_t previous = haloAt;
+    for (const auto& c : corners) {
+        SCOPED_TRACE(c.name);
+        const LmFrameInfo info = frame(c.name);
+        ASSERT_NE(info.image, nullptr);
+        size_t at = scene->drawn.size();
+        for (size_t i = 0; i < scene->drawn.size(); ++i)
+            if (scene->drawn[i].image == info.image)
+                at = i;
+        ASSERT_LT(at, scene->drawn.size());
+        EXPECT_GT(at, previous) << "after the halo, in the order LT, RT, LB, RB";
+        previous = at;
+        const Drawn& d = scene->drawn[at];
+        EXPECT_EQ(d.x, c.right ? r.right - info.width : r.left);
+        EXPECT_EQ(d.y, c.bottom ? r.bottom - info.height : r.top);
+        EXPECT_EQ(d.w, info.width);
+        EXPECT_EQ(d.h, info.height);
+    }
+}
+
 TEST_F(GameSceneTest, MissingPackagesAreLoggedEachAndAMissingHaloOnce)
 {
     const int packagesBefore = CountInLog("scene: package skins\\exchact.zvr missing");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameIds.h"
@@ -54,7 +55,14 @@ TEST_F(GameAppStart, OfflineFillsASampleTableAndStartsIt)
         EXPECT_LT(p->silver, 999999);
     }
     EXPECT_EQ(app.GetSeatRecord(0)->score, 99999999);
-    EXPECT_EQ(app.GetRoundScores().count, 101);
+    // Row k holds 1000100 + 100k + seat: the last row sits in slot 100 mod 30 of the ring.
+    const RoundScores& scores = app.GetRoundScores();
+    EXPECT_EQ(scores.count, 101);
+    for (int seat = 0; seat < 4; ++seat) {
+        EXPECT_EQ(scores.ring[seat][100 % kRoundScoreRing], 1010100 + seat) << seat;
+        EXPECT_EQ(scores.ring[seat][0], 1009100 + seat) << seat;
+        EXPECT_EQ(scores.totals[seat], 101 * (1000100 + seat) + 100 * 5050) << seat;
+    }
     EXPECT_TRUE(StartPosted(app));
     app.ExitInstance();
     EXPECT_TRUE(host::FileExists(app.GetGameIniPath())) << "the settings are written at exit";
@@ -73,6 +81,20 @@ TEST_F(GameAppStart, AReplayFileGivesAnEmptyTableOfFour)
     EXPECT_EQ(app.GetTablePlayerCount(), 4);
     EXPECT_EQ(app.GetSeatUserId(0), 0) << "no sample players";
     EXPECT_TRUE(StartPosted(app));
+    app.ExitInstance();
+}
+
+TEST_F(GameAppStart, TheWindowIsSmallUpToSixHundredPixelsHigh)
+{
+    CGameApp app;
+    app.SetOfflineMode(1);
+    ASSERT_TRUE(app.InitInstance());
+    CLumetraWnd* window = app.GetMainWindow();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [height, small] : {std::pair{599, 1}, {600, 1}, {601, 0}, {768, 0}}) {
+        ASSERT_TRUE(host::MoveWindow(window->GetSafeHwnd(), 0, 0, 1024, height, host::TRUE));
+        EXPECT_EQ(app.IsSmallWindow(), small) << height;
+    }
     app.ExitInstance();
 }
 
