@@ -21,6 +21,7 @@
 #include "frame/core/ReplayRecorder172.h"
 #include "host/Clock.h"
 #include "host/FileChooser.h"
+#include "host/Gbk.h"
 #include "host/Paths.h"
 #include "util/KvxLog.h"
 
@@ -52,13 +53,14 @@ int ButtonIndex(int32_t event)
 }
 
 // A name part of a replay path: separators, ':' and control characters become '_', and so does
-// ".." (walked by character, so GBK trail bytes stay).
+// ".." (walked by character, so GBK trail bytes stay; a lead byte without a trail is one byte,
+// so it cannot carry a '/' through).
 std::string PathPart(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+        if (host::GbkCharLength(text, i) == 2) {
             out += text[i];
             out += text[++i];
         } else if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') {
@@ -625,7 +627,7 @@ std::string CReplayPanel::BuildReplayPath()
     host::SYSTEMTIME now;
     host::GetLocalTime(&now);
     char base[160];
-    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒", title.substr(0, 100).c_str(), now.wYear,
+    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒", title.substr(0, host::GbkCutLength(title, 100)).c_str(), now.wYear,
                   now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     const std::string userFolder = root + "replays/" + std::to_string(u) + "/";
     const std::string folder = userFolder + game + "/";

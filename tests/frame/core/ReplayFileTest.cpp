@@ -196,6 +196,48 @@ TEST_F(ReplayFileTest, MatchRecordingSavesItsHeaderBlocksAndRecordsAndRestoresTh
     EXPECT_EQ(player.Buffer().GetOffset(), player.GetFirstRecordOffset());
 }
 
+TEST_F(ReplayFileTest, TextsTooLongForTheirFieldsAreCutAtACharacter)
+{
+    // GBK characters of two bytes each: a cut at the field's last byte would leave half of one.
+    app.match = 1;
+    SeatMatchChairs();
+    const std::string wide = "\xB0\xA1";
+    std::string title;
+    for (int i = 0; i < 40; ++i)
+        title += wide;
+    std::strcpy(app.MatchBlock().matchTitle, title.c_str());
+    GameChairRecord* chair = app.GetChairRecord(0);
+    for (int i = 0; i < 16; ++i) {
+        std::memcpy(chair->nickname + 2 * i, wide.data(), 2);  // 32 bytes, no NUL
+        std::memcpy(chair->secondName + 2 * i, wide.data(), 2);
+    }
+    CReplayRecorder172 recorder;
+    recorder.BeginRecording();
+    recorder.WriteTableBlock();
+    ReplayHeader172 h;
+    std::memcpy(&h, recorder.GetHeader(), sizeof h);
+    ReplayPlayerBlock172 p;
+    std::memcpy(&p, recorder.GetPlayerBlock(0), sizeof p);
+    struct Case {
+        const char* field;
+        std::string text;
+        size_t characters;
+    };
+    const std::vector<Case> cases = {
+        {"match title", std::string(h.matchTitle, sizeof h.matchTitle), 31},
+        {"nickname", std::string(p.nickname, sizeof p.nickname), 15},
+        {"second name", std::string(p.secondName, sizeof p.secondName), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string expected;
+        for (size_t i = 0; i < c.characters; ++i)
+            expected += wide;
+        expected.resize(c.text.size(), '\0');
+        EXPECT_EQ(c.text, expected);
+    }
+}
+
 TEST_F(ReplayFileTest, TableRecordingSavesItsBlocksAndRestoresThemThroughTheRoomWords)
 {
     app.RoomRecord().roomId = 33;

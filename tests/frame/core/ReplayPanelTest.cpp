@@ -327,6 +327,10 @@ TEST_F(ReplayPanelTest, ReplayPathPartsCannotLeaveTheirFolder)
         {"..", "__"},
         {"c:d", "c_d"},
         {"x\x01y", "x_y"},
+        // A lead byte without its trail is a byte of its own: the '/' or ".." after it is cut.
+        {"\x81/x", "\x81_x"},
+        {"\x81..", "\x81__"},
+        {"\xB0\xA1/", "\xB0\xA1_"},
     };
     *app.GetSeatRecord(0) = frametest::Player(1234, 0, "nick");
     for (const Case& c : cases) {
