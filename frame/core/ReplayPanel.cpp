@@ -627,8 +627,9 @@ std::string CReplayPanel::BuildReplayPath()
     host::SYSTEMTIME now;
     host::GetLocalTime(&now);
     char base[160];
-    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒", title.substr(0, host::GbkCutLength(title, 100)).c_str(), now.wYear,
-                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒",
+                  title.substr(0, host::GbkCutLength(title, 100)).c_str(), now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
     const std::string userFolder = root + "replays/" + std::to_string(u) + "/";
     const std::string folder = userFolder + game + "/";
     CreateDirectoryChain(folder);

@@ -106,7 +106,8 @@ TEST_F(ReplayUploadNet, ASavedMatchReplayArrivesOnlyWhenUploadIsWanted)
         app.SetReplayMode(c.replayMode);
         app.SetOfflineMode(c.replayMode);
         const std::string ini = app.GetGameIniPath();
-        host::WritePrivateProfileString("REPLAY", "FtpServer", c.serverSet ? "127.0.0.1" : nullptr, ini.c_str());
+        host::WritePrivateProfileString("REPLAY", "FtpServer", c.serverSet ? "127.0.0.1" : nullptr,
+                                        ini.c_str());
 
         WatchedRecorder recorder;
         const std::string path = Record(recorder, c.write);
@@ -122,7 +123,8 @@ TEST_F(ReplayUploadNet, ASavedMatchReplayArrivesOnlyWhenUploadIsWanted)
         if (c.arrives && there) {
             const std::string saved = lmtest::ReadTextFile(host::ToNativePath(path));
             EXPECT_GT(saved.size(), 172u);
-            EXPECT_TRUE(lmtest::ReadTextFile(root_ + name) == saved) << "the upload differs from the saved file";
+            EXPECT_TRUE(lmtest::ReadTextFile(root_ + name) == saved)
+                << "the upload differs from the saved file";
         }
         if (there)
             unlink((root_ + name).c_str());
