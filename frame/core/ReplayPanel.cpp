@@ -575,6 +575,10 @@ bool CReplayPanel::AppendMarkedRecord(const void* record, int32_t length)
         KvxLog("replay: the recording reached %d bytes and stops here", kReplayMaxRemainder);
         return false;
     }
+    // The header keeps one marked offset: a marked record already there becomes an ordinary
+    // one and is counted, or the count would stop one record short of the end.
+    if (HeaderWord(format_.markedAt) != -1)
+        SetHeaderWord(format_.countAt, GetRecordCount() + 1);
     SetHeaderWord(format_.markedAt, buffer_.GetSize());
     buffer_.Append(record, static_cast<size_t>(length));
     return true;

@@ -317,6 +317,38 @@ TEST_F(ReplayFileTest, AnEmptyRecordingSavesCountAndLastTimeZeroAndLoads)
     EXPECT_TRUE(app.sink.delivered.empty());
 }
 
+TEST_F(ReplayFileTest, ASecondMarkedRecordLeavesTheFirstInTheSequenceAndLosesNoRecord)
+{
+    CReplayRecorder108 recorder;
+    recorder.BeginRecording();
+    recorder.WriteTableBlock();
+    auto marked = [](int32_t word) {
+        std::vector<uint8_t> r(12 + 4, 0);
+        const ReplayRecordHead head{0, 229500, 4};
+        std::memcpy(r.data(), &head, 12);
+        std::memcpy(r.data() + 12, &word, 4);
+        return r;
+    };
+    const int32_t words[3] = {1, 2, 3};
+    recorder.AppendRecord(211028, &words[0], 4);
+    const std::vector<uint8_t> first = marked(98);
+    ASSERT_TRUE(recorder.AppendMarkedRecord(first.data(), int32_t(first.size())));
+    recorder.AppendRecord(211040, &words[1], 4);
+    const std::vector<uint8_t> second = marked(99);
+    ASSERT_TRUE(recorder.AppendMarkedRecord(second.data(), int32_t(second.size())));
+    recorder.AppendRecord(211080, &words[2], 4);
+    const Saved s = ReadBack(recorder.SaveReplay(1), kReplayFormat108);
+
+    CReplayRecorder108 player;
+    ASSERT_TRUE(player.LoadReplay(s.file.data(), uint32_t(s.file.size())));
+    uint32_t next = 0;
+    while (player.StepReplay(&next)) {
+    }
+    EXPECT_EQ(app.sink.Words(), (std::vector<int32_t>{1, 98, 2, 99, 3}))
+        << "the first marked record plays in its place, the second after the round start, the last "
+           "record is still reached";
+}
+
 TEST_F(ReplayFileTest, NothingIsAppendedOutsideARecordingOrPastTheLimit)
 {
     CReplayRecorder108 recorder;
