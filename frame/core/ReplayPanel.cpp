@@ -664,6 +664,7 @@ bool CReplayPanel::LoadReplay(const uint8_t* image, uint32_t length)
     if (checked.result != ReplayCheck::kOk) {
         StopPlayLoop();
         playing_ = 0;
+        SetPlayPicture("Rep_btnPlay");
         buffer_.Clear();
         nextIndex_ = 0;
         currentTime_ = 0;
