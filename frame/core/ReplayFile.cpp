@@ -6,6 +6,7 @@
 
 #include "engine/core/LmCompress.h"
 #include "host/Clock.h"
+#include "host/Gbk.h"
 
 const ReplayFormat kReplayFormat172 = {
     172, 5, 5, 11, 16, 20, 48, 52, 56, 60, 64, 68, 136, 144, 252, 12, 180,
@@ -163,6 +164,7 @@ void ReplayCopyText(char* out, size_t outSize, const char* text, size_t textSize
     std::memset(out, 0, outSize);
     const void* nul = std::memchr(text, 0, textSize);
     size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : textSize;
-    n = std::min(n, outSize - 1);
+    // Cut at a character: half a GBK character would show as another one.
+    n = host::GbkCutLength(std::string_view(text, n), outSize - 1);
     std::memcpy(out, text, n);
 }

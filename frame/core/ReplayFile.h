@@ -195,6 +195,6 @@ void ReplayDateTime(int32_t* date, int32_t* time);
 int32_t ReplayWordAt(const uint8_t* data, int32_t at);
 void ReplaySetWord(uint8_t* data, int32_t at, int32_t value);
 
-// Copies the text of a fixed field (up to its NUL) into another, cut to fit with its NUL; the
-// rest of the destination becomes 0.
+// Copies the text of a fixed field (up to its NUL) into another, cut at a GBK character to fit
+// with its NUL; the rest of the destination becomes 0.
 void ReplayCopyText(char* out, size_t outSize, const char* text, size_t textSize);

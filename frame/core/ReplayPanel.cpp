@@ -21,6 +21,7 @@
 #include "frame/core/ReplayRecorder172.h"
 #include "host/Clock.h"
 #include "host/FileChooser.h"
+#include "host/Gbk.h"
 #include "host/Paths.h"
 #include "util/KvxLog.h"
 
@@ -52,13 +53,14 @@ int ButtonIndex(int32_t event)
 }
 
 // A name part of a replay path: separators, ':' and control characters become '_', and so does
-// ".." (walked by character, so GBK trail bytes stay).
+// ".." (walked by character, so GBK trail bytes stay; a lead byte without a trail is one byte,
+// so it cannot carry a '/' through).
 std::string PathPart(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+        if (host::GbkCharLength(text, i) == 2) {
             out += text[i];
             out += text[++i];
         } else if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') {
@@ -573,6 +575,10 @@ bool CReplayPanel::AppendMarkedRecord(const void* record, int32_t length)
         KvxLog("replay: the recording reached %d bytes and stops here", kReplayMaxRemainder);
         return false;
     }
+    // The header keeps one marked offset: a marked record already there becomes an ordinary
+    // one and is counted, or the count would stop one record short of the end.
+    if (HeaderWord(format_.markedAt) != -1)
+        SetHeaderWord(format_.countAt, GetRecordCount() + 1);
     SetHeaderWord(format_.markedAt, buffer_.GetSize());
     buffer_.Append(record, static_cast<size_t>(length));
     return true;
@@ -625,8 +631,9 @@ std::string CReplayPanel::BuildReplayPath()
     host::SYSTEMTIME now;
     host::GetLocalTime(&now);
     char base[160];
-    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒", title.substr(0, 100).c_str(), now.wYear,
-                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    std::snprintf(base, sizeof base, "%s_%d年%d月%d日%d时%d分%d秒",
+                  title.substr(0, host::GbkCutLength(title, 100)).c_str(), now.wYear, now.wMonth, now.wDay,
+                  now.wHour, now.wMinute, now.wSecond);
     const std::string userFolder = root + "replays/" + std::to_string(u) + "/";
     const std::string folder = userFolder + game + "/";
     CreateDirectoryChain(folder);
@@ -657,6 +664,7 @@ bool CReplayPanel::LoadReplay(const uint8_t* image, uint32_t length)
     if (checked.result != ReplayCheck::kOk) {
         StopPlayLoop();
         playing_ = 0;
+        SetPlayPicture("Rep_btnPlay");
         buffer_.Clear();
         nextIndex_ = 0;
         currentTime_ = 0;

@@ -196,6 +196,48 @@ TEST_F(ReplayFileTest, MatchRecordingSavesItsHeaderBlocksAndRecordsAndRestoresTh
     EXPECT_EQ(player.Buffer().GetOffset(), player.GetFirstRecordOffset());
 }
 
+TEST_F(ReplayFileTest, TextsTooLongForTheirFieldsAreCutAtACharacter)
+{
+    // GBK characters of two bytes each: a cut at the field's last byte would leave half of one.
+    app.match = 1;
+    SeatMatchChairs();
+    const std::string wide = "\xB0\xA1";
+    std::string title;
+    for (int i = 0; i < 40; ++i)
+        title += wide;
+    std::strcpy(app.MatchBlock().matchTitle, title.c_str());
+    GameChairRecord* chair = app.GetChairRecord(0);
+    for (int i = 0; i < 16; ++i) {
+        std::memcpy(chair->nickname + 2 * i, wide.data(), 2);  // 32 bytes, no NUL
+        std::memcpy(chair->secondName + 2 * i, wide.data(), 2);
+    }
+    CReplayRecorder172 recorder;
+    recorder.BeginRecording();
+    recorder.WriteTableBlock();
+    ReplayHeader172 h;
+    std::memcpy(&h, recorder.GetHeader(), sizeof h);
+    ReplayPlayerBlock172 p;
+    std::memcpy(&p, recorder.GetPlayerBlock(0), sizeof p);
+    struct Case {
+        const char* field;
+        std::string text;
+        size_t characters;
+    };
+    const std::vector<Case> cases = {
+        {"match title", std::string(h.matchTitle, sizeof h.matchTitle), 31},
+        {"nickname", std::string(p.nickname, sizeof p.nickname), 15},
+        {"second name", std::string(p.secondName, sizeof p.secondName), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string expected;
+        for (size_t i = 0; i < c.characters; ++i)
+            expected += wide;
+        expected.resize(c.text.size(), '\0');
+        EXPECT_EQ(c.text, expected);
+    }
+}
+
 TEST_F(ReplayFileTest, TableRecordingSavesItsBlocksAndRestoresThemThroughTheRoomWords)
 {
     app.RoomRecord().roomId = 33;
@@ -273,6 +315,38 @@ TEST_F(ReplayFileTest, AnEmptyRecordingSavesCountAndLastTimeZeroAndLoads)
     uint32_t next = 0;
     EXPECT_FALSE(player.StepReplay(&next));
     EXPECT_TRUE(app.sink.delivered.empty());
+}
+
+TEST_F(ReplayFileTest, ASecondMarkedRecordLeavesTheFirstInTheSequenceAndLosesNoRecord)
+{
+    CReplayRecorder108 recorder;
+    recorder.BeginRecording();
+    recorder.WriteTableBlock();
+    auto marked = [](int32_t word) {
+        std::vector<uint8_t> r(12 + 4, 0);
+        const ReplayRecordHead head{0, 229500, 4};
+        std::memcpy(r.data(), &head, 12);
+        std::memcpy(r.data() + 12, &word, 4);
+        return r;
+    };
+    const int32_t words[3] = {1, 2, 3};
+    recorder.AppendRecord(211028, &words[0], 4);
+    const std::vector<uint8_t> first = marked(98);
+    ASSERT_TRUE(recorder.AppendMarkedRecord(first.data(), int32_t(first.size())));
+    recorder.AppendRecord(211040, &words[1], 4);
+    const std::vector<uint8_t> second = marked(99);
+    ASSERT_TRUE(recorder.AppendMarkedRecord(second.data(), int32_t(second.size())));
+    recorder.AppendRecord(211080, &words[2], 4);
+    const Saved s = ReadBack(recorder.SaveReplay(1), kReplayFormat108);
+
+    CReplayRecorder108 player;
+    ASSERT_TRUE(player.LoadReplay(s.file.data(), uint32_t(s.file.size())));
+    uint32_t next = 0;
+    while (player.StepReplay(&next)) {
+    }
+    EXPECT_EQ(app.sink.Words(), (std::vector<int32_t>{1, 98, 2, 99, 3}))
+        << "the first marked record plays in its place, the second after the round start, the last "
+           "record is still reached";
 }
 
 TEST_F(ReplayFileTest, NothingIsAppendedOutsideARecordingOrPastTheLimit)

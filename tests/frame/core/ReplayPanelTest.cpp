@@ -9,6 +9,7 @@
 
 #include "engine/core/LmFiles.h"
 #include "engine/core/LmIds.h"
+#include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmProgressBar.h"
@@ -292,6 +293,33 @@ TEST_F(ReplayPanelTest, ALiveSessionRefusesToLoadAndTheChooserLoadsTheChosenFile
     EXPECT_EQ(Words(), (std::vector<int32_t>{1}));
 }
 
+TEST_F(ReplayPanelTest, ADamagedFileRefusedWhilePlayingLeavesThePanelStoppedAndEmpty)
+{
+    auto shows = [&](const char* picture) {
+        LmFrameInfo want{};
+        LmFrameInfo shown{};
+        panel->GetResFrame(&want, picture, 0);
+        panel->GetButton(kReplayEvPlay)->GetAnimation()->GetFrameInfo(&shown);
+        return want.image != nullptr && shown.image == want.image;
+    };
+    ASSERT_TRUE(Load(Marked()));
+    ClickButton(kReplayEvPlay);
+    ASSERT_TRUE(panel->IsPlaying());
+    EXPECT_TRUE(shows("Rep_btnStop"));
+
+    std::vector<uint8_t> damaged = Marked().File();
+    damaged.resize(damaged.size() - 4);
+    const std::string path = host::JoinPath(host::GetDataFolder(), "damaged.qzrep");
+    ASSERT_TRUE(WriteWholeFile(path, damaged.data(), uint32_t(damaged.size())));
+    EXPECT_FALSE(panel->LoadReplayFile(path));
+    EXPECT_FALSE(panel->IsPlaying());
+    EXPECT_TRUE(shows("Rep_btnPlay")) << "the button shows what pressing it will do";
+    EXPECT_EQ(Buttons(), (std::vector<bool>{false, false, false, false}));
+    app.sink.delivered.clear();
+    RunFor(500, 50);
+    EXPECT_TRUE(Words().empty()) << "the pending record of the old replay never plays";
+}
+
 TEST_F(ReplayPanelTest, TheTimeTextShowsElapsedAndTotal)
 {
     ImageBuilder b(kReplayFormat108);
@@ -327,6 +355,10 @@ TEST_F(ReplayPanelTest, ReplayPathPartsCannotLeaveTheirFolder)
         {"..", "__"},
         {"c:d", "c_d"},
         {"x\x01y", "x_y"},
+        // A lead byte without its trail is a byte of its own: the '/' or ".." after it is cut.
+        {"\x81/x", "\x81_x"},
+        {"\x81..", "\x81__"},
+        {"\xB0\xA1/", "\xB0\xA1_"},
     };
     *app.GetSeatRecord(0) = frametest::Player(1234, 0, "nick");
     for (const Case& c : cases) {
