@@ -97,7 +97,8 @@ void CPlayerBoard::Create(int viewPosition)
 
     CGameFrameApp* app = GetFrameApp();
     const bool match = app && app->IsMatch();
-    points_ = MakeNumber(match ? "ScoreDigitMatch" : "ScoreDigit", "分", match ? "ScoreUniteMatch" : "ScoreUnite");
+    points_ =
+        MakeNumber(match ? "ScoreDigitMatch" : "ScoreDigit", "分", match ? "ScoreUniteMatch" : "ScoreUnite");
     if (points_) {
         points_->SetDepth(above);
         plate_->AttachChild(points_, kPartMask);
@@ -222,11 +223,20 @@ void CPlayerBoard::Place()
         int x, y, angle, cx, cy;
     } at{};
     switch (viewPosition_) {
-    case 0: at = {L + W / 2, T + H - bh / 2, 0, L + W / 2, T + H - bh - ch / 2}; break;
-    case 1: at = {L + bh / 2 - 1, T + H / 2, 270, L + bh - 1 + cw / 2, T + H / 2}; break;
-    case 2: at = {L + W / 2, T + bh / 2 + 1, 0, L + W / 2, T + bh + 1 + ch / 2}; break;
-    case 3: at = {L + W - bh / 2, T + H / 2, 90, L + W - bh - cw / 2, T + H / 2}; break;
-    default: return;
+    case 0:
+        at = {L + W / 2, T + H - bh / 2, 0, L + W / 2, T + H - bh - ch / 2};
+        break;
+    case 1:
+        at = {L + bh / 2 - 1, T + H / 2, 270, L + bh - 1 + cw / 2, T + H / 2};
+        break;
+    case 2:
+        at = {L + W / 2, T + bh / 2 + 1, 0, L + W / 2, T + bh + 1 + ch / 2};
+        break;
+    case 3:
+        at = {L + W - bh / 2, T + H / 2, 90, L + W - bh - cw / 2, T + H / 2};
+        break;
+    default:
+        return;
     }
     SetAngle(0);
     SetPos(at.x, at.y);
@@ -259,10 +269,17 @@ void CPlayerBoard::PlaceStatusPicture()
         x = character ? L + W / 2 + 127 : L + W / 2;
         y = character ? T + H - bh - 135 : T + H - f;
         break;
-    case 1: x = L + f, y = T + H / 2; break;
-    case 2: x = character ? L + W / 2 + 127 : L + W / 2, y = T + f; break;
-    case 3: x = L + W - f, y = T + H / 2; break;
-    default: return;
+    case 1:
+        x = L + f, y = T + H / 2;
+        break;
+    case 2:
+        x = character ? L + W / 2 + 127 : L + W / 2, y = T + f;
+        break;
+    case 3:
+        x = L + W - f, y = T + H / 2;
+        break;
+    default:
+        return;
     }
     statusPicture_->SetPos(x, y);
     statusPicture_->Update();
@@ -278,10 +295,18 @@ void CPlayerBoard::GetClockPosition(int leading, int* x, int* y)
         *x = L + W / 2 - (IsOnlooker() ? 0 : (leading ? 80 : 160));
         *y = T + H - GetIntProperty(kPropHandCardHeight) - GetIntProperty(kPropPlateHeight) - 48;
         break;
-    case 1: *x = L + 180, *y = T + H / 2; break;
-    case 2: *x = L + W / 2, *y = T + 180; break;
-    case 3: *x = L + W - 180, *y = T + H / 2; break;
-    default: *x = *y = 0; break;
+    case 1:
+        *x = L + 180, *y = T + H / 2;
+        break;
+    case 2:
+        *x = L + W / 2, *y = T + 180;
+        break;
+    case 3:
+        *x = L + W - 180, *y = T + H / 2;
+        break;
+    default:
+        *x = *y = 0;
+        break;
     }
 }
 
@@ -405,7 +430,8 @@ void CPlayerBoard::ShowCharacter()
 {
     CGameFrameApp* app = GetFrameApp();
     const GamePlayerRecord* player = app && chair_ >= 0 ? app->GetSeatRecord(chair_) : nullptr;
-    if (!characterPicture_ || !app->GetFrameScene() || !player || player->characterNo == 0 || player->characterNo == 1)
+    if (!characterPicture_ || !app->GetFrameScene() || !player || player->characterNo == 0 ||
+        player->characterNo == 1)
         return;
     const std::string resource = GetCharacterResource(player->characterNo);
     LmFrameInfo figure{};
@@ -500,11 +526,20 @@ void CPlayerBoard::PlacePlace()
     const int L = r.left, T = r.top, W = r.right - r.left, H = r.bottom - r.top;
     int x = 0, y = 0;
     switch (viewPosition_) {
-    case 0: x = L + W / 2, y = T + H - 100; break;
-    case 1: x = L + 95, y = T + H / 2; break;
-    case 2: x = L + W / 2, y = T + 100; break;
-    case 3: x = L + W - 95, y = T + H / 2; break;
-    default: return;
+    case 0:
+        x = L + W / 2, y = T + H - 100;
+        break;
+    case 1:
+        x = L + 95, y = T + H / 2;
+        break;
+    case 2:
+        x = L + W / 2, y = T + 100;
+        break;
+    case 3:
+        x = L + W - 95, y = T + H / 2;
+        break;
+    default:
+        return;
     }
     placePicture_->SetPos(x, y);
     placePicture_->Update();
@@ -533,11 +568,20 @@ void CPlayerBoard::PlaceBubble()
     const int bh = plate_ ? plate_->GetPixelHeight() : 0;
     int x = 0, y = 0;
     switch (viewPosition_) {
-    case 0: x = L + W / 2 - 250, y = T + H - bh - kBubbleH / 2 - 150; break;
-    case 1: x = L + bh + kBubbleW / 2 + 130, y = T + H / 2 - 100; break;
-    case 2: x = L + W / 2 - 200, y = T + bh + kBubbleH / 2 + 28; break;
-    case 3: x = L + W - bh - kBubbleW / 2 - 130, y = T + H / 2 - 95; break;
-    default: return;
+    case 0:
+        x = L + W / 2 - 250, y = T + H - bh - kBubbleH / 2 - 150;
+        break;
+    case 1:
+        x = L + bh + kBubbleW / 2 + 130, y = T + H / 2 - 100;
+        break;
+    case 2:
+        x = L + W / 2 - 200, y = T + bh + kBubbleH / 2 + 28;
+        break;
+    case 3:
+        x = L + W - bh - kBubbleW / 2 - 130, y = T + H / 2 - 95;
+        break;
+    default:
+        return;
     }
     bubble_->SetPos(x, y);
     if (bubbleText_)

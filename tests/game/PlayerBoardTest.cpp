@@ -88,8 +88,9 @@ TEST_F(PlayerBoardTest, CreateBuildsThePartsHidden)
     EXPECT_EQ(int(b->GetPlate()->GetWidth()), 120);
     EXPECT_EQ(int(b->GetPlate()->GetHeight()), 28);
     EXPECT_EQ(b->IsShown(), 0);
-    for (CLmObject* part : std::vector<CLmObject*>{b->GetCharacterPicture(), b->GetBombCount(), b->GetPoints(),
-                                                   b->GetRestCount(), b->GetMark(), b->GetBubble()}) {
+    for (CLmObject* part :
+         std::vector<CLmObject*>{b->GetCharacterPicture(), b->GetBombCount(), b->GetPoints(),
+                                 b->GetRestCount(), b->GetMark(), b->GetBubble()}) {
         ASSERT_NE(part, nullptr);
         EXPECT_EQ(part->IsShown(), 0) << part->GetId();
     }
@@ -288,7 +289,8 @@ TEST_F(PlayerBoardTest, CharacterPictureMirroredAtTheRightHandSeats)
     } cases[] = {{3, 0, false}, {3, 1, false}, {3, 2, true}, {4, 0, false},
                  {4, 1, false}, {4, 2, true},  {4, 3, true}};
     const LmFrameInfo shared = Frame("TestFigure");
-    const std::vector<uint8_t> sharedBefore(shared.image->pixels, shared.image->pixels + shared.image->pixelBytes);
+    const std::vector<uint8_t> sharedBefore(shared.image->pixels,
+                                            shared.image->pixels + shared.image->pixelBytes);
     for (const auto& c : cases) {
         TestBoard* b = Add(new TestBoard);
         b->chairs = c.chairs;
