@@ -90,6 +90,8 @@ void CPlayerBoard::Create(int viewPosition)
         bubble_->Hide();
         bubbleText_ = m->CreateCanvas(kBubbleTextW, kBubbleTextH, kColourKey, this);
         if (bubbleText_) {
+            // Kept at its offset from the bubble: the bubble moves it and its emoticons along.
+            bubbleText_->SetPos(bubble_->GetX(), bubble_->GetY() + (viewPosition == 2 ? 20 : -5));
             bubbleText_->SetDepth(bubble_->GetDepth() + 0.1);
             bubble_->AttachChild(bubbleText_, kContentMask);
         }
@@ -459,11 +461,6 @@ int CPlayerBoard::IsActive()
     return characterPicture_ && characterPicture_->IsShown() ? 1 : 0;
 }
 
-int CPlayerBoard::UpdateCharacterPicture()
-{
-    return CCardPlayerBoard::UpdateCharacterPicture();
-}
-
 void CPlayerBoard::ShowBombCount(int count)
 {
     if (!bombCount_)
@@ -583,9 +580,7 @@ void CPlayerBoard::PlaceBubble()
     default:
         return;
     }
-    bubble_->SetPos(x, y);
-    if (bubbleText_)
-        bubbleText_->SetPos(x, viewPosition_ == 2 ? y + 20 : y - 5);
+    bubble_->MoveBy(x - bubble_->GetX(), y - bubble_->GetY());
     bubble_->Update();
 }
 

@@ -51,7 +51,6 @@ public:
     void OnSeatSet() override { ShowCharacter(); }
     void OnSeatCleared() override { HideCharacter(); }
     int IsActive() override;
-    int UpdateCharacterPicture() override;
 
     virtual void ShowCharacter();
     virtual void HideCharacter();

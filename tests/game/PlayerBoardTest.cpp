@@ -378,6 +378,12 @@ TEST_F(PlayerBoardTest, BubbleLayoutOfTextAndEmoticons)
         EXPECT_EQ(int(b->GetEmoticons()[i]->GetX() - left), 24 + 48 * int(i));
         EXPECT_EQ(int(b->GetEmoticons()[i]->GetY() - top), 24);
     }
+    // A new table area moves the bubble with its text and emoticons.
+    const double emoticonX = b->GetEmoticons()[0]->GetX();
+    b->rect.right += 200;
+    b->Place();
+    EXPECT_EQ(int(b->GetBubbleText()->GetLeft() - left), 100);
+    EXPECT_EQ(int(b->GetEmoticons()[0]->GetX() - emoticonX), 100);
     // Cleared emoticons go with the deferred deletion's first step, not at once.
     std::vector<int32_t> ids;
     for (CLmAnimation* e : b->GetEmoticons())
