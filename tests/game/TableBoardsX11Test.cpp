@@ -52,8 +52,8 @@ public:
     std::string GetCharacterResource(int id) override
     {
         const std::string name = "Character" + std::to_string(id) + "Type3";
-        const std::string file = std::string(LM_SKIN_DATA_DIR) + "/Share/Image/Character/" + std::to_string(id) +
-                                 "/135x270.png";
+        const std::string file =
+            std::string(LM_SKIN_DATA_DIR) + "/Share/Image/Character/" + std::to_string(id) + "/135x270.png";
         return AddResourceFile(file.c_str(), name.c_str()) != 0 || IsResLoaded(name.c_str()) ? name : "";
     }
     host::RECT rect{0, 0, 1000, kWindowH};
@@ -81,13 +81,15 @@ TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
         std::vector<LmEvent> log;
         CLumetraWnd wnd;
         const int left = 20, top = 20;
-        ASSERT_TRUE(wnd.Create("牌桌", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + kWindowW, top + kWindowH}, 0));
+        ASSERT_TRUE(wnd.Create("牌桌", WS_POPUP | WS_VISIBLE, 0,
+                               RECT{left, top, left + kWindowW, top + kWindowH}, 0));
         auto* root = new CLmArea;
         ASSERT_NE(wnd.InitEngine(root, nullptr), 0u);
         auto* resources = static_cast<CLmResourceModule*>(wnd.GetCore().GetModule(kLmResourceModuleId));
         ASSERT_NE(resources, nullptr);
         for (const char* package : {"common.zvr", "frame.zvr", "zvface_pippolin.zvr"})
-            EXPECT_GT(resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package), 0) << package;
+            EXPECT_GT(resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package), 0)
+                << package;
         app.scene = new frametest::RecordingScene;
         root->AddObject(app.scene);
         auto* mainGame = new MainGameLog(&log);
