@@ -1,8 +1,9 @@
 // Seat boards and cards in a real engine window on a private X server, at table widths 1000,
 // 1200 and 1500: four boards with names and characters (the right-hand ones mirrored), the own
 // 41 faces (three raised, one hovered, a drag range), face-down hands, thrown cards at each seat
-// and the deal stack with a turned card; a screenshot per width (TableBoardsX11-<w>.png). Then
-// xdotool presses, drags and right-presses an own card: "MainGame" hears it with that card.
+// and the deal stack with a turned card, beside them a glowing button and the settings board; a
+// screenshot per width (TableBoardsX11-<w>.png). Then xdotool presses, drags and right-presses an
+// own card ("MainGame" hears it with that card) and presses the settings board's sound box.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,13 @@
 
 #include "engine/core/LmResourceModule.h"
 #include "engine/objects/LmArea.h"
+#include "engine/objects/LmCheckBox.h"
 #include "engine/objects/LumetraWnd.h"
 #include "game/CardSprite.h"
+#include "game/GameSetBoard.h"
+#include "game/GlowSprite.h"
 #include "game/PlayerBoard.h"
+#include "game/base/GameSettings.h"
 #include "host/Clock.h"
 #include "host/Display.h"
 #include "tests/frame/core/FrameTestSupport.h"
@@ -29,7 +34,7 @@ namespace {
 using namespace host;
 using Card = cardtest::TableCard<CCardSprite>;
 
-constexpr int kWindowW = 1500, kWindowH = 760;
+constexpr int kWindowW = 1800, kWindowH = 760;
 
 // "MainGame": logs what the cards send (kept outside it, since the object module deletes it).
 class MainGameLog : public CLmObject {
@@ -62,7 +67,7 @@ public:
 TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
 {
     lmtest::XvfbServer x;
-    if (!x.Start(1600, 900))
+    if (!x.Start(1920, 900))
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     const std::string xdotool = lmtest::FindTool("xdotool");
     if (xdotool.empty())
@@ -143,6 +148,26 @@ TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
         for (int i = 0; i < 12; ++i)
             addCard(kCardInStack, -1, i, 12, i == 11 ? 53 : -1, i == 11);
 
+        // Beside the table: a glowing button and the settings board.
+        auto* glow = new CGlowSprite;
+        root->AddObject(glow);
+        LmFrameInfo glowFrames{};
+        root->GetResFrame(&glowFrames, "btn_StartGame", 0);
+        LmEvent click{};
+        MakeEvent(click, mainGame->GetId(), 80000200, 0, 0);
+        glow->Create(&glowFrames, &click, 0, 0);
+        glow->SetPos(1650, 80);
+        glow->Show();
+        glow->Update();
+        glow->SetGlowEnabled(1);
+        glow->StartGlow();
+        const GameSettings savedSettings = GetGameSettings();
+        auto* settings = new CGameSetBoard;
+        root->AddObject(settings);
+        settings->SetPos(1650, 420);
+        settings->Show();
+        settings->Update();
+
         PresentedFrame frame;
         for (int width : {1000, 1200, 1500}) {
             for (WindowBoard* b : boards) {
@@ -198,6 +223,18 @@ TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
         EXPECT_TRUE(loop(3000, [&] { return heard(kCardEvRightDown); })) << "the right press arrived";
         EXPECT_TRUE(heard(kCardEvLeftDown));
         EXPECT_TRUE(heard(kCardEvDrag));
+
+        // A real press on the sound box of the settings board toggles it.
+        const int soundBefore = settings->SoundBox()->GetState();
+        ASSERT_EQ(run({"mousemove", std::to_string(left + int(settings->SoundBox()->GetX())),
+                       std::to_string(top + int(settings->SoundBox()->GetY()))}),
+                  0);
+        loop(250, nullptr);
+        ASSERT_EQ(run({"click", "1"}), 0);
+        EXPECT_TRUE(loop(2000, [&] { return settings->SoundBox()->GetState() != soundBefore; }))
+            << "the sound box toggled";
+        EXPECT_TRUE(glow->GetHalo()->IsShown()) << "the button glows";
+        GetGameSettings() = savedSettings;
         wnd.DestroyWindow();
     }
     ShutdownDisplay();
