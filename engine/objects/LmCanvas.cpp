@@ -389,6 +389,15 @@ void CLmCanvas::Darken()
     frames_.MarkImageChanged();
 }
 
+void CLmCanvas::MirrorColumns()
+{
+    if (!pixels_ || width_ < 2)
+        return;
+    for (int y = 0; y < height_; ++y)
+        std::reverse(&At(0, y), &At(0, y) + width_);
+    frames_.MarkImageChanged();
+}
+
 // ---- colours -------------------------------------------------------------------------------------
 void CLmCanvas::SetTransparentColour(uint32_t colour)
 {

@@ -73,6 +73,8 @@ public:
     // Keeps the alpha of the pixels whose counterpart in info's frame is not clear.
     virtual void MaskByFrame(const LmFrameInfo* info);
     virtual void Darken();
+    // Swaps the pixel columns x and w - 1 - x (colour and alpha) in every row.
+    virtual void MirrorColumns();
 
     // ---- colours ----------------------------------------------------------------------------
     virtual void SetBackColour(uint32_t colour) { backColour_ = colour; }

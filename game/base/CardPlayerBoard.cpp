@@ -1,7 +1,5 @@
 #include "game/base/CardPlayerBoard.h"
 
-#include <utility>
-
 #include "engine/core/LmEvent.h"
 #include "engine/core/LmIds.h"
 #include "engine/objects/LmAnimation.h"
@@ -18,21 +16,6 @@ namespace {
 bool IsLeadByte(unsigned char c)
 {
     return c >= 0x81 && c <= 0xFE;
-}
-
-// Swaps the pixel columns x and w - 1 - x (colour and alpha) in every row.
-void MirrorColumns(CLmCanvas* canvas)
-{
-    uint32_t* px = canvas->GetPixels();
-    const int w = canvas->GetPixelWidth(), h = canvas->GetPixelHeight();
-    if (!px || w < 2)
-        return;
-    for (int y = 0; y < h; ++y) {
-        uint32_t* row = px + size_t(y) * size_t(w);
-        for (int x = 0; x < w / 2; ++x)
-            std::swap(row[x], row[w - 1 - x]);
-    }
-    canvas->GetSurface()->MarkImageChanged();
 }
 
 }  // namespace
@@ -134,7 +117,7 @@ int CCardPlayerBoard::UpdateCharacterPicture()
     characterPicture_->Clear();
     characterPicture_->DrawFrame(&figure, 0, 0, kCharacterWidth, kCharacterHeight, 0, 1.0);
     if (IsRightSeat(GetChairCount(), viewPosition_))
-        MirrorColumns(characterPicture_);
+        characterPicture_->MirrorColumns();
     characterPicture_->Show();
     characterPicture_->Update();
     return 1;

@@ -210,6 +210,7 @@ TEST_F(CardSpriteTest, TravellingCardKeepsItsPlaceUntilCleared)
     LmEvent e{};
     MakeEvent(e, s->GetId(), kCardEvClearHighlight, 0, 0);
     s->SendEvent(&e);
+    EXPECT_EQ(s->highlight, 0);
     EXPECT_EQ(int(s->GetX()), s->targetX);
 }
 

@@ -507,3 +507,34 @@ TEST_F(CanvasTest, DestructionHandsThePictureToThePaintModule)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CanvasTest, MirrorColumnsSwapsColourAndAlphaInEveryRow)
+{
+    // Odd and even widths: the middle column of an odd width stays.
+    for (int w : {1, 4, 5}) {
+        CLmCanvas* c = Make(w, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x) {
+                c->SetPixel(x, y, uint32_t(x) << 8 | uint32_t(y));
+                c->SetPixelAlpha(x, y, x == 0 ? 0.5 : 1.0);
+            }
+        std::vector<uint32_t> before(c->GetPixels(), c->GetPixels() + w * 3);
+        c->GetSurface()->ClearImageChanged();
+        c->MirrorColumns();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(c->GetPixels()[y * w + x], before[size_t(y * w + w - 1 - x)])
+                    << "w " << w << " at " << x << "," << y;
+        LmFrameInfo info;
+        if (w > 1) {
+            EXPECT_NE(c->GetFrameInfo(&info)->image->flags & LM_IMG_CHANGED, 0u)
+                << "the image is marked changed";
+        }
+        c->MirrorColumns();
+        EXPECT_EQ(std::vector<uint32_t>(c->GetPixels(), c->GetPixels() + w * 3), before);
+    }
+}
+
+}  // namespace
