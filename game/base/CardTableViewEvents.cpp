@@ -1,0 +1,146 @@
+#include "game/base/CardTableView.h"
+
+#include "engine/objects/LmButton.h"
+#include "frame/core/GameFrameApp.h"
+#include "frame/panels/GameFrameScene.h"
+#include "game/base/CardGameApp.h"
+#include "game/base/CardGroupView.h"
+#include "game/base/CardPlayerBoard.h"
+
+int CCardTableView::GetOwnChair()
+{
+    CGameFrameApp* app = GetFrameApp();
+    return app ? app->GetMyChair() : 0;
+}
+
+int CCardTableView::GetChairs()
+{
+    CGameFrameApp* app = GetFrameApp();
+    return app ? app->GetChairCount() : 0;
+}
+
+int CCardTableView::IsOnlooker()
+{
+    CGameFrameApp* app = GetFrameApp();
+    return app ? app->IsLookOn() : 0;
+}
+
+int CCardTableView::GetLevel()
+{
+    auto* app = dynamic_cast<CCardGameApp*>(GetFrameApp());
+    return app ? app->GetLevelValue() : 0;
+}
+
+int CCardTableView::OnEvent(LmEvent* event)
+{
+    const int32_t id = event->eventId;
+    if (id >= kCardEvLeftDown && id <= kCardEvClearHighlight) {
+        OnCardSpriteEvent(event);
+        return 1;
+    }
+    if (id >= kTvEvFirstButton && id <= kTvEvLastButton) {
+        OnButtonCommand(event);
+        return 1;
+    }
+    switch (id) {
+    case kTvEvAutoPass:
+        Pass();
+        return 1;
+    case kTvEvArrangeTable:
+    case kTvEvRearrangeTable:
+        ArrangeTable();
+        return 1;
+    case kTvEvStartGame:
+        OnStartGame();
+        return 1;
+    case kTvEvLookOnAnswer:
+        AnswerLookOnRequest(static_cast<int>(event->p1), static_cast<int>(event->p2));
+        return 1;
+    case 80000011:
+    case 80000012:
+    case 80000013:
+        RefreshBoards();
+        OnPlayersChanged();
+        return 1;
+    case kTvEvRedrawOwnBoard:
+        RedrawOwnBoard();
+        return 1;
+    case kTvEvStopTurnTimer:
+        StopTurnTimer();
+        return 1;
+    case kTvEvClockTick:
+        OnClockTick();
+        return 1;
+    case kTvEvResetAfterGame:
+        ResetAfterGame();
+        return 1;
+    case kTvEvTablePress:
+        // The catcher's record: p1 the hover object (0 = no other object), p2 the point.
+        if (autoPlay_ && event->p1 == 0)
+            ToggleAutoPlay();
+        return 1;
+    default:
+        return CMainGame::OnEvent(event);
+    }
+}
+
+void CCardTableView::OnButtonCommand(LmEvent* event)
+{
+    const int32_t id = event->eventId;
+    if (id == kTvEvPickSingles)
+        PickSingles(id);
+    else if (id == kTvEvPickSingles + 1)
+        PickPairs(id);
+    else if (id == kTvEvPickTriples)
+        PickTriples(id);
+}
+
+void CCardTableView::StartTurnTimer()
+{
+    // A second start must not leave the first repeat ticking.
+    if (clockRepeat_ != 0)
+        StopAction(clockRepeat_);
+    LmEvent tick{};
+    MakeEvent(tick, GetId(), kTvEvClockTick, 0, 0);
+    clockRepeat_ = RepeatEvent(1000, -1, &tick);
+    if (clock)
+        clock->Show();
+    SetAutoPlay(0);
+    if (boards[0])
+        boards[0]->HideAutoPlayMark();
+}
+
+void CCardTableView::StopTurnTimer()
+{
+    if (clockRepeat_ != 0)
+        StopAction(clockRepeat_);
+    clockRepeat_ = 0;
+    if (clock)
+        clock->Hide();
+    SetAutoPlay(0);
+    if (boards[0])
+        boards[0]->HideAutoPlayMark();
+}
+
+void CCardTableView::SetAutoPlay(int flag)
+{
+    autoPlay_ = flag;
+    CGameFrameApp* app = GetFrameApp();
+    if (!(app && app->IsReplayMode())) {
+        if (CGameFrameScene* scene = GetFrameScene())
+            scene->ShowAutoPlayAnimation(flag);
+    }
+}
+
+int CCardTableView::IsBoardActive(int index)
+{
+    if (index < 0 || index >= kMaxBoards || index >= GetChairs() || boards[index] == nullptr)
+        return 0;
+    return boards[index]->IsActive() ? 1 : 0;
+}
+
+void CCardTableView::RedrawOwnBoard()
+{
+    if (boards[0])
+        boards[0]->RedrawPlate();
+}
