@@ -10,7 +10,9 @@
 
 class CCardGroupView;
 class CCardPlayerBoard;
+class CLmAnimation;
 class CLmButton;
+struct GamePlayerRecord;
 
 // Table events the view routes.
 constexpr int32_t kTvEvArrangeTable = 80000002;
@@ -68,14 +70,8 @@ public:
     uint64_t GetClockRepeat() const { return clockRepeat_; }
 
     // ---- slots the game's view fills -----------------------------------------------------------
-    virtual void ArrangeTable() {}
-    virtual void OnStartGame() {}
-    virtual void AnswerLookOnRequest(int /*onlooker*/, int /*permission*/) {}
-    virtual void RefreshBoards() {}
-    virtual void OnPlayersChanged() {}
     virtual void RedrawOwnBoard();
     virtual void OnClockTick() {}
-    virtual void ResetAfterGame() {}
     virtual void ToggleAutoPlay() {}
     virtual void ThrowSelected() {}
     virtual void ToggleDragRange() {}
@@ -83,7 +79,6 @@ public:
     virtual void UpdateThrowButton() {}
     virtual void SortOwnHand(int /*mode*/) {}
     virtual void OnButtonCommand(LmEvent* event);
-    virtual void Pass() {}
     virtual void OnAutoPlayStarted(int /*chair*/) {}
     virtual void OnAutoPlayStopped(int /*chair*/) {}
     virtual void StartSeatClock(int /*chair*/, int /*seconds*/) {}
@@ -144,9 +139,35 @@ public:
     virtual void OnSeatClockNotice(const uint8_t* /*body*/) {}
     virtual void OnTurnClockNotice(const uint8_t* /*body*/) {}
     virtual void ResetRound() {}
-    virtual void ResetBoards() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
     virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}
+
+    // ---- boards, start and look-on (CardTableViewSeats.cpp) ------------------------------------
+    void ArrangeTable() override;
+    void RearrangeTable() override { ArrangeTable(); }
+    virtual void ArrangeSeats();
+    virtual void ArrangeOccupiedSeats();
+    virtual void RefreshOwnBoard();
+    virtual void RefreshBoards();
+    virtual void OnPlayersChanged();
+    virtual void RefreshPlayerBoard(const GamePlayerRecord* player);
+    virtual void ResetBoards();
+    virtual void OnStartGame();
+    virtual void OnContinueCommand();
+    virtual void ChangeTable();
+    virtual void ResetAfterGame();
+    virtual void ShowStartButton();
+    virtual void PlaceStartButton();
+    virtual void ShowWaitAnimation();
+    virtual void HideWaitAnimation();
+    virtual void PlaceWaitAnimation();
+    // 223000 with the 56-byte body; nothing for an onlooker or while the pass button is off.
+    virtual void Pass();
+    virtual void AskToViewCards();
+    virtual void AnswerLookOnRequest(int onlooker, int permission);
+    // The seat of the trick on the table (the first int of the game's record), -1 for none.
+    virtual const int32_t* GetTableCombination() { return nullptr; }
+    virtual void HideActionButtons() {}
 
     // ---- members the game's view fills ----------------------------------------------------------
     CCardGroupView* cardSprites[kMaxSprites] = {};
@@ -160,6 +181,10 @@ public:
     int autoPlayDelay = 2;
     CLmButton* autoPlayButton = nullptr;
     CLmButton* askButton = nullptr;
+    CLmButton* startButton = nullptr;
+    CLmButton* passButton = nullptr;
+    CLmAnimation* waitAnimation = nullptr;
+    int startPending = 0;
     CLmObject* clock = nullptr;
 
 protected:

@@ -62,6 +62,24 @@ int CCardTableView::OnEvent(LmEvent* event)
         RefreshBoards();
         OnPlayersChanged();
         return 1;
+    case 80000014:
+        RefreshPlayerBoard(reinterpret_cast<const GamePlayerRecord*>(event->p1));
+        return 1;
+    case 80000018:
+        ArrangeSeats();
+        return 1;
+    case 80000020:
+        ArrangeOccupiedSeats();
+        return 1;
+    case 80000030:
+        RefreshOwnBoard();
+        return 1;
+    case 80000101:
+        ChangeTable();
+        return 1;
+    case 80000102:
+        CheckSilverLimit();
+        return 1;
     case kTvEvRedrawOwnBoard:
         RedrawOwnBoard();
         return 1;
@@ -93,6 +111,10 @@ void CCardTableView::OnButtonCommand(LmEvent* event)
         PickPairs(id);
     else if (id == kTvEvPickTriples)
         PickTriples(id);
+    else if (id == 80000129 || id == 80000130)
+        AskToViewCards();
+    else if (id == 80000133)
+        OnContinueCommand();
 }
 
 void CCardTableView::StartTurnTimer()

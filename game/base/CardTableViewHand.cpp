@@ -9,7 +9,10 @@
 namespace {
 
 // Sprites are owned by the view; a card's value 1..15 and -1 for no card.
-int ValueOf(int id) { return id < 0 ? -1 : CallCardValue(id); }
+int ValueOf(int id)
+{
+    return id < 0 ? -1 : CallCardValue(id);
+}
 
 }  // namespace
 
@@ -204,8 +207,11 @@ void CCardTableView::OrderSeatCards(int chair)
     CCardGroupView* hand[kMaxSprites];
     const int n = HandOf(chair, hand);
     const int level = GetLevel();
-    auto key = [level](const CCardGroupView* c) { return c->cardId < 0 ? 0 : CardWeightOf(c->cardId, level); };
-    std::stable_sort(hand, hand + n, [&](const CCardGroupView* a, const CCardGroupView* b) { return key(a) < key(b); });
+    auto key = [level](const CCardGroupView* c) {
+        return c->cardId < 0 ? 0 : CardWeightOf(c->cardId, level);
+    };
+    std::stable_sort(hand, hand + n,
+                     [&](const CCardGroupView* a, const CCardGroupView* b) { return key(a) < key(b); });
     for (int i = 0; i < n; ++i) {
         hand[i]->position = i;
         hand[i]->Redraw();
@@ -297,8 +303,9 @@ namespace {
 // The own cards (selected only, when asked) by descending position.
 int CollectOwn(CCardGroupView** hand, int n, bool selectedOnly, int* ids, int capacity)
 {
-    std::stable_sort(hand, hand + n,
-                     [](const CCardGroupView* a, const CCardGroupView* b) { return a->position > b->position; });
+    std::stable_sort(hand, hand + n, [](const CCardGroupView* a, const CCardGroupView* b) {
+        return a->position > b->position;
+    });
     int out = 0;
     capacity = std::min(capacity, CCardTableView::kMaxHand);
     for (int i = 0; i < n && out < capacity; ++i) {

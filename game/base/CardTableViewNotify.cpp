@@ -87,7 +87,8 @@ void CCardTableView::OnSeatGameMessage(int32_t id, const uint8_t* data, int leng
             return;
         CGameFrameApp* app = GetFrameApp();
         char line[256];
-        std::snprintf(line, sizeof line, " <z=qz系统通知> <c=%d>%s重新回到了游戏!\r\n", GetCore() ? GetCore()->GetIntProperty(50014) : 0,
+        std::snprintf(line, sizeof line, " <z=qz系统通知> <c=%d>%s重新回到了游戏!\r\n",
+                      GetCore() ? GetCore()->GetIntProperty(50014) : 0,
                       app ? EscapeMarkup(app->GetSeatNickname(chair)).c_str() : "");
         Chat(line);
         board->ShowOfflineMark(0);
@@ -208,7 +209,8 @@ int CCardTableView::SendGameMessage(int32_t id, int length, const void* data, in
     if (!wantReply)
         return channel->SendGameMessageRequest(id, length, data, 0);
     int code = 10100, replyLength = 0;
-    std::unique_ptr<uint8_t[]> reply = channel->SendGameMessageRequestWithReply(id, &code, &replyLength, data);
+    std::unique_ptr<uint8_t[]> reply =
+        channel->SendGameMessageRequestWithReply(id, &code, &replyLength, data);
     if (reply && replyLength > 0) {
         if (CGameNotifySink* sink = app->GetNotifySink())
             sink->DispatchNotification(kGameMessageNotify, reply.get(), replyLength);

@@ -1,0 +1,203 @@
+// The card-table view base with the application: offline notices, the pass body, the look-on
+// answer, the start request and the boards after a game. Requests are caught at the channel.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/objects/LmButton.h"
+#include "game/base/CardGameChannel.h"
+#include "game/base/CardPlayerBoard.h"
+#include "game/base/CardTableView.h"
+#include "tests/game/base/GameBaseTestSupport.h"
+
+namespace {
+
+struct SentRequest {
+    int32_t id;
+    std::vector<uint8_t> body;
+};
+
+class RecordingChannel : public CCardGameChannel {
+public:
+    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
+                     uint8_t*& reply, int) override
+    {
+        const auto* b = static_cast<const uint8_t*>(body);
+        sent.push_back({requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}});
+        resultCode = answer;
+        reply = nullptr;
+        length = 0;
+        return answer == 10;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> out;
+        for (const SentRequest& s : sent)
+            out.push_back(s.id);
+        return out;
+    }
+    std::vector<SentRequest> sent;
+    int answer = 10;
+};
+
+class SeatBoard : public CCardPlayerBoard {
+public:
+    void SetSeat(int chair) override { calls.push_back("SetSeat " + std::to_string(chair)); }
+    void ClearSeat() override { calls.push_back("ClearSeat"); }
+    void ShowOfflineMark(int flag) override
+    {
+        offline_ = flag;
+        calls.push_back("Offline " + std::to_string(flag));
+    }
+    void ShowReady() override { calls.push_back("Ready"); }
+    std::vector<std::string> calls;
+};
+
+class SeatsView : public CTableView {
+public:
+    void HideActionButtons() override { calls.push_back("HideActionButtons"); }
+    void ClearSelection() override { calls.push_back("ClearSelection"); }
+    void EndSession() override { calls.push_back("EndSession"); }
+    const int32_t* GetTableCombination() override { return trick; }
+    std::vector<std::string> calls;
+    const int32_t* trick = nullptr;
+};
+
+class SeatsApp : public gametest::TestGameApp {
+public:
+    CGameConnection* GetConnection() override { return &recorder; }
+    RecordingChannel recorder;
+};
+
+class CardTableViewSeatsTest : public testing::Test {
+public:
+    CardTableViewSeatsTest()
+    {
+        app.side = &side;
+        app.scene = &scene;
+        app.StartFields().userId = 1001;
+        app.StartFields().chair = 1;
+        app.RoomRecord().roomId = 61;
+        app.TableRecord().tableNo = 7;
+        *app.GetSeatRecord(1) = frametest::Player(1001, 1, "me");
+        *app.GetSeatRecord(2) = frametest::Player(1003, 2, "a<b#");
+        for (int v = 0; v < 4; ++v)
+            view.boards[v] = &boards[v];
+    }
+    int32_t SentWord(size_t request, size_t at)
+    {
+        return gametest::Word(app.recorder.sent.at(request).body, at);
+    }
+
+    SeatsApp app;
+    gametest::RecordingSideBar side;
+    frametest::RecordingScene scene;
+    SeatsView view;
+    SeatBoard boards[4];
+};
+
+TEST_F(CardTableViewSeatsTest, OfflineNoticeOfSelfAnswersAndOfAnotherShowsTheEscapedName)
+{
+    view.OnPlayerOffline(1001);
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{229510});
+    EXPECT_EQ(SentWord(0, 8), kGmStillHere);
+    EXPECT_TRUE(side.chat.empty());
+    EXPECT_TRUE(boards[0].calls.empty());
+
+    view.OnPlayerOffline(1003);  // chair 2: the next seat after the own chair 1
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("a#<b##掉线了!"), std::string::npos) << side.chat[0];
+    EXPECT_EQ(boards[1].calls, std::vector<std::string>{"Offline 1"});
+    EXPECT_EQ(app.recorder.sent.size(), 1u);
+
+    view.OnPlayerOffline(5555);  // nobody at the table
+    EXPECT_EQ(side.chat.size(), 1u);
+
+    // Back again: the line, and the mark off; a second notice finds no mark and says nothing.
+    const int32_t chair = 2;
+    view.OnSeatGameMessage(kGmPlayerBack, reinterpret_cast<const uint8_t*>(&chair), 4);
+    view.OnSeatGameMessage(kGmPlayerBack, reinterpret_cast<const uint8_t*>(&chair), 4);
+    ASSERT_EQ(side.chat.size(), 2u);
+    EXPECT_NE(side.chat[1].find("a#<b##重新回到了游戏!"), std::string::npos);
+    EXPECT_EQ(boards[1].IsOffline(), 0);
+}
+
+TEST_F(CardTableViewSeatsTest, PassSendsTheSeatOfTheTrickOnlyWhileTheButtonIsUp)
+{
+    CLmButton button;
+    view.passButton = &button;
+    const int32_t trick[] = {3, 0, 0};
+    view.trick = trick;
+
+    button.Hide();
+    view.Pass();
+    EXPECT_TRUE(app.recorder.sent.empty());
+
+    button.Show();
+    button.Enable(1);
+    view.Pass();
+    ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{223000});
+    ASSERT_EQ(app.recorder.sent[0].body.size(), 56u);
+    EXPECT_EQ(SentWord(0, 0), 1001);
+    EXPECT_EQ(SentWord(0, 4), 61);
+    EXPECT_EQ(SentWord(0, 8), 1);
+    EXPECT_EQ(SentWord(0, 12), 7);
+    EXPECT_EQ(SentWord(0, 16), 3);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"HideActionButtons", "ClearSelection"}));
+
+    app.StartFields().lookOn = 1;
+    view.Pass();
+    EXPECT_EQ(app.recorder.sent.size(), 1u);
+}
+
+TEST_F(CardTableViewSeatsTest, LookOnAnswerSendsThePermissionAndShowsTheLine)
+{
+    *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+    struct Case {
+        int permission;
+        const char* word;
+    };
+    for (const Case& c : {Case{1, "允许"}, Case{0, "禁止"}}) {
+        app.recorder.sent.clear();
+        side.chat.clear();
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, 2002, c.permission));
+        ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{229560});
+        ASSERT_EQ(side.chat.size(), 1u);
+        EXPECT_NE(side.chat[0].find(std::string("me") + c.word + "kan看牌"), std::string::npos)
+            << side.chat[0];
+    }
+    app.recorder.sent.clear();
+    LmEvent e{};
+    view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, 2002, 7));  // no such answer
+    EXPECT_TRUE(app.recorder.sent.empty());
+}
+
+TEST_F(CardTableViewSeatsTest, StartSendsReadyOrTheSilverCheckWithOptions40And80)
+{
+    struct Case {
+        uint32_t options;
+        int32_t want;
+    };
+    for (const Case& c : {Case{0, 201160}, Case{0x40, 201160}, Case{0xC0, 201165}}) {
+        app.recorder.sent.clear();
+        app.RoomRecord().roomOptions = c.options;
+        view.OnStartGame();
+        EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{c.want}) << c.options;
+    }
+}
+
+TEST_F(CardTableViewSeatsTest, ResetAfterGameClearsTheOtherSeatsOnly)
+{
+    app.StartFields().chair = 2;
+    view.ResetAfterGame();
+    EXPECT_TRUE(boards[0].calls.empty());
+    for (int v = 1; v < 4; ++v)
+        EXPECT_EQ(boards[v].calls, std::vector<std::string>{"ClearSeat"}) << v;
+    EXPECT_EQ(view.calls, std::vector<std::string>{"EndSession"});
+}
+
+}  // namespace
