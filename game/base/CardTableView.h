@@ -5,6 +5,7 @@
 // shares. The game's view builds the widgets and replaces the play itself.
 
 #include <cstdint>
+#include <map>
 
 #include "frame/panels/MainGame.h"
 
@@ -129,7 +130,6 @@ public:
     // The dispatchers' slots.
     virtual void OnPlayerStarted(int /*chair*/) {}
     virtual void OnRoundStart(const uint8_t* /*startInfo*/) {}
-    virtual void OnViewCardsRequest(const uint8_t* /*body*/) {}
     virtual void OnGameMessage(const uint8_t* /*envelope*/) {}
     // The 320-byte throw record: ids the body did not cover are -1.
     virtual void OnCardsThrown(const uint8_t* /*record*/) {}
@@ -165,6 +165,10 @@ public:
     virtual void Pass();
     virtual void AskToViewCards();
     virtual void AnswerLookOnRequest(int onlooker, int permission);
+    // 229550 {asker}: the request box, one per asker; repeats while it is open are dropped.
+    virtual void OnViewCardsRequest(const uint8_t* body);
+    // The open request box of the asker, or null.
+    CLmObject* FindLookOnBox(int asker);
     // The seat of the trick on the table (the first int of the game's record), -1 for none.
     virtual const int32_t* GetTableCombination() { return nullptr; }
     virtual void HideActionButtons() {}
@@ -192,5 +196,6 @@ protected:
     int HandOf(int chair, CCardGroupView** out);
     void PickByButton(int command, int count);
     int autoPlay_ = 0;
+    std::map<int, int32_t> lookOnBoxes_;  // asker -> the box's object id
     uint64_t clockRepeat_ = 0;
 };

@@ -54,7 +54,11 @@ int CCardTableView::OnEvent(LmEvent* event)
         OnStartGame();
         return 1;
     case kTvEvLookOnAnswer:
-        AnswerLookOnRequest(static_cast<int>(event->p1), static_cast<int>(event->p2));
+        // The engine's link click shares the id: only a box's own answer counts.
+        if (FindLookOnBox(static_cast<int>(event->p1)) && (event->p2 == 0 || event->p2 == 1)) {
+            lookOnBoxes_.erase(static_cast<int>(event->p1));
+            AnswerLookOnRequest(static_cast<int>(event->p1), static_cast<int>(event->p2));
+        }
         return 1;
     case 80000011:
     case 80000012:

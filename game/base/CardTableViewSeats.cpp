@@ -11,6 +11,8 @@
 #include "frame/core/GameConnection.h"
 #include "frame/core/GameDataBase.h"
 #include "frame/core/GameFrameApp.h"
+#include "frame/panels/GameFrameScene.h"
+#include "frame/panels/SystemInfoBox.h"
 #include "game/base/CardGameChannel.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kLookOnColour = 2906200;
 constexpr int kWaitDepth = 52000;
+constexpr int kLookOnBoxDepth = 90000;
 
 int RoundRunning()
 {
@@ -334,4 +337,47 @@ void CCardTableView::AnswerLookOnRequest(int onlooker, int permission)
     record[5] = permission;
     static_assert(sizeof record == 40, "the permission record");
     OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+}
+
+CLmObject* CCardTableView::FindLookOnBox(int asker)
+{
+    auto at = lookOnBoxes_.find(asker);
+    if (at == lookOnBoxes_.end())
+        return nullptr;
+    CLmObject* box = FindObjectById(at->second);
+    if (box == nullptr)
+        lookOnBoxes_.erase(at);
+    return box;
+}
+
+void CCardTableView::OnViewCardsRequest(const uint8_t* body)
+{
+    CGameFrameApp* app = GetFrameApp();
+    if (app == nullptr || body == nullptr)
+        return;
+    int32_t asker = 0;
+    std::memcpy(&asker, body, sizeof asker);
+    const GamePlayerRecord* player = app->FindPlayer(asker);
+    if (player == nullptr || FindLookOnBox(asker))
+        return;
+    char nickname[sizeof player->nickname + 1] = {};
+    std::memcpy(nickname, player->nickname, sizeof player->nickname);
+    auto* box = new CLookOnRequestBox;
+    AddObject(box);
+    if (!box->IsRegistered()) {
+        delete box;
+        return;
+    }
+    CGameFrameScene* scene = GetFrameScene();
+    const std::string picture = scene ? scene->GetCharacterImage(player->characterNo, 1) : std::string();
+    LmEvent allow{}, refuse{};
+    MakeEvent(allow, GetId(), kTvEvLookOnAnswer, asker, 1);
+    MakeEvent(refuse, GetId(), kTvEvLookOnAnswer, asker, 0);
+    box->ShowLookOnRequest(nickname, picture.c_str(), &allow, &refuse);
+    box->EnableDrag(1);
+    box->SetDepth(kLookOnBoxDepth);
+    PlaySound("SndHi", 1, nullptr);
+    if (scene)
+        scene->ShowPopupBox(box);
+    lookOnBoxes_[asker] = box->GetId();
 }

@@ -11,6 +11,7 @@
 #include "game/base/CardGameChannel.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
+#include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
 
 namespace {
@@ -72,7 +73,7 @@ public:
     RecordingChannel recorder;
 };
 
-class CardTableViewSeatsTest : public testing::Test {
+class CardTableViewSeatsTest : public cardtest::CardFixture {
 public:
     CardTableViewSeatsTest()
     {
@@ -87,6 +88,16 @@ public:
         for (int v = 0; v < 4; ++v)
             view.boards[v] = &boards[v];
     }
+    int AskFrom(int32_t asker)
+    {
+        view.OnViewCardsRequest(reinterpret_cast<const uint8_t*>(&asker));
+        return view.FindLookOnBox(asker) != nullptr;
+    }
+    void Answer(intptr_t asker, intptr_t permission)
+    {
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, asker, permission));
+    }
     int32_t SentWord(size_t request, size_t at)
     {
         return gametest::Word(app.recorder.sent.at(request).body, at);
@@ -95,7 +106,7 @@ public:
     SeatsApp app;
     gametest::RecordingSideBar side;
     frametest::RecordingScene scene;
-    SeatsView view;
+    SeatsView& view = *Add(new SeatsView);
     SeatBoard boards[4];
 };
 
@@ -153,9 +164,10 @@ TEST_F(CardTableViewSeatsTest, PassSendsTheSeatOfTheTrickOnlyWhileTheButtonIsUp)
     EXPECT_EQ(app.recorder.sent.size(), 1u);
 }
 
-TEST_F(CardTableViewSeatsTest, LookOnAnswerSendsThePermissionAndShowsTheLine)
+TEST_F(CardTableViewSeatsTest, LookOnRequestBoxAndItsAnswer)
 {
     *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+    EXPECT_FALSE(AskFrom(4040));  // nobody at the table
     struct Case {
         int permission;
         const char* word;
@@ -163,17 +175,27 @@ TEST_F(CardTableViewSeatsTest, LookOnAnswerSendsThePermissionAndShowsTheLine)
     for (const Case& c : {Case{1, "允许"}, Case{0, "禁止"}}) {
         app.recorder.sent.clear();
         side.chat.clear();
-        LmEvent e{};
-        view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, 2002, c.permission));
+        music->played.clear();
+        Answer(2002, c.permission);  // no box open: a link click, not an answer
+        EXPECT_TRUE(app.recorder.sent.empty());
+
+        // Three asks, one box.
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_EQ(music->played, std::vector<std::string>{"SndHi"});
+
+        Answer(2002, 7);  // no such answer
+        EXPECT_TRUE(app.recorder.sent.empty());
+        Answer(2002, c.permission);
         ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{229560});
         ASSERT_EQ(side.chat.size(), 1u);
         EXPECT_NE(side.chat[0].find(std::string("me") + c.word + "kan看牌"), std::string::npos)
             << side.chat[0];
+        Answer(2002, c.permission);  // answered once only
+        EXPECT_EQ(app.recorder.sent.size(), 1u);
+        EXPECT_EQ(view.FindLookOnBox(2002), nullptr);
     }
-    app.recorder.sent.clear();
-    LmEvent e{};
-    view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, 2002, 7));  // no such answer
-    EXPECT_TRUE(app.recorder.sent.empty());
 }
 
 TEST_F(CardTableViewSeatsTest, StartSendsReadyOrTheSilverCheckWithOptions40And80)

@@ -308,7 +308,7 @@ TEST_F(CardTableViewTest, RoutesTableEvents)
         {80000002, 0, 0, {"ArrangeTable"}},
         {80000003, 0, 0, {"ArrangeTable"}},
         {80000004, 0, 0, {"OnStartGame"}},
-        {80000007, 321, 1, {"Answer 321 1"}},
+        {80000007, 321, 1, {}},  // no request box of 321 is open
         {80000011, 0, 0, {"RefreshBoards", "OnPlayersChanged"}},
         {80000013, 0, 0, {"RefreshBoards", "OnPlayersChanged"}},
         {80000110, 0, 0, {"ResetAfterGame"}},
