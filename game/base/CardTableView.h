@@ -136,8 +136,9 @@ public:
     virtual void OnPlayerPassed(const uint8_t* /*record*/) {}
     // The dispatcher's copy is at least 12 + 64 x 4 bytes.
     virtual void OnShowSeatCards(const uint8_t* record) { ShowSeatCards(record, 12 + 4 * kMaxHand); }
-    virtual void OnSeatClockNotice(const uint8_t* /*body*/) {}
-    virtual void OnTurnClockNotice(const uint8_t* /*body*/) {}
+    // 221165 {int, chair}: the clock of the seat before that chair.
+    virtual void OnSeatClockNotice(const uint8_t* body);
+    virtual void OnTurnClockNotice(const uint8_t* body);
     virtual void ResetRound() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
     virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}

@@ -9,6 +9,7 @@
 #include "frame/core/GameDataBase.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameNotifySink.h"
+#include "game/base/CardGameApp.h"
 #include "game/base/CardGameChannel.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
@@ -216,4 +217,30 @@ int CCardTableView::SendGameMessage(int32_t id, int length, const void* data, in
             sink->DispatchNotification(kGameMessageNotify, reply.get(), replyLength);
     }
     return code;
+}
+
+namespace {
+
+int TurnSeconds()
+{
+    auto* app = dynamic_cast<CCardGameApp*>(GetFrameApp());
+    return app ? app->GetTurnSeconds() : 20;
+}
+
+}  // namespace
+
+void CCardTableView::OnSeatClockNotice(const uint8_t* body)
+{
+    if (body == nullptr)
+        return;
+    const int seat = SeatBefore(Word(body, 4));
+    if (seat >= 0)
+        StartSeatClock(seat, TurnSeconds());
+}
+
+void CCardTableView::OnTurnClockNotice(const uint8_t* /*body*/)
+{
+    CGameDataBase* data = GetGameData();
+    StartSeatClock(data ? data->GetCurrentSeat() : 0, TurnSeconds());
+    OnTurnStarted();
 }

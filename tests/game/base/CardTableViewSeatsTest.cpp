@@ -9,6 +9,7 @@
 
 #include "engine/objects/LmButton.h"
 #include "game/base/CardGameChannel.h"
+#include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
 #include "tests/game/base/CardTestSupport.h"
@@ -62,6 +63,10 @@ public:
     void HideActionButtons() override { calls.push_back("HideActionButtons"); }
     void ClearSelection() override { calls.push_back("ClearSelection"); }
     void EndSession() override { calls.push_back("EndSession"); }
+    void StartSeatClock(int chair, int seconds) override
+    {
+        calls.push_back("Clock " + std::to_string(chair) + " " + std::to_string(seconds));
+    }
     const int32_t* GetTableCombination() override { return trick; }
     std::vector<std::string> calls;
     const int32_t* trick = nullptr;
@@ -220,6 +225,48 @@ TEST_F(CardTableViewSeatsTest, ResetAfterGameClearsTheOtherSeatsOnly)
     for (int v = 1; v < 4; ++v)
         EXPECT_EQ(boards[v].calls, std::vector<std::string>{"ClearSeat"}) << v;
     EXPECT_EQ(view.calls, std::vector<std::string>{"EndSession"});
+}
+
+TEST_F(CardTableViewSeatsTest, WithdrawnPermissionTurnsTheWatchedHandBack)
+{
+    app.StartFields().lookOn = 1;
+    app.StartFields().userId = 2002;
+    *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+    std::vector<CCardGroupView*> hand;
+    for (int id : {4, 17, -1}) {
+        CCardGroupView* card = Add(new CCardGroupView);
+        card->ownerChair = 1;
+        card->state = kCardInHand;
+        card->cardId = id;
+        card->revealed = id >= 0;
+        view.cardSprites[hand.size()] = card;
+        hand.push_back(card);
+    }
+    EXPECT_EQ(view.IsOwnHandRevealed(), 1);
+    int32_t record[10] = {1001, 61, 7, 1, 2002, 1};
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    EXPECT_EQ(hand[0]->cardId, 4);  // allowed: kept
+    record[3] = 2;                  // another chair's decision
+    record[5] = 0;
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    EXPECT_EQ(hand[0]->cardId, 4);
+    record[3] = 1;
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    for (CCardGroupView* c : hand) {
+        EXPECT_EQ(c->cardId, -1);
+        EXPECT_EQ(c->revealed, 0);
+    }
+    EXPECT_EQ(view.IsOwnHandRevealed(), 0);
+    EXPECT_EQ(side.chat.size(), 3u);
+}
+
+TEST_F(CardTableViewSeatsTest, ClockNoticesStartTheRightSeatsClock)
+{
+    const int32_t seat[] = {0, 0};  // the clock belongs to the seat before chair 0
+    view.OnSeatClockNotice(reinterpret_cast<const uint8_t*>(seat));
+    const int32_t bad[] = {0, 9};
+    view.OnSeatClockNotice(reinterpret_cast<const uint8_t*>(bad));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"Clock 3 " + std::to_string(app.GetTurnSeconds())});
 }
 
 }  // namespace
