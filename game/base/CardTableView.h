@@ -13,6 +13,8 @@ class CCardGroupView;
 class CCardPlayerBoard;
 class CLmAnimation;
 class CLmButton;
+class CLmNumber;
+class CLmToolTip;
 struct GamePlayerRecord;
 
 // Table events the view routes.
@@ -65,7 +67,17 @@ public:
     virtual int GetCardSpriteCount() { return kMaxSprites; }
     virtual void StartTurnTimer();
     virtual void StopTurnTimer();
+    // The auto-play button shows "btn_CancelAutoPlay" while on, "btn_AutoPlay" while off.
     virtual void SetAutoPlay(int flag);
+    // An image button of the view from the resource's frames: the table's two sounds, depth
+    // 10000, the user data and, with a text, a tool tip. Null when it cannot be made.
+    virtual CLmButton* CreateButton(const char* resource, const LmEvent* command, const char* tip,
+                                    uint32_t userData, uint32_t flags, int layer);
+    virtual CLmToolTip* AddToolTip(CLmObject* target, const char* text);
+    virtual void CreateClock();
+    virtual void CreateTablePictures();
+    // Plays the pass hint's frames once, then hides it.
+    virtual void ShowPassHint();
     virtual int IsBoardActive(int index);
     int GetAutoPlay() const { return autoPlay_; }
     uint64_t GetClockRepeat() const { return clockRepeat_; }
@@ -190,7 +202,9 @@ public:
     CLmButton* passButton = nullptr;
     CLmAnimation* waitAnimation = nullptr;
     int startPending = 0;
-    CLmObject* clock = nullptr;
+    CLmNumber* clock = nullptr;
+    CLmAnimation* backgroundPattern = nullptr;
+    CLmAnimation* passHint = nullptr;
 
 protected:
     // Sprites of the chair in state 1; the count.

@@ -1,6 +1,11 @@
 #include "game/base/CardTableView.h"
 
+#include "engine/core/LmFrameInfo.h"
+#include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmNumber.h"
+#include "engine/objects/LmObjectModule.h"
+#include "engine/objects/LmToolTip.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
 #include "game/base/CardGameApp.h"
@@ -151,6 +156,12 @@ void CCardTableView::StopTurnTimer()
 void CCardTableView::SetAutoPlay(int flag)
 {
     autoPlay_ = flag;
+    if (autoPlayButton) {
+        LmFrameInfo frames{};
+        GetResFrame(&frames, flag ? "btn_CancelAutoPlay" : "btn_AutoPlay", 0);
+        if (frames.image)
+            autoPlayButton->SetFrames(&frames, 1);
+    }
     CGameFrameApp* app = GetFrameApp();
     if (!(app && app->IsReplayMode())) {
         if (CGameFrameScene* scene = GetFrameScene())
@@ -169,4 +180,112 @@ void CCardTableView::RedrawOwnBoard()
 {
     if (boards[0])
         boards[0]->RedrawPlate();
+}
+
+namespace {
+
+constexpr int kButtonDepth = 10000;
+constexpr int kNumberDepth = 10500;
+constexpr int kToolTipWidth = 120;
+constexpr int kDigitOption = 2;
+
+// A registered object of the view, or null (then deleted).
+template <class T>
+T* Adopt(CLmObject* owner, T* object)
+{
+    owner->AddObject(object);
+    if (object->IsRegistered())
+        return object;
+    delete object;
+    return nullptr;
+}
+
+}  // namespace
+
+CLmButton* CCardTableView::CreateButton(const char* resource, const LmEvent* command, const char* tip,
+                                        uint32_t userData, uint32_t flags, int layer)
+{
+    LmFrameInfo frames{};
+    GetResFrame(&frames, resource, 0);
+    if (frames.image == nullptr)
+        return nullptr;
+    CLmButton* button = Adopt(this, new CLmButton);
+    if (button == nullptr)
+        return nullptr;
+    button->Create(&frames, command, flags, 0);
+    button->SetLayer(static_cast<uint32_t>(layer));
+    button->SetSound(1, "SndTouchButton");
+    button->SetSound(2, "SndHitButton");
+    button->SetDepth(kButtonDepth);
+    button->SetUserData(userData);
+    if (tip && *tip)
+        AddToolTip(button, tip);
+    return button;
+}
+
+CLmToolTip* CCardTableView::AddToolTip(CLmObject* target, const char* text)
+{
+    CLmToolTip* tip = target ? Adopt(this, new CLmToolTip) : nullptr;
+    if (tip)
+        tip->Attach(target, text, kToolTipWidth);
+    return tip;
+}
+
+void CCardTableView::CreateClock()
+{
+    clock = Adopt(this, new CLmNumber);
+    if (clock == nullptr)
+        return;
+    clock->LoadDigits("digiti_Clock", kDigitOption);
+    clock->SetDepth(kNumberDepth);
+    clock->Hide();
+}
+
+void CCardTableView::CreateTablePictures()
+{
+    CLmObjectModule* module = GetObjectModule();
+    LmFrameInfo frames{};
+    GetResFrame(&frames, "bit_BkgPattern", 0);
+    if (module && frames.image) {
+        backgroundPattern = module->CreateAnimation(&frames, this);
+        if (backgroundPattern) {
+            backgroundPattern->SetDepth(-999990);
+            backgroundPattern->Show();
+        }
+    }
+    if (CLmNumber* pen = Adopt(this, new CLmNumber)) {
+        pen->SetName("DigitPen");
+        pen->LoadDigits("digit_Pen", kDigitOption);
+        LmFrameInfo sign{};
+        GetResFrame(&sign, "digit_Pen", 10);
+        pen->SetGlyph("+", &sign);
+        GetResFrame(&sign, "digit_Pen", 11);
+        pen->SetGlyph("-", &sign);
+        pen->SetDepth(kNumberDepth);
+    }
+    if (CLmNumber* pen = Adopt(this, new CLmNumber)) {
+        pen->SetName("DigitPen2");
+        pen->LoadDigits("digit_Pen2", kDigitOption);
+        pen->SetDepth(kNumberDepth);
+    }
+    LmFrameInfo hint{};
+    GetResFrame(&hint, "过牌提示", 0);
+    if (module && hint.image) {
+        passHint = module->CreateAnimation(&hint, this);
+        if (passHint)
+            passHint->Hide();
+    }
+}
+
+void CCardTableView::ShowPassHint()
+{
+    if (passHint == nullptr)
+        return;
+    StopActionsOfObject(passHint->GetId());
+    passHint->Show();
+    BeginGroup();
+    PlayFrames(passHint, 0, 1, 0, 100, nullptr);
+    NextGroup();
+    ShowLater(passHint, 0, nullptr);
+    EndGroup();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/LmButton.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -417,6 +418,24 @@ TEST_F(CardTableViewTest, AlternateSortSwitchesToModeThreeAndBack)
     EXPECT_EQ(view->calls, (std::vector<std::string>{"SortOwnHand 3", "SortOwnHand 5"}));
     EXPECT_EQ(view->lastPickButton, 0);
     EXPECT_EQ(music->played, (std::vector<std::string>{"snd_sort", "snd_sort"}));
+}
+
+TEST_F(CardTableViewTest, CreatedButtonCarriesCommandDepthAndLayer)
+{
+    LmEvent command{};
+    MakeEvent(command, view->GetId(), 80000131, 0, 0);
+    CLmButton* button = view->CreateButton("牌背面71x96", &command, "出牌", 77, 0, 3);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetClickRecord().eventId, 80000131);
+    EXPECT_EQ(button->GetClickRecord().targetId, view->GetId());
+    EXPECT_EQ(button->GetUserData(), 77u);
+    EXPECT_EQ(button->CLmObject::GetDepth(), 10000);  // the picture lies just above
+    EXPECT_EQ(button->GetLayer(), 3u);
+
+    EXPECT_NE(view->CreateButton("牌背面50x68", &command, nullptr, 0, 0, 0), nullptr);
+    EXPECT_EQ(view->AddToolTip(nullptr, "x"), nullptr);
+    EXPECT_NE(view->AddToolTip(button, "x"), nullptr);
+    EXPECT_EQ(view->CreateButton("no such picture", &command, "x", 0, 0, 0), nullptr);
 }
 
 }  // namespace
