@@ -177,6 +177,9 @@ public:
     // 223000 with the 56-byte body; nothing for an onlooker or while the pass button is off.
     virtual void Pass();
     virtual void AskToViewCards();
+    // 80000064 with the player-status body: the chair at +4 gets its plate (and, between games,
+    // its character) redrawn.
+    void RefreshPlayerStatus(const void* data) override;
     virtual void AnswerLookOnRequest(int onlooker, int permission);
     // 229550 {asker}: the request box, one per asker; repeats while it is open are dropped.
     virtual void OnViewCardsRequest(const uint8_t* body);

@@ -381,3 +381,21 @@ void CCardTableView::OnViewCardsRequest(const uint8_t* body)
         scene->ShowPopupBox(box);
     lookOnBoxes_[asker] = box->GetId();
 }
+
+void CCardTableView::RefreshPlayerStatus(const void* data)
+{
+    if (data == nullptr)
+        return;
+    int32_t chair = -1;
+    std::memcpy(&chair, static_cast<const uint8_t*>(data) + 4, sizeof chair);
+    const int view = GetViewIndex(chair);
+    if (view < 0 || view >= kMaxBoards || boards[view] == nullptr)
+        return;
+    const int between = !GameRunning();
+    boards[view]->Refresh(1, between);
+    PlaySound("Snd_msg", 0, nullptr);
+    if (between) {
+        PlaceStartButton();
+        PlaceWaitAnimation();
+    }
+}

@@ -55,6 +55,11 @@ public:
         calls.push_back("Offline " + std::to_string(flag));
     }
     void ShowReady() override { calls.push_back("Ready"); }
+    int Refresh(int plate, int character) override
+    {
+        calls.push_back("Refresh " + std::to_string(plate) + " " + std::to_string(character));
+        return 1;
+    }
     std::vector<std::string> calls;
 };
 
@@ -267,6 +272,25 @@ TEST_F(CardTableViewSeatsTest, ClockNoticesStartTheRightSeatsClock)
     const int32_t bad[] = {0, 9};
     view.OnSeatClockNotice(reinterpret_cast<const uint8_t*>(bad));
     EXPECT_EQ(view.calls, std::vector<std::string>{"Clock 3 " + std::to_string(app.GetTurnSeconds())});
+}
+
+TEST_F(CardTableViewSeatsTest, PlayerStatusRedrawsTheChairAtPlusFour)
+{
+    std::vector<uint8_t> body(16, 0);
+    for (int32_t chair : {3, 4, -1}) {
+        gametest::PutWord(body, 4, chair);
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), 80000064, reinterpret_cast<intptr_t>(body.data()), 0));
+    }
+    app.SetGameRunning();
+    gametest::PutWord(body, 4, 1);
+    LmEvent e{};
+    view.OnEvent(&MakeEvent(e, view.GetId(), 80000064, reinterpret_cast<intptr_t>(body.data()), 0));
+    EXPECT_EQ(boards[2].calls, std::vector<std::string>{"Refresh 1 1"});  // chair 3, own chair 1
+    EXPECT_EQ(boards[0].calls, std::vector<std::string>{"Refresh 1 0"});
+    EXPECT_TRUE(boards[1].calls.empty());
+    EXPECT_TRUE(boards[3].calls.empty());
+    EXPECT_EQ(music->played, (std::vector<std::string>{"Snd_msg", "Snd_msg"}));
 }
 
 }  // namespace
