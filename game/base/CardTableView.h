@@ -8,6 +8,7 @@
 #include <map>
 
 #include "frame/panels/MainGame.h"
+#include "host/Win32Types.h"
 
 class CCardGroupView;
 class CCardPlayerBoard;
@@ -74,6 +75,11 @@ public:
     virtual CLmButton* CreateButton(const char* resource, const LmEvent* command, const char* tip,
                                     uint32_t userData, uint32_t flags, int layer);
     virtual CLmToolTip* AddToolTip(CLmObject* target, const char* text);
+    // A plain object made the input module's listener: any press on the table reaches the view
+    // (a right press as 80000120 and 80000111, a left press as 80000111).
+    virtual void CreateInputCatcher();
+    // The table's area in the input module's coordinates (the view's bounds).
+    virtual void GetTableArea(host::RECT* out);
     virtual void CreateClock();
     virtual void CreateTablePictures();
     // Plays the pass hint's frames once, then hides it.
@@ -210,6 +216,9 @@ public:
     CLmAnimation* passHint = nullptr;
 
 protected:
+    // The catcher's record (p2, the input state): the press hit no other object and lies on
+    // the table.
+    bool IsPressOnTable(const LmEvent* event);
     // Sprites of the chair in state 1; the count.
     int HandOf(int chair, CCardGroupView** out);
     void PickByButton(int command, int count);

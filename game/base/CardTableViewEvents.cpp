@@ -3,6 +3,7 @@
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmNumber.h"
 #include "engine/objects/LmObjectModule.h"
 #include "engine/objects/LmToolTip.h"
@@ -102,8 +103,7 @@ int CCardTableView::OnEvent(LmEvent* event)
         ResetAfterGame();
         return 1;
     case kTvEvTablePress:
-        // The catcher's record: p1 the hover object (0 = no other object), p2 the point.
-        if (autoPlay_ && event->p1 == 0)
+        if (autoPlay_ && IsPressOnTable(event))
             ToggleAutoPlay();
         return 1;
     default:
@@ -288,4 +288,32 @@ void CCardTableView::ShowPassHint()
     NextGroup();
     ShowLater(passHint, 0, nullptr);
     EndGroup();
+}
+
+void CCardTableView::GetTableArea(host::RECT* out)
+{
+    *out = host::RECT{static_cast<int>(GetLeft()), static_cast<int>(GetTop()), static_cast<int>(GetRight()),
+                      static_cast<int>(GetBottom())};
+}
+
+bool CCardTableView::IsPressOnTable(const LmEvent* event)
+{
+    const auto* state = reinterpret_cast<const LmInputState*>(event->p2);
+    if (state == nullptr || state->hover != 0)
+        return false;
+    host::RECT area{};
+    GetTableArea(&area);
+    return state->x >= area.left && state->x < area.right && state->y >= area.top && state->y < area.bottom;
+}
+
+void CCardTableView::CreateInputCatcher()
+{
+    CLmInputModule* input = GetInputModule();
+    CLmWidget* catcher = input ? Adopt(this, new CLmWidget) : nullptr;
+    if (catcher == nullptr)
+        return;
+    input->SetListener(catcher->GetId());
+    catcher->BindEvent(kLmEvRightDown, GetId(), kTvEvTableRightPress, 0, 0);
+    catcher->BindEvent(kLmEvRightDown, GetId(), kTvEvTablePress, 0, 0);
+    catcher->BindEvent(kLmEvLeftDown, GetId(), kTvEvTablePress, 0, 0);
 }

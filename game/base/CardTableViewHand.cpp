@@ -33,7 +33,7 @@ int CCardTableView::OnCardSpriteEvent(LmEvent* event)
     auto* card = reinterpret_cast<CCardGroupView*>(event->p1);
     const int32_t id = event->eventId;
     if (id == kTvEvTableRightPress) {
-        if (event->p2 == 0) {
+        if (IsPressOnTable(event)) {
             ClearSelection();
             UpdateThrowButton();
         }

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmInputModule.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -25,6 +27,7 @@ public:
     int IsOnlooker() override { return onlooker; }
     int GetLevel() override { return 0; }
     int GetCardSpriteCount() override { return 162; }
+    void GetTableArea(host::RECT* out) override { *out = host::RECT{10, 20, 1010, 720}; }
 
     void ArrangeTable() override { calls.push_back("ArrangeTable"); }
     void OnStartGame() override { calls.push_back("OnStartGame"); }
@@ -315,8 +318,7 @@ TEST_F(CardTableViewTest, RoutesTableEvents)
         {80000110, 0, 0, {"ResetAfterGame"}},
         {80000150, 0, 0, {"Pass"}},
         {80000118, 0, 0, {}},  // a right press on no card
-        {80000120, 0, 0, {"ClearSelection", "UpdateThrowButton"}},
-        {80000120, 0, 1, {}},  // the press hit an object
+        {80000120, 0, 0, {}},  // no input state
         {80000111, 0, 0, {}},  // automatic play is off
         {80000137, 0, 0, {}},  // a button the base leaves to the game
     };
@@ -332,13 +334,53 @@ TEST_F(CardTableViewTest, RoutesTableEvents)
     EXPECT_TRUE(view->calls.empty());
 }
 
-TEST_F(CardTableViewTest, TablePressStopsAutomaticPlayOnlyOnTheTable)
+TEST_F(CardTableViewTest, PressesOnTheTableReachTheViewThroughTheCatcher)
 {
-    view->SetAutoPlay(1);
-    Send(kTvEvTablePress, 1234, 0);  // over another object
+    view->CreateInputCatcher();
+    ASSERT_NE(input->GetListener(), 0);
+    host::RECT area{};
+    view->GetTableArea(&area);
+    struct Case {
+        int32_t trigger;
+        int hover;
+        int x;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {kLmEvRightDown, 0, area.left, {"ClearSelection", "UpdateThrowButton", "ToggleAutoPlay"}},
+        {kLmEvRightDown, 1, area.left, {}},  // over another object
+        {kLmEvLeftDown, 0, area.left, {"ToggleAutoPlay"}},
+        {kLmEvLeftDown, 0, area.right, {}},  // outside the table
+        {kLmEvLeftDown, 0, area.left - 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        view->calls.clear();
+        view->SetAutoPlay(1);
+        // The input module's state as its handlers receive it.
+        LmInputState state{};
+        state.hover = c.hover;
+        state.x = c.x;
+        state.y = area.top;
+        CLmObject* catcher = objects->FindById(input->GetListener());
+        ASSERT_NE(catcher, nullptr);
+        for (const LmBinding& b : catcher->GetBindings()) {
+            if (b.trigger != c.trigger)
+                continue;
+            LmEvent e = b.record;
+            e.p2 = reinterpret_cast<intptr_t>(&state);
+            view->OnEvent(&e);
+        }
+        EXPECT_EQ(view->calls, c.want);
+    }
+    view->calls.clear();
+    view->SetAutoPlay(0);  // off: a press on the table changes nothing
+    LmInputState state{};
+    state.x = area.left;
+    state.y = area.top;
+    LmEvent e{};
+    view->OnEvent(&MakeEvent(e, view->GetId(), kTvEvTablePress, 0, reinterpret_cast<intptr_t>(&state)));
     EXPECT_TRUE(view->calls.empty());
-    Send(kTvEvTablePress, 0, 0);
-    EXPECT_EQ(view->calls, std::vector<std::string>{"ToggleAutoPlay"});
 }
 
 TEST_F(CardTableViewTest, TurnTimerTicksEverySecondAndStopsForGood)
