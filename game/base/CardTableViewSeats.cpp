@@ -160,8 +160,9 @@ void CCardTableView::OnStartGame()
     }
     if (connection->SendReady() || app->IsOfflineMode())
         return;
+    // The ready request is posted: a failure has no code of the server's, only this one.
     std::string text;
-    connection->GetResultText(text, 10100);
+    connection->GetResultText(text, 1010);
     host::HWND window = app->GetMainWindow() ? app->GetMainWindow()->GetSafeHwnd() : 0;
     host::MessageBox(window, text.c_str(), nullptr, host::MB_ICONINFORMATION);
     if (window)

@@ -12,6 +12,7 @@
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
+#include "host/MessageBox.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
 
@@ -291,6 +292,68 @@ TEST_F(CardTableViewSeatsTest, PlayerStatusRedrawsTheChairAtPlusFour)
     EXPECT_TRUE(boards[1].calls.empty());
     EXPECT_TRUE(boards[3].calls.empty());
     EXPECT_EQ(music->played, (std::vector<std::string>{"Snd_msg", "Snd_msg"}));
+}
+
+TEST_F(CardTableViewSeatsTest, RefreshBoardsSetsOccupiedSeatsAndTheStartButtonByRoom)
+{
+    CLmButton* start = Add(new CLmButton);
+    view.startButton = start;
+    struct Case {
+        uint32_t options;
+        int lookOn;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {0x2, 0, false},  // such rooms start by themselves: the wait animation instead
+        {0, 1, false},    // an onlooker never starts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        start->Hide();
+        for (SeatBoard& b : boards)
+            b.calls.clear();
+        app.RoomRecord().roomOptions = c.options;
+        app.StartFields().lookOn = c.lookOn;
+        view.RefreshBoards();
+        EXPECT_EQ(start->IsShown() != 0, c.shown);
+        EXPECT_EQ(boards[0].calls, std::vector<std::string>{"SetSeat 1"});
+        EXPECT_EQ(boards[1].calls, std::vector<std::string>{"SetSeat 2"});
+        EXPECT_TRUE(boards[2].calls.empty());  // chair 3 is empty
+    }
+}
+
+TEST_F(CardTableViewSeatsTest, FailedSilverCheckShowsTheStartButtonAgain)
+{
+    CLmButton* start = Add(new CLmButton);
+    view.startButton = start;
+    app.RoomRecord().roomOptions = 0xC0;
+    app.recorder.answer = 10100;
+    start->Show();
+    view.OnStartGame();
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201165});
+    EXPECT_NE(start->IsShown(), 0);
+    app.recorder.answer = 10;
+    view.OnStartGame();
+    EXPECT_EQ(start->IsShown(), 0);
+}
+
+TEST_F(CardTableViewSeatsTest, FailedReadyShowsItsTextUnlessOffline)
+{
+    std::vector<host::UINT> boxes;
+    host::MessageBoxHook old = host::SetMessageBoxHook(
+        [&](host::HWND, const std::string& text, const std::string&, host::UINT type) {
+            EXPECT_FALSE(text.empty());
+            boxes.push_back(type);
+            return host::IDOK;
+        });
+    app.recorder.answer = 10100;
+    view.OnStartGame();
+    EXPECT_EQ(boxes, std::vector<host::UINT>{host::MB_ICONINFORMATION});
+    app.SetOfflineMode(1);
+    view.OnStartGame();
+    EXPECT_EQ(boxes.size(), 1u);
+    host::SetMessageBoxHook(old);
 }
 
 }  // namespace
