@@ -5,6 +5,7 @@
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmEventQueue.h"
 #include "engine/objects/LmObjectModule.h"
 #include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameRecords.h"
@@ -197,6 +198,11 @@ void CCardTableView::ChangeTable()
 
 void CCardTableView::ResetAfterGame()
 {
+    // The match's waiting events go on even while a round runs.
+    if (CGameFrameScene* scene = GetFrameScene()) {
+        if (CLmEventQueue* queue = scene->GetMatchEventQueue())
+            queue->FireNext();
+    }
     if (RoundRunning())
         return;
     CGameFrameApp* app = GetFrameApp();

@@ -356,4 +356,25 @@ TEST_F(CardTableViewSeatsTest, FailedReadyShowsItsTextUnlessOffline)
     host::SetMessageBoxHook(old);
 }
 
+TEST_F(CardTableViewSeatsTest, ContinueStartsAgainOnlyBetweenGamesForAPlayer)
+{
+    struct Case {
+        bool running;
+        int lookOn;
+        size_t sent;
+    };
+    for (const Case& c : {Case{true, 0, 0}, Case{false, 1, 0}, Case{false, 0, 1}}) {
+        app.recorder.sent.clear();
+        if (c.running)
+            app.SetGameRunning();
+        else
+            app.ClearGameRunning();
+        app.StartFields().lookOn = c.lookOn;
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), 80000133, 0, 0));
+        EXPECT_EQ(app.recorder.sent.size(), c.sent) << c.running << c.lookOn;
+    }
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201160});
+}
+
 }  // namespace
