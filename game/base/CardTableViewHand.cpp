@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/objects/LmAnimation.h"
+#include "engine/objects/LmControl.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -96,6 +97,8 @@ int CCardTableView::OnCardSpriteEvent(LmEvent* event)
         return 1;
     }
     case kCardEvEnter:
+        if (card->state == kCardInHand && card->viewPosition == 0)
+            LmShowHandCursor(this);
         if (ownCard && !card->hoverMark) {
             CCardGroupView* hand[kMaxSprites];
             const int n = HandOf(own, hand);
@@ -111,6 +114,7 @@ int CCardTableView::OnCardSpriteEvent(LmEvent* event)
         }
         return 1;
     case kCardEvLeave:
+        LmShowArrowCursor(this);
         card->hoverMark = 0;
         card->Redraw();
         return 1;
