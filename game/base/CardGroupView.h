@@ -8,6 +8,7 @@
 
 #include "engine/objects/LmWidget.h"
 #include "host/Win32Types.h"
+#include "rules/GameTableRecords.h"
 
 class CLmAnimation;
 
@@ -21,11 +22,9 @@ constexpr int32_t kCardEvLeave = 80000122;
 // Sent to a card: clears its highlight (the game calls it the moving flag).
 constexpr int32_t kCardEvClearHighlight = 80000123;
 
-// Card states.
-constexpr int kCardInStack = 0;
-constexpr int kCardInHand = 1;
-constexpr int kCardOnTable = 2;
-constexpr int kCardCleared = 3;
+// Card states: the store's (in hand, on the table) and the view's names of the other two.
+constexpr int kCardInStack = kCardNotDealt;
+constexpr int kCardCleared = kCardPlayed;
 
 class CCardGroupView : public CLmWidget {
 public:

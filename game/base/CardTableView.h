@@ -1,33 +1,228 @@
 #pragma once
-// CCardTableView: the table area of the card games ("MainGame"). Here only the operations the
-// notification dispatchers call, empty; the table view's own work fills them. Bodies are the
-// dispatcher's checked copies, at least as long as their layouts.
+// CCardTableView: the table area of the card games ("MainGame"). It owns the card sprites and
+// the seat boards, routes the table's events, runs the turn clock and does the work on the
+// hand (selection, order, seat arithmetic) and the seat notifications that every card game
+// shares. The game's view builds the widgets and replaces the play itself.
 
 #include <cstdint>
+#include <map>
 
 #include "frame/panels/MainGame.h"
+#include "host/Win32Types.h"
+
+class CCardGroupView;
+class CCardPlayerBoard;
+class CLmAnimation;
+class CLmButton;
+class CLmNumber;
+class CLmToolTip;
+struct GamePlayerRecord;
+
+// Table events the view routes.
+constexpr int32_t kTvEvArrangeTable = 80000002;
+constexpr int32_t kTvEvRearrangeTable = 80000003;
+constexpr int32_t kTvEvStartGame = 80000004;
+constexpr int32_t kTvEvLookOnAnswer = 80000007;
+constexpr int32_t kTvEvRedrawOwnBoard = 80000052;
+constexpr int32_t kTvEvStopTurnTimer = 80000053;
+constexpr int32_t kTvEvClockTick = 80000108;
+constexpr int32_t kTvEvResetAfterGame = 80000110;
+constexpr int32_t kTvEvTablePress = 80000111;
+constexpr int32_t kTvEvTableRightPress = 80000120;
+constexpr int32_t kTvEvAutoPass = 80000150;
+constexpr int32_t kTvEvFirstButton = 80000126;
+constexpr int32_t kTvEvLastButton = 80000147;
+constexpr int32_t kTvEvPickSingles = 80000134;
+constexpr int32_t kTvEvPickTriples = 80000136;
+
+// Game messages the base view handles.
+constexpr int32_t kGmPlayerBack = 19840324;
+constexpr int32_t kGmStillHere = 19840325;
+constexpr int32_t kGmAutoPlayOn = 19840329;
+constexpr int32_t kGmAutoPlayOff = 19840330;
+constexpr int32_t kGmShowSeatCards = 19840337;
+
+// ShowSeatStatus's one status: the seat passed.
+constexpr int kSeatStatusPassed = 0x20000000;
 
 class CCardTableView : public CMainGame {
 public:
+    static constexpr int kMaxSprites = 216;
+    static constexpr int kMaxBoards = 8;
+    static constexpr int kMaxHand = 64;
+    static constexpr uint32_t kHoverDelayMs = 300;
+
     CCardTableView() = default;
     ~CCardTableView() override = default;
 
-    // ---- notifications, in slot order ---------------------------------------------------------
+    // Routes the table's events; unlisted ones go to CMainGame. 1 when handled.
+    int OnEvent(LmEvent* event) override;
+
+    // ---- what the view asks of the application (tests answer their own) ----------------------
+    virtual int GetOwnChair();
+    virtual int GetChairs();
+    virtual int IsOnlooker();
+    virtual int GetLevel();
+
+    // ---- structure and timers ----------------------------------------------------------------
+    virtual int GetCardSpriteCount() { return kMaxSprites; }
+    virtual void StartTurnTimer();
+    virtual void StopTurnTimer();
+    // The auto-play button shows "btn_CancelAutoPlay" while on, "btn_AutoPlay" while off.
+    virtual void SetAutoPlay(int flag);
+    // An image button of the view from the resource's frames: the table's two sounds, depth
+    // 10000, the user data and, with a text, a tool tip. Null when it cannot be made.
+    virtual CLmButton* CreateButton(const char* resource, const LmEvent* command, const char* tip,
+                                    uint32_t userData, uint32_t flags, int layer);
+    virtual CLmToolTip* AddToolTip(CLmObject* target, const char* text);
+    // A plain object made the input module's listener: any press on the table reaches the view
+    // (a right press as 80000120 and 80000111, a left press as 80000111).
+    virtual void CreateInputCatcher();
+    // The table's area in the input module's coordinates (the view's bounds).
+    virtual void GetTableArea(host::RECT* out);
+    virtual void CreateClock();
+    virtual void CreateTablePictures();
+    // Plays the pass hint's frames once, then hides it.
+    virtual void ShowPassHint();
+    virtual int IsBoardActive(int index);
+    int GetAutoPlay() const { return autoPlay_; }
+    uint64_t GetClockRepeat() const { return clockRepeat_; }
+
+    // ---- slots the game's view fills -----------------------------------------------------------
+    virtual void RedrawOwnBoard();
+    virtual void OnClockTick() {}
+    virtual void ToggleAutoPlay() {}
+    virtual void ThrowSelected() {}
+    virtual void ToggleDragRange() {}
+    virtual void ClearSelection() {}
+    virtual void UpdateThrowButton() {}
+    virtual void SortOwnHand(int /*mode*/) {}
+    virtual void OnButtonCommand(LmEvent* event);
+    virtual void OnAutoPlayStarted(int /*chair*/) {}
+    virtual void OnAutoPlayStopped(int /*chair*/) {}
+    virtual void StartSeatClock(int /*chair*/, int /*seconds*/) {}
+    virtual void OnTurnStarted() {}
+
+    // ---- the hand, selection and seats ---------------------------------------------------------
+    // The card sprites' mouse events (p1 = the sprite); 1 when handled.
+    virtual int OnCardSpriteEvent(LmEvent* event);
+    virtual void PickSingles(int command) { PickByButton(command, 1); }
+    virtual void PickPairs(int command) { PickByButton(command, 2); }
+    virtual void PickTriples(int command) { PickByButton(command, 3); }
+    virtual void ToggleAlternateSort();
+    virtual void LayoutSeatCards(int chair);
+    virtual void UpdateSeatCardCount(int chair, int count);
+    virtual void OrderSeatCards(int chair);
+    virtual int SelectValue(int value);
+    // Own cards matched by exact id.
+    virtual void MarkCardsSelected(const int* ids, int count);
+    virtual void PickCardsOfCount(int count);
+    virtual void SetSeatCards(int chair, const int* ids, int count);
+    virtual CCardGroupView* FindCardSprite(int chair, int cardId);
+    virtual int CountSprites(int chair, int state);
+    virtual int IsPartnerSeat(int chair);
+    // Ids by descending position, at most capacity (and 64); the count.
+    virtual int GetSelectedCards(int* ids, int capacity);
+    virtual int GetOwnCards(int* ids, int capacity);
+    virtual int CountOwnCardsByValue(int* buckets, int size);
+    // Valid ids first, then by weight x 1000 + id descending; the number of valid ids.
+    virtual int SortCardIdsByWeight(int* ids, int count);
+    // -1 for a chair outside 0..chairs-1.
+    virtual int GetViewIndex(int chair);
+    virtual int SeatBefore(int chair);
+    virtual int SeatAfter(int chair);
+
+    // ---- notifications and seats ---------------------------------------------------------------
+    virtual void OnPlayerOffline(int userId);
+    virtual void OnSeatGameMessage(int32_t id, const uint8_t* data, int length);
+    virtual void OnCardGameMessage(int32_t id, const uint8_t* data, int length);
+    // {int, chair, count, ids...}: at most 64 ids and never past length.
+    virtual void ShowSeatCards(const uint8_t* record, int length);
+    virtual void OnLookOnPermission(const uint8_t* record);
+    virtual int IsOwnHandRevealed();
+    virtual void ShowSeatStatus(int chair, int status);
+    // chair -1: every seat.
+    virtual void ClearSeatPlays(int chair);
+    virtual int SendGameMessage(int32_t id, int length, const void* data, int wantReply);
+
+    // The dispatchers' slots.
     virtual void OnPlayerStarted(int /*chair*/) {}
     virtual void OnRoundStart(const uint8_t* /*startInfo*/) {}
-    virtual void OnPlayerOffline(int /*userId*/) {}
-    virtual void OnLookOnPermission(const uint8_t* /*record*/) {}
-    virtual void OnViewCardsRequest(const uint8_t* /*body*/) {}
     virtual void OnGameMessage(const uint8_t* /*envelope*/) {}
     // The 320-byte throw record: ids the body did not cover are -1.
     virtual void OnCardsThrown(const uint8_t* /*record*/) {}
     virtual void OnPlayerPassed(const uint8_t* /*record*/) {}
-    virtual void OnShowSeatCards(const uint8_t* /*record*/) {}
-    virtual void OnSeatClockNotice(const uint8_t* /*body*/) {}
-    virtual void OnTurnClockNotice(const uint8_t* /*body*/) {}
+    // The dispatcher's copy is at least 12 + 64 x 4 bytes.
+    virtual void OnShowSeatCards(const uint8_t* record) { ShowSeatCards(record, 12 + 4 * kMaxHand); }
+    // 221165 {int, chair}: the clock of the seat before that chair.
+    virtual void OnSeatClockNotice(const uint8_t* body);
+    virtual void OnTurnClockNotice(const uint8_t* body);
     virtual void ResetRound() {}
-    virtual void ResetBoards() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
-    virtual void OnPlayersChanged() {}
     virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}
+
+    // ---- boards, start and look-on (CardTableViewSeats.cpp) ------------------------------------
+    void ArrangeTable() override;
+    void RearrangeTable() override { ArrangeTable(); }
+    virtual void ArrangeSeats();
+    virtual void ArrangeOccupiedSeats();
+    virtual void RefreshOwnBoard();
+    virtual void RefreshBoards();
+    virtual void OnPlayersChanged();
+    virtual void RefreshPlayerBoard(const GamePlayerRecord* player);
+    virtual void ResetBoards();
+    virtual void OnStartGame();
+    virtual void OnContinueCommand();
+    virtual void ChangeTable();
+    virtual void ResetAfterGame();
+    virtual void ShowStartButton();
+    virtual void PlaceStartButton();
+    virtual void ShowWaitAnimation();
+    virtual void HideWaitAnimation();
+    virtual void PlaceWaitAnimation();
+    // 223000 with the 56-byte body; nothing for an onlooker or while the pass button is off.
+    virtual void Pass();
+    virtual void AskToViewCards();
+    // 80000064 with the player-status body: the chair at +4 gets its plate (and, between games,
+    // its character) redrawn.
+    void RefreshPlayerStatus(const void* data) override;
+    virtual void AnswerLookOnRequest(int onlooker, int permission);
+    // 229550 {asker}: the request box, one per asker; repeats while it is open are dropped.
+    virtual void OnViewCardsRequest(const uint8_t* body);
+    // The open request box of the asker, or null.
+    CLmObject* FindLookOnBox(int asker);
+    // The seat of the trick on the table (the first int of the game's record), -1 for none.
+    virtual const int32_t* GetTableCombination() { return nullptr; }
+    virtual void HideActionButtons() {}
+
+    // ---- members the game's view fills ----------------------------------------------------------
+    CCardGroupView* cardSprites[kMaxSprites] = {};
+    CCardPlayerBoard* boards[kMaxBoards] = {};
+    int boardCount = 0;
+    int dragAnchor = -1;
+    int lastPickButton = 0;
+    int sortMode = 0;
+    int previousSortMode = 0;
+    int autoPlayStopTime = 0;
+    int autoPlayDelay = 2;
+    CLmButton* autoPlayButton = nullptr;
+    CLmButton* askButton = nullptr;
+    CLmButton* startButton = nullptr;
+    CLmButton* passButton = nullptr;
+    CLmAnimation* waitAnimation = nullptr;
+    int startPending = 0;
+    CLmNumber* clock = nullptr;
+    CLmAnimation* backgroundPattern = nullptr;
+    CLmAnimation* passHint = nullptr;
+
+protected:
+    // The catcher's record (p2, the input state): the press hit no other object and lies on
+    // the table.
+    bool IsPressOnTable(const LmEvent* event);
+    // Sprites of the chair in state 1; the count.
+    int HandOf(int chair, CCardGroupView** out);
+    void PickByButton(int command, int count);
+    int autoPlay_ = 0;
+    std::map<int, int32_t> lookOnBoxes_;  // asker -> the box's object id
+    uint64_t clockRepeat_ = 0;
 };

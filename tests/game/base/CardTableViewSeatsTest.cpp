@@ -1,0 +1,380 @@
+// The card-table view base with the application: offline notices, the pass body, the look-on
+// answer, the start request and the boards after a game. Requests are caught at the channel.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/objects/LmButton.h"
+#include "game/base/CardGameChannel.h"
+#include "game/base/CardGroupView.h"
+#include "game/base/CardPlayerBoard.h"
+#include "game/base/CardTableView.h"
+#include "host/MessageBox.h"
+#include "tests/game/base/CardTestSupport.h"
+#include "tests/game/base/GameBaseTestSupport.h"
+
+namespace {
+
+struct SentRequest {
+    int32_t id;
+    std::vector<uint8_t> body;
+};
+
+class RecordingChannel : public CCardGameChannel {
+public:
+    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
+                     uint8_t*& reply, int) override
+    {
+        const auto* b = static_cast<const uint8_t*>(body);
+        sent.push_back({requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}});
+        resultCode = answer;
+        reply = nullptr;
+        length = 0;
+        return answer == 10;
+    }
+    std::vector<int32_t> Ids() const
+    {
+        std::vector<int32_t> out;
+        for (const SentRequest& s : sent)
+            out.push_back(s.id);
+        return out;
+    }
+    std::vector<SentRequest> sent;
+    int answer = 10;
+};
+
+class SeatBoard : public CCardPlayerBoard {
+public:
+    void SetSeat(int chair) override { calls.push_back("SetSeat " + std::to_string(chair)); }
+    void ClearSeat() override { calls.push_back("ClearSeat"); }
+    void ShowOfflineMark(int flag) override
+    {
+        offline_ = flag;
+        calls.push_back("Offline " + std::to_string(flag));
+    }
+    void ShowReady() override { calls.push_back("Ready"); }
+    int Refresh(int plate, int character) override
+    {
+        calls.push_back("Refresh " + std::to_string(plate) + " " + std::to_string(character));
+        return 1;
+    }
+    std::vector<std::string> calls;
+};
+
+class SeatsView : public CTableView {
+public:
+    void HideActionButtons() override { calls.push_back("HideActionButtons"); }
+    void ClearSelection() override { calls.push_back("ClearSelection"); }
+    void EndSession() override { calls.push_back("EndSession"); }
+    void StartSeatClock(int chair, int seconds) override
+    {
+        calls.push_back("Clock " + std::to_string(chair) + " " + std::to_string(seconds));
+    }
+    const int32_t* GetTableCombination() override { return trick; }
+    std::vector<std::string> calls;
+    const int32_t* trick = nullptr;
+};
+
+class SeatsApp : public gametest::TestGameApp {
+public:
+    CGameConnection* GetConnection() override { return &recorder; }
+    RecordingChannel recorder;
+};
+
+class CardTableViewSeatsTest : public cardtest::CardFixture {
+public:
+    CardTableViewSeatsTest()
+    {
+        app.side = &side;
+        app.scene = &scene;
+        app.StartFields().userId = 1001;
+        app.StartFields().chair = 1;
+        app.RoomRecord().roomId = 61;
+        app.TableRecord().tableNo = 7;
+        *app.GetSeatRecord(1) = frametest::Player(1001, 1, "me");
+        *app.GetSeatRecord(2) = frametest::Player(1003, 2, "a<b#");
+        for (int v = 0; v < 4; ++v)
+            view.boards[v] = &boards[v];
+    }
+    int AskFrom(int32_t asker)
+    {
+        view.OnViewCardsRequest(reinterpret_cast<const uint8_t*>(&asker));
+        return view.FindLookOnBox(asker) != nullptr;
+    }
+    void Answer(intptr_t asker, intptr_t permission)
+    {
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), kTvEvLookOnAnswer, asker, permission));
+    }
+    int32_t SentWord(size_t request, size_t at)
+    {
+        return gametest::Word(app.recorder.sent.at(request).body, at);
+    }
+
+    SeatsApp app;
+    gametest::RecordingSideBar side;
+    frametest::RecordingScene scene;
+    SeatsView& view = *Add(new SeatsView);
+    SeatBoard boards[4];
+};
+
+TEST_F(CardTableViewSeatsTest, OfflineNoticeOfSelfAnswersAndOfAnotherShowsTheEscapedName)
+{
+    view.OnPlayerOffline(1001);
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{229510});
+    EXPECT_EQ(SentWord(0, 8), kGmStillHere);
+    EXPECT_TRUE(side.chat.empty());
+    EXPECT_TRUE(boards[0].calls.empty());
+
+    view.OnPlayerOffline(1003);  // chair 2: the next seat after the own chair 1
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("a#<b##掉线了!"), std::string::npos) << side.chat[0];
+    EXPECT_EQ(boards[1].calls, std::vector<std::string>{"Offline 1"});
+    EXPECT_EQ(app.recorder.sent.size(), 1u);
+
+    view.OnPlayerOffline(5555);  // nobody at the table
+    EXPECT_EQ(side.chat.size(), 1u);
+
+    // Back again: the line, and the mark off; a second notice finds no mark and says nothing.
+    const int32_t chair = 2;
+    view.OnSeatGameMessage(kGmPlayerBack, reinterpret_cast<const uint8_t*>(&chair), 4);
+    view.OnSeatGameMessage(kGmPlayerBack, reinterpret_cast<const uint8_t*>(&chair), 4);
+    ASSERT_EQ(side.chat.size(), 2u);
+    EXPECT_NE(side.chat[1].find("a#<b##重新回到了游戏!"), std::string::npos);
+    EXPECT_EQ(boards[1].IsOffline(), 0);
+}
+
+TEST_F(CardTableViewSeatsTest, PassSendsTheSeatOfTheTrickOnlyWhileTheButtonIsUp)
+{
+    CLmButton button;
+    view.passButton = &button;
+    const int32_t trick[] = {3, 0, 0};
+    view.trick = trick;
+
+    button.Hide();
+    view.Pass();
+    EXPECT_TRUE(app.recorder.sent.empty());
+
+    button.Show();
+    button.Enable(1);
+    view.Pass();
+    ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{223000});
+    ASSERT_EQ(app.recorder.sent[0].body.size(), 56u);
+    EXPECT_EQ(SentWord(0, 0), 1001);
+    EXPECT_EQ(SentWord(0, 4), 61);
+    EXPECT_EQ(SentWord(0, 8), 1);
+    EXPECT_EQ(SentWord(0, 12), 7);
+    EXPECT_EQ(SentWord(0, 16), 3);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"HideActionButtons", "ClearSelection"}));
+
+    app.StartFields().lookOn = 1;
+    view.Pass();
+    EXPECT_EQ(app.recorder.sent.size(), 1u);
+}
+
+TEST_F(CardTableViewSeatsTest, LookOnRequestBoxAndItsAnswer)
+{
+    *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+    EXPECT_FALSE(AskFrom(4040));  // nobody at the table
+    struct Case {
+        int permission;
+        const char* word;
+    };
+    for (const Case& c : {Case{1, "允许"}, Case{0, "禁止"}}) {
+        app.recorder.sent.clear();
+        side.chat.clear();
+        music->played.clear();
+        Answer(2002, c.permission);  // no box open: a link click, not an answer
+        EXPECT_TRUE(app.recorder.sent.empty());
+
+        // Three asks, one box.
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_TRUE(AskFrom(2002));
+        EXPECT_EQ(music->played, std::vector<std::string>{"SndHi"});
+
+        Answer(2002, 7);  // no such answer
+        EXPECT_TRUE(app.recorder.sent.empty());
+        Answer(2002, c.permission);
+        ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{229560});
+        ASSERT_EQ(side.chat.size(), 1u);
+        EXPECT_NE(side.chat[0].find(std::string("me") + c.word + "kan看牌"), std::string::npos)
+            << side.chat[0];
+        Answer(2002, c.permission);  // answered once only
+        EXPECT_EQ(app.recorder.sent.size(), 1u);
+        EXPECT_EQ(view.FindLookOnBox(2002), nullptr);
+    }
+}
+
+TEST_F(CardTableViewSeatsTest, StartSendsReadyOrTheSilverCheckWithOptions40And80)
+{
+    struct Case {
+        uint32_t options;
+        int32_t want;
+    };
+    for (const Case& c : {Case{0, 201160}, Case{0x40, 201160}, Case{0xC0, 201165}}) {
+        app.recorder.sent.clear();
+        app.RoomRecord().roomOptions = c.options;
+        view.OnStartGame();
+        EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{c.want}) << c.options;
+    }
+}
+
+TEST_F(CardTableViewSeatsTest, ResetAfterGameClearsTheOtherSeatsOnly)
+{
+    app.StartFields().chair = 2;
+    view.ResetAfterGame();
+    EXPECT_TRUE(boards[0].calls.empty());
+    for (int v = 1; v < 4; ++v)
+        EXPECT_EQ(boards[v].calls, std::vector<std::string>{"ClearSeat"}) << v;
+    EXPECT_EQ(view.calls, std::vector<std::string>{"EndSession"});
+}
+
+TEST_F(CardTableViewSeatsTest, WithdrawnPermissionTurnsTheWatchedHandBack)
+{
+    app.StartFields().lookOn = 1;
+    app.StartFields().userId = 2002;
+    *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+    std::vector<CCardGroupView*> hand;
+    for (int id : {4, 17, -1}) {
+        CCardGroupView* card = Add(new CCardGroupView);
+        card->ownerChair = 1;
+        card->state = kCardInHand;
+        card->cardId = id;
+        card->revealed = id >= 0;
+        view.cardSprites[hand.size()] = card;
+        hand.push_back(card);
+    }
+    EXPECT_EQ(view.IsOwnHandRevealed(), 1);
+    int32_t record[10] = {1001, 61, 7, 1, 2002, 1};
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    EXPECT_EQ(hand[0]->cardId, 4);  // allowed: kept
+    record[3] = 2;                  // another chair's decision
+    record[5] = 0;
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    EXPECT_EQ(hand[0]->cardId, 4);
+    record[3] = 1;
+    view.OnLookOnPermission(reinterpret_cast<const uint8_t*>(record));
+    for (CCardGroupView* c : hand) {
+        EXPECT_EQ(c->cardId, -1);
+        EXPECT_EQ(c->revealed, 0);
+    }
+    EXPECT_EQ(view.IsOwnHandRevealed(), 0);
+    EXPECT_EQ(side.chat.size(), 3u);
+}
+
+TEST_F(CardTableViewSeatsTest, ClockNoticesStartTheRightSeatsClock)
+{
+    const int32_t seat[] = {0, 0};  // the clock belongs to the seat before chair 0
+    view.OnSeatClockNotice(reinterpret_cast<const uint8_t*>(seat));
+    const int32_t bad[] = {0, 9};
+    view.OnSeatClockNotice(reinterpret_cast<const uint8_t*>(bad));
+    EXPECT_EQ(view.calls, std::vector<std::string>{"Clock 3 " + std::to_string(app.GetTurnSeconds())});
+}
+
+TEST_F(CardTableViewSeatsTest, PlayerStatusRedrawsTheChairAtPlusFour)
+{
+    std::vector<uint8_t> body(16, 0);
+    for (int32_t chair : {3, 4, -1}) {
+        gametest::PutWord(body, 4, chair);
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), 80000064, reinterpret_cast<intptr_t>(body.data()), 0));
+    }
+    app.SetGameRunning();
+    gametest::PutWord(body, 4, 1);
+    LmEvent e{};
+    view.OnEvent(&MakeEvent(e, view.GetId(), 80000064, reinterpret_cast<intptr_t>(body.data()), 0));
+    EXPECT_EQ(boards[2].calls, std::vector<std::string>{"Refresh 1 1"});  // chair 3, own chair 1
+    EXPECT_EQ(boards[0].calls, std::vector<std::string>{"Refresh 1 0"});
+    EXPECT_TRUE(boards[1].calls.empty());
+    EXPECT_TRUE(boards[3].calls.empty());
+    EXPECT_EQ(music->played, (std::vector<std::string>{"Snd_msg", "Snd_msg"}));
+}
+
+TEST_F(CardTableViewSeatsTest, RefreshBoardsSetsOccupiedSeatsAndTheStartButtonByRoom)
+{
+    CLmButton* start = Add(new CLmButton);
+    view.startButton = start;
+    struct Case {
+        uint32_t options;
+        int lookOn;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0, 0, true},
+        {0x2, 0, false},  // such rooms start by themselves: the wait animation instead
+        {0, 1, false},    // an onlooker never starts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        start->Hide();
+        for (SeatBoard& b : boards)
+            b.calls.clear();
+        app.RoomRecord().roomOptions = c.options;
+        app.StartFields().lookOn = c.lookOn;
+        view.RefreshBoards();
+        EXPECT_EQ(start->IsShown() != 0, c.shown);
+        EXPECT_EQ(boards[0].calls, std::vector<std::string>{"SetSeat 1"});
+        EXPECT_EQ(boards[1].calls, std::vector<std::string>{"SetSeat 2"});
+        EXPECT_TRUE(boards[2].calls.empty());  // chair 3 is empty
+    }
+}
+
+TEST_F(CardTableViewSeatsTest, FailedSilverCheckShowsTheStartButtonAgain)
+{
+    CLmButton* start = Add(new CLmButton);
+    view.startButton = start;
+    app.RoomRecord().roomOptions = 0xC0;
+    app.recorder.answer = 10100;
+    start->Show();
+    view.OnStartGame();
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201165});
+    EXPECT_NE(start->IsShown(), 0);
+    app.recorder.answer = 10;
+    view.OnStartGame();
+    EXPECT_EQ(start->IsShown(), 0);
+}
+
+TEST_F(CardTableViewSeatsTest, FailedReadyShowsItsTextUnlessOffline)
+{
+    std::vector<host::UINT> boxes;
+    host::MessageBoxHook old = host::SetMessageBoxHook(
+        [&](host::HWND, const std::string& text, const std::string&, host::UINT type) {
+            EXPECT_FALSE(text.empty());
+            boxes.push_back(type);
+            return host::IDOK;
+        });
+    app.recorder.answer = 10100;
+    view.OnStartGame();
+    EXPECT_EQ(boxes, std::vector<host::UINT>{host::MB_ICONINFORMATION});
+    app.SetOfflineMode(1);
+    view.OnStartGame();
+    EXPECT_EQ(boxes.size(), 1u);
+    host::SetMessageBoxHook(old);
+}
+
+TEST_F(CardTableViewSeatsTest, ContinueStartsAgainOnlyBetweenGamesForAPlayer)
+{
+    struct Case {
+        bool running;
+        int lookOn;
+        size_t sent;
+    };
+    for (const Case& c : {Case{true, 0, 0}, Case{false, 1, 0}, Case{false, 0, 1}}) {
+        app.recorder.sent.clear();
+        if (c.running)
+            app.SetGameRunning();
+        else
+            app.ClearGameRunning();
+        app.StartFields().lookOn = c.lookOn;
+        LmEvent e{};
+        view.OnEvent(&MakeEvent(e, view.GetId(), 80000133, 0, 0));
+        EXPECT_EQ(app.recorder.sent.size(), c.sent) << c.running << c.lookOn;
+    }
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201160});
+}
+
+}  // namespace
