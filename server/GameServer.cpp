@@ -784,6 +784,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         a.silver += amount;
         a.movedToday += amount;
         a.movedMonth += amount;
+        NotifySeatSilver(client, a.silver);
         return {kCodeDone, {}, false};
     }
     // To the safe box.
@@ -797,7 +798,22 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;
     a.safeBox += amount;
+    NotifySeatSilver(client, a.silver);
     return {kCodeDone, {}, false};
+}
+
+void CGameServer::NotifySeatSilver(Client& client, int32_t silver)
+{
+    // The table sees the seat's new silver: {+0 user, +4 chair, +8 flag, +16 value}.
+    Table* table = TableOf(client);
+    if (!table || client.chair < 0)
+        return;
+    uint8_t body[24] = {};
+    KvxWriteInt32(body, client.userId);
+    KvxWriteInt32(body + 4, client.chair);
+    KvxWriteInt32(body + 8, 1);
+    KvxWriteInt32(body + 16, silver);
+    NotifyTable(*table, kOnSeatSilver, body, sizeof body, 0);
 }
 
 CGameServer::Answer CGameServer::SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)
