@@ -190,4 +190,30 @@ TEST_F(AdvertBarPageTest, OfflineTheShopPageComesFromTheGameIni)
     EXPECT_EQ(views.Last()->loads.back().url, "http://shop.good.test/") << "an allowed shop page loads";
 }
 
+// What the frame scene's layout does around the side bar: the page window hides, then shows
+// again only while the advert (not the score page) is up.
+TEST_F(AdvertBarPageTest, ThePageHidesForALayoutAndShowsOnlyOverTheAdvert)
+{
+    CAdvertBar* bar = MakeBarWithPage();
+    ASSERT_NE(bar, nullptr);
+    lmtest::RecordingWebView* view = views.Last();
+    ToBar(bar, CAdvertBar::kEvShowAdvert);
+    RunFor(22);
+    EXPECT_TRUE(view->IsShown());
+    const struct {
+        int32_t page;  // the tab shown before the layout
+        bool shownAfter;
+    } cases[] = {{CAdvertBar::kEvShowAdvert, true}, {CAdvertBar::kEvShowScore, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.page);
+        ToBar(bar, k.page);
+        const int hides = view->hides;
+        bar->HideWebPage();
+        EXPECT_FALSE(view->IsShown());
+        EXPECT_GE(view->hides, hides + (k.shownAfter ? 1 : 0));
+        bar->ShowWebPage();
+        EXPECT_EQ(view->IsShown(), k.shownAfter);
+    }
+}
+
 }  // namespace
