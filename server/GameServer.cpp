@@ -689,19 +689,12 @@ CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,
 }
 
 // ---- accounts and services -------------------------------------------------------------------
-bool CGameServer::DigestMatches(const uint8_t* field24, int32_t number) const
+bool CGameServer::DigestMatches(int32_t digest, int32_t number) const
 {
     // The configured password must be digits; a text one never matches.
     if (!IsProtectionPassword(m_config.protectionAnswer))
         return false;
-    char answer[25];
-    CopyTextField(answer, sizeof answer, field24, 24);
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(answer, &end, 10);
-    if (end == answer || *end != 0 || errno != 0 || value < INT32_MIN || value > INT32_MAX)
-        return false;
-    return static_cast<int32_t>(value) == ComputeProtectionDigest(m_config.protectionAnswer, number);
+    return digest == ComputeProtectionDigest(m_config.protectionAnswer, number);
 }
 
 CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)
@@ -713,6 +706,16 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
     }
     if (client.userId == 0 || Word(body, 0) != client.userId)
         return {kCodeNoObject, {}, false};
+    if (m_config.logRequests && (id == kTransferFromSafeBox || id == kTransferToSafeBox)) {
+        // The layout of a transfer, never the digest at +24 itself.
+        const bool padZero =
+            std::all_of(body.begin() + 28, body.begin() + 48, [](uint8_t b) { return b == 0; });
+        char machine[33];
+        CopyTextField(machine, sizeof machine, body.data() + 48, 32);
+        KvxLog("transfer %d from %s: %zu bytes, amount %d, digest %s, pad %s, machine %s, silver %d, kind %d",
+               id, client.name.c_str(), body.size(), Word(body, 20), Word(body, 24) != 0 ? "set" : "none",
+               padZero ? "zero" : "dirty", machine, Word(body, 80), Word(body, 84));
+    }
     Account& a = AccountOf(client.userId);
     if (id == kQuerySafeBox) {
         std::vector<uint8_t> out(32, 0);
@@ -732,6 +735,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         std::vector<uint8_t> out(24, 0);
         KvxWriteInt32(out.data(), 1);
         KvxWriteInt32(out.data() + 4, client.protectionNumber);
+        out.resize(static_cast<size_t>(std::clamp(m_config.protectionReplyBytes, 0, 24)));
         return {kCodeDone, std::move(out), false};
     }
     const Table* table = TableOf(client);
@@ -754,7 +758,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
             const int32_t number = client.protectionNumber;
             client.protectionNumberSet = false;
             client.protectionNumber = 0;
-            if (!haveNumber || !DigestMatches(body.data() + 24, number)) {
+            if (!haveNumber || !DigestMatches(Word(body, 24), number)) {
                 if (a.protectionFailures++ == 0)
                     a.firstProtectionFailure = now;
                 KvxLog("request %d from %s refused: wrong protection digest", id, client.name.c_str());
@@ -780,6 +784,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         a.silver += amount;
         a.movedToday += amount;
         a.movedMonth += amount;
+        NotifySeatSilver(client, a.silver);
         return {kCodeDone, {}, false};
     }
     // To the safe box.
@@ -793,7 +798,22 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;
     a.safeBox += amount;
+    NotifySeatSilver(client, a.silver);
     return {kCodeDone, {}, false};
+}
+
+void CGameServer::NotifySeatSilver(Client& client, int32_t silver)
+{
+    // The table sees the seat's new silver: {+0 user, +4 chair, +8 flag, +16 value}.
+    Table* table = TableOf(client);
+    if (!table || client.chair < 0)
+        return;
+    uint8_t body[24] = {};
+    KvxWriteInt32(body, client.userId);
+    KvxWriteInt32(body + 4, client.chair);
+    KvxWriteInt32(body + 8, 1);
+    KvxWriteInt32(body + 16, silver);
+    NotifyTable(*table, kOnSeatSilver, body, sizeof body, 0);
 }
 
 CGameServer::Answer CGameServer::SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body)

@@ -167,7 +167,8 @@ private:
     Answer EnterGame(Client& client, const std::vector<uint8_t>& body);
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     // Whether the 24-byte text field holds the digest of the configured password and number.
-    bool DigestMatches(const uint8_t* field24, int32_t number) const;
+    bool DigestMatches(int32_t digest, int32_t number) const;
+    void NotifySeatSilver(Client& client, int32_t silver);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);

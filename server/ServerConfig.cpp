@@ -98,6 +98,8 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->score = static_cast<int32_t>(integer("Account", "Score", c->score));
     c->safeBox = integer("Account", "SafeBox", c->safeBox);
     c->protectionAnswer = text("Account", "ProtectionAnswer", "");
+    c->protectionReplyBytes =
+        static_cast<int>(std::clamp<int64_t>(integer("Account", "ProtectionReplyBytes", 24), 0, 24));
     c->dailyLimit = static_cast<int32_t>(integer("Account", "DailyLimit", c->dailyLimit));
     c->monthlyLimit = integer("Account", "MonthlyLimit", c->monthlyLimit);
     c->roomMaxSilver = static_cast<int32_t>(integer("Account", "RoomMaxSilver", c->roomMaxSilver));

@@ -29,7 +29,8 @@ struct ServerConfig {
     int32_t silver = 10000;
     int32_t score = 1000;
     int64_t safeBox = 50000;
-    std::string protectionAnswer;  // empty: no protection
+    std::string protectionAnswer;   // empty: no protection
+    int protectionReplyBytes = 24;  // the length of the 200043 success (a knob for short replies)
     int32_t dailyLimit = 1000000;
     int64_t monthlyLimit = 10000000;
     int32_t roomMaxSilver = 1000000;

@@ -65,6 +65,7 @@ constexpr int32_t kOnRoundStart = 211040;
 constexpr int32_t kOnGameResult = 211080;
 constexpr int32_t kOnTableSnapshot = 211160;
 constexpr int32_t kOnTableChat = 211200;
+constexpr int32_t kOnSeatSilver = 211600;
 constexpr int32_t kOnPlayerOffline = 211240;
 constexpr int32_t kOnMatchChairs = 211150;
 constexpr int32_t kOnMatchRankList = 211170;

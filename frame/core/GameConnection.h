@@ -151,7 +151,8 @@ public:
     virtual bool CheckSilverCarry(std::string& text);
     virtual bool QuerySafeBox(std::string& text, void* destination32);
     virtual bool TransferToSafeBox(std::string& text, int& amount, int& code);
-    virtual bool TransferFromSafeBox(std::string& text, int amount, const char* protectionAnswer);
+    // digest: the keypad's answer to the last 200043 number, 0 without one.
+    virtual bool TransferFromSafeBox(std::string& text, int amount, int digest);
     virtual bool QuerySafeBoxProtection(std::string& text, void* destination24, int& code);
     virtual void GetSafeBoxResultText(std::string& text, int code);
     virtual void GetServiceResultText(std::string& text, int code);
@@ -177,8 +178,7 @@ protected:
     // A body that starts with the own head and is zero elsewhere.
     void FillHead(void* body);
     void FillMachineId(char* out32);
-    bool SafeBoxTransfer(std::string& text, int32_t requestId, int& amount, const char* protectionAnswer,
-                         int& code);
+    bool SafeBoxTransfer(std::string& text, int32_t requestId, int& amount, int32_t digest, int& code);
     bool Subsidy(std::string& text, int32_t requestId, int bodyLength, int value, int kind, int* result);
 
     int32_t port_ = 0;

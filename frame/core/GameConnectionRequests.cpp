@@ -816,7 +816,8 @@ bool CGameConnection::QuerySafeBoxProtection(std::string& text, void* destinatio
     code = r.code;
     if (!sent)
         return false;
-    if (r.code == kResultDone && r.length > 0) {
+    // A success too short to carry the number is no success: there is nothing to answer.
+    if (r.code == kResultDone && r.length >= 8) {
         if (destination24)
             ReadReply(&r, kReqQuerySafeBoxProtection, 0, destination24, 24);
         return true;
@@ -825,8 +826,8 @@ bool CGameConnection::QuerySafeBoxProtection(std::string& text, void* destinatio
     return false;
 }
 
-bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int& amount,
-                                      const char* protectionAnswer, int& code)
+bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int& amount, int32_t digest,
+                                      int& code)
 {
     CGameFrameApp* app = GetApp();
     if (!app || !app->CanQuickDeposit())
@@ -839,8 +840,8 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
     PutWord(body, 12, h.tableNo);
     PutWord(body, 16, h.chair);
     PutWord(body, 20, amount);
-    if (protectionAnswer)
-        PutText(body, 24, protectionAnswer, 23);
+    // The keypad's digest as a word; +28..+47 stay zero.
+    PutWord(body, 24, digest);
     FillMachineId(reinterpret_cast<char*>(body + 48));
     GamePlayerRecord* seat = app->GetSeatRecord(h.chair);
     PutWord(body, 80, seat ? seat->silver : 0);
@@ -951,13 +952,13 @@ bool CGameConnection::SafeBoxTransfer(std::string& text, int32_t requestId, int&
 
 bool CGameConnection::TransferToSafeBox(std::string& text, int& amount, int& code)
 {
-    return SafeBoxTransfer(text, kReqTransferToSafeBox, amount, nullptr, code);
+    return SafeBoxTransfer(text, kReqTransferToSafeBox, amount, 0, code);
 }
 
-bool CGameConnection::TransferFromSafeBox(std::string& text, int amount, const char* protectionAnswer)
+bool CGameConnection::TransferFromSafeBox(std::string& text, int amount, int digest)
 {
     int code = 0;
-    return SafeBoxTransfer(text, kReqTransferFromSafeBox, amount, protectionAnswer, code);
+    return SafeBoxTransfer(text, kReqTransferFromSafeBox, amount, digest, code);
 }
 
 bool CGameConnection::RequestSubsidyConfig(std::string& text, int value, void* destination124)

@@ -137,8 +137,14 @@ void CAdvertBar::LoadAdvertPage()
     CGameFrameApp* app = GetFrameApp();
     if (!page_ || !app)
         return;
-    const std::string url = app->IsOfflineMode() ? std::string(kDefaultShopHost) : app->GetAdvertUrl();
-    page_->Navigate(url.c_str());
+    if (!app->IsOfflineMode()) {
+        page_->Navigate(app->GetAdvertUrl().c_str());
+        return;
+    }
+    char shop[512] = {};
+    host::GetPrivateProfileString("GAMESET", "AdvertShopHost", kDefaultShopHost, shop, sizeof shop,
+                                  app->GetGameIniPath().c_str());
+    page_->Navigate(shop[0] ? shop : kDefaultShopHost);
 }
 
 void CAdvertBar::NavigateTo(const char* url)

@@ -22,7 +22,8 @@ public:
     static constexpr int32_t kEvShowScore = 19840403;
     static constexpr int32_t kEvCheckReturn = 19840404;
     static constexpr int32_t kEvStopReturns = 19840405;
-    // The page shown offline, where the advert server is out of reach.
+    // The page shown offline, where the advert server is out of reach: the game ini's
+    // [GAMESET] AdvertShopHost, this when unset.
     static constexpr const char* kDefaultShopHost = "http://127.0.0.1/";
 
     CAdvertBar();

@@ -528,13 +528,13 @@ void CInputBar::SetSilverTo(int target)
     const bool set = connection->QuerySafeBoxProtection(text, answer, code);
     app->ShowWaitNotice("", 0);
     m_requestRunning = false;
-    int32_t protectedFlag = 0, number = 0;
-    std::memcpy(&protectedFlag, answer, sizeof(protectedFlag));
+    int32_t number = 0;
     std::memcpy(&number, answer + 4, sizeof(number));
-    if (set && protectedFlag != 0) {
+    // A success means a password is set, whatever the first word says; "none" is 60000.
+    if (set) {
         m_targetAmount = target;
         ShowKeypad(1, number, 1);
-    } else if (set || code == kInputBarNoProtection) {
+    } else if (code == kInputBarNoProtection) {
         // No protection password: the take needs no answer.
         TakeToAmount(target, 0);
     } else {
@@ -553,14 +553,10 @@ void CInputBar::TakeToAmount(int target, int digest)
     const int64_t current = CurrentSilver();
     if (current >= target)
         return;
-    char answer[16] = {};
-    if (digest != 0)
-        std::snprintf(answer, sizeof(answer), "%d", digest);
     std::string text;
     m_requestRunning = true;
     app->ShowWaitNotice("正在取银子，请您稍等......", 1);
-    const bool done =
-        connection->TransferFromSafeBox(text, Amount(target - current), digest ? answer : nullptr);
+    const bool done = connection->TransferFromSafeBox(text, Amount(target - current), digest);
     app->ShowWaitNotice("", 0);
     m_requestRunning = false;
     if (done) {

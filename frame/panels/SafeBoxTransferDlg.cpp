@@ -351,12 +351,9 @@ void CTakeDepositDlg::Take()
     if (!connection || m_amount <= 0)
         return;
     const int digest = TakeKeypadDigest(this);
-    char answer[16] = {};
-    if (digest != 0)
-        std::snprintf(answer, sizeof answer, "%d", digest);
     std::string text;
     app->ShowWaitNotice("正在取银子，请您稍等......", 1);
-    const bool done = connection->TransferFromSafeBox(text, m_amount, digest ? answer : nullptr);
+    const bool done = connection->TransferFromSafeBox(text, m_amount, digest);
     app->ShowWaitNotice("", 0);
     if (done) {
         RecordRecentAmount();

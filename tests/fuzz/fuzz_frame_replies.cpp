@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         c.CopyEnterReplyToTableStatus(c.replyBody.data(), static_cast<int>(c.replyBody.size()));
         break;
     case 2:
-        c.TransferFromSafeBox(text, amount, "answer");
+        c.TransferFromSafeBox(text, amount, 123456);
         break;
     case 3:
         c.TransferToSafeBox(text, amount, outCode);

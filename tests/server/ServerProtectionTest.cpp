@@ -52,12 +52,14 @@ protected:
         EXPECT_EQ(KvxReadInt32(r.body.data()), 1);
         return KvxReadInt32(r.body.data() + 4);
     }
-    int32_t Take(int32_t amount, const std::string& answer)
+    // The digest goes as a word at +24; text, when given, is written over it as another client might.
+    int32_t Take(int32_t amount, int32_t digest, const std::string& text = "")
     {
         std::vector<uint8_t> body(112, 0);
         KvxWriteInt32(body.data(), kUser);
         KvxWriteInt32(body.data() + 20, amount);
-        answer.copy(reinterpret_cast<char*>(body.data() + 24), 23);
+        KvxWriteInt32(body.data() + 24, digest);
+        text.copy(reinterpret_cast<char*>(body.data() + 24), 23);
         KvxWriteInt32(body.data() + 84, 2);
         return SendServerRequest(*client, kTransferFromSafeBox, body.data(), 112, true).code;
     }
@@ -68,10 +70,7 @@ protected:
         const auto r = SendServerRequest(*client, kQuerySafeBox, body.data(), 76, true);
         return r.body.size() >= 4 ? KvxReadInt32(r.body.data()) : -1;
     }
-    static std::string DigestText(int32_t number)
-    {
-        return std::to_string(ComputeProtectionDigest(kPassword, number));
-    }
+    static int32_t Digest(int32_t number) { return ComputeProtectionDigest(kPassword, number); }
 
     std::unique_ptr<lmtest::InProcessServer> server;
     std::unique_ptr<CKvxSocket> client;
@@ -80,25 +79,26 @@ protected:
 TEST_F(ServerProtectionNet, EachNumberServesOneTakeAndThreeFailuresLock)
 {
     const int32_t box = Box();
-    EXPECT_EQ(Take(100, DigestText(0)), kCodeBadArgument) << "no number asked for yet";
+    EXPECT_EQ(Take(100, Digest(0)), kCodeBadArgument) << "no number asked for yet";
 
     const int32_t n = Query();
-    EXPECT_EQ(Take(100, DigestText(n)), kCodeDone);
+    EXPECT_EQ(Take(100, Digest(n)), kCodeDone);
     EXPECT_EQ(Box(), box - 100);
-    EXPECT_EQ(Take(100, DigestText(n)), kCodeBadArgument) << "the number was used";
+    EXPECT_EQ(Take(100, Digest(n)), kCodeBadArgument) << "the number was used";
 
     const struct {
         const char* name;
-        std::string (*answer)(int32_t n);
-    } wrong[] = {{"the digest plus one",
-                  [](int32_t v) { return std::to_string(ComputeProtectionDigest(kPassword, v) + 1); }},
-                 {"not a number", [](int32_t) { return std::string("12ab"); }}};
+        int32_t (*digest)(int32_t n);
+        bool asText;
+    } wrong[] = {{"the digest plus one", [](int32_t v) { return Digest(v) + 1; }, false},
+                 {"the digest as decimal text", [](int32_t v) { return Digest(v); }, true}};
     for (const auto& w : wrong) {
         SCOPED_TRACE(w.name);
-        EXPECT_EQ(Take(100, w.answer(Query())), kCodeBadArgument);
+        const int32_t d = w.digest(Query());
+        EXPECT_EQ(Take(100, d, w.asText ? std::to_string(d) : ""), kCodeBadArgument);
     }
     // Three failures since the last success: even the right digest is refused now.
-    EXPECT_EQ(Take(100, DigestText(Query())), kCodeProtectionLocked);
+    EXPECT_EQ(Take(100, Digest(Query())), kCodeProtectionLocked);
     EXPECT_EQ(Box(), box - 100);
 }
 

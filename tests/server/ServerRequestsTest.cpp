@@ -146,6 +146,39 @@ TEST_F(ServerRequestsNet, CodesAndBodies)
     EXPECT_EQ(match.body.size(), 328u);
 }
 
+TEST_F(ServerRequestsNet, EachSafeBoxMoveTellsTheTableTheSeatsNewSilver)
+{
+    // 10000 carried: a take of 4000, a refused take, a deposit of 13000.
+    const struct {
+        int32_t id, amount;
+        bool moved;
+        int32_t silver;
+    } moves[] = {{kTransferFromSafeBox, 4000, true, 14000},
+                 {kTransferFromSafeBox, 60000, false, 0},
+                 {kTransferToSafeBox, 13000, true, 1000}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.amount);
+        Ask(0, m.id, Words({11, 0, 1, 0, 0, m.amount}, 112));
+        std::vector<lmtest::ServerNotice> seen;
+        for (auto& n : lmtest::CollectNotices(-1, 300))
+            if (n.id == kOnSeatSilver)
+                seen.push_back(n);
+        if (!m.moved) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 2u) << "both seats hear it";
+        EXPECT_NE(seen[0].socket, seen[1].socket);
+        for (const auto& n : seen) {
+            ASSERT_EQ(n.body.size(), 24u);
+            EXPECT_EQ(WordAt(n.body, 0), 11);
+            EXPECT_EQ(WordAt(n.body, 4), 0) << "the mover's chair";
+            EXPECT_EQ(WordAt(n.body, 8), 1);
+            EXPECT_EQ(WordAt(n.body, 16), m.silver);
+        }
+    }
+}
+
 TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
 {
     std::vector<uint8_t> chat(128, 0);

@@ -231,7 +231,7 @@ TEST(FrameRequestsNetTsan, BuildersMatchTheServersRequestLog)
          112,
          1,
          {kOwnUser, kGameId, kRoomId, kOwnTable, kOwnChair, 40},
-         [&] { c.TransferFromSafeBox(text, 40, "ans"); }},
+         [&] { c.TransferFromSafeBox(text, 40, -123456789); }},
         {200043,
          76,
          1,
@@ -607,7 +607,7 @@ TEST(FrameRequests, SafeBoxTransferTextsFollowTheirCodesAndReplyWords)
         std::string text;
         int amount = 100;
         int code = 0;
-        const bool ok = row.into ? f.c.TransferFromSafeBox(text, amount, "answer")
+        const bool ok = row.into ? f.c.TransferFromSafeBox(text, amount, 987654)
                                  : f.c.TransferToSafeBox(text, amount, code);
         EXPECT_EQ(ok, row.ok) << row.code;
         EXPECT_EQ(text, row.text) << row.code;
@@ -622,7 +622,7 @@ TEST(FrameRequests, SafeBoxTransferTextsFollowTheirCodesAndReplyWords)
     // Not allowed here: nothing is sent.
     Canned f;
     std::string text;
-    EXPECT_FALSE(f.c.TransferFromSafeBox(text, 5, "a"));
+    EXPECT_FALSE(f.c.TransferFromSafeBox(text, 5, 1));
     EXPECT_TRUE(f.c.sent.empty());
 }
 
@@ -642,6 +642,32 @@ TEST(FrameRequests, RepliesShorterThanTheirDestinationsAreZeroPadded)
     EXPECT_TRUE(f.c.RequestSubsidyConfig(text, 1, dest));
     EXPECT_EQ(dest[123], 0);
     EXPECT_NE(frametest::ReadTestLog().find("the rest read as 0"), std::string::npos);
+}
+
+TEST(FrameRequests, AProtectionSuccessWithoutTheNumberIsAFailure)
+{
+    const struct {
+        std::vector<uint8_t> reply;
+        bool ok;
+    } rows[] = {{Words({1}), false}, {{1, 0, 0, 0, 7, 0, 0}, false}, {Words({1, 77}), true}};
+    for (const auto& row : rows) {
+        Canned f;
+        f.c.replyCode = 10;
+        f.c.replyBody = row.reply;
+        uint8_t dest[24];
+        std::memset(dest, 0xEE, sizeof(dest));
+        std::string text;
+        int code = 0;
+        EXPECT_EQ(f.c.QuerySafeBoxProtection(text, dest, code), row.ok) << row.reply.size();
+        EXPECT_EQ(code, 10);
+        if (row.ok) {
+            EXPECT_EQ(dest[4], 77);
+            EXPECT_EQ(dest[8], 0) << "zero padded";
+        } else {
+            EXPECT_EQ(text, "操作失败！");
+            EXPECT_EQ(dest[0], 0xEE) << "nothing copied";
+        }
+    }
 }
 
 TEST(FrameRequests, LeaveSilverRewardAndChangeTableByCode)
@@ -882,7 +908,7 @@ TEST(FrameRequests, FieldsPastTheHeadSitAtTheirOffsets)
     GetMachineUniqueId(machine);
     const int32_t m0 = TextWord(machine, 0);
     const int32_t nick0 = TextWord("阿明", 0);
-    const int32_t ans0 = TextWord("ans", 0);
+    static constexpr int32_t kDigest = -123456789;  // negative digests go out as they are
     const struct {
         const char* name;
         std::function<void(CannedConnection&)> send;
@@ -935,25 +961,37 @@ TEST(FrameRequests, FieldsPastTheHeadSitAtTheirOffsets)
         {"from the box: answer",
          [](CannedConnection& c) {
              std::string t;
-             c.TransferFromSafeBox(t, 40, "ans");
+             c.TransferFromSafeBox(t, 40, kDigest);
          },
-         24, ans0},
+         24, kDigest},
+        {"from the box: zero after the digest",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, kDigest);
+         },
+         28, 0},
+        {"from the box: zero up to the machine id",
+         [](CannedConnection& c) {
+             std::string t;
+             c.TransferFromSafeBox(t, 40, kDigest);
+         },
+         44, 0},
         {"from the box: machine id",
          [](CannedConnection& c) {
              std::string t;
-             c.TransferFromSafeBox(t, 40, "ans");
+             c.TransferFromSafeBox(t, 40, kDigest);
          },
          48, m0},
         {"from the box: seat silver",
          [](CannedConnection& c) {
              std::string t;
-             c.TransferFromSafeBox(t, 40, "ans");
+             c.TransferFromSafeBox(t, 40, kDigest);
          },
          80, 4321},
         {"from the box: direction",
          [](CannedConnection& c) {
              std::string t;
-             c.TransferFromSafeBox(t, 40, "ans");
+             c.TransferFromSafeBox(t, 40, kDigest);
          },
          84, 2},
         {"to the box: no answer",

@@ -25,6 +25,7 @@
 #include "host/SystemDir.h"
 #include "host/Window.h"
 #include "tests/frame/core/FrameTestSupport.h"
+#include "tests/support/AllowedDomainFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeXdgOpen.h"
 #include "tests/support/RecordingWebView.h"
@@ -54,34 +55,9 @@ void PumpPending()
         host::DispatchMessage(&msg);
 }
 
-std::string KeyHex()
-{
-    std::string hex;
-    char two[3];
-    for (int i = 0; i < 16; ++i) {
-        std::snprintf(two, sizeof(two), "%02x", GetAllowedDomainKey()[i]);
-        hex += two;
-    }
-    return hex;
-}
-
-// Enciphers the names into 64-byte records with Python's AES, independent of our codec. A name
-// of exactly 64 bytes fills its record with no terminator.
 bool WriteDomainFile(const std::string& path, const std::vector<std::string>& names)
 {
-    const std::string script = lmtest::TestDataFolder() + "domain-" + lmtest::RandomHex(4) + ".py";
-    lmtest::WriteTextFile(
-        script,
-        "import sys\n"
-        "from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes\n"
-        "enc = Cipher(algorithms.AES(bytes.fromhex(sys.argv[1])), modes.ECB()).encryptor()\n"
-        "data = b''.join(n.encode().ljust(64, b'\\0')[:64] for n in sys.argv[3:])\n"
-        "open(sys.argv[2], 'wb').write(enc.update(data) + enc.finalize())\n");
-    std::vector<std::string> argv = {"/usr/bin/python3", script, KeyHex(), path};
-    argv.insert(argv.end(), names.begin(), names.end());
-    const int status = lmtest::RunTool(argv);
-    ::unlink(script.c_str());
-    return status == 0;
+    return lmtest::WriteAllowedDomainFile(path, GetAllowedDomainKey(), names);
 }
 
 std::string TempPath(const std::string& name)

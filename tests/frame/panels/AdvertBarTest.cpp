@@ -1,16 +1,23 @@
 // The advert bar on the side bar: the score canvas's width for 0 and 35 rounds, the start on
 // the score page and its returns to the web page on the fake clock (pointer over and away, the
-// limited count, a canvas click), and the random-seat table a player sits at.
+// limited count, a canvas click), the random-seat table a player sits at, and the web page on the
+// recording view: the room notice's address through the domain filter, the offline shop page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "frame/core/FixHtmlView.h"
 #include "frame/core/FrameIds.h"
+#include "frame/core/WebPageCtrl.h"
 #include "frame/panels/AdvertBar.h"
 #include "frame/panels/ListScrollBar.h"
+#include "host/Profile.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
+#include "tests/support/AllowedDomainFile.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RecordingWebView.h"
 
 namespace {
 
@@ -115,6 +122,98 @@ TEST_F(AdvertBarTest, SeatedAtARandomSeatTableOnlyTheAdvertExists)
     ToBar(bar, CAdvertBar::kEvShowScore);  // no score page to show
     ToBar(bar, CAdvertBar::kEvShowAdvert);
     EXPECT_EQ(bar->IsAdvertShowing(), 1);
+}
+
+class AdvertBarPageTest : public AdvertBarTest {
+public:
+    // The bar's page on a recording view, allowing good.test only.
+    CAdvertBar* MakeBarWithPage()
+    {
+        CAdvertBar* bar = MakeBar();
+        if (!bar || !bar->GetWebPage() || !views.Last())
+            return nullptr;
+        const std::string domains = lmtest::TestDataFolder() + lmtest::RandomHex(4) + "-domain.dat";
+        if (!lmtest::WriteAllowedDomainFile(domains, GetAllowedDomainKey(), {"good.test"}))
+            return nullptr;
+        bar->GetWebPage()->SetWhitelistFile(domains);
+        return bar;
+    }
+    lmtest::RecordingWebViews views;
+};
+
+TEST_F(AdvertBarPageTest, TheRoomNoticeAddressGoesOnlyThroughTheDomainFilter)
+{
+    CAdvertBar* bar = MakeBarWithPage();
+    ASSERT_NE(bar, nullptr);
+    lmtest::RecordingWebView* view = views.Last();
+    const struct {
+        const char* url;
+        bool loaded;
+    } cases[] = {
+        {"http://www.good.test/notice.htm", true},
+        {"http://evil.test/notice.htm", false},
+        {"http://good.test.evil.test/", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        const size_t before = view->loads.size();
+        const std::string url = k.url;
+        LmEvent e;
+        bar->OnEvent(
+            &MakeEvent(e, bar->GetId(), kFrEvRoomNoticeUrl, reinterpret_cast<intptr_t>(url.c_str()), 0));
+        ASSERT_EQ(view->loads.size(), before + (k.loaded ? 1 : 0));
+        if (k.loaded) {
+            EXPECT_EQ(view->loads.back().url, k.url);
+        }
+    }
+}
+
+TEST_F(AdvertBarPageTest, OfflineTheShopPageComesFromTheGameIni)
+{
+    CAdvertBar* bar = MakeBarWithPage();
+    ASSERT_NE(bar, nullptr);
+    app.SetOfflineMode(1);
+    const std::string ini = app.GetGameIniPath();
+    const struct {
+        const char* setting;  // null: unset
+        const char* url;
+    } cases[] = {{nullptr, CAdvertBar::kDefaultShopHost},
+                 {"http://shop.good.test/", "http://shop.good.test/"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        host::WritePrivateProfileString("GAMESET", "AdvertShopHost", k.setting, ini.c_str());
+        bar->LoadAdvertPage();
+        EXPECT_EQ(bar->GetWebPage()->GetLastNavigation().url, k.url);
+    }
+    EXPECT_EQ(views.Last()->loads.back().url, "http://shop.good.test/") << "an allowed shop page loads";
+}
+
+// What the frame scene's layout does around the side bar: the page window hides, then shows
+// again only while the advert (not the score page) is up.
+TEST_F(AdvertBarPageTest, ThePageHidesForALayoutAndShowsOnlyOverTheAdvert)
+{
+    CAdvertBar* bar = MakeBarWithPage();
+    ASSERT_NE(bar, nullptr);
+    lmtest::RecordingWebView* view = views.Last();
+    ToBar(bar, CAdvertBar::kEvShowAdvert);
+    RunFor(22);
+    EXPECT_TRUE(view->IsShown());
+    const struct {
+        int32_t page;  // the tab shown before the layout
+        bool shownAfter;
+    } cases[] = {{CAdvertBar::kEvShowAdvert, true}, {CAdvertBar::kEvShowScore, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.page);
+        ToBar(bar, k.page);
+        const int hides = view->hides;
+        bar->HideWebPage();
+        EXPECT_FALSE(view->IsShown());
+        EXPECT_GE(view->hides, hides + (k.shownAfter ? 1 : 0));
+        bar->ShowWebPage();
+        EXPECT_EQ(view->IsShown(), k.shownAfter);
+    }
 }
 
 }  // namespace

@@ -489,6 +489,44 @@ TEST_F(InputBarSilverNetTsan, AClickDuringTheWaitStartsNoSecondRequest)
     EXPECT_EQ(silver, 4000);
 }
 
+// A server whose protection answer has 0 in its first word: the success alone says a password
+// is set, so the keypad still asks for it (only 60000 means none).
+class ZeroFlagWord : public ShortTimeout {
+public:
+    bool QuerySafeBoxProtection(std::string& text, void* destination24, int& code) override
+    {
+        const bool set = CGameConnection::QuerySafeBoxProtection(text, destination24, code);
+        if (set && destination24)
+            std::memset(destination24, 0, 4);
+        return set;
+    }
+};
+
+TEST_F(InputBarSilverNetTsan, ASuccessWithAZeroFlagWordStillOpensTheKeypad)
+{
+    ServerConfig config = lmtest::TestServerConfig();
+    config.protectionAnswer = "12345678";
+    config.roomFlags = kRoomFlagSilver;
+    config.roomOptions = kRoomOptionQuickDeposit;
+    frametest::Connected<ZeroFlagWord> s(config);
+    ASSERT_TRUE(s.connected);
+    frametest::RecordingScene scene;
+    s.app.scene = &scene;
+    s.app.RoomRecord().roomFlags = kRoomFlagSilver;
+    s.app.RoomRecord().roomOptions = kRoomOptionQuickDeposit;
+    std::string text;
+    ASSERT_TRUE(s.connection.EnterGame(text)) << text;
+    s.app.GetSeatRecord(frametest::kOwnChair)->silver = 10000;
+    CInputBar* bar = MakeBar(200);
+    bar->SetSilverTo(12500);
+    auto* keypad = dynamic_cast<CNumKeyPadDlg*>(bar->FindObjectByName("NumKeyPadDlg"));
+    ASSERT_NE(keypad, nullptr);
+    EXPECT_TRUE(keypad->IsShown());
+    EXPECT_EQ(keypad->GetMode(), CNumKeyPadDlg::kModeInputBar);
+    EXPECT_EQ(bar->GetTargetAmount(), 12500);
+    EXPECT_TRUE(scene.messages.empty()) << "no take without the password";
+}
+
 }  // namespace
 
 namespace {

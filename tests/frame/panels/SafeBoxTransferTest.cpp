@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/core/FrameIds.h"
+#include "frame/core/FrameUtil.h"
 #include "frame/panels/NumKeyPadDlg.h"
 #include "frame/panels/QuickChatPanel.h"
 #include "frame/panels/SafeBoxTransferDlg.h"
@@ -62,9 +63,12 @@ public:
         AddCodedPicture("InputBoxBkg.pps", paneltest::kBoxW, paneltest::kBoxH);
         box = MakeNamedOwner("SafeBoxDlg");
     }
-    void Connect(const std::string& protection, int32_t giftSilver = 0, int32_t giftKeep = 0)
+    void Connect(const std::string& protection, int32_t giftSilver = 0, int32_t giftKeep = 0,
+                 int protectionReplyBytes = 24)
     {
         ServerConfig config = lmtest::TestServerConfig();
+        config.logRequests = true;
+        config.protectionReplyBytes = protectionReplyBytes;
         config.giftSilver = giftSilver;
         config.giftKeep = giftKeep;
         config.protectionAnswer = protection;
@@ -224,6 +228,7 @@ TEST_F(SafeBoxTransferNet, TakeWithoutAndWithTheProtectionPassword)
         scene.messages.clear();
         Connect(k.password);
         const auto before = Balance();
+        const int32_t seatSilver = s->app.GetSeatRecord(frametest::kOwnChair)->silver;
         auto* d = MakeDialog<CTakeDepositDlg>();
         Enter(d, "2500");
         d->Confirm();
@@ -258,6 +263,18 @@ TEST_F(SafeBoxTransferNet, TakeWithoutAndWithTheProtectionPassword)
         }
         ASSERT_EQ(scene.messages.size(), 1u);
         EXPECT_EQ(scene.messages[0].text, "银子已经成功划入 升级");
+        // What the server received: the digest a word at +24 (set only behind the keypad), zeros
+        // up to the machine id, the seat's silver and the direction.
+        char machine[64] = {};
+        GetMachineUniqueId(machine);
+        const std::string layout = "transfer 200041 from #";
+        const std::string log = frametest::ReadTestLog();
+        const std::string want = std::string(": 112 bytes, amount 2500, digest ") +
+                                 (k.password.empty() ? "none" : "set") + ", pad zero, machine " + machine +
+                                 ", silver " + std::to_string(seatSilver) + ", kind 2";
+        const size_t at = log.rfind(layout);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(log.substr(log.find(':', at), want.size()), want);
         EXPECT_EQ(Balance(), std::make_pair(before.first - 2500, before.second + 2500));
         EXPECT_EQ(Ini("Take"), "2500|");
 
@@ -273,6 +290,21 @@ TEST_F(SafeBoxTransferNet, TakeWithoutAndWithTheProtectionPassword)
         RunFor(22);
         Disconnect();
     }
+}
+
+TEST_F(SafeBoxTransferNet, AProtectionReplyWithoutTheNumberOpensNoKeypad)
+{
+    Connect("12345678", 0, 0, 4);
+    const auto before = Balance();
+    auto* d = MakeDialog<CTakeDepositDlg>();
+    Enter(d, "100");
+    d->Confirm();
+    EXPECT_TRUE(d->IsShown()) << "the dialog stays";
+    CNumKeyPadDlg* pad = Keypad();
+    EXPECT_TRUE(pad == nullptr || !pad->IsShown());
+    ASSERT_EQ(scene.messages.size(), 1u);
+    EXPECT_EQ(scene.messages[0].text, "操作失败！");
+    EXPECT_EQ(Balance(), before);
 }
 
 TEST_F(SafeBoxTransferNet, WrongDigestsThenTheLock)
