@@ -175,7 +175,8 @@ private:
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
     // ---- match (GameServerMatch.cpp) ----
-    Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);
+    Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);  // logs the answer
+    Answer MatchLoginReply(Client& client, const std::vector<uint8_t>& body);
     Answer SignUp(Client& client, bool signUp, const std::vector<uint8_t>& body);
     // 211242 {count} to every client waiting in the match.
     void SendSignUpCount();

@@ -272,6 +272,15 @@ int32_t CGameServer::MatchSecondsLeft() const
 
 CGameServer::Answer CGameServer::MatchLogin(Client& client, const std::vector<uint8_t>& body)
 {
+    Answer answer = MatchLoginReply(client, body);
+    if (client.matchUser != 0)
+        KvxLog("match: %d %s (%d)", client.matchUser,
+               answer.code == kCodeMatchEntered ? "entered" : "refused", answer.code);
+    return answer;
+}
+
+CGameServer::Answer CGameServer::MatchLoginReply(Client& client, const std::vector<uint8_t>& body)
+{
     if (body.size() < kLoginBody)
         return {kCodeBadArgument, {}, false};
     const int32_t user = Word(body, 0);
