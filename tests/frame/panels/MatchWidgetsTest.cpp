@@ -25,6 +25,7 @@
 #include "frame/panels/SubSystem.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
+#include "tests/support/HallSim.h"
 
 namespace {
 
@@ -535,6 +536,45 @@ TEST_F(MatchWidgets, IdleQueueShowsBothInOrder)
         std::find(scene->events.begin(), scene->events.end(), CGameFrameScene::kEvMatchResultQueued);
     EXPECT_LT(endAt, resultAt);
     EXPECT_EQ(scene->GetMatchEventQueue()->IsBusy(), 0);
+}
+
+// The result's buttons open their pages in the hall: hallsim logs the page request (type 11)
+// with the activity URL and the award's query, or the exchange's.
+TEST_F(MatchWidgets, ResultButtonsOpenTheirPagesInTheHall)
+{
+    lmtest::HallSim sim;
+    ASSERT_TRUE(sim.Start("game-id 20\nroom 30\nuid 1001\ntable 3\nchair 0\nmode match\n"));
+    app.StartFields().hallWindow = static_cast<int>(sim.hall);
+    app.StartFields().userId = 1001;
+    app.StartFields().gameId = 20;
+    app.StartFields().roomId = 30;
+    std::strcpy(app.MatchBlock().activityUrl, "http://127.0.0.1/act?m=4");
+    const struct {
+        int awardId;
+        const char* url;
+    } rows[] = {
+        {7, "http://127.0.0.1/act?m=4&act=lj&awardid=7"},
+        {0, "http://127.0.0.1/act?m=4&act=dj"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        scene->ShowMatchResult(Result(3, row.awardId).data());
+        CLmButton* button = row.awardId ? scene->GetAwardButton() : scene->GetExchangeButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsShown());
+        button->FireClick();
+        Tick();
+        std::vector<std::string> pages;
+        for (const std::string& line : sim.SentUntilMarker())
+            if (lmtest::JsonInt(line, "type", -1) == 11)
+                pages.push_back(line);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(lmtest::JsonText(pages[0], "url"), row.url) << pages[0];
+        EXPECT_EQ(lmtest::JsonInt(pages[0], "userId", 0), 1001);
+        EXPECT_EQ(lmtest::JsonInt(pages[0], "value", 0), 1);
+        // Hidden, so that the next result shows afresh (a result while shown is only kept).
+        scene->GetResultDialog()->Hide();
+    }
 }
 
 // ---- hostile bodies ----------------------------------------------------------------------------
