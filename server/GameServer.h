@@ -236,6 +236,7 @@ private:
     int m_gamesFinished = 0;
     std::set<int32_t> m_signedUp;
     uint32_t m_matchStartTick = 0;
+    uint32_t m_matchBegunTick = 0;
     bool m_matchBegun = false;
     bool m_matchCancelled = false;
     int m_matchTablesPlaying = 0;

@@ -23,6 +23,8 @@ constexpr size_t kStateRecord = 68;
 constexpr size_t kStateAt = kChairPart + 8;
 constexpr size_t kSecondsLeftAt = kChairPart + 32;
 constexpr size_t kDuanPointsAt = kChairPart + 36;
+// After the begin: minus the seconds the match has run (the client's match clock goes on from it).
+constexpr size_t kClockAt = kChairPart + 40;
 constexpr size_t kCountAt = kChairPart + 44;
 constexpr int32_t kStateWaiting = 100;
 constexpr int32_t kStateBegun = 500;
@@ -54,6 +56,7 @@ void CGameServer::RunMatchStart(uint32_t now)
         return;
     const bool enough = static_cast<int>(m_signedUp.size()) >= std::max(1, m_config.matchMinPlayers);
     (enough ? m_matchBegun : m_matchCancelled) = true;
+    m_matchBegunTick = now;
     if (enough && m_config.matchScripted) {
         m_scriptStep = 1;
         m_scriptDue = now + static_cast<uint32_t>(m_config.matchScriptStepMs);
@@ -299,6 +302,9 @@ CGameServer::Answer CGameServer::MatchLoginReply(Client& client, const std::vect
     KvxWriteInt32(reply.data() + kStateAt, m_matchBegun ? kStateBegun : kStateWaiting);
     KvxWriteInt32(reply.data() + kSecondsLeftAt, m_matchBegun ? 0 : MatchSecondsLeft());
     KvxWriteInt32(reply.data() + kDuanPointsAt, m_config.matchDuanPoints);
+    if (m_matchBegun)
+        KvxWriteInt32(reply.data() + kClockAt,
+                      -static_cast<int32_t>((host::GetTickCount() - m_matchBegunTick) / 1000u));
     KvxWriteInt32(reply.data() + kCountAt, static_cast<int32_t>(m_signedUp.size()));
     return {kCodeMatchEntered, std::move(reply), false};
 }

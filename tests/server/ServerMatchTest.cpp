@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "host/Sync.h"
 #include "server/ServerIds.h"
 #include "tests/support/ServerFixture.h"
 #include "util/KvxMessage.h"
@@ -192,6 +193,9 @@ TEST_F(ServerMatchStartNet, BeginsForTheSignedUpOrCancelsWhenTooFew)
             const auto begun = Login(1);
             ASSERT_EQ(begun.code, kCodeMatchEntered);
             EXPECT_EQ(WordAt(begun.body, 260 + 8), 500);
+            // The match clock: minus the seconds since the begin.
+            host::Sleep(1100);
+            EXPECT_LE(WordAt(Login(1).body, 260 + 40), -1);
             EXPECT_EQ(Login(2).code, kCodeMatchLate);
             EXPECT_EQ(Ask(2, kSignUpMatch, Words({13}, 56)).code, kCodeDone);
             EXPECT_NE(Find(lmtest::CollectNotices(-1, 500), kOnSignUpFailed, clients[2]->GetSocket()),
