@@ -208,20 +208,30 @@ void CGameServer::FormMatchTables()
             else
                 std::snprintf(nickname, sizeof nickname, "player%d", c.userId);
             std::memcpy(account.nickname, nickname, sizeof nickname);
-            if (!SeatPlayer(table, chair, c, nickname))
-                continue;
-            table.seats[chair].ready = true;
-            users.push_back(c.userId);
+            if (SeatPlayer(table, chair, c, nickname))
+                users.push_back(c.userId);
         }
         if (users.empty())
             continue;
         table.match = true;
         table.matchGamesLeft = m_config.matchRounds;
         ++m_matchTablesPlaying;
-        const std::vector<uint8_t> chairs = MatchChairsBody(users, 1);
+        // Robots take the empty chairs (the game waits: the players are not ready yet), then
+        // every chair is told, then the first game starts.
+        SeatRobots(table);
+        std::vector<int32_t> seated;
+        for (const Seat& seat : table.seats)
+            seated.push_back(seat.userId);
+        std::vector<uint8_t> chairs = MatchChairsBody(seated, 1);
+        KvxWriteInt32(chairs.data() + 8, table.number);
         NotifyTable(table, kOnMatchChairs, chairs.data(), static_cast<int>(chairs.size()), 0);
         KvxLog("match %d: table %d with %zu players", m_config.matchNumber, table.number, users.size());
-        SeatRobots(table);
+        for (int chair = 0; chair < kSeats; ++chair)
+            if (!table.seats[chair].ready && table.seats[chair].userId != 0) {
+                table.seats[chair].ready = true;
+                SendReadyNotice(table, chair);
+            }
+        TryStart(table);
     }
     if (next < players.size())
         KvxLog("match %d: no table left for %zu players", m_config.matchNumber, players.size() - next);
