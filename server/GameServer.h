@@ -132,6 +132,8 @@ private:
         bool actionPending = false;
         uint32_t turnDeadline = 0;  // a client seat's clock
         bool turnRunning = false;
+        bool match = false;      // a table of the running match
+        int matchGamesLeft = 0;  // its games still to play
     };
     struct DelayedReply {
         uint32_t due = 0;
@@ -174,7 +176,8 @@ private:
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
     // ---- match (GameServerMatch.cpp) ----
-    Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);
+    Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);  // logs the answer
+    Answer MatchLoginReply(Client& client, const std::vector<uint8_t>& body);
     Answer SignUp(Client& client, bool signUp, const std::vector<uint8_t>& body);
     // 211242 {count} to every client waiting in the match.
     void SendSignUpCount();
@@ -186,6 +189,17 @@ private:
     // The signed-up accounts by score, best first.
     std::vector<int32_t> MatchStandings();
     void NotifyMatchPlayers(int32_t id, const std::vector<uint8_t>& body);
+    // The begin of a played match: tables of four from the connected signed-up clients (robots
+    // fill the rest), their chair records, and the first games.
+    void FormMatchTables();
+    // After a game at a match table: the ranks to every player, the next game or the table's end.
+    void AfterMatchGame(Table& table);
+    // A match table has played its games (or lost its players); the last one ends the match.
+    void MatchTableDone();
+    std::vector<uint8_t> MatchChairsBody(const std::vector<int32_t>& users, int32_t round) const;
+    std::vector<uint8_t> MatchRanksBody();
+    // 211190, then each player's 211191 and 211410.
+    void SendMatchEnd();
     Answer ThrowCards(Client& client, const std::vector<uint8_t>& body);
     Answer PassTurn(Client& client, const std::vector<uint8_t>& body);
     Answer Ready(Client& client, const std::vector<uint8_t>& body);
@@ -223,8 +237,10 @@ private:
     int m_gamesFinished = 0;
     std::set<int32_t> m_signedUp;
     uint32_t m_matchStartTick = 0;
+    uint32_t m_matchBegunTick = 0;
     bool m_matchBegun = false;
     bool m_matchCancelled = false;
+    int m_matchTablesPlaying = 0;
     int m_scriptStep = 0;
     uint32_t m_scriptDue = 0;
 };

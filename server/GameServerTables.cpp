@@ -297,6 +297,11 @@ void CGameServer::ResetTable(Table& table)
     table.actionPending = false;
     table.turnRunning = false;
     KvxLog("table %d is empty again", table.number);
+    if (table.match) {  // its players went away: the table counts as played out
+        table.match = false;
+        table.matchGamesLeft = 0;
+        MatchTableDone();
+    }
 }
 
 // ---- readiness and start ---------------------------------------------------------------------
@@ -559,6 +564,8 @@ void CGameServer::FinishGame(Table& table)
         empty = empty || s.userId == 0;
     if (empty && table.robotDue == 0)
         table.robotDue = (host::GetTickCount() + static_cast<uint32_t>(m_config.robotWaitMs)) | 1;
+    if (table.match)
+        AfterMatchGame(table);
 }
 
 // ---- leaving ---------------------------------------------------------------------------------

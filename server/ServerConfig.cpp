@@ -117,6 +117,9 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->matchStartSeconds = static_cast<int>(integer("Match", "StartSeconds", c->matchStartSeconds));
     c->matchDuanPoints = static_cast<int32_t>(integer("Match", "DuanPoints", c->matchDuanPoints));
     c->matchMinPlayers = static_cast<int>(integer("Match", "MinPlayers", c->matchMinPlayers));
+    c->matchRounds = std::max(1, static_cast<int>(integer("Match", "Rounds", c->matchRounds)));
+    c->matchPromoted = std::max(0, static_cast<int>(integer("Match", "Promoted", c->matchPromoted)));
+    c->matchGapMs = std::max(0, static_cast<int>(integer("Match", "GapMs", c->matchGapMs)));
     c->matchScripted = integer("Match", "Scripted", 0) != 0;
     c->matchScriptStepMs =
         std::max(10, static_cast<int>(integer("Match", "ScriptStepMs", c->matchScriptStepMs)));

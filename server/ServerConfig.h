@@ -50,6 +50,9 @@ struct ServerConfig {
     int matchStartSeconds = 600;  // from the server's start to the match's
     int32_t matchDuanPoints = 100;
     int matchMinPlayers = 4;  // fewer signed up at the start cancels the match
+    int matchRounds = 1;      // games each match table plays
+    int matchPromoted = 0;    // told with the tables left; 0: none named
+    int matchGapMs = 3000;    // between two games of a match table
     // The match's course without games, a step every scriptStepMs after the begin: chairs, ranks,
     // tables left, then the end, the result and the closing text (for client tests).
     bool matchScripted = false;

@@ -2,8 +2,11 @@
 // sign-up count to the clients waiting for the start.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 
+#include "host/Sync.h"
 #include "server/ServerIds.h"
 #include "tests/support/ServerFixture.h"
 #include "util/KvxMessage.h"
@@ -190,6 +193,9 @@ TEST_F(ServerMatchStartNet, BeginsForTheSignedUpOrCancelsWhenTooFew)
             const auto begun = Login(1);
             ASSERT_EQ(begun.code, kCodeMatchEntered);
             EXPECT_EQ(WordAt(begun.body, 260 + 8), 500);
+            // The match clock: minus the seconds since the begin.
+            host::Sleep(1100);
+            EXPECT_LE(WordAt(Login(1).body, 260 + 40), -1);
             EXPECT_EQ(Login(2).code, kCodeMatchLate);
             EXPECT_EQ(Ask(2, kSignUpMatch, Words({13}, 56)).code, kCodeDone);
             EXPECT_NE(Find(lmtest::CollectNotices(-1, 500), kOnSignUpFailed, clients[2]->GetSocket()),
@@ -247,6 +253,105 @@ TEST_F(ServerMatchScriptNet, SendsTheCourseInOrderToThePlayers)
               std::string::npos);
     // A client waiting without a sign-up hears none of it.
     EXPECT_FALSE(outsiderHeard);
+}
+
+// A played match: signed-up clients that never throw (the server plays their seats when the
+// clock runs out), tables of four with robots in the chairs left, two games each.
+TEST(ServerMatchPlayNetSlow, SignedUpAccountsPlayTablesOfFourToTheResult)
+{
+    for (const int players : {8, 6}) {
+        SCOPED_TRACE(players);
+        ServerConfig config = lmtest::TestServerConfig();
+        for (int32_t user = 21; user < 21 + players; ++user)
+            config.matchUsers.insert(user);
+        config.matchStartSeconds = 2;
+        config.matchRounds = 2;
+        config.matchGapMs = 20;
+        config.turnSeconds = 0;
+        lmtest::InProcessServer server(config);
+        std::vector<std::unique_ptr<CKvxSocket>> clients;
+        std::map<int32_t, int32_t> userOf;  // socket -> account
+        for (int32_t user : config.matchUsers) {
+            clients.push_back(lmtest::MakeTestClientSocket());
+            ASSERT_TRUE(lmtest::ConnectTestClient(*clients.back(), server.Port()));
+            const auto login = Words({user, 0, 0, 3}, 176);
+            ASSERT_EQ(SendServerRequest(*clients.back(), kLoginMatch, login.data(), 176, true).code,
+                      kCodeMatchEntered);
+            userOf[clients.back()->GetSocket()] = user;
+        }
+        const std::set<int32_t> matchIds{kOnMatchBegun, kOnMatchChairs, kOnMatchRankList, kOnMatchTablesLeft,
+                                         kOnMatchEnded, kOnMatchResult, kOnMatchOver};
+        std::map<int32_t, std::vector<lmtest::ServerNotice>> heard;  // socket -> its match notices
+        int over = 0;
+        for (int round = 0; round < 600 && over < players; ++round)
+            for (auto& n : lmtest::CollectNotices(kOnMatchOver, 100)) {
+                over += n.id == kOnMatchOver;
+                if (matchIds.count(n.id))
+                    heard[n.socket].push_back(std::move(n));
+            }
+        ASSERT_EQ(over, players);
+
+        std::map<int32_t, int32_t> tableOf;  // every seated account and robot -> its table
+        std::set<int32_t> ranks;
+        const size_t n = size_t(players);
+        for (const auto& [socket, notices] : heard) {
+            SCOPED_TRACE(userOf[socket]);
+            ASSERT_GE(notices.size(), 7u);
+            EXPECT_EQ(notices[0].id, kOnMatchBegun);
+            ASSERT_EQ(notices[1].id, kOnMatchChairs);
+            const auto& chairs = notices[1].body;
+            ASSERT_EQ(chairs.size(), 244u + 4 * 288u);
+            EXPECT_EQ(WordAt(chairs, 224), 1);
+            EXPECT_EQ(WordAt(chairs, 12), 4);
+            bool ownChair = false;
+            for (size_t i = 0; i < 4; ++i) {
+                const int32_t user = WordAt(chairs, 244 + i * 288);
+                EXPECT_NE(user, 0);
+                ownChair = ownChair || user == userOf[socket];
+                tableOf[user] = WordAt(chairs, 8);
+            }
+            EXPECT_TRUE(ownChair);
+            // A rank list of the signed up after each of the four games, best score first.
+            int rankLists = 0;
+            for (const auto& note : notices)
+                if (note.id == kOnMatchRankList) {
+                    ++rankLists;
+                    ASSERT_EQ(note.body.size(), 24u + n * 64u);
+                    EXPECT_EQ(WordAt(note.body, 4), players);
+                    for (size_t i = 0; i < n; ++i) {
+                        EXPECT_EQ(WordAt(note.body, 24 + i * 64 + 12), int32_t(i) + 1);
+                        EXPECT_TRUE(config.matchUsers.count(WordAt(note.body, 24 + i * 64)));
+                        if (i > 0) {
+                            EXPECT_GE(WordAt(note.body, 24 + (i - 1) * 64 + 4),
+                                      WordAt(note.body, 24 + i * 64 + 4));
+                        }
+                    }
+                }
+            EXPECT_EQ(rankLists, 4);
+            const size_t last = notices.size();
+            EXPECT_EQ(notices[last - 3].id, kOnMatchEnded);
+            ASSERT_EQ(notices[last - 2].id, kOnMatchResult);
+            EXPECT_EQ(notices[last - 1].id, kOnMatchOver);
+            EXPECT_EQ(WordAt(notices[last - 2].body, 12), userOf[socket]);
+            ranks.insert(WordAt(notices[last - 2].body, 16));
+        }
+        EXPECT_EQ(heard.size(), n);
+        // Two full tables: the accounts and, in the chairs left, robots.
+        std::map<int32_t, int> seatsAtTable;
+        int robots = 0;
+        for (const auto& [user, table] : tableOf) {
+            ++seatsAtTable[table];
+            robots += config.matchUsers.count(user) ? 0 : 1;
+        }
+        EXPECT_EQ(seatsAtTable.size(), 2u);
+        for (const auto& [table, seats] : seatsAtTable)
+            EXPECT_EQ(seats, 4) << table;
+        EXPECT_EQ(robots, 8 - players);
+        std::set<int32_t> all;
+        for (int32_t r = 1; r <= players; ++r)
+            all.insert(r);
+        EXPECT_EQ(ranks, all);
+    }
 }
 
 }  // namespace

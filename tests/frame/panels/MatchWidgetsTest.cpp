@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,13 @@
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameConnection.h"
+#include "frame/core/GameNotifySink.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SubSystem.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
+#include "tests/support/HallSim.h"
 
 namespace {
 
@@ -532,6 +536,134 @@ TEST_F(MatchWidgets, IdleQueueShowsBothInOrder)
         std::find(scene->events.begin(), scene->events.end(), CGameFrameScene::kEvMatchResultQueued);
     EXPECT_LT(endAt, resultAt);
     EXPECT_EQ(scene->GetMatchEventQueue()->IsBusy(), 0);
+}
+
+// The result's buttons open their pages in the hall: hallsim logs the page request (type 11)
+// with the activity URL and the award's query, or the exchange's.
+TEST_F(MatchWidgets, ResultButtonsOpenTheirPagesInTheHall)
+{
+    lmtest::HallSim sim;
+    ASSERT_TRUE(sim.Start("game-id 20\nroom 30\nuid 1001\ntable 3\nchair 0\nmode match\n"));
+    app.StartFields().hallWindow = static_cast<int>(sim.hall);
+    app.StartFields().userId = 1001;
+    app.StartFields().gameId = 20;
+    app.StartFields().roomId = 30;
+    std::strcpy(app.MatchBlock().activityUrl, "http://127.0.0.1/act?m=4");
+    const struct {
+        int awardId;
+        const char* url;
+    } rows[] = {
+        {7, "http://127.0.0.1/act?m=4&act=lj&awardid=7"},
+        {0, "http://127.0.0.1/act?m=4&act=dj"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        scene->ShowMatchResult(Result(3, row.awardId).data());
+        CLmButton* button = row.awardId ? scene->GetAwardButton() : scene->GetExchangeButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsShown());
+        button->FireClick();
+        Tick();
+        std::vector<std::string> pages;
+        for (const std::string& line : sim.SentUntilMarker())
+            if (lmtest::JsonInt(line, "type", -1) == 11)
+                pages.push_back(line);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(lmtest::JsonText(pages[0], "url"), row.url) << pages[0];
+        EXPECT_EQ(lmtest::JsonInt(pages[0], "userId", 0), 1001);
+        EXPECT_EQ(lmtest::JsonInt(pages[0], "value", 0), 1);
+        // Hidden, so that the next result shows afresh (a result while shown is only kept).
+        scene->GetResultDialog()->Hide();
+    }
+}
+
+// ---- hostile bodies ----------------------------------------------------------------------------
+// Bodies a peer may send, each in a buffer of exactly its length, through the sink as the main
+// window hands them: nothing is read past a body, counts are checked, texts end at their field.
+TEST_F(MatchWidgets, HostileBodiesThroughTheSinkReadNothingPastTheirEnd)
+{
+    RankList& ranks = app.Ranks();
+    ranks.head.count = 1;
+    ranks.entries[0].userId = 1001;
+    app.GetChairRecord(0)->userId = 1001;
+    const std::string chatHead = " <z=qz系统通知><c=255> ";
+    const struct {
+        const char* name;
+        int32_t id;
+        std::vector<uint8_t> body;
+        std::function<void()> check;
+    } rows[] = {
+        {"tables left, a text without its end", 211220,
+         [] {
+             std::vector<uint8_t> b(28 + 256, 'b');
+             SetWord(b.data(), 16, 0);
+             SetWord(b.data(), 20, 3);
+             SetWord(b.data(), 24, 0);
+             return b;
+         }(),
+         [&] {
+             EXPECT_EQ(TextOf(scene->GetTablesLeftText()), "还有3桌游戏中");
+             ASSERT_FALSE(side->texts.empty());
+             EXPECT_EQ(side->texts.back(), chatHead + std::string(256, 'b'));
+         }},
+        {"rank list counting 101 entries", 211170,
+         [] {
+             std::vector<uint8_t> b(24 + 101 * 64, 0);
+             SetWord(b.data(), 4, 101);
+             SetWord(b.data(), 24, 4242);
+             return b;
+         }(),
+         [&] {
+             EXPECT_EQ(ranks.head.count, 1);
+             EXPECT_EQ(ranks.entries[0].userId, 1001);
+         }},
+        {"rank list counting more entries than came", 211170,
+         [] {
+             std::vector<uint8_t> b(24 + 2 * 64, 0);
+             SetWord(b.data(), 4, 3);
+             SetWord(b.data(), 24, 4242);
+             return b;
+         }(),
+         [&] { EXPECT_EQ(ranks.entries[0].userId, 1001); }},
+        {"player details of 8 bytes", 211241,
+         [] {
+             std::vector<uint8_t> b(8, 0xFF);
+             SetWord(b.data(), 0, 1001);
+             return b;
+         }(),
+         nullptr},
+        {"match end of 4 bytes", 211190, std::vector<uint8_t>(4, 0xEE), nullptr},
+        {"result of 100 bytes, the award text without its end", 211191,
+         [] {
+             std::vector<uint8_t> b(100, 'x');
+             SetWord(b.data(), 12, 1001);
+             SetWord(b.data(), 16, 555);
+             SetWord(b.data(), 20, 4);
+             SetWord(b.data(), 24, 12);
+             SetWord(b.data(), 32, 300);
+             SetWord(b.data(), 36, 0);
+             return b;
+         }(),
+         [&] {
+             Tick();
+             Tick();
+             ASSERT_NE(scene->GetResultDialog(), nullptr);
+             EXPECT_TRUE(scene->GetResultDialog()->IsShown());
+             EXPECT_EQ(ranks.entries[0].rank, 4);
+             ASSERT_NE(scene->GetExchangeButton(), nullptr);
+             EXPECT_TRUE(scene->GetExchangeButton()->IsShown());
+         }},
+    };
+    CGameNotifySink sink;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A copy on the heap of exactly the body's size, so a read past it is a fault.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[row.body.size()]);
+        std::memcpy(exact.get(), row.body.data(), row.body.size());
+        EXPECT_TRUE(sink.Deliver(row.id, exact.get(), static_cast<int>(row.body.size())));
+        if (row.check)
+            row.check();
+    }
 }
 
 // ---- the result dialog -------------------------------------------------------------------------
