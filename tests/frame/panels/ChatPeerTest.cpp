@@ -16,6 +16,8 @@
 #include "engine/objects/LmSprite.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/GameNotifySink.h"
+#include "host/FolderLinks.h"
+#include "host/Paths.h"
 #include "host/Process.h"
 #include "server/ServerConfig.h"
 #include "tests/frame/core/ConnectionTestSupport.h"
@@ -206,7 +208,11 @@ TEST_F(ChatPeerNet, HostileLinesFromThePeerShowAsTextAndOpenOnlyWebPages)
 {
     lmtest::WebLinkRecorder opener;
     lmtest::FakeXdgOpen xdg;
-    const std::string shadow = "<e=l>C:\\x.exe<><url=folder:1>";
+    // A folder the client registered: a player's line must not reach it either.
+    const std::string folder = host::GetDataFolder() + "shots/";
+    ASSERT_TRUE(host::CreateFolders(folder));
+    const std::string token = host::RegisterFolderLink(folder);
+    const std::string shadow = "<e=l>C:\\x.exe<><url=" + token + ">";
     std::string fill92;
     while (fill92.size() < 92)
         fill92 += shadow;
@@ -216,8 +222,8 @@ TEST_F(ChatPeerNet, HostileLinesFromThePeerShowAsTextAndOpenOnlyWebPages)
         {"<url=C:\\Windows\\x.exe>", 0, true, ""},
         {"<url=javascript:alert(1)>", 0, true, ""},
         {"<url=-x>", 0, true, ""},
-        {"<url=folder:1>", 0, true, ""},
-        {"<url_text=folder:1,点我>", 0, true, ""},
+        {"<url=" + token + ">", 0, true, ""},
+        {"<url_text=" + token + ",点我>", 0, true, ""},
         {"<url_btn=http://a.example/,btnFace>", 0, true, ""},
         {"<url_load=http://a.example/,b>", 0, true, ""},
         {"<e=l>C:\\Windows\\system32<>", 0, true, ""},
