@@ -24,6 +24,7 @@ Requests (the message id) the peer understands:
   9007 big reply: body int32 size: a response body of that many bytes, byte j = j * 7 & 0xFF.
   9009 close: the peer closes the connection.
   9011 notify echo: a notification 9300 carrying the request body.
+  9012 notify: body int32 id, then bytes: a notification of that id carrying those bytes.
 Responses to requests that want none are not sent. The client's segments are checked (type 1,
 n = L - 56, reserved words 0, segment and request serials +1 each, indexes from 1, the same
 response-wanted flag in every segment of a message): a client that breaks them is dropped.
@@ -272,6 +273,12 @@ class Connection:
         elif message_id == 9011:
             await self.send(self.notification(9300, body))
             reply = (10, b"")
+        elif message_id == 9012:
+            if len(body) < 4:
+                reply = (10000, b"")
+            else:
+                await self.send(self.notification(arg(0), body[4:]))
+                reply = (10, b"")
         else:
             reply = (10000, b"")
         if wanted and reply is not None:

@@ -18,6 +18,7 @@ constexpr int kPeerFault = 9006;
 constexpr int kPeerBigReply = 9007;
 constexpr int kPeerClose = 9009;
 constexpr int kPeerNotifyEcho = 9011;
+constexpr int kPeerNotify = 9012;  // int32 id, then the body of the notification sent back
 constexpr int kPeerOk = 10;
 
 struct PeerOptions {
