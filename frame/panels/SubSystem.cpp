@@ -17,6 +17,7 @@
 #include "frame/panels/ChatBox.h"
 #include "frame/panels/ChatPanel.h"
 #include "frame/panels/InputBar.h"
+#include "frame/panels/MatchListBar.h"
 #include "frame/panels/PanelChildren.h"
 #include "frame/panels/UserListBar.h"
 
@@ -132,6 +133,17 @@ void CSubSystem::OnCreate()
 void CSubSystem::CreateChatPanel()
 {
     AddOwnedChild(this, new CChatPanel);
+}
+
+// Made only by a side bar that wants it (a subclass); this one never calls it.
+void CSubSystem::CreateOperateBar()
+{
+    AddOwnedChild(this, new COperateBar);
+}
+
+void CSubSystem::CreateMatchListBar()
+{
+    AddOwnedChild(this, new CMatchListBar);
 }
 
 void CSubSystem::CreateAdvertBar()

@@ -63,9 +63,9 @@ public:
     virtual void ShowServerNotice(const char* text);
     virtual void OnMatchNoticeHook() {}
     virtual void CreateAdvertBar();
-    virtual void CreateOperateBar() {}
+    virtual void CreateOperateBar();
     virtual void CreateUserListBar();
-    virtual void CreateMatchListBar() {}
+    virtual void CreateMatchListBar();
     virtual void CreateChatPanel();
     virtual void CreateInputBar();
     virtual int GetAdvertBarHeight();

@@ -113,6 +113,24 @@ TEST_F(SubSystemTest, CreatesPanelsButtonsAndPhrasesInOrder)
     }
 }
 
+// A match room's side bar has the match list where the others have the advert bar and the user
+// list; the operate bar only comes with a side bar that makes it.
+TEST_F(SubSystemTest, MatchRoomsGetTheMatchListInsteadOfTheAdvertBarAndUserList)
+{
+    for (int match : {0, 1}) {
+        SCOPED_TRACE(match);
+        app.match = match;
+        TestSideBar* bar = MakeBar();
+        EXPECT_EQ(root->FindObjectByName("MatchListBar") != nullptr, match == 1);
+        EXPECT_EQ(root->FindObjectByName("AdvertBar") != nullptr, match == 0);
+        EXPECT_EQ(root->FindObjectByName("UserListBar") != nullptr, match == 0);
+        EXPECT_EQ(root->FindObjectByName("OpereateBar"), nullptr);
+        EXPECT_NE(Panel(), nullptr);
+        Drop(bar);
+    }
+    app.match = -1;
+}
+
 TEST_F(SubSystemTest, LayoutGivesTheChatPanelWhatIsLeftByRoomKind)
 {
     // Advert 28 + 22 + 26 x 4 + 10 + 1 = 165; user list 30 + 10 + 20 x rows.
