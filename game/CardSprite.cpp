@@ -67,7 +67,9 @@ void CCardSprite::Redraw()
     if (state == kCardInStack) {
         ShowPicture(face ? "牌正面50x68" : "牌背面50x68", face ? frame : 0, 1);
         GetTablePosition(&x, &y);
-        SetDepth(-position);
+        // The turned card shares its place and order index with a stack card: half a step up
+        // keeps its face on top instead of leaving it to the drawing order of equal depths.
+        SetDepth(face ? 0.5 - position : -position);
         Show();
         PlaceAt(x, y);
     } else if (state == kCardInHand && viewPosition >= 1 && viewPosition <= 3) {

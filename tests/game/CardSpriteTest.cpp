@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/LmIds.h"
 #include "tests/game/base/CardTestSupport.h"
@@ -114,6 +115,38 @@ TEST_F(CardSpriteTest, OwnThrownCardsDropAtTheSmallestView)
     EXPECT_EQ(y, 526);
 }
 
+TEST_F(CardSpriteTest, TurnedCardLiesOnTopOfTheRightStack)
+{
+    // The turned card is made after the stack card that has the same order index, and before it
+    // too: either way its face lies above that card and every other card of the right stack.
+    for (bool turnedFirst : {true, false}) {
+        SCOPED_TRACE(turnedFirst ? "turned card made first" : "turned card made last");
+        Sprite* turned = nullptr;
+        std::vector<Sprite*> stack;
+        auto makeTurned = [&] {
+            turned = Place(kCardInStack, -1, 81, 0);
+            turned->cardId = 53;
+            turned->revealed = 1;
+            turned->Redraw();
+        };
+        if (turnedFirst)
+            makeTurned();
+        for (int position = 81; position < 90; ++position) {
+            Sprite* s = Place(kCardInStack, -1, position, 0);
+            s->cardId = -1;
+            s->Redraw();
+            stack.push_back(s);
+        }
+        if (!turnedFirst)
+            makeTurned();
+        EXPECT_TRUE(Shows(turned->GetPicture(), "牌正面50x68", 53));
+        EXPECT_EQ(turned->GetX(), stack[0]->GetX());
+        EXPECT_EQ(turned->GetY(), stack[0]->GetY());
+        for (Sprite* s : stack)
+            EXPECT_GT(turned->GetPicture()->GetDepth(), s->GetPicture()->GetDepth()) << s->position;
+    }
+}
+
 TEST_F(CardSpriteTest, RedrawPicksPictureAngleSizeAndDepth)
 {
     struct Case {
@@ -124,7 +157,7 @@ TEST_F(CardSpriteTest, RedrawPicksPictureAngleSizeAndDepth)
         int w, h, depth;
     } cases[] = {
         {0, -1, 1000, 0, "牌背面50x68", 0, 0, 50, 68, -3},
-        {0, -1, 1500, 1, "牌正面50x68", 53, 0, 50, 68, -3},
+        {0, -1, 1500, 1, "牌正面50x68", 53, 0, 50, 68, -2},
         {1, 0, 1000, 1, "牌正面71x96", 53, 0, 71, 96, 1030},
         {1, 0, 1200, 1, "牌正面82x110", 53, 0, 82, 110, 1030},
         {1, 0, 1500, 1, "牌正面98x132", 53, 0, 98, 132, 1030},

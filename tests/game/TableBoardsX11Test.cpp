@@ -145,8 +145,11 @@ TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
         for (int view = 0; view < 4; ++view)
             for (int i = 0; i < 3; ++i)
                 addCard(kCardOnTable, view, i, 3, 20 + view * 10 + i, 1);
+        // Both deal stacks, and the turned card face up on top of the right one (order index 81,
+        // as the stack card under it).
         for (int i = 0; i < 12; ++i)
-            addCard(kCardInStack, -1, i, 12, i == 11 ? 53 : -1, i == 11);
+            addCard(kCardInStack, -1, i < 6 ? i : 75 + i, 12, -1, 0);
+        Card* turned = addCard(kCardInStack, -1, 81, 0, 53, 1);
 
         // Beside the table: a glowing button and the settings board.
         auto* glow = new CGlowSprite;
@@ -186,6 +189,15 @@ TEST(TableBoardsX11, BoardsAndCardsAtThreeWidthsAndAnOwnCardReachesMainGame)
             loop(600, nullptr);
             ASSERT_TRUE(GetPresentedFrame(wnd, &frame));
             EXPECT_EQ(frame.width, kWindowW);
+            // The turned card's red joker shows on the right stack, not a back.
+            int red = 0;
+            const int cx = static_cast<int>(turned->GetX()), cy = static_cast<int>(turned->GetY());
+            for (int y = std::max(0, cy - 30); y < std::min(frame.height, cy + 30); ++y)
+                for (int x = std::max(0, cx - 20); x < std::min(frame.width, cx + 20); ++x) {
+                    const uint32_t p = frame.pixels[size_t(y) * frame.width + x];
+                    red += ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 90 && (p & 0xFF) < 90;
+                }
+            EXPECT_GT(red, 20) << "turned card at " << cx << "," << cy;
             const std::string shot = "TableBoardsX11-" + std::to_string(width) + ".png";
             EXPECT_TRUE(SavePresentedFrame(wnd, shot)) << "the screenshot artefact " << shot;
             // The right-hand boards' figures are mirrored, the own board's is not (character 0
