@@ -87,6 +87,12 @@ foreach(t IN LISTS ${bin}_TESTS)
     string(REGEX REPLACE \"(Net|X11|Slow|Tsan)$\" \"\" suite \"\${suite}\")
   endwhile()
   set_tests_properties(\"\${t}\" PROPERTIES LABELS \"\${labels}\")
+  # A real window leaves the display and audio libraries' threads running at exit, and the
+  # leak check's final scan of such a process can crash its own tracer; these tests pause the
+  # leak check while they run anyway (the headless tests cover the same code for leaks).
+  if(labels MATCHES \"x11\")
+    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"ASAN_OPTIONS=detect_leaks=0:abort_on_error=0\")
+  endif()
 endforeach()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
