@@ -665,7 +665,10 @@ CGameServer::Answer CGameServer::ChatText(Client& client, const std::vector<uint
     KvxWriteInt32(echo.data() + 4, client.chair);
     KvxWriteInt32(echo.data() + 8, 8);
     KvxWriteInt32(echo.data() + 12, table->number);
-    CopyTextField(reinterpret_cast<char*>(echo.data() + 36), 62, body.data() + 48, 80);
+    // The line ends in "\r\n": the client appends echoes as they come, without a break of its own.
+    char* text = reinterpret_cast<char*>(echo.data() + 36);
+    CopyTextField(text, 60, body.data() + 48, 80);
+    std::strcat(text, "\r\n");
     NotifyTable(*table, kOnTableChat, echo.data(), static_cast<int>(echo.size()), 0);
     return {kCodeDone, {}, false};
 }

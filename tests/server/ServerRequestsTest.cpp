@@ -183,7 +183,7 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
 {
     std::vector<uint8_t> chat(128, 0);
     std::memcpy(chat.data(), Head(0).data(), 16);
-    // 70 characters: the echo keeps 61 and its NUL.
+    // 70 characters: the echo keeps 59, its line end and the NUL.
     std::memset(chat.data() + 48, 'a', 70);
     SendServerRequest(*clients[0], kSendChatText, chat.data(), 128, false);
     std::memcpy(chat.data() + 48, "hi", 3);
@@ -219,7 +219,8 @@ TEST_F(ServerRequestsNet, RelaysReachTheOthersUnderTheirIds)
             ++echoes;  // both players see the echo
             EXPECT_EQ(WordAt(n.body, 0), 11);
             EXPECT_EQ(WordAt(n.body, 8), 8);
-            EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(n.body.data() + 36)), 61u);
+            const std::string text(reinterpret_cast<const char*>(n.body.data() + 36));
+            EXPECT_EQ(text, std::string(59, 'a') + "\r\n");
             continue;
         }
         EXPECT_NE(n.socket, me) << "relayed back to its sender: " << n.id;

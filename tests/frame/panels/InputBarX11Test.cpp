@@ -377,7 +377,8 @@ TEST(InputBarX11, TypedChineseLineComesBackFromTheServerAsTheEcho)
         auto* panel = dynamic_cast<CChatPanel*>(scene->FindObjectByName("ChatBox"));
         ASSERT_NE(panel, nullptr);
         CChatBox* box = panel->GetChatBox();
-        EXPECT_EQ(box->TextOf(box->GetHead(), nullptr), " 我说: 大家好，再来一局");
+        // The server ends the line, so the next one starts below it.
+        EXPECT_EQ(box->TextOf(box->GetHead(), nullptr), " 我说: 大家好，再来一局\n");
         EXPECT_EQ(edit->GetText(), "") << "the entry is empty again";
         EXPECT_TRUE(SavePresentedFrame(wnd, "InputBarX11-echo.png")) << "the echo's artefact";
         wnd.DestroyWindow();

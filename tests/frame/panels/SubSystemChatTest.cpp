@@ -301,7 +301,8 @@ TEST_F(ChatServerNet, TypedLineGoesOutAndComesBackAsTheEcho)
     body.resize(std::max(body.size(), kEchoRecordSize));
     Send(80000059, reinterpret_cast<intptr_t>(body.data()));
     // The emoticon came back as one picture (its copy text is its code).
-    EXPECT_EQ(ChatText(), " 我说: 你好，红字#打牌");
+    // The server ends the line, so the next one starts below it.
+    EXPECT_EQ(ChatText(), " 我说: 你好，红字#打牌\n");
     int objects = 0;
     for (LmGlyphNode* n = Box()->GetHead(); n; n = n->next)
         objects += (n->flags & kLmNodeObject) != 0;
