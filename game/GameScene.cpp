@@ -82,23 +82,7 @@ void CGameScene::CreateTableDecoration()
             haloMissingLogged_ = true;
             KvxLog("scene: no TableHalo picture");
         }
-        const struct {
-            const char* name;
-            bool right;
-            bool bottom;
-        } corners[] = {{"TableCornerLT", false, false},
-                       {"TableCornerRT", true, false},
-                       {"TableCornerLB", false, true},
-                       {"TableCornerRB", true, true}};
-        for (const auto& c : corners) {
-            LmFrameInfo info{};
-            GetResFrame(&info, c.name, 0);
-            const int cw = WidthOf(info);
-            const int ch = HeightOf(info);
-            if (cw < 1 || ch < 1)
-                continue;
-            DrawImage(&info, c.right ? r.right - cw : r.left, c.bottom ? r.bottom - ch : r.top, cw, ch, 0.0);
-        }
+        DrawTableCorners(r);
     }
     DrawCaptionBar();
     DrawLeftBorder();

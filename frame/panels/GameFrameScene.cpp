@@ -389,29 +389,35 @@ void CGameFrameScene::CreateTableDecoration()
         // DrawImage takes a size below 1 as the whole view's: such pieces are left out.
         if (s > 0 && WidthOf(halo) > 0)
             DrawImage(&halo, r.left + (rw - s) / 2, r.top + (rh - s) / 2, s, s, 0.0);
-        const struct {
-            const char* name;
-            bool right;
-            bool bottom;
-        } corners[] = {{"TableCornerLT", false, false},
-                       {"TableCornerRT", true, false},
-                       {"TableCornerLB", false, true},
-                       {"TableCornerRB", true, true}};
-        for (const auto& c : corners) {
-            LmFrameInfo info{};
-            GetResFrame(&info, c.name, 0);
-            const int w = WidthOf(info);
-            const int h = HeightOf(info);
-            if (w < 1 || h < 1)
-                continue;
-            DrawImage(&info, c.right ? r.right - w : r.left, c.bottom ? r.bottom - h : r.top, w, h, 0.0);
-        }
+        DrawTableCorners(r);
     }
     DrawCaptionBar();
     DrawLeftBorder();
     DrawRightBorder();
     DrawBottomBorder();
     LayoutSplitter();
+}
+
+void CGameFrameScene::DrawTableCorners(const host::RECT& r)
+{
+    const struct {
+        const char* name;
+        bool right;
+        bool bottom;
+    } corners[] = {{"TableCornerLT", false, false},
+                   {"TableCornerRT", true, false},
+                   {"TableCornerLB", false, true},
+                   {"TableCornerRB", true, true}};
+    for (const auto& c : corners) {
+        LmFrameInfo info{};
+        GetResFrame(&info, c.name, 0);
+        const int w = WidthOf(info);
+        const int h = HeightOf(info);
+        // DrawImage takes a size below 1 as the whole view's: a missing corner is left out.
+        if (w < 1 || h < 1)
+            continue;
+        DrawImage(&info, c.right ? r.right - w : r.left, c.bottom ? r.bottom - h : r.top, w, h, 0.0);
+    }
 }
 
 void CGameFrameScene::LayoutSplitter()

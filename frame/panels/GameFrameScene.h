@@ -245,6 +245,8 @@ protected:
     // Sends event `id` (target 0, p1 = arg) to "MainGame", then "SubSystem"; with refreshUsers
     // the side bar then gets 80000019 too.
     void FanOut(int32_t id, intptr_t arg, bool refreshUsers);
+    // The four corner pictures, each at its own size in its corner of r.
+    void DrawTableCorners(const host::RECT& r);
     // The main window (the engine's), 0 before the scene is registered.
     host::HWND MainWindow();
     // The desktop's work area.
