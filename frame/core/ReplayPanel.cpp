@@ -835,3 +835,19 @@ CReplayPanel* NewReplayRecorder(CGameFrameApp* app)
         return new CReplayRecorder172;
     return new CReplayRecorder108;
 }
+
+uint8_t* CReplayPanel::GetTableBlock()
+{
+    const ReplayFormat& f = GetFormat();
+    return Buffer().GetSize() >= f.headerSize + f.tableBlockSize ? Buffer().At(f.headerSize) : nullptr;
+}
+
+uint8_t* CReplayPanel::GetPlayerBlock(int chair)
+{
+    const uint8_t* table = GetTableBlock();
+    const ReplayFormat& f = GetFormat();
+    if (!table || chair < 0 || chair >= ReplayWordAt(table, f.chairCountAt) ||
+        Buffer().GetSize() < f.PlayerBlockAt(chair + 1))
+        return nullptr;
+    return Buffer().At(f.PlayerBlockAt(chair));
+}

@@ -83,9 +83,10 @@ public:
     virtual void RestoreTableState() = 0;
 
     uint8_t* GetHeader() { return buffer_.At(0); }
-    virtual uint8_t* GetTableBlock() = 0;
+    // Both kinds place their blocks by their format table: null while the buffer is too short.
+    virtual uint8_t* GetTableBlock();
     // Null for a chair not below the table block's chair count.
-    virtual uint8_t* GetPlayerBlock(int chair) = 0;
+    virtual uint8_t* GetPlayerBlock(int chair);
     // "<root>replays/<uid>/<game>/<title>_<date>.qzrep"; creates the folder, writes user.text
     // and the game icon beside it.
     virtual std::string BuildReplayPath();

@@ -93,22 +93,6 @@ void CReplayRecorder108::WritePlayerBlock(int chair)
     Buffer().Append(block, sizeof block);
 }
 
-uint8_t* CReplayRecorder108::GetTableBlock()
-{
-    const ReplayFormat& f = GetFormat();
-    return Buffer().GetSize() >= f.headerSize + f.tableBlockSize ? Buffer().At(f.headerSize) : nullptr;
-}
-
-uint8_t* CReplayRecorder108::GetPlayerBlock(int chair)
-{
-    const uint8_t* table = GetTableBlock();
-    const ReplayFormat& f = GetFormat();
-    if (!table || chair < 0 || chair >= ReplayWordAt(table, f.chairCountAt) ||
-        Buffer().GetSize() < f.PlayerBlockAt(chair + 1))
-        return nullptr;
-    return Buffer().At(f.PlayerBlockAt(chair));
-}
-
 void CReplayRecorder108::RestoreTableState()
 {
     CGameFrameApp* app = App();

@@ -15,7 +15,5 @@ public:
     void WriteTableBlock() override;
     void WritePlayerBlock(int chair) override;
     void RestoreTableState() override;
-    uint8_t* GetTableBlock() override;
-    uint8_t* GetPlayerBlock(int chair) override;
     void UpdateButtons() override;
 };

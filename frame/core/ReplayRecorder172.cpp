@@ -122,22 +122,6 @@ std::string CReplayRecorder172::SaveReplay(int write)
     return path;
 }
 
-uint8_t* CReplayRecorder172::GetTableBlock()
-{
-    const ReplayFormat& f = GetFormat();
-    return Buffer().GetSize() >= f.headerSize + f.tableBlockSize ? Buffer().At(f.headerSize) : nullptr;
-}
-
-uint8_t* CReplayRecorder172::GetPlayerBlock(int chair)
-{
-    const uint8_t* table = GetTableBlock();
-    const ReplayFormat& f = GetFormat();
-    if (!table || chair < 0 || chair >= ReplayWordAt(table, f.chairCountAt) ||
-        Buffer().GetSize() < f.PlayerBlockAt(chair + 1))
-        return nullptr;
-    return Buffer().At(f.PlayerBlockAt(chair));
-}
-
 void CReplayRecorder172::RestoreTableState()
 {
     CGameFrameApp* app = App();

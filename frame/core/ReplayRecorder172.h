@@ -19,6 +19,4 @@ public:
     // The panel's save, then the upload (pxjt.ini [REPLAY] FtpServer; none: no upload).
     std::string SaveReplay(int write) override;
     void RestoreTableState() override;
-    uint8_t* GetTableBlock() override;
-    uint8_t* GetPlayerBlock(int chair) override;
 };
