@@ -491,16 +491,8 @@ void CPlayerBoard::ShowPlace(int place)
         return;
     LmFrameInfo info{};
     GetResFrame(&info, "名次", place - 1);
-    if (placePicture_) {
-        placePicture_->SetFrames(&info, 1);
-    } else {
-        CLmObjectModule* m = GetObjectModule();
-        placePicture_ = m ? m->CreateAnimation(&info, this) : nullptr;
-        if (!placePicture_)
-            return;
-        placePicture_->SetTopLayer();
-        placePicture_->SetDepth(10000);
-    }
+    if (!SetBoardPicture(placePicture_, &info))
+        return;
     PlacePlace();
     placePicture_->Show();
     placePicture_->Update();
@@ -508,10 +500,7 @@ void CPlayerBoard::ShowPlace(int place)
 
 void CPlayerBoard::HidePlace()
 {
-    if (!placePicture_)
-        return;
-    placePicture_->Hide();
-    placePicture_->Update();
+    HideBoardPicture(placePicture_);
 }
 
 void CPlayerBoard::PlacePlace()

@@ -172,16 +172,8 @@ void CCardPlayerBoard::ShowStatusPicture(const char* resource)
 {
     LmFrameInfo info{};
     GetResFrame(&info, resource, 0);
-    if (statusPicture_) {
-        statusPicture_->SetFrames(&info, 1);
-    } else {
-        CLmObjectModule* module = GetObjectModule();
-        statusPicture_ = module ? module->CreateAnimation(&info, this) : nullptr;
-        if (!statusPicture_)
-            return;
-        statusPicture_->SetTopLayer();
-        statusPicture_->SetDepth(10000);
-    }
+    if (!SetBoardPicture(statusPicture_, &info))
+        return;
     PlaceStatusPicture();
     statusPicture_->Show();
     statusPicture_->Update();
@@ -189,10 +181,30 @@ void CCardPlayerBoard::ShowStatusPicture(const char* resource)
 
 void CCardPlayerBoard::HideStatusPicture()
 {
-    if (!statusPicture_)
+    HideBoardPicture(statusPicture_);
+}
+
+CLmAnimation* CCardPlayerBoard::SetBoardPicture(CLmAnimation*& slot, const LmFrameInfo* info)
+{
+    if (slot) {
+        slot->SetFrames(info, 1);
+        return slot;
+    }
+    CLmObjectModule* module = GetObjectModule();
+    slot = module ? module->CreateAnimation(info, this) : nullptr;
+    if (slot) {
+        slot->SetTopLayer();
+        slot->SetDepth(10000);
+    }
+    return slot;
+}
+
+void CCardPlayerBoard::HideBoardPicture(CLmAnimation* picture)
+{
+    if (!picture)
         return;
-    statusPicture_->Hide();
-    statusPicture_->Update();
+    picture->Hide();
+    picture->Update();
 }
 
 std::string CCardPlayerBoard::ShortenName(const char* name)

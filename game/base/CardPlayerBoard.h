@@ -91,6 +91,10 @@ public:
     CLmCanvas* GetCharacterPicture() const { return characterPicture_; }
 
 protected:
+    // Gives slot the frames, making it on first use (top layer, depth 10000); null when it cannot
+    // be made. Showing and placing stay the caller's.
+    CLmAnimation* SetBoardPicture(CLmAnimation*& slot, const LmFrameInfo* info);
+    static void HideBoardPicture(CLmAnimation* picture);
     int turnHighlight_ = 0;
     int chair_ = -1;
     int viewPosition_ = -1;
