@@ -12,6 +12,7 @@
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameNotifySink.h"
 #include "frame/core/PlayerText.h"
+#include "host/Display.h"
 
 namespace {
 
@@ -252,6 +253,11 @@ bool CMatchList::CallSelected()
         sink->OnPlayerCalled(reinterpret_cast<const uint8_t*>(record));
     }
     return true;
+}
+
+void CMatchList::CopyToClipboard(const std::string& text)
+{
+    host::SetClipboardText(text);
 }
 
 int CMatchList::OnEvent(LmEvent* event)

@@ -65,7 +65,6 @@ public:
     CMatchListBlock* GetSelected() { return selected_; }
     CLmCanvas* GetMenu() { return menu_; }
     CLmTextButton* GetCallItem() { return callItem_; }
-    const std::string& GetCopiedName() const { return copied_; }
     // The rows added since the last Clear, in order (null for one that is gone).
     int GetRowCount() const { return int(rowIds_.size()); }
     CMatchListBlock* GetRow(int i);
@@ -73,14 +72,13 @@ public:
 protected:
     // The block of a row event's p1 (its object id), or null.
     CMatchListBlock* BlockOf(intptr_t id);
-    // The platform layer has no clipboard yet: the name is kept for the paste that asks.
-    virtual void CopyToClipboard(const std::string& text) { copied_ = text; }
+    // The desktop's clipboard (the process's own without a display).
+    virtual void CopyToClipboard(const std::string& text);
     void RequestDetails();
     bool CallSelected();
 
     CMatchListBlock* selected_ = nullptr;
     CLmCanvas* menu_ = nullptr;
     CLmTextButton* callItem_ = nullptr;
-    std::string copied_;
     std::vector<int32_t> rowIds_;
 };

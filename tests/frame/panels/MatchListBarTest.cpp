@@ -20,6 +20,7 @@
 #include "frame/core/GameNotifySink.h"
 #include "frame/panels/MatchList.h"
 #include "frame/panels/MatchListBar.h"
+#include "host/Display.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
 
@@ -359,10 +360,13 @@ TEST_F(MatchListFixture, MenuCallsOnlyPlayersAtThisTable)
 TEST_F(MatchListFixture, CopyTakesTheWholeNameAndClearForgetsTheSelection)
 {
     ASSERT_EQ(blocks.size(), 3u);
+    host::SetClipboardText("before");
+    Send(list, CMatchList::kEvCopyName);
+    EXPECT_EQ(host::GetClipboardText(), "before") << "nothing selected, nothing copied";
     Send(list, CMatchListBlock::kEvRightPressed, blocks[2]->GetId());
     Send(list, CMatchList::kEvCopyName);
     // 28 bytes of the entry, no byte past its field.
-    EXPECT_EQ(list->GetCopiedName(), "abcdefghijklmnopqrstuvwxyz01");
+    EXPECT_EQ(host::GetClipboardText(), "abcdefghijklmnopqrstuvwxyz01");
     EXPECT_FALSE(list->GetMenu()->IsShown());
 
     list->Clear();
