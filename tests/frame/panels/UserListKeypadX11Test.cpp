@@ -213,8 +213,8 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
             return false;
         };
         auto click = [&](int cx, int cy, const char* button) {
-            return lmtest::RunTool({xdotool, "mousemove", std::to_string(left + cx), std::to_string(top + cy),
-                                    "click", button});
+            return lmtest::RunTool(
+                {xdotool, "mousemove", std::to_string(left + cx), std::to_string(top + cy), "click", button});
         };
         auto shown = [&](PresentedFrame* frame) {
             loop(300, nullptr);
@@ -313,7 +313,8 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
         }
         EXPECT_FALSE(pad->IsShown());
         const char* digits = pad->GetDigitBuffer();
-        EXPECT_TRUE(std::all_of(digits, digits + CNumKeyPadDlg::kDigitBufferSize, [](char c) { return c == 0; }));
+        EXPECT_TRUE(
+            std::all_of(digits, digits + CNumKeyPadDlg::kDigitBufferSize, [](char c) { return c == 0; }));
         uint8_t balance[32] = {};
         ASSERT_TRUE(connection.QuerySafeBox(text, balance)) << text;
         int32_t silver = 0;
