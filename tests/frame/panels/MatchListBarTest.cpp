@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/LmIds.h"
@@ -21,8 +23,11 @@
 #include "frame/panels/MatchList.h"
 #include "frame/panels/MatchListBar.h"
 #include "host/Display.h"
+#include "host/Window.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
+#include "tests/frame/panels/SidePanelTestSupport.h"
 
 namespace {
 
@@ -374,6 +379,58 @@ TEST_F(MatchListFixture, CopyTakesTheWholeNameAndClearForgetsTheSelection)
     const std::size_t asked = connection.info.size();
     Send(list, CMatchList::kEvDetails);
     EXPECT_EQ(connection.info.size(), asked);
+}
+
+// ---- the own portrait on the real side bar, against the game server ----------------------------
+class MatchPortraitNet : public sidetest::SideFixtureOf<sidetest::SideApp> {
+protected:
+    // Nothing left to paint, or draining this thread's messages keeps meeting the window's paint.
+    void TearDown() override { host::ValidateRect(window, nullptr); }
+};
+
+TEST_F(MatchPortraitNet, PortraitPressAsksTheServerForTheOwnDetails)
+{
+    constexpr int32_t kRoom = 1;
+    ServerConfig config = lmtest::TestServerConfig();
+    config.logRequests = true;
+    lmtest::InProcessServer server(config);
+    frametest::WriteTestKeyTable();
+    host::EnsureMessageQueue();
+    CGameConnection real;
+    ASSERT_TRUE(real.InitCodec());
+    real.SetNotifyThread(host::GetCurrentThreadId());
+    int failure = 0;
+    ASSERT_TRUE(real.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+    app.connection = &real;
+    app.match = 1;
+    app.RoomRecord().roomId = kRoom;
+    AddSolidPicture("SystemMatchListBar.pps", 240, 380, {0xFF204060});
+    MakeSideBar();
+    RunFor(22);
+    auto* bar = dynamic_cast<CMatchListBar*>(root->FindObjectByName("MatchListBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetPortrait(), nullptr);
+    Press(int(bar->GetPortrait()->GetX()), int(bar->GetPortrait()->GetY()));
+    Release(int(bar->GetPortrait()->GetX()), int(bar->GetPortrait()->GetY()));
+
+    // The server's line of it: 32 bytes, the room, the own user and the user asked about (again own).
+    const std::string want = ": 32 bytes, reply wanted 0, words " + std::to_string(kRoom) + " " +
+                             std::to_string(sidetest::kOwnUser) + " " + std::to_string(sidetest::kOwnUser) +
+                             " 0 0 0";
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        const std::string log = frametest::ReadTestLog();
+        const std::size_t at = log.find("request 201230 from #");
+        if (at != std::string::npos)
+            line = log.substr(at, log.find_first_of("\r\n", at) - at);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(line.empty()) << "the request reached the server";
+    EXPECT_EQ(line.substr(line.find(':')), want) << line;
+    host::ValidateRect(window, nullptr);
+    real.Disconnect();
+    lmtest::CollectNotices(0, 0);
 }
 
 }  // namespace
