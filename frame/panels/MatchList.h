@@ -44,6 +44,7 @@ protected:
     int kind_ = 0;
     int highlighted_ = 0;
     bool drawn_ = false;
+    int32_t boundTarget_ = 0;  // whose row events the bindings carry (0: none yet)
 };
 
 class CMatchList : public CLmRichText {
@@ -54,7 +55,9 @@ public:
     static constexpr int32_t kEvCallPlayer = 1057;
 
     int OnEvent(LmEvent* event) override;
+    // The rows leave the view and wait hidden for the next AddRow, which takes them in order.
     int Clear() override;
+    void DeleteObject(CLmObject* object, int later) override;
 
     // One row for the entry (the bar's row kinds: 5 own, 1 to 4 by position).
     virtual CMatchListBlock* AddRow(const RankEntry& entry, int kind);
@@ -81,4 +84,9 @@ protected:
     CLmCanvas* menu_ = nullptr;
     CLmTextButton* callItem_ = nullptr;
     std::vector<int32_t> rowIds_;
+    // Rows of earlier refreshes, kept for reuse: a refresh of a like list redraws only what
+    // changed instead of making, binding and drawing every row again.
+    std::vector<int32_t> spareIds_;
+    std::size_t nextSpare_ = 0;
+    bool clearing_ = false;
 };

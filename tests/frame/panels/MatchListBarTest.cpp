@@ -316,6 +316,58 @@ TEST_F(MatchListFixture, RowsInViewAreDrawnWithTheirBackground)
         EXPECT_EQ(block->GetCanvas()->GetPixel(2, 2), 0x605040u);
 }
 
+TEST_F(MatchListFixture, ARefreshReusesRowsAndRedrawsWhatChanged)
+{
+    ASSERT_EQ(blocks.size(), 3u);
+    RunFor(300, 30);
+    auto pixels = [](CMatchListBlock* b) {
+        std::vector<uint32_t> p;
+        for (int y = 0; y < int(b->GetCanvas()->GetHeight()); ++y)
+            for (int x = 0; x < int(b->GetCanvas()->GetWidth()); ++x)
+                p.push_back(b->GetCanvas()->GetPixel(x, y));
+        return p;
+    };
+    std::vector<std::vector<uint32_t>> first;
+    for (CMatchListBlock* b : blocks)
+        first.push_back(pixels(b));
+    const std::vector<RankEntry> same = {Entry(1001, 1, 50, "me"), Entry(1002, 2, 40, "seated"),
+                                         Entry(1003, 3, 30, "abcdefghijklmnopqrstuvwxyz0123456789", 0, 1)};
+    std::vector<RankEntry> scored = same;
+    scored[1] = Entry(1002, 2, 4000, "seated");  // more digits: a wider text
+    const struct {
+        const char* name;
+        std::vector<RankEntry> entries;
+        int highlightBefore;        // a row hovered before the refresh (-1 none)
+        std::vector<bool> asFirst;  // each row's pixels as after the first refresh
+    } rows[] = {
+        {"the same list", same, -1, {true, true, true}},
+        {"one score changed", scored, -1, {true, false, true}},
+        {"back again", same, -1, {true, true, true}},
+        {"a hovered row", same, 2, {true, true, true}},
+        {"a shorter list", {same[0], same[1]}, -1, {true, true}},
+        {"the full list again", same, -1, {true, true, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.highlightBefore >= 0)
+            Send(list, CMatchListBlock::kEvEntered, list->GetRow(row.highlightBefore)->GetId());
+        Ranks(row.entries, 3);
+        bar->RefreshRankList();
+        RunFor(300, 30);
+        ASSERT_EQ(list->GetRowCount(), int(row.entries.size()));
+        for (int i = 0; i < list->GetRowCount(); ++i) {
+            CMatchListBlock* b = list->GetRow(i);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b, blocks[std::size_t(i)]) << "row " << i << " is the same object";
+            EXPECT_EQ(b->GetUserId(), row.entries[std::size_t(i)].userId);
+            EXPECT_FALSE(b->IsHighlighted());
+            EXPECT_EQ(pixels(b) == first[std::size_t(i)], row.asFirst[std::size_t(i)]) << "row " << i;
+        }
+        for (std::size_t i = row.entries.size(); i < blocks.size(); ++i)
+            EXPECT_FALSE(blocks[i]->IsShown()) << "a row left over waits hidden";
+    }
+}
+
 TEST_F(MatchListFixture, HighlightFollowsHoverAndSelection)
 {
     ASSERT_EQ(blocks.size(), 3u);
