@@ -4,7 +4,7 @@
 // that a take behind a protection password opens is typed with xdotool at the places its
 // layout and the test's seed give; the server accepts the digest and the silver moves. The
 // screen is read back after each step and saved as UserListX11-menu.png and
-// UserListX11-keypad.png in the test's folder.
+// UserListX11-keypad.png in the test's folder and the working folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +136,13 @@ RegionLook Look(const PresentedFrame& before, const PresentedFrame& after, int l
     return look;
 }
 
+// Saved in the test's folder and, as the run's artefact, in the working folder.
+bool SaveShot(const PresentedFrame& frame, const std::string& name)
+{
+    return SavePngFile(lmtest::TestDataFolder() + name, frame.pixels.data(), frame.width, frame.height) &&
+           SavePngFile(name, frame.pixels.data(), frame.width, frame.height);
+}
+
 TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
 {
     lmtest::XvfbServer x;
@@ -245,8 +252,7 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
         EXPECT_EQ(menu->ItemAt(0)->GetText(), "小红");
         PresentedFrame withMenu;
         ASSERT_TRUE(shown(&withMenu));
-        EXPECT_TRUE(SavePngFile(lmtest::TestDataFolder() + "UserListX11-menu.png", withMenu.pixels.data(),
-                                withMenu.width, withMenu.height));
+        EXPECT_TRUE(SaveShot(withMenu, "UserListX11-menu.png"));
         const RegionLook menuLook = Look(before, withMenu, int(menu->GetLeft()), int(menu->GetTop()),
                                          int(menu->GetWidth()), int(menu->GetHeight()));
         EXPECT_GT(menuLook.changed, 0.5) << "the menu is on the screen";
@@ -297,8 +303,7 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
         EXPECT_EQ(pad->GetDisplay()->GetText(), std::string(std::strlen(kPassword), '*'));
         PresentedFrame withPad;
         ASSERT_TRUE(shown(&withPad));
-        EXPECT_TRUE(SavePngFile(lmtest::TestDataFolder() + "UserListX11-keypad.png", withPad.pixels.data(),
-                                withPad.width, withPad.height));
+        EXPECT_TRUE(SaveShot(withPad, "UserListX11-keypad.png"));
         const RegionLook padLook = Look(before, withPad, int(pad->GetLeft()), int(pad->GetTop()),
                                         int(pad->GetWidth()), int(pad->GetHeight()));
         EXPECT_GT(padLook.changed, 0.5) << "the keypad is on the screen";
