@@ -7,7 +7,21 @@
 #include <random>
 #include <thread>
 
+#include "host/Clock.h"
+#include "host/Display.h"
+
 namespace lmtest {
+
+bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done)
+{
+    const host::DWORD start = host::GetTickCount();
+    while (host::GetTickCount() - start < ms) {
+        host::PumpDisplay(5);
+        if (done && done())
+            return true;
+    }
+    return false;
+}
 
 XvfbServer::~XvfbServer()
 {

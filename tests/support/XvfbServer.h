@@ -3,6 +3,7 @@
 // DISPLAY points at it while it runs. Tests of the real window start one and skip when Xvfb is
 // not installed.
 
+#include <functional>
 #include <string>
 
 #include "tests/support/ChildProcess.h"
@@ -28,5 +29,9 @@ private:
     std::string oldDisplay_;
     bool hadDisplay_ = false;
 };
+
+// Pumps the display (host::PumpDisplay, 5 ms at a time) for up to ms milliseconds of the tick
+// clock, until done (when given) answers true; whether it did.
+bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done = nullptr);
 
 }  // namespace lmtest

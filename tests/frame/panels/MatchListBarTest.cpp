@@ -449,10 +449,7 @@ TEST_F(MatchPortraitNet, PortraitPressAsksTheServerForTheOwnDetails)
     frametest::WriteTestKeyTable();
     host::EnsureMessageQueue();
     CGameConnection real;
-    ASSERT_TRUE(real.InitCodec());
-    real.SetNotifyThread(host::GetCurrentThreadId());
-    int failure = 0;
-    ASSERT_TRUE(real.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+    ASSERT_TRUE(frametest::ConnectTo(real, server, host::GetCurrentThreadId()));
     app.connection = &real;
     app.match = 1;
     app.RoomRecord().roomId = kRoom;

@@ -340,10 +340,7 @@ TEST_F(MatchWidgetsSignUpNet, ButtonsSendFiftySixByteBodiesTheServerTakes)
     app.RoomRecord().roomId = kRoom;
     *app.GetSeatRecord(0) = frametest::Player(kUser, 0, "阿明");
     CGameConnection real;
-    ASSERT_TRUE(real.InitCodec());
-    real.SetNotifyThread(host::GetCurrentThreadId());
-    int failure = 0;
-    ASSERT_TRUE(real.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+    ASSERT_TRUE(frametest::ConnectTo(real, server, host::GetCurrentThreadId()));
     app.connection = &real;
     std::string text;
     ASSERT_TRUE(real.LoginMatch(text)) << text;

@@ -52,11 +52,7 @@ constexpr int kRowHeight = 20;
 constexpr const char* kPassword = "20261227";
 constexpr uint32_t kSeed = 4242;
 
-class ServerApp : public frametest::ConnApp {
-public:
-    CFrameSceneBase* GetFrameScene() override { return frameScene; }
-    CFrameSceneBase* frameScene = nullptr;
-};
+using ServerApp = frametest::ConnAppWithScene;
 
 class Scene : public CFrameSceneBase {
 public:
@@ -188,10 +184,7 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CGameConnection connection;
         app.connection = &connection;
-        ASSERT_TRUE(connection.InitCodec());
-        connection.SetNotifyThread(collectorThread);
-        int failure = 0;
-        ASSERT_TRUE(connection.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+        ASSERT_TRUE(frametest::ConnectTo(connection, server, collectorThread));
         std::string text;
         ASSERT_TRUE(connection.EnterGame(text)) << text;
         // The other player, with a GBK name, beside the own seat the server seated.
@@ -210,15 +203,7 @@ TEST(UserListKeypadX11, MenuCopyAndKeypadOnTheRealWindow)
         ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
         RECT r{160, 0, width, height};
         scene->side->SetRect(&r);
-        auto loop = [](DWORD ms, const std::function<bool()>& done) {
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < ms) {
-                PumpDisplay(5);
-                if (done && done())
-                    return true;
-            }
-            return false;
-        };
+        const auto loop = lmtest::PumpDisplayUntil;
         auto click = [&](int cx, int cy, const char* button) {
             return lmtest::RunTool(
                 {xdotool, "mousemove", std::to_string(left + cx), std::to_string(top + cy), "click", button});
