@@ -160,6 +160,13 @@ public:
     virtual void ResetRound() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
     virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}
+    // The game's own notifications (phrases, sign-in, exchange tickets).
+    virtual void OnChatPhrase(const uint8_t* /*chat*/) {}
+    virtual void OnQuickPhrase(const uint8_t* /*record*/) {}
+    virtual void OnSignInClaimed(const uint8_t* /*record*/) {}
+    virtual void ShowSignInState(const uint8_t* /*record*/) {}
+    virtual void SetExchangeActivity(const uint8_t* /*record*/) {}
+    virtual void ShowTicketAward(const uint8_t* /*record*/) {}
 
     // ---- boards, start and look-on (CardTableViewSeats.cpp) ------------------------------------
     void ArrangeTable() override;
@@ -214,6 +221,19 @@ public:
     CLmNumber* clock = nullptr;
     CLmAnimation* backgroundPattern = nullptr;
     CLmAnimation* passHint = nullptr;
+
+    // ---- slots the game's table overrides: one block per part of the game's table -------------
+    // [h33table] construction, widgets and commands
+
+    // [h33throw] selection, throwing and hand arrangement
+
+    // [h33base] the base's own additions
+
+    // [h34hints] hints, turn start and automatic play
+
+    // [h34course] course of a game
+
+    // [h34result] result, countdown, restore and reset
 
 protected:
     // The catcher's record (p2, the input state): the press hit no other object and lies on

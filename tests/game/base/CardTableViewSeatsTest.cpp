@@ -64,7 +64,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class SeatsView : public CTableView {
+class SeatsView : public CCardTableView {
 public:
     void HideActionButtons() override { calls.push_back("HideActionButtons"); }
     void ClearSelection() override { calls.push_back("ClearSelection"); }
