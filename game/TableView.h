@@ -4,6 +4,7 @@
 // One section per job; each job's operations live in their own TableView<Job>.cpp.
 
 #include <cstdint>
+#include <string>
 
 #include "game/base/CardTableView.h"
 
@@ -18,6 +19,9 @@ class CLmNumber;
 class CLmObject;
 class CVoiceBubble;
 class CPrizeExchangeDlg;
+class CTableStateStore;
+struct GameResult;
+struct SeatRecord;
 
 // The process-wide rules engine with the game's parameters (level value 1 once a table view
 // exists).
@@ -41,6 +45,55 @@ public:
     // ---- hints, turn start and automatic play (TableViewHints.cpp, TableViewAutoPlay.cpp) -----
 
     // ---- course of a game (TableViewCourse.cpp, TableViewDeal.cpp) ----------------------------
+    static constexpr int32_t kEvDealStep = 80000107;
+    static constexpr int32_t kEvResumePlay = 80000154;
+    static constexpr int32_t kEvPlayStart = 80000156;
+    static constexpr uint32_t kDealStepMs = 20;
+    static constexpr uint32_t kPlayStartDelayMs = 1000;
+    // The order index at which the turned card's receiver shows it.
+    static constexpr int kTurnedCardRow = 21;
+
+    // The application's table-state store; null without the game's application.
+    virtual CTableStateStore* GetGameData();
+    SeatRecord* GetSeatPlayRecord(int chair) override;
+    void OnPlayerStarted(int chair) override;
+    void OnRoundStart(const uint8_t* startInfo) override;
+    void OnGameMessage(const uint8_t* envelope) override;
+    // The base's throw slot: the game shows the combination.
+    void OnCardsThrown(const uint8_t* record) override { ShowThrownCombination(record); }
+    virtual void ShowThrownCombination(const uint8_t* record);
+    void OnPlayerPassed(const uint8_t* record) override;
+    void StartSeatClock(int chair, int seconds) override;
+    // The base's, except while dealing (the deal shows the counts itself).
+    void UpdateSeatCardCount(int chair, int count) override;
+    void OnDealStart() override;
+    void DealWithTurnedCard() override;
+    void OnPlayStart() override;
+    virtual void ResumePlay();
+    virtual void AddTablePoints(int cardId);
+    virtual void ShowTablePoints();
+    void ApplySoundSetting() override;
+    // Stops a deal under way and its start of play, so that a reset or a snapshot wins.
+    void StopDeal();
+    // The points on the table go to the seat; the table's number shows 0 and hides.
+    void AwardTablePoints(int chair);
+    // The chat summary of a game: a header and one line per seat (captured points, in rooms of
+    // single games the score change), unless the result asks for none.
+    void AddResultSummary(const GameResult& result);
+    // One seat's summary line: the bracketed name padded to 21 bytes, then the points.
+    std::string FormatSummaryLine(int chair, int points);
+    // The round's end line, only for two winning seats and no seat offline.
+    void AddRoundWinnerLine(const GameResult& result);
+    // Names the throw aloud, or with the voice setting off plays the throw's sound.
+    void AnnounceCombination(const uint8_t* record);
+    // Voices and the score fly come with the table's boxes; empty until then.
+    virtual void PlayVoice(int /*chair*/, const char* /*name*/) {}
+    void ShowScoreFly(int /*viewPosition*/, int /*points*/) {}
+
+    int dealCounter = 0;
+    uint64_t dealAction = 0;       // the deal's repeating 80000107
+    uint64_t playStartAction = 0;  // the 80000156 after the last card
+    uint32_t dealSoundChannel = 0;
 
     // ---- result, countdown, restore and reset (TableViewResult.cpp, TableViewRestore.cpp) ----
 
@@ -52,8 +105,8 @@ public:
     CLmObject* choicePanel = nullptr;
     CLmButton* choiceButtons[kChoiceButtons] = {};
     CLmButton* choiceCloseButton = nullptr;
-    CLmButton* arrangeButton = nullptr;  // "理牌"
-    CLmButton* restoreButton = nullptr;  // "恢复"
+    CLmButton* arrangeButton = nullptr;   // "理牌"
+    CLmButton* restoreButton = nullptr;   // "恢复"
     CLmButton* fiveTenKButton = nullptr;  // "btn_5TK"
     CLmNumber* settlementNumber = nullptr;
     CLmNumber* tablePoints = nullptr;

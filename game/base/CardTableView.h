@@ -17,6 +17,7 @@ class CLmButton;
 class CLmNumber;
 class CLmToolTip;
 struct GamePlayerRecord;
+struct SeatRecord;
 
 // Table events the view routes.
 constexpr int32_t kTvEvArrangeTable = 80000002;
@@ -232,6 +233,16 @@ public:
     // [h34hints] hints, turn start and automatic play
 
     // [h34course] course of a game
+    virtual void OnDealStart() {}
+    // Each 80000107 of the deal.
+    virtual void DealWithTurnedCard() {}
+    virtual void OnPlayStart() {}
+    // The seat's record in the table snapshot; null outside the seats.
+    virtual SeatRecord* GetSeatPlayRecord(int /*chair*/) { return nullptr; }
+    virtual void ShowActionButtons(int /*on*/) {}
+    virtual void ShowGameInfoBox() {}
+    virtual void ShowMatchInfoBox() {}
+    virtual void ApplySoundSetting() {}
 
     // [h34result] result, countdown, restore and reset
 
