@@ -59,7 +59,7 @@ void CTableView::OnDealStart()
     const TableSnapshot* snapshot = store->GetSnapshot();
     if (snapshot->head.newRound && turnedCard) {
         turnedCard->Reset();
-        turnedCard->cardId = snapshot->head.turnedCard;
+        turnedCard->cardId = IsValidCardId(snapshot->head.turnedCard) ? snapshot->head.turnedCard : -1;
         turnedCard->revealed = 1;
         turnedCard->state = kCardInStack;
         turnedCard->position = kTurnedCardStackIndex;

@@ -46,7 +46,10 @@ public:
     CLmObject* GetSubSystem() override { return side; }
     CFrameSceneBase* GetFrameScene() override { return scene; }
     CGameConnection* GetConnection() override { return &requests; }
+    CMainGameBase* GetMainGame() override { return view; }
     int IsMatch() override { return match; }
+
+    CMainGameBase* view = nullptr;
 
     gametest::RecordingSideBar* side = nullptr;
     frametest::RecordingScene* scene = nullptr;
@@ -117,6 +120,7 @@ public:
         for (int c = 0; c < 4; ++c)
             *app.GetSeatRecord(c) = frametest::Player(1000 + c, c, names[c]);
         view = Add(new CourseView);
+        app.view = view;
         for (int i = 0; i < CTableView::kCardCount; ++i) {
             CCardSprite* card = MakeCard<CCardSprite>();
             card->Reset();
@@ -665,6 +669,62 @@ TEST_F(CourseOfGameTest, RoundEndLineOnlyForTwoWinnersAndNoneOffline)
     view->AddRoundWinnerLine(result);
     ASSERT_EQ(side.chat.size(), 1u);
     EXPECT_NE(side.chat[0].find("玩家<c=255>东家<>和玩家<c=255>a#<b##<>"), std::string::npos);
+}
+
+// ---- through the notification handler ----------------------------------------------------------
+
+TEST_F(CourseOfGameTest, NotificationsOfAGameReachTheCourse)
+{
+    Snap().head.roundNumber = 2;
+    Snap().head.gamesPlayed = 1;
+    Snap().head.baseSilver = 30;
+    Snap().head.dealFirstSeat = 3;
+    std::vector<uint8_t> start(sizeof(StartInfo));
+    std::memcpy(start.data(), &Snap().head, start.size());
+    app.Handler().DispatchNotification(211040, start.data(), int(start.size()));
+    EXPECT_EQ(side.chat.at(0), "\r\n<size=12>【第2轮】【第1局】基础分：<c=255>30<>分\r\n");
+    RunFor(20 * 162 + 100);
+    ASSERT_EQ(view->dealCounter, 162);
+
+    // The throw body may stop after its cards; the handler fills the record out.
+    Store().SetStateWord(0x101);
+    Store().SetCurrentSeat(3);
+    std::vector<uint8_t> thrown = Throw(3, 2, {3, 8});
+    thrown.resize(64 + 8);
+    app.Handler().DispatchNotification(221170, thrown.data(), int(thrown.size()));
+    EXPECT_EQ(view->CountSprites(3, kCardOnTable), 2);
+    EXPECT_EQ(Snap().tablePoints, 15);
+    EXPECT_EQ(Store().GetCurrentSeat(), 2);
+
+    const std::vector<uint8_t> pass = PassRecord(2, 1, 1, 3);
+    app.Handler().DispatchNotification(223100, pass.data(), int(pass.size()));
+    EXPECT_EQ(view->CountSprites(-1, kCardOnTable), 0);
+    EXPECT_EQ(view->GetSeatPlayRecord(3)->captured, 15);
+    EXPECT_EQ(Store().GetCurrentSeat(), 1);
+}
+
+// ---- sound setting ------------------------------------------------------------------------------
+
+TEST_F(CourseOfGameTest, SoundSettingMutesEffectsAndStartsTheMusicOnce)
+{
+    struct Case {
+        int sound, music;
+        int muted, musicStarts;
+    };
+    const Case cases[] = {{1, 1, 0, 1}, {0, 1, 1, 1}, {1, 0, 0, 0}, {0, 0, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sound * 10 + c.music);
+        music->played.clear();
+        music->repeats.clear();
+        GetGameSettings().soundEffect = c.sound;
+        GetGameSettings().music = c.music;
+        view->ApplySoundSetting();
+        EXPECT_EQ(music->IsMuted(), c.muted);
+        EXPECT_EQ(Played("default"), c.musicStarts);
+        if (c.musicStarts) {
+            EXPECT_EQ(music->repeats.back(), 10000);
+        }
+    }
 }
 
 // ---- game messages --------------------------------------------------------------------------------
