@@ -84,6 +84,9 @@ public:
     std::string FormatSummaryLine(int chair, int points);
     // The round's end line, only for two winning seats and no seat offline.
     void AddRoundWinnerLine(const GameResult& result);
+    // A player's name as chat markup: whole characters (a cut lead byte would swallow the
+    // markup after it), escaped.
+    static std::string MarkupName(const std::string& name);
     // Names the throw aloud, or with the voice setting off plays the throw's sound.
     void AnnounceCombination(const uint8_t* record);
     // Voices and the score fly come with the table's boxes; empty until then.

@@ -70,11 +70,10 @@ void Chat(const std::string& line)
         app->AddChatText(line.c_str());
 }
 
-// The nickname as chat markup shows it: escaped, so that '<', '>' and '#' stay text.
 std::string ChatName(int chair)
 {
     CGameFrameApp* app = GetFrameApp();
-    return app ? LmEscapeMarkup(app->GetSeatNickname(chair)) : std::string();
+    return app ? CTableView::MarkupName(app->GetSeatNickname(chair)) : std::string();
 }
 
 int IsSingleGameRoom()
@@ -104,6 +103,11 @@ int DoubleBombFirstGroup(uint32_t value, int count)
 }
 
 }  // namespace
+
+std::string CTableView::MarkupName(const std::string& name)
+{
+    return LmEscapeMarkup(CutOnCharacter(name.c_str(), static_cast<int>(name.size())));
+}
 
 // ---- store and seat records -----------------------------------------------------------------------
 
@@ -462,7 +466,7 @@ void CTableView::OnPlayerStarted(int chair)
     if (snapshot->head.gamesPlayed == 0 && (IsOnlooker() || chair != GetOwnChair())) {
         char line[256];
         std::snprintf(line, sizeof line, "<c=%d> %s 已经开始\r\n", kStartedColour,
-                      LmEscapeMarkup(app->GetSeatFullName(chair)).c_str());
+                      MarkupName(app->GetSeatFullName(chair)).c_str());
         Chat(line);
     }
     const int view = GetViewIndex(chair);

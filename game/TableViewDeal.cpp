@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/objects/LmRichText.h"
 #include "frame/core/GameFrameApp.h"
 #include "game/CardSprite.h"
 #include "game/TableView.h"
@@ -119,7 +118,7 @@ void CTableView::DealWithTurnedCard()
         if (app && IsValidCardId(snapshot->head.turnedCard)) {
             char line[256];
             std::snprintf(line, sizeof line, " <c=%d>%s<>摸到翻牌<z=牌角,%d>\r\n", kTurnedCardColour,
-                          LmEscapeMarkup(app->GetSeatNickname(seat)).c_str(),
+                          MarkupName(app->GetSeatNickname(seat)).c_str(),
                           snapshot->head.turnedCard % kCardFaces);
             app->AddChatText(line);
         }

@@ -661,9 +661,10 @@ TEST_F(CourseOfGameTest, RoundEndLineOnlyForTwoWinnersAndNoneOffline)
                                                     "抓分超过750分获胜，本轮结束！\r\n"}
                          : std::vector<std::string>{});
     }
-    // Both names are escaped.
+    // Both names are escaped and end on a whole character.
     side.chat.clear();
     app.RoomRecord().roomFlags = 0;
+    *app.GetSeatRecord(0) = frametest::Player(1000, 0, "东家\xB0");
     GameResult result{};
     result.base.scoreChange[0] = result.base.scoreChange[2] = 5;
     view->AddRoundWinnerLine(result);
