@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/objects/LmNumber.h"
+#include "engine/objects/LmWidget.h"
 #include "game/CardSprite.h"
 #include "game/PlayerBoard.h"
 #include "game/TableView.h"
@@ -353,6 +354,11 @@ TEST_F(CourseOfGameTest, SeatClockClearsTheThrowsOfTheSeatsTheTurnReaches)
     EXPECT_EQ(view->GetSeatPlayRecord(2)->turnSeconds, 9);
     EXPECT_EQ(view->clock->GetValue(), 9);
     EXPECT_EQ(view->GetSeatPlayRecord(4), nullptr);
+
+    // Before play the table keeps what lies on it.
+    Store().SetStateWord(0x1);
+    view->StartSeatClock(0, 9);
+    EXPECT_EQ(view->CountSprites(-1, kCardOnTable), 2);
 }
 
 // ---- throws ---------------------------------------------------------------------------------------
@@ -536,12 +542,21 @@ TEST_F(CourseOfGameTest, GameStartResetsTheTableAndRequestsTicketsOnce)
     view->StopDeal();
 }
 
-TEST_F(CourseOfGameTest, OnlookerRequestsNoTickets)
+TEST_F(CourseOfGameTest, OnlookerSeesEveryCardDealtFaceDownAndRequestsNoTickets)
 {
     app.StartFields().lookOn = 1;
+    view->settlementBox = Add(new CLmWidget);
+    view->settlementBox->Show();
+    PrepareDeal(0, 0);
     view->OnRoundStart(reinterpret_cast<const uint8_t*>(&Snap().head));
+    EXPECT_FALSE(view->settlementBox->IsShown());
+    RunFor(20 * 162 + 100);
+    ASSERT_EQ(view->dealCounter, 162);
+    for (int k = 0; k < 162; ++k) {
+        EXPECT_EQ(Card(k)->cardId, -1) << k;
+        EXPECT_EQ(Card(k)->revealed, 0) << k;
+    }
     EXPECT_EQ(app.requests.Count(400003), 0);
-    view->StopDeal();
 }
 
 TEST_F(CourseOfGameTest, StartPressBeforeTheFirstGameNamesOtherSeatsOnly)
