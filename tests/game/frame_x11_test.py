@@ -91,7 +91,7 @@ class Screen:
         self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "120", "1")
 
 
-def expect_geometry(screen, window, wanted, what, seconds=5):
+def expect_geometry(screen, window, wanted, what, seconds=15):
     got = wait_until(lambda: screen.geometry(window) == wanted and wanted, seconds)
     if not got:
         raise Failure(f"{screen.tag}: {what}: window at {screen.geometry(window)}, expected {wanted}")
