@@ -151,7 +151,7 @@ public:
     virtual void ShowTablePoints();
     void ApplySoundSetting() override;
     // Stops a deal under way and its start of play, so that a reset or a snapshot wins.
-    void StopDeal();
+    void StopDeal() override;
     // The points on the table go to the seat; the table's number shows 0 and hides.
     void AwardTablePoints(int chair);
     // The chat summary of a game: a header and one line per seat (captured points, in rooms of

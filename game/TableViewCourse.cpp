@@ -295,8 +295,7 @@ void CTableView::ShowThrownCombination(const uint8_t* record)
     const int seat = BodyWord(record, kThrowSeatAt);
     if (!IsTableSeat(seat))
         return;
-    if (choicePanel)
-        choicePanel->Hide();
+    HideChoicePanel();
     AnnounceCombination(record);
     snapshot->tableSeat = seat;
     std::memcpy(&snapshot->tableCombination, record + kThrowCombinationAt, sizeof(CardCombination));
@@ -355,7 +354,7 @@ void CTableView::ShowThrownCombination(const uint8_t* record)
     LayoutSeatCards(seat);
     if (seat == GetOwnChair() && !IsOnlooker())
         SortOwnHand(sortMode);
-    // needs UpdateArrangeButtons (h33throw)
+    UpdateArrangeButtons();
     const int next = BodyWord(record, kThrowNextAt);
     if (!IsTableSeat(next)) {
         KvxLog("throw of seat %d: next seat %d is none of the table's; the clock stays", seat, next);
@@ -375,8 +374,7 @@ void CTableView::OnPlayerPassed(const uint8_t* record)
     const int seat = BodyWord(record, kPassSeatAt);
     if (!IsTableSeat(seat))
         return;
-    if (choicePanel)
-        choicePanel->Hide();
+    HideChoicePanel();
     if (GetGameSettings().dialectVoice) {
         char name[16];
         std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -404,7 +402,7 @@ void CTableView::OnPlayerPassed(const uint8_t* record)
     } else {
         KvxLog("pass of seat %d: next seat %d is none of the table's; the clock stays", seat, next);
     }
-    // needs UpdateArrangeButtons (h33throw)
+    UpdateArrangeButtons();
 }
 
 // ---- points ---------------------------------------------------------------------------------------

@@ -257,6 +257,8 @@ public:
     virtual void ShowGameInfoBox() {}
     virtual void ShowMatchInfoBox() {}
     virtual void ApplySoundSetting() {}
+    // Stops a running deal: a snapshot, a reset or the end of the table wins over it.
+    virtual void StopDeal() {}
 
     // [h34result] result, countdown, restore and reset
 
