@@ -219,7 +219,7 @@ void CTableView::AutoPlayOwnSeat()
 
 void CTableView::OnClockTick()
 {
-    // needs NoteClockTick (h33table): the watchdog's count starts again on every tick
+    // The tick's event routing restarts the watchdog's count (NoteClockTick) before this runs.
     if (clock == nullptr || !clock->IsShown())
         return;
     const int seconds = clock->GetValue();
