@@ -11,6 +11,7 @@
 #include "frame/panels/MainGame.h"
 #include "game/TableView.h"
 #include "game/base/CardPlayerBoard.h"
+#include "game/base/TableStateStore.h"
 #include "rules/Card.h"
 #include "rules/GameLogic.h"
 #include "util/KvxFlash.h"
@@ -47,7 +48,7 @@ void SetEnabled(CLmButton* button, bool enabled)
 
 void CTableView::OnTurnStarted()
 {
-    CGameDataBase* data = GetGameData();
+    auto* data = GetGameData();  // the table-state store
     if (data == nullptr || data->GetCurrentSeat() != GetOwnChair() || IsOnlooker())
         return;
     FlashMainWindow();
@@ -167,7 +168,7 @@ void CTableView::ChooseAutoLead()
 
 void CTableView::AutoPlayOwnSeat()
 {
-    CGameDataBase* data = GetGameData();
+    auto* data = GetGameData();  // the table-state store
     if (IsOnlooker() || data == nullptr || data->GetCurrentSeat() != GetOwnChair() ||
         throwButton == nullptr || !throwButton->IsShown())
         return;
@@ -239,7 +240,7 @@ void CTableView::OnClockTick()
 
 void CTableView::OnAutoPlayTick()
 {
-    CGameDataBase* data = GetGameData();
+    auto* data = GetGameData();  // the table-state store
     if (IsOnlooker() || data == nullptr || data->GetCurrentSeat() != GetOwnChair())
         return;
     if (++autoPlayPace >= autoPlayDelay) {
