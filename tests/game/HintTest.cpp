@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/GameLogic.h"
 #include "tests/game/HintFixture.h"
 
 namespace {
@@ -111,7 +112,16 @@ TEST_F(HintTest, BeatingSearchAnswersEachFamilyWithTheFirstFinderThatBeatsIt)
         EXPECT_EQ(found.type, c.wantType);
         if (c.wantType == kGameDoubleBomb) {
             EXPECT_GT(found.value, c.table.value);
-            EXPECT_GE(found.count, 6);
+            // The rules read the found cards back as that very double bomb.
+            CombinationList readings;
+            ClearCombinationList(readings);
+            ASSERT_TRUE(GetGameLogic().FindCombinations(0, found.ids, found.count, readings, c.table,
+                                                        kGameDoubleBomb));
+            bool same = false;
+            for (int r = 0; r < ReadingCount(readings); ++r)
+                same = same || (readings.records[r].type == kGameDoubleBomb &&
+                                readings.records[r].value == found.value);
+            EXPECT_TRUE(same) << found.value;
         } else {
             EXPECT_EQ(found.value, c.wantValue);
             EXPECT_EQ(found.count, c.wantCount);
