@@ -120,7 +120,64 @@ private:
 
 public:
     // ---- hints, turn start and automatic play (TableViewHints.cpp, TableViewAutoPlay.cpp) -----
+    static constexpr int32_t kMsgClockAtZero = 19840327;
+    static constexpr uint32_t kAutoPassDelayMs = 1000;
+    // Every candidate of a cycle is stronger than the last, so a hand has far fewer; the bound
+    // only keeps a finder that failed to advance from hanging the table.
+    static constexpr int kMaxHintCandidates = 4096;
 
+    // The next combination of the hand above toBeat among the type bits of mask: 1 with it in
+    // found and its ids in out (at most capacity, the rest -1), else 0 with found = toBeat.
+    // Passing the last answer back gives the next stronger one.
+    virtual int FindBeatingCombination(const int32_t* hand, int handCount, int32_t* out, int capacity,
+                                       CardCombination toBeat, CardCombination* found, uint32_t mask);
+    // The hint button: clean suggestions from the weakest up, then plain ones, then over
+    // again; a hand that cannot beat the trick passes.
+    void ShowHint() override;
+    // Automatic play's choice against the trick: the weakest candidate that takes whole values,
+    // else the weakest at all. The number of cards selected.
+    virtual int ChooseAutoFollow();
+    // The next suggestion that breaks no value group (or holds a 5, a 10 and a K), or the whole
+    // hand when it beats the trick; 1 when one was selected.
+    virtual int FindCleanHint();
+    void OnClockTick() override;
+    void ToggleAutoPlay() override;
+    void OnAutoPlayStarted(int chair) override;
+    void OnAutoPlayStopped(int chair) override;
+    // The lead made for the player: the lowest single or pair, else a lone joker, else the
+    // lowest value held, else every joker.
+    virtual void ChooseAutoLead();
+    void OnTurnStarted() override;
+    // One play for the player when the own turn runs: a lead, a follow or a pass.
+    virtual void AutoPlayOwnSeat();
+    void OnAutoPlayTick() override;
+    // Selects every own card of the weight; their number.
+    int SelectWeight(int weight);
+    // Empties the raw and the clean hint memories.
+    void ClearHintMemories();
+
+    // Until the widgets' section declares them: the turn buttons "btnThrow" and "btnRemaind".
+    CLmButton* throwButton = nullptr;
+    CLmButton* hintButton = nullptr;
+    CardCombination rawHint = EmptyCombination();    // the plain search's last suggestion
+    CardCombination cleanHint = EmptyCombination();  // the last suggestion that kept values whole
+    int autoPlayPace = 0;                            // ticks towards the next automatic play
+    int zeroClockTicks = 0;                          // ticks seen while the clock shows 0
+
+protected:
+    // The seat of the trick on the table, -1 while it is open.
+    int TrickSeat();
+    // The combination on the table; empty while the trick is open.
+    CardCombination TrickCombination();
+    // The own hand in row order (kMaxHandCards entries, -1 filled) and, when asked, its
+    // value counts (kValueBuckets); the number of cards.
+    int ReadOwnHand(int32_t* ids, int32_t* values);
+    // Selects the combination's cards, re-evaluates the throw button and plays the card sound.
+    void ShowSuggestion(const CardCombination& found);
+    // The scratch rules engine of the whole-hand readings (the game's parameters, level 1).
+    static CGameLogic& ScratchLogic();
+
+public:
     // ---- course of a game (TableViewCourse.cpp, TableViewDeal.cpp) ----------------------------
     static constexpr int32_t kEvDealStep = 80000107;
     static constexpr int32_t kEvResumePlay = 80000154;

@@ -245,6 +245,9 @@ public:
     // [h33base] the base's own additions
 
     // [h34hints] hints, turn start and automatic play
+    virtual void ShowHint() {}
+    // The automatic-play pace: called each second of the own turn while automatic play is on.
+    virtual void OnAutoPlayTick() {}
 
     // [h34course] course of a game
     virtual void OnDealStart() {}
