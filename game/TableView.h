@@ -156,19 +156,12 @@ public:
     // Empties the raw and the clean hint memories.
     void ClearHintMemories();
 
-    // Until the widgets' section declares them: the turn buttons "btnThrow" and "btnRemaind".
-    CLmButton* throwButton = nullptr;
-    CLmButton* hintButton = nullptr;
     CardCombination rawHint = EmptyCombination();    // the plain search's last suggestion
     CardCombination cleanHint = EmptyCombination();  // the last suggestion that kept values whole
     int autoPlayPace = 0;                            // ticks towards the next automatic play
     int zeroClockTicks = 0;                          // ticks seen while the clock shows 0
 
 protected:
-    // The seat of the trick on the table, -1 while it is open.
-    int TrickSeat();
-    // The combination on the table; empty while the trick is open.
-    CardCombination TrickCombination();
     // The own hand in row order (kMaxHandCards entries, -1 filled) and, when asked, its
     // value counts (kValueBuckets); the number of cards.
     int ReadOwnHand(int32_t* ids, int32_t* values);

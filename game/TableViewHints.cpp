@@ -123,21 +123,6 @@ bool IsCleanCandidate(const CardCombination& c, const int32_t* handValues)
 
 // ---- trick and hand ------------------------------------------------------------------------
 
-int CTableView::TrickSeat()
-{
-    const int32_t* trick = GetTableCombination();
-    return trick ? trick[0] : -1;
-}
-
-CardCombination CTableView::TrickCombination()
-{
-    CardCombination c = EmptyCombination();
-    const int32_t* trick = GetTableCombination();
-    if (trick && trick[0] != -1)
-        std::memcpy(&c, trick + 1, sizeof c);
-    return c;
-}
-
 int CTableView::ReadOwnHand(int32_t* ids, int32_t* values)
 {
     std::fill(ids, ids + kMaxHandCards, kNoCard);
@@ -248,7 +233,7 @@ void CTableView::ShowHint()
         return;
     ClearSelection();
     if (FindCleanHint()) {
-        // needs UpdateArrangeButtons (h33throw)
+        UpdateArrangeButtons();
         return;
     }
     int32_t hand[kMaxHandCards];
@@ -265,7 +250,7 @@ void CTableView::ShowHint()
         ClearCombination(cleanHint);
         if (FindCleanHint()) {
             ClearCombination(rawHint);
-            // needs UpdateArrangeButtons (h33throw)
+            UpdateArrangeButtons();
             return;
         }
     }
