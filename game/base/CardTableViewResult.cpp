@@ -119,7 +119,8 @@ void CCardTableView::ShowMatchScores()
     }
     for (int i = 0; i < entries && i < app->GetTablePlayerCount(); ++i) {
         const RankEntry& entry = ranks.entries[i];
-        const int view = app->IsSeatedPlayer(entry.userId) ? GetViewIndex(app->GetPlayerChair(entry.userId)) : -1;
+        const int view =
+            app->IsSeatedPlayer(entry.userId) ? GetViewIndex(app->GetPlayerChair(entry.userId)) : -1;
         if (view < 0 || view >= kMaxBoards)
             break;
         if (boards[view])

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
+#include "game/base/GameSettings.h"
 #include "host/MessageBox.h"
 #include "host/Paths.h"
 #include "host/Window.h"
@@ -110,7 +112,9 @@ public:
         return gameScene ? static_cast<CFrameSceneBase*>(gameScene) : TestGameApp::GetFrameScene();
     }
     int IsRecordingOn() override { return recording; }
+    CMainGameBase* GetMainGame() override { return table ? table : TestGameApp::GetMainGame(); }
     RecordingChannel recorder;
+    CMainGameBase* table = nullptr;
     CharacterScene* gameScene = nullptr;
     int recording = 0;
 };
@@ -670,6 +674,130 @@ TEST_F(CardTableViewSeatsTest, FailedStartShowsItsBoxBeforeTheWindowIsClosed)
     host::SetMessageBoxHook(old);
     app.SetMainWindow(nullptr);
     window.DestroyWindow();
+}
+
+}  // namespace
+
+// ---- the look-on flow, scripted through the notification handler ---------------------------------
+
+namespace {
+
+class CardTableViewLookOnTest : public CardTableViewSeatsTest {
+public:
+    CardTableViewLookOnTest()
+    {
+        app.table = &view;
+        *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+        *app.GetOnlookerRecord(1) = frametest::Player(2003, 1, "qiao", 1);
+    }
+    ~CardTableViewLookOnTest() override { app.table = nullptr; }
+    void Notify(int32_t id, const std::vector<int32_t>& words, int length = -1)
+    {
+        std::vector<uint8_t> body(words.size() * 4);
+        std::memcpy(body.data(), words.data(), body.size());
+        app.GetNotifySink()->DispatchNotification(id, body.data(), length < 0 ? int(body.size()) : length);
+    }
+    // The watched chair's face-down hand.
+    std::vector<CCardGroupView*> WatchedHand(int chair, int count)
+    {
+        std::vector<CCardGroupView*> hand;
+        for (int i = 0; i < count; ++i) {
+            CCardGroupView* card = MakeCard<CCardGroupView>();
+            card->ownerChair = chair;
+            card->state = kCardInHand;
+            card->cardId = -1;
+            card->viewPosition = 0;
+            view.cardSprites[i] = card;
+            hand.push_back(card);
+        }
+        return hand;
+    }
+    static std::vector<int> Ids(const std::vector<CCardGroupView*>& hand)
+    {
+        std::vector<int> out;
+        for (CCardGroupView* c : hand)
+            out.push_back(c->revealed ? c->cardId : -2);
+        std::sort(out.begin(), out.end());  // the order is the weights', not the body's
+        return out;
+    }
+};
+
+TEST_F(CardTableViewLookOnTest, SeatedPlayerGetsOneBoxPerAskerAndAllowsThroughTheServer)
+{
+    Notify(229550, {2002});
+    Notify(229550, {2002});
+    Notify(229550, {2002});  // three asks, one box
+    ASSERT_NE(view.FindLookOnBox(2002), nullptr);
+    EXPECT_EQ(music->played, std::vector<std::string>{"SndHi"});
+    EXPECT_TRUE(app.recorder.sent.empty());
+
+    Answer(2002, 1);
+    ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{229560});
+    const std::vector<uint8_t>& body = app.recorder.sent[0].body;
+    ASSERT_GE(body.size(), 24u);
+    EXPECT_EQ(gametest::Word(body, 16), 2002);
+    EXPECT_EQ(gametest::Word(body, 20), 1);
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("me允许kan看牌"), std::string::npos) << side.chat[0];
+    EXPECT_EQ(view.FindLookOnBox(2002), nullptr);
+}
+
+TEST_F(CardTableViewLookOnTest, RejectingAsksGivesNoBoxAndNoRequest)
+{
+    const GameSettings saved = GetGameSettings();
+    GetGameSettings().rejectLookOn = 1;
+    Notify(229550, {2003});
+    GetGameSettings() = saved;
+    EXPECT_EQ(view.FindLookOnBox(2003), nullptr);
+    EXPECT_TRUE(music->played.empty());
+    EXPECT_TRUE(app.recorder.sent.empty());
+    Answer(2003, 1);  // without a box the answer is a link click
+    EXPECT_TRUE(app.recorder.sent.empty());
+    EXPECT_TRUE(side.chat.empty());
+}
+
+TEST_F(CardTableViewLookOnTest, OnlookerAsksOnceInFifteenSecondsSeesTheHandAndLosesItWhenForbidden)
+{
+    app.StartFields().lookOn = 1;
+    app.StartFields().userId = 2002;
+    app.Store().SetStateWord(1);  // a round runs
+    LmEvent ask{};
+    MakeEvent(ask, view.GetId(), 80000129, 0, 0);
+    view.askButton = view.CreateButton("btn_AskCardView", &ask, nullptr, 0, 0, 0);
+    ASSERT_NE(view.askButton, nullptr);
+    view.askButton->Show();
+
+    LmEvent e = ask;
+    view.OnEvent(&e);
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{229550});
+    EXPECT_FALSE(view.askButton->IsEnabled());
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("请求"), std::string::npos);
+    RunFor(14800, 100);
+    EXPECT_FALSE(view.askButton->IsEnabled()) << "still within the 15 seconds";
+    RunFor(400, 100);
+    EXPECT_TRUE(view.askButton->IsEnabled());
+
+    // The server's cards of the watched chair: 70 announced in a 20-byte body carry two ids.
+    std::vector<CCardGroupView*> hand = WatchedHand(1, 2);
+    Notify(229580, {0, 1, 70, 40, 5}, 20);
+    EXPECT_EQ(Ids(hand), (std::vector<int>{5, 40}));
+    EXPECT_EQ(view.askButton->IsShown(), 0);
+    EXPECT_EQ(view.IsOwnHandRevealed(), 1);
+
+    // Permission withdrawn by the watched player: the faces turn down.
+    Notify(229570, {1001, 61, 7, 1, 2002, 0});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
+    for (CCardGroupView* c : hand)
+        EXPECT_EQ(c->cardId, -1);
+    ASSERT_EQ(side.chat.size(), 2u);
+    EXPECT_NE(side.chat[1].find("me禁止kan看牌"), std::string::npos) << side.chat[1];
+
+    // Allowed again: nothing shows until the server sends the cards.
+    Notify(229570, {1001, 61, 7, 1, 2002, 1});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
+    Notify(229580, {0, 1, 2, 41, 6});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{6, 41}));
 }
 
 }  // namespace
