@@ -278,12 +278,29 @@ TEST_F(CardTableViewTest, DragFromPositionThreePastTheEndMarksToTheLast)
         hand[i]->SetPos(100.0 + 20.0 * double(i), 500);
     Send(kCardEvLeftDown, reinterpret_cast<intptr_t>(hand[3]));
     EXPECT_EQ(view->dragAnchor, 3);
-    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[5]), 100000);
+    // The drag carries the engine's pointer record; the card on top under its x ends the range.
+    auto drag = [&](CCardGroupView* over, int x) {
+        LmInputState pointer{};
+        pointer.x = x;
+        Send(kCardEvDrag, reinterpret_cast<intptr_t>(over), reinterpret_cast<intptr_t>(&pointer));
+    };
+    auto marked = [&] {
+        std::vector<int> out;
+        for (CCardGroupView* c : hand)
+            if (c->inDragRange)
+                out.push_back(c->position);
+        return out;
+    };
     for (size_t i = 0; i < hand.size(); ++i)
-        EXPECT_EQ(hand[i]->inDragRange, i >= 3 ? 1 : 0) << i;
-    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[1]), -100000);  // left of all: to 0
-    for (size_t i = 0; i < hand.size(); ++i)
-        EXPECT_EQ(hand[i]->inDragRange, i <= 3 ? 1 : 0) << i;
+        hand[i]->GetPicture()->SetDepth(1000.0 + double(i));
+    drag(hand[3], int(hand[5]->GetPicture()->GetLeft()) + 2);  // over cards 2 to 5: 5 lies on top
+    EXPECT_EQ(marked(), (std::vector<int>{3, 4, 5}));
+    drag(hand[3], 100000);  // right of all: to the last
+    EXPECT_EQ(marked(), (std::vector<int>{3, 4, 5, 6}));
+    drag(hand[1], -100000);  // left of all: to 0
+    EXPECT_EQ(marked(), (std::vector<int>{0, 1, 2, 3}));
+    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[4]), 0);  // no pointer record: kept
+    EXPECT_EQ(marked(), (std::vector<int>{0, 1, 2, 3}));
 
     Send(kCardEvLeftUp, reinterpret_cast<intptr_t>(hand[1]));
     EXPECT_EQ(view->calls, std::vector<std::string>{"ToggleDragRange"});
