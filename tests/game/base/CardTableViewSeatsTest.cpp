@@ -26,36 +26,11 @@
 #include "host/Window.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
+#include "tests/game/base/RecordingChannel.h"
 
 namespace {
 
-struct SentRequest {
-    int32_t id;
-    std::vector<uint8_t> body;
-};
-
-class RecordingChannel : public CCardGameChannel {
-public:
-    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
-                     uint8_t*& reply, int) override
-    {
-        const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}});
-        resultCode = answer;
-        reply = nullptr;
-        length = 0;
-        return answer == 10;
-    }
-    std::vector<int32_t> Ids() const
-    {
-        std::vector<int32_t> out;
-        for (const SentRequest& s : sent)
-            out.push_back(s.id);
-        return out;
-    }
-    std::vector<SentRequest> sent;
-    int answer = 10;
-};
+using cardtest::RecordingChannel;
 
 class SeatBoard : public CCardPlayerBoard {
 public:
