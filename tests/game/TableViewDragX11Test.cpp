@@ -3,8 +3,8 @@
 // screenshot per width (TableViewDragX11-<w>.png), then a right click that throws them.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/LmResourceModule.h"
@@ -13,7 +13,6 @@
 #include "engine/objects/LumetraWnd.h"
 #include "game/CardSprite.h"
 #include "game/TableView.h"
-#include "host/Clock.h"
 #include "host/Display.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
@@ -77,21 +76,23 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
 
         CLumetraWnd wnd;
         const int left = 20, top = 20;
-        ASSERT_TRUE(wnd.Create("牌桌", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + kWindowW, top + kWindowH}, 0));
+        ASSERT_TRUE(wnd.Create("牌桌", WS_POPUP | WS_VISIBLE, 0,
+                               RECT{left, top, left + kWindowW, top + kWindowH}, 0));
         auto* root = new CLmArea;
         ASSERT_NE(wnd.InitEngine(root, nullptr), 0u);
         auto* resources = static_cast<CLmResourceModule*>(wnd.GetCore().GetModule(kLmResourceModuleId));
         ASSERT_NE(resources, nullptr);
         for (const char* package : {"common.zvr", "frame.zvr"})
-            EXPECT_GT(resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package), 0) << package;
+            EXPECT_GT(resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package), 0)
+                << package;
         auto* view = new CTableView;
         root->AddObject(view);
         view->SetName("MainGame");
         app.table = view;
 #if LM_TABLE_VIEW_THROWS
         LmEvent throwClick{};
-        view->throwButton = view->CreateButton("btnThrow", &MakeEvent(throwClick, view->GetId(), 80000126, 0, 0),
-                                               nullptr, 0, 0, 0);
+        view->throwButton = view->CreateButton(
+            "btnThrow", &MakeEvent(throwClick, view->GetId(), 80000126, 0, 0), nullptr, 0, 0, 0);
         ASSERT_NE(view->throwButton, nullptr);
         view->throwButton->SetPos(1550, 100);
         view->throwButton->Show();
@@ -115,23 +116,15 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
             hand.push_back(c);
         }
 
-        auto loop = [](DWORD ms, const std::function<bool()>& done) {
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < ms) {
-                PumpDisplay(5);
-                if (done && done())
-                    return true;
-            }
-            return false;
-        };
+        auto loop = lmtest::PumpDisplayUntil;
         auto run = [&](std::vector<std::string> args) {
-            args.insert(args.begin(), xdotool);
-            return lmtest::RunTool(args);
+            return lmtest::RunXdotool(xdotool, std::move(args));
         };
         // The window point in the middle of the visible strip of the card at position i.
         auto strip = [&](int i) {
             const double l = hand[i]->GetPicture()->GetLeft();
-            const double r = i + 1 < kHand ? hand[i + 1]->GetPicture()->GetLeft() : l + hand[i]->GetPicture()->GetWidth();
+            const double r =
+                i + 1 < kHand ? hand[i + 1]->GetPicture()->GetLeft() : l + hand[i]->GetPicture()->GetWidth();
             return std::pair<int, int>{left + int((l + r) / 2), top + int(hand[i]->GetPicture()->GetY())};
         };
         auto marked = [&] {
