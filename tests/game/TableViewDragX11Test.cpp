@@ -1,8 +1,12 @@
 // The table view in a real engine window on a private X server: a 41-card own hand at each card
 // size class (table widths 1000, 1200 and 1500), five cards dragged across with xdotool, a
-// screenshot per width (TableViewDragX11-<w>.png), then a right click that throws them.
+// screenshot per width (TableViewDragX11-<w>.png) with the five raised, then a right click that
+// throws them: the recording connection gets their 221080.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "game/CardSprite.h"
 #include "game/TableView.h"
 #include "host/Display.h"
+#include "rules/ThrowRequest.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
 #include "tests/game/base/RecordingChannel.h"
@@ -21,12 +26,6 @@
 #include "tests/support/IgnoreLibraryAllocations.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/XvfbServer.h"
-
-// Set to 1 once the game's selection and throw (the release raising the drag range, the right
-// click's throw) are part of CTableView: the test then asserts raised cards and the 221080.
-#ifndef LM_TABLE_VIEW_THROWS
-#define LM_TABLE_VIEW_THROWS 0
-#endif
 
 namespace {
 
@@ -52,6 +51,25 @@ int IdAt(int i)
     if (i >= kFirst && i <= kLast)
         return 6 - (i - kFirst);
     return 54 + i;
+}
+
+// The card ids of a 221080 body (the throw record up to its last card), in ascending order.
+std::vector<int> ThrownIds(const std::vector<uint8_t>& body)
+{
+    constexpr size_t kCountAt = offsetof(ThrowRequest, combination) + offsetof(CardCombination, count);
+    constexpr size_t kIdsAt = offsetof(ThrowRequest, combination) + offsetof(CardCombination, ids);
+    std::vector<int> ids;
+    int32_t count = 0;
+    if (body.size() < kIdsAt)
+        return ids;
+    std::memcpy(&count, body.data() + kCountAt, 4);
+    for (int32_t i = 0; i < count && kIdsAt + 4 * size_t(i) + 4 <= body.size(); ++i) {
+        int32_t id = 0;
+        std::memcpy(&id, body.data() + kIdsAt + 4 * size_t(i), 4);
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
@@ -89,15 +107,13 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
         root->AddObject(view);
         view->SetName("MainGame");
         app.table = view;
-#if LM_TABLE_VIEW_THROWS
         LmEvent throwClick{};
         view->throwButton = view->CreateButton(
             "btnThrow", &MakeEvent(throwClick, view->GetId(), 80000126, 0, 0), nullptr, 0, 0, 0);
         ASSERT_NE(view->throwButton, nullptr);
         view->throwButton->SetPos(1550, 100);
         view->throwButton->Show();
-        view->throwButton->Enable(1);
-#endif
+        app.Store().GetSnapshot()->tableSeat = -1;  // an open trick: any combination leads
 
         std::vector<Card*> hand;
         for (int i = 0; i < kHand; ++i) {
@@ -130,7 +146,7 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
         auto marked = [&] {
             std::vector<int> out;
             for (Card* c : hand)
-                if (LM_TABLE_VIEW_THROWS ? c->selected : c->inDragRange)
+                if (c->selected)
                     out.push_back(c->position);
             return out;
         };
@@ -146,6 +162,7 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
                 c->Redraw();
             }
             view->dragAnchor = -1;
+            view->throwButton->Show();  // the last throw hid it
             loop(400, nullptr);
             EXPECT_EQ(hand[0]->sizeClass, width <= 1000 ? 1 : width <= 1400 ? 2 : 3);
 
@@ -165,7 +182,6 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
             loop(300, nullptr);
             const std::string shot = "TableViewDragX11-" + std::to_string(width) + ".png";
             EXPECT_TRUE(SavePresentedFrame(wnd, shot)) << "the screenshot artefact " << shot;
-#if LM_TABLE_VIEW_THROWS
             // Raised: the five stand above the rest of the row.
             for (int i : five)
                 EXPECT_LT(hand[i]->GetPicture()->GetY(), hand[0]->GetPicture()->GetY()) << i;
@@ -176,7 +192,8 @@ TEST(TableViewDragX11, FiveCardsDraggedAtEachSizeClassAndThrownByARightClick)
             ASSERT_EQ(run({"click", "3"}), 0);
             EXPECT_TRUE(loop(3000, [&] { return !app.recorder.sent.empty(); }));
             ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{221080});
-#endif
+            // The five ids of the throw record's combination, as the request carries them.
+            EXPECT_EQ(ThrownIds(app.recorder.sent[0].body), (std::vector<int>{2, 3, 4, 5, 6}));
         }
         app.table = nullptr;
         wnd.DestroyWindow();
