@@ -14,6 +14,7 @@ class CCardGroupView;
 class CCardPlayerBoard;
 class CLmAnimation;
 class CLmButton;
+class CLmCanvas;
 class CLmNumber;
 class CLmToolTip;
 struct GamePlayerRecord;
@@ -27,7 +28,11 @@ constexpr int32_t kTvEvLookOnAnswer = 80000007;
 constexpr int32_t kTvEvRedrawOwnBoard = 80000052;
 constexpr int32_t kTvEvStopTurnTimer = 80000053;
 constexpr int32_t kTvEvClockTick = 80000108;
+constexpr int32_t kTvEvMoveResultPanel = 80000109;
 constexpr int32_t kTvEvResetAfterGame = 80000110;
+constexpr int32_t kTvEvShowResultCharacter = 80000112;
+constexpr int32_t kTvEvHideResultCharacter = 80000113;
+constexpr int32_t kTvEvToggleResultPanel = 80000131;
 constexpr int32_t kTvEvTablePress = 80000111;
 constexpr int32_t kTvEvTableRightPress = 80000120;
 constexpr int32_t kTvEvAutoPass = 80000150;
@@ -160,7 +165,8 @@ public:
     virtual void OnTurnClockNotice(const uint8_t* body);
     virtual void ResetRound() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
-    virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}
+    // To the match or the table recorder; nothing without a recorder.
+    virtual void RecordNotification(int32_t id, const uint8_t* body, int length);
     // The game's own notifications (phrases, sign-in, exchange tickets).
     virtual void OnChatPhrase(const uint8_t* /*chat*/) {}
     virtual void OnQuickPhrase(const uint8_t* /*record*/) {}
@@ -243,6 +249,25 @@ public:
     int selectedCount = 0;  // cards in the selection the throw button was last judged on
 
     // [h33base] the base's own additions
+    // The result panel is the game's result box: the game's view creates it and its button
+    // and stores them here; the base moves, toggles and decorates it.
+    CLmObject* resultPanel = nullptr;
+    CLmButton* resultPanelButton = nullptr;
+    CLmCanvas* characterPicture = nullptr;
+    // Hidden when shown; else shown with its button enabled only between games.
+    virtual void ToggleResultPanel();
+    // The character's large picture above the result panel (nothing before a panel exists).
+    virtual void ShowResultCharacter(int characterId);
+    virtual void HideResultCharacter();
+    // The rank list's scores on the boards (own board only unless the leading flag is set).
+    virtual void ShowMatchScores();
+    virtual void RecordToTableReplay(int32_t id, const uint8_t* body, int length);
+    virtual void RecordToMatchReplay(int32_t id, const uint8_t* body, int length);
+    virtual void OnReplaySaved() {}
+    virtual void OnPlayerBoardHookA(const void* /*player*/) {}
+    virtual void OnPlayerBoardHookB(const void* /*player*/) {}
+    // Whether the press of --press-start was made.
+    bool IsStartPressed() const { return startPressed_; }
 
     // [h34hints] hints, turn start and automatic play
     virtual void ShowHint() {}
@@ -272,7 +297,10 @@ protected:
     // Sprites of the chair in state 1; the count.
     int HandOf(int chair, CCardGroupView** out);
     void PickByButton(int command, int count);
+    // Each chair the game data marks as started shows its ready mark.
+    void ShowReadyMarks();
     int autoPlay_ = 0;
     std::map<int, int32_t> lookOnBoxes_;  // asker -> the box's object id
     uint64_t clockRepeat_ = 0;
+    bool startPressed_ = false;
 };
