@@ -196,6 +196,12 @@ void RobotClient::AskToQuit(const std::string& reason)
     m_quitReasons.push_back(reason);
 }
 
+void RobotClient::QueueRequest(int32_t id, std::vector<uint8_t> body)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queued.emplace_back(id, std::move(body));
+}
+
 std::vector<RobotClient::LogEntry> RobotClient::Log() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -332,10 +338,14 @@ void RobotClient::Run(int port)
 
     while (!m_stop.load() && (m_keepSeat || static_cast<int>(m_results.size()) < m_games)) {
         std::vector<std::string> reasons;
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> queued;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             reasons.swap(m_quitReasons);
+            queued.swap(m_queued);
         }
+        for (const auto& q : queued)
+            ask(q.first, q.second.data(), static_cast<int>(q.second.size()), false);
         for (const std::string& reason : reasons) {
             uint8_t quit[84] = {};
             std::memcpy(quit, head, 16);

@@ -96,6 +96,8 @@ public:
     void SetQuitAnswer(int agree) { m_quitAnswer = agree; }
     // Asks the table to let the robot quit, with the reason (at most 63 bytes are sent).
     void AskToQuit(const std::string& reason);
+    // Sends a request of its own (no reply wanted) from the robot's thread, as soon as it can.
+    void QueueRequest(int32_t id, std::vector<uint8_t> body);
     std::vector<LogEntry> Log() const;
     // Waits until the log holds an entry of id, sent or received as asked; false on time-out.
     bool WaitForLog(bool sent, int32_t id, int timeoutMs) const;
@@ -138,6 +140,7 @@ private:
     mutable std::mutex m_mutex;  // guards the log and the reasons not yet sent
     std::vector<LogEntry> m_log;
     std::vector<std::string> m_quitReasons;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_queued;
 };
 
 }  // namespace lmtest
