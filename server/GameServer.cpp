@@ -126,7 +126,9 @@ void CGameServer::Run()
             entries.push_back({c.socket, wanted, 0});
             ids.push_back(c.id);
         }
-        const uint32_t wait = std::min(kLoopWaitMs, NextTimerWait(host::GetTickCount()));
+        // The tables' times are on the steady clock, which a time scale makes faster than the wait.
+        const auto wait = static_cast<uint32_t>(
+            std::min<uint64_t>(kLoopWaitMs, host::RealWaitFor(NextTimerWait(host::GetTickCount()))));
         if (host::PollSockets(entries.data(), entries.size(), wait) > 0) {
             if (entries[0].ready)
                 AcceptAll();

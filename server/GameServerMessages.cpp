@@ -148,9 +148,10 @@ CGameServer::Answer CGameServer::GameMessage(Client& client, const std::vector<u
             return Refuse(client, kSendGameMessageRequest, kCodeBadArgument, "no chair in the game message");
         const int32_t chair = Word(body, kGameMessageHead + static_cast<size_t>(chairAt));
         if (!seated || chair != client.chair) {
-            KvxLog("game message %d from %s names chair %d, not its own: dropped", message, client.name.c_str(),
-                   chair);
-            return Refuse(client, kSendGameMessageRequest, kCodeBadArgument, "a game message for another chair");
+            KvxLog("game message %d from %s names chair %d, not its own: dropped", message,
+                   client.name.c_str(), chair);
+            return Refuse(client, kSendGameMessageRequest, kCodeBadArgument,
+                          "a game message for another chair");
         }
     }
     if (message == kMsgStillHere) {

@@ -130,18 +130,19 @@ TEST(ServerLookOnNetTsan, AllowShowsTheHandAtEachDealUntilForbidden)
     ASSERT_EQ(entered, kCodeOnlooking);
 
     // Only the seated player answers for its hand; an onlooker speaks for no chair.
-    EXPECT_EQ(SendServerRequest(*watcher, kSetLookOnPermission, Words({kWatcher, 1, 1, 0, kSeated, 1}, 40).data(),
-                                40, true)
+    EXPECT_EQ(SendServerRequest(*watcher, kSetLookOnPermission,
+                                Words({kWatcher, 1, 1, 0, kSeated, 1}, 40).data(), 40, true)
                   .code,
               kCodeNoObject);
-    EXPECT_EQ(SendServerRequest(*watcher, kSendGameMessageRequest, Words({1, kWatcher, kMsgAutoPlayOn, 0, 4, 0}, 24).data(),
-                                24, true)
+    EXPECT_EQ(SendServerRequest(*watcher, kSendGameMessageRequest,
+                                Words({1, kWatcher, kMsgAutoPlayOn, 0, 4, 0}, 24).data(), 24, true)
                   .code,
               kCodeBadArgument);
 
     // The ask reaches the watched seat with the asker first.
-    ASSERT_EQ(SendServerRequest(*watcher, kAskToViewCards, Words({kWatcher, 1, 1, 0}, 32).data(), 32, true).code,
-              kCodeDone);
+    ASSERT_EQ(
+        SendServerRequest(*watcher, kAskToViewCards, Words({kWatcher, 1, 1, 0}, 32).data(), 32, true).code,
+        kCodeDone);
     ASSERT_TRUE(seated.WaitForLog(false, kOnViewCardsAsked, 10000));
     for (const auto& e : seated.Log())
         if (!e.sent && e.id == kOnViewCardsAsked) {
@@ -205,7 +206,8 @@ TEST(ServerLookOnNetTsan, AllowShowsTheHandAtEachDealUntilForbidden)
     seated.QueueRequest(kSetLookOnPermission, Words({kSeated, 1, 1, 0, kWatcher, 0}, 40));
     bool forbidden = false;
     for (const auto& n : CollectUntil(
-             [](const std::vector<ServerNotice>& all) { return CountOf(all, kOnLookOnPermission) > 0; }, 20000))
+             [](const std::vector<ServerNotice>& all) { return CountOf(all, kOnLookOnPermission) > 0; },
+             20000))
         if (n.id == kOnLookOnPermission) {
             EXPECT_EQ(WordAt(n.body, 20), 0);
             forbidden = true;
@@ -226,9 +228,9 @@ struct TableRequest {
     const char* name;
     int32_t id;
     std::vector<uint8_t> body;
-    int32_t code;             // the reply's code; 0: sent without a reply wanted
-    int32_t relayedAs;        // the game message chair 1 gets, 0 none
-    int32_t relayedData;      // its first data word
+    int32_t code;         // the reply's code; 0: sent without a reply wanted
+    int32_t relayedAs;    // the game message chair 1 gets, 0 none
+    int32_t relayedData;  // its first data word
 };
 
 TEST(ServerTableMessagesNet, ChairMessagesComeOnlyFromTheirChair)
@@ -238,7 +240,8 @@ TEST(ServerTableMessagesNet, ChairMessagesComeOnlyFromTheirChair)
     auto other = lmtest::MakeTestClientSocket();
     ASSERT_TRUE(lmtest::ConnectTestClient(*own, server.Port()));
     ASSERT_TRUE(lmtest::ConnectTestClient(*other, server.Port()));
-    ASSERT_EQ(SendServerRequest(*own, kEnterGame, EnterBody(71, 2, 0, false).data(), 108, true).code, kCodeEntered);
+    ASSERT_EQ(SendServerRequest(*own, kEnterGame, EnterBody(71, 2, 0, false).data(), 108, true).code,
+              kCodeEntered);
     ASSERT_EQ(SendServerRequest(*other, kEnterGame, EnterBody(72, 2, 1, false).data(), 108, true).code,
               kCodeEntered);
 
@@ -252,23 +255,31 @@ TEST(ServerTableMessagesNet, ChairMessagesComeOnlyFromTheirChair)
         return body;
     };
     const TableRequest rows[] = {
-        {"auto play on, own chair", kSendGameMessageRequest, message(kMsgAutoPlayOn, {0}), kCodeDone, kMsgAutoPlayOn, 0},
-        {"auto play on, chair 2", kSendGameMessageRequest, message(kMsgAutoPlayOn, {2}), kCodeBadArgument, 0, 0},
-        {"auto play off, chair 1", kSendGameMessageRequest, message(kMsgAutoPlayOff, {1}), kCodeBadArgument, 0, 0},
-        {"auto play off, own chair", kSendGameMessageRequest, message(kMsgAutoPlayOff, {0}), 0, kMsgAutoPlayOff, 0},
+        {"auto play on, own chair", kSendGameMessageRequest, message(kMsgAutoPlayOn, {0}), kCodeDone,
+         kMsgAutoPlayOn, 0},
+        {"auto play on, chair 2", kSendGameMessageRequest, message(kMsgAutoPlayOn, {2}), kCodeBadArgument, 0,
+         0},
+        {"auto play off, chair 1", kSendGameMessageRequest, message(kMsgAutoPlayOff, {1}), kCodeBadArgument,
+         0, 0},
+        {"auto play off, own chair", kSendGameMessageRequest, message(kMsgAutoPlayOff, {0}), 0,
+         kMsgAutoPlayOff, 0},
         {"back, chair 3", kSendGameMessageRequest, message(kMsgSeatBack, {3}), 0, 0, 0},
-        {"back without its chair", kSendGameMessageRequest, message(kMsgSeatBack, {}), kCodeBadArgument, 0, 0},
+        {"back without its chair", kSendGameMessageRequest, message(kMsgSeatBack, {}), kCodeBadArgument, 0,
+         0},
         {"cards, chair at +4 is 1", kSendGameMessageRequest, message(kMsgShowSeatCards, {0, 1, 1, 5}),
          kCodeBadArgument, 0, 0},
         {"cards, own chair", kSendGameMessageRequest, message(kMsgShowSeatCards, {71, 0, 1, 5}), kCodeDone,
          kMsgShowSeatCards, 71},
-        {"cards, chair cut off", kSendGameMessageRequest, message(kMsgShowSeatCards, {0}), kCodeBadArgument, 0, 0},
-        {"still here becomes back", kSendGameMessageRequest, message(kMsgStillHere, {}), kCodeDone, kMsgSeatBack, 0},
+        {"cards, chair cut off", kSendGameMessageRequest, message(kMsgShowSeatCards, {0}), kCodeBadArgument,
+         0, 0},
+        {"still here becomes back", kSendGameMessageRequest, message(kMsgStillHere, {}), kCodeDone,
+         kMsgSeatBack, 0},
         {"a message without a chair", kSendGameMessageRequest, message(19840327, {}), 0, 19840327, INT32_MIN},
         {"the countdown ran out", kCountdownOver, Words({1, 2, 71, 0}, 16), 0, 0, 0},
         {"a seated player asks to see cards", kAskToViewCards, Words({71, 1, 2, 0}, 32), kCodeNoObject, 0, 0},
         {"a permission of 2", kSetLookOnPermission, Words({71, 1, 2, 0, 99, 2}, 40), kCodeBadArgument, 0, 0},
-        {"a permission for nobody there", kSetLookOnPermission, Words({71, 1, 2, 0, 99, 1}, 40), kCodeDone, 0, 0},
+        {"a permission for nobody there", kSetLookOnPermission, Words({71, 1, 2, 0, 99, 1}, 40), kCodeDone, 0,
+         0},
     };
     std::vector<std::pair<int32_t, int32_t>> expected;
     for (const TableRequest& row : rows) {
@@ -308,7 +319,8 @@ TEST(ServerTableMessagesNet, ChairMessagesComeOnlyFromTheirChair)
     }
     EXPECT_EQ(seen, expected);
     const std::string log = ServerLog();
-    EXPECT_NE(log.find("game message 19840329 from #1 names chair 2, not its own: dropped"), std::string::npos)
+    EXPECT_NE(log.find("game message 19840329 from #1 names chair 2, not its own: dropped"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("the start countdown of table 2 chair 0 ran out"), std::string::npos);
     EXPECT_EQ(log.find("request 19840341 from #1: unknown id"), std::string::npos);

@@ -44,7 +44,7 @@ std::string ServerLog()
 struct TurnWatch {
     int turn = -1;
     bool playing = false;
-    int plays = 0;        // throws and passes of the game so far
+    int plays = 0;  // throws and passes of the game so far
     int playsOfSeat0 = 0;
 
     void Take(const lmtest::ServerNotice& n)
@@ -162,8 +162,8 @@ TEST(ServerGameLogNet, EachGameLogsItsSeatsAndItsResult)
     EXPECT_EQ(seats, 4) << log;
     const GameResult& r = lone.Results()[0];
     char result[160];
-    std::snprintf(result, sizeof result, "table 1 game 1 result: round over %d, points %d %d %d %d", r.roundOver,
-                  r.carried[0], r.carried[1], r.carried[2], r.carried[3]);
+    std::snprintf(result, sizeof result, "table 1 game 1 result: round over %d, points %d %d %d %d",
+                  r.roundOver, r.carried[0], r.carried[1], r.carried[2], r.carried[3]);
     EXPECT_NE(log.find(result), std::string::npos) << result << "\n" << log;
 }
 
