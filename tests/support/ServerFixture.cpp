@@ -52,7 +52,12 @@ ServerReply Request(CKvxSocket& socket, int32_t id, const void* body, int length
 std::unique_ptr<CKvxSocket> MakeTestClientSocket()
 {
     static const std::vector<uint8_t> keys = TestKeyTable();
-    return std::make_unique<CKvxSocket>(keys.data() + 2 * kKeyBlockSize, 128, 0x100, 0, 1, 4000);
+    return MakeClientSocket(keys);
+}
+
+std::unique_ptr<CKvxSocket> MakeClientSocket(const std::vector<uint8_t>& keyTable)
+{
+    return std::make_unique<CKvxSocket>(keyTable.data() + 2 * kKeyBlockSize, 128, 0x100, 0, 1, 4000);
 }
 
 bool ConnectTestClient(CKvxSocket& socket, int port)
@@ -254,7 +259,9 @@ void RobotClient::Run(int port)
 {
     using namespace serverids;
     host::EnsureMessageQueue();
-    std::unique_ptr<CKvxSocket> owned = MakeTestClientSocket();
+    std::unique_ptr<CKvxSocket> owned = m_keyTable.size() == static_cast<size_t>(kKeyTableSize)
+                                            ? MakeClientSocket(m_keyTable)
+                                            : MakeTestClientSocket();
     CKvxSocket& socket = *owned;
     auto ask = [&](int32_t id, const void* body, int length, bool wanted) {
         AddToLog(true, id, body, static_cast<size_t>(length));
