@@ -371,6 +371,17 @@ void CGameServer::TryStart(Table& table)
         logic.BuildStartInfo(&info, sizeof info, chair, 0);
         Notify(table.seats[chair].clientId, kOnRoundStart, &info, sizeof info);
     }
+    // Onlookers see the game start as well, the watched hand hidden: a permission shows it next.
+    const std::vector<int> onlookers = table.onlookers;
+    for (int id : onlookers) {
+        const Client* o = FindClient(id);
+        if (!o)
+            continue;
+        StartInfo info;
+        logic.BuildStartInfo(&info, sizeof info, o->chair, 0);
+        FillMinusOne(info.handIds, kRecordHandCards);
+        Notify(id, kOnRoundStart, &info, sizeof info);
+    }
     ++table.games;
     SendSeatCardsToOnlookers(table);
     KvxLog("table %d game %d: starts, seat %d first", table.number, table.games, logic.GetCurrentSeat());

@@ -169,7 +169,17 @@ TEST(ServerLookOnNetTsan, AllowShowsTheHandAtEachDealUntilForbidden)
     bool granted = false;
     size_t shown = 0;
     bool wholeHand = false;
+    bool startSeen = false;  // a game started since the permission
     for (const auto& n : allowed) {
+        if (n.id == kOnRoundStart) {
+            // The onlooker sees the start, never the hand in it.
+            ASSERT_EQ(n.body.size(), sizeof(StartInfo));
+            StartInfo info;
+            std::memcpy(&info, n.body.data(), sizeof info);
+            for (int32_t id : info.handIds)
+                EXPECT_EQ(id, -1);
+            startSeen = startSeen || granted;
+        }
         if (n.id == kOnLookOnPermission) {
             ASSERT_EQ(n.body.size(), 24u);
             EXPECT_EQ(WordAt(n.body, 0), kSeated);
@@ -195,7 +205,7 @@ TEST(ServerLookOnNetTsan, AllowShowsTheHandAtEachDealUntilForbidden)
         bool inAHand = false;
         for (const auto& hand : hands) {
             inAHand = inAHand || std::includes(hand.begin(), hand.end(), ids.begin(), ids.end());
-            wholeHand = wholeHand || ids == hand;
+            wholeHand = wholeHand || (startSeen && ids == hand);
         }
         EXPECT_TRUE(inAHand);
     }

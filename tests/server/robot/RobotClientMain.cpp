@@ -33,7 +33,8 @@ int main(int argc, char** argv)
     const std::string keyPath = host::JoinPath(folder && *folder ? folder : ".", "GameKeyTable.bin");
     std::string keys;
     if (!host::ReadWholeFile(keyPath, &keys) || keys.size() != static_cast<size_t>(kKeyTableSize)) {
-        std::fprintf(stderr, "robot_client: no key table of %d bytes in %s\n", kKeyTableSize, keyPath.c_str());
+        std::fprintf(stderr, "robot_client: no key table of %d bytes in %s\n", kKeyTableSize,
+                     keyPath.c_str());
         return 2;
     }
     // Games enough for any round; the round's end stops it first.
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
     }
     const bool roundOver = !robot.Results().empty() && robot.Results().back().roundOver == 1;
     std::printf("robot_client: %zu games, %s\n", robot.Results().size(),
-                !robot.Error().empty() ? robot.Error().c_str() : roundOver ? "the round is over" : "no round's end");
+                !robot.Error().empty() ? robot.Error().c_str()
+                : roundOver            ? "the round is over"
+                                       : "no round's end");
     return robot.Error().empty() && roundOver ? 0 : 1;
 }
