@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 #include "host/Clock.h"
 #include "host/PumpingWait.h"
@@ -161,6 +162,36 @@ TEST(ClockScale, ParsesTheSettingAndNamesWhatItRefuses)
     EXPECT_EQ(TimeScale(), 1);
     EXPECT_FALSE(why.empty());
     unsetenv("LM_TIME_SCALE");
+}
+
+// Another thread reads the clock while the scale goes up step by step: every reading is whole
+// and none goes back.
+TEST(ClockScaleTsan, ReadersOnOtherThreadsNeverSeeTheClockGoBack)
+{
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0};
+    std::thread reader([&] {
+        std::uint64_t last = GetTickCount64();
+        std::int64_t lastCounter = 0;
+        QueryPerformanceCounter(&lastCounter);
+        while (!done.load()) {
+            const std::uint64_t now = GetTickCount64();
+            std::int64_t counter = 0;
+            QueryPerformanceCounter(&counter);
+            if (now < last || counter < lastCounter)
+                backwards.fetch_add(1);
+            last = now;
+            lastCounter = counter;
+        }
+    });
+    for (int scale = 2; scale <= kMaxTimeScale; ++scale) {
+        ASSERT_TRUE(SetTimeScale(scale));
+        Sleep(2);
+    }
+    done.store(true);
+    reader.join();
+    SetTimeScale(1);
+    EXPECT_EQ(backwards.load(), 0);
 }
 
 // On the real clock at 10 times: a timer of 1000 ms of the clock comes in about 100 ms of real
