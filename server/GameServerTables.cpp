@@ -280,6 +280,7 @@ void CGameServer::ResetTable(Table& table)
             c->table = -1;
             c->chair = -1;
             c->onlooker = false;
+            c->lookOnGrantedBy = 0;
         }
     for (const Seat& seat : table.seats)
         if (Client* c = FindClient(seat.clientId)) {
@@ -617,6 +618,7 @@ void CGameServer::Leave(Client& client, bool announced)
         client.table = -1;
         client.chair = -1;
         client.onlooker = false;
+        client.lookOnGrantedBy = 0;
         return;
     }
     client.table = -1;

@@ -41,6 +41,8 @@ int main(int argc, char** argv)
     if (!scaleWhy.empty())
         std::fprintf(stderr, "pxjt: %s\n", scaleWhy.c_str());
     host::SetTimeScale(timeScale);
+    if (timeScale > 1)
+        std::fprintf(stderr, "pxjt: the clock runs %d times as fast as real time\n", timeScale);
     host::DisplayKind kind = host::DefaultDisplayKind();
     if (!host::InitDisplay(kind) && kind == host::DisplayKind::kSdl)
         host::InitDisplay(host::DisplayKind::kHeadless);
