@@ -6,7 +6,7 @@
 #include "engine/core/LmFrameInfo.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SubSystem.h"
-#include "game/base/TableView.h"
+#include "game/TableView.h"
 #include "host/Window.h"
 #include "util/KvxLog.h"
 

@@ -14,8 +14,8 @@
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/SubSystem.h"
 #include "game/base/CardGameIds.h"
+#include "game/base/CardTableView.h"
 #include "game/base/TableStateStore.h"
-#include "game/base/TableView.h"
 #include "host/WindowPlacement.h"
 #include "util/KvxLog.h"
 
@@ -70,10 +70,10 @@ bool Dropped(int32_t id, int length, int minimum)
 
 CGameNotifyHandler::~CGameNotifyHandler() = default;
 
-CTableView* CGameNotifyHandler::GetGameTableView()
+CCardTableView* CGameNotifyHandler::GetGameTableView()
 {
     CGameFrameApp* app = GetFrameApp();
-    return app ? dynamic_cast<CTableView*>(app->GetMainGame()) : nullptr;
+    return app ? dynamic_cast<CCardTableView*>(app->GetMainGame()) : nullptr;
 }
 
 CTableStateStore* CGameNotifyHandler::GetStore()
@@ -153,16 +153,16 @@ int CGameNotifyHandler::DispatchNotification(int32_t id, const uint8_t* body, in
             KvxLog("notification %d: seat %d, phrase %d out of range; dropped", id, seat, phrase);
             break;
         }
-        if (CTableView* view = GetGameTableView())
+        if (CCardTableView* view = GetGameTableView())
             view->OnQuickPhrase(body);
         break;
     }
     case kNoteSignInClaimed:
-        if (CTableView* view = GetGameTableView())
+        if (CCardTableView* view = GetGameTableView())
             view->OnSignInClaimed(body);
         break;
     case kNoteSignInState:
-        if (CTableView* view = GetGameTableView())
+        if (CCardTableView* view = GetGameTableView())
             view->ShowSignInState(body);
         break;
     default:
@@ -217,7 +217,7 @@ void CGameNotifyHandler::OnTableSnapshot(const uint8_t* body)
 
 void CGameNotifyHandler::OnExchangeTickets(const uint8_t* body)
 {
-    if (CTableView* view = GetGameTableView())
+    if (CCardTableView* view = GetGameTableView())
         view->SetExchangeActivity(body);
 }
 
@@ -230,7 +230,7 @@ void CGameNotifyHandler::OnExchangeAward(const uint8_t* body)
     std::snprintf(line, sizeof(line), " <z=qz系统通知> 恭喜您获得<c=255> %d <>张兑换券 \r\n",
                   BodyWord(body, 16));
     app->AddChatText(line);
-    if (CTableView* view = GetGameTableView())
+    if (CCardTableView* view = GetGameTableView())
         view->ShowTicketAward(body);
 }
 
@@ -254,7 +254,7 @@ void CGameNotifyHandler::OnGameEndedByLeave(const uint8_t* body)
 
 void CGameNotifyHandler::OnTableChat(const uint8_t* body)
 {
-    if (CTableView* view = GetGameTableView())
+    if (CCardTableView* view = GetGameTableView())
         view->OnChatPhrase(body);
     CGameFrameApp* app = GetFrameApp();
     if (CLmObject* side = app ? app->GetSubSystem() : nullptr) {

@@ -8,7 +8,7 @@
 
 #include "game/base/CardGameMsgHandler.h"
 
-class CTableView;
+class CCardTableView;
 class CTableStateStore;
 
 class CGameNotifyHandler : public CCardGameMsgHandler {
@@ -34,7 +34,7 @@ public:
     virtual void OnTableSnapshot(const uint8_t* body);
 
 protected:
-    CTableView* GetGameTableView();
+    CCardTableView* GetGameTableView();
     CTableStateStore* GetStore();
 
 private:

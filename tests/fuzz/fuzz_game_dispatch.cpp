@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "game/base/CardGameIds.h"
+#include "game/base/CardTableView.h"
 #include "game/base/GameApp.h"
-#include "game/base/TableView.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void CheckIds(const uint8_t* ids, int32_t count)
     }
 }
 
-class FuzzView : public CTableView {
+class FuzzView : public CCardTableView {
 public:
     void OnPlayerStarted(int chair) override { CheckSeat(chair); }
     void OnRoundStart(const uint8_t* b) override { Touch(b, 544); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 
@@ -30,8 +31,10 @@ private:
     bool hadDisplay_ = false;
 };
 
-// Pumps the display (host::PumpDisplay, 5 ms at a time) for up to ms milliseconds of the tick
-// clock, until done (when given) answers true; whether it did.
-bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done = nullptr);
+// Pumps the display (the engine windows' timers and input) for up to ms milliseconds; true as
+// soon as done answers true, false when the time ran out (or no done was given).
+bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done = {});
+// Runs xdotool (the path FindTool gave) with the arguments; its exit code.
+int RunXdotool(const std::string& xdotool, std::vector<std::string> args);
 
 }  // namespace lmtest

@@ -8,8 +8,8 @@
 
 #include "engine/core/LmEvent.h"
 #include "frame/panels/SubSystem.h"
+#include "game/base/CardTableView.h"
 #include "game/base/GameApp.h"
-#include "game/base/TableView.h"
 #include "host/Paths.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "util/KvxLog.h"
@@ -24,7 +24,7 @@ struct ViewCall {
     std::vector<uint8_t> bytes;
 };
 
-class RecordingTableView : public CTableView {
+class RecordingTableView : public CCardTableView {
 public:
     void OnPlayerStarted(int chair) override { Add("OnPlayerStarted", chair); }
     void OnRoundStart(const uint8_t* b) override { Add("OnRoundStart", b, 544); }
