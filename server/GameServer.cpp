@@ -783,7 +783,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         a.silver += amount;
         a.movedToday += amount;
         a.movedMonth += amount;
-        NotifySeatSilver(client, a.silver);
+        NotifySeatSilver(client, a.silver, kSilverTaken, amount);
         return {kCodeDone, {}, false};
     }
     // To the safe box.
@@ -797,20 +797,22 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;
     a.safeBox += amount;
-    NotifySeatSilver(client, a.silver);
+    NotifySeatSilver(client, a.silver, kSilverDeposited, amount);
     return {kCodeDone, {}, false};
 }
 
-void CGameServer::NotifySeatSilver(Client& client, int32_t silver)
+void CGameServer::NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount)
 {
-    // The table sees the seat's new silver: {+0 user, +4 chair, +8 flag, +16 value}.
+    // The table sees the seat's new silver: {+0 user, +4 chair, +8 kind (never 0: the seat's
+    // silver is set), +12 amount moved, +16 value}. The side bar's notice reads kind and amount.
     Table* table = TableOf(client);
     if (!table || client.chair < 0)
         return;
     uint8_t body[24] = {};
     KvxWriteInt32(body, client.userId);
     KvxWriteInt32(body + 4, client.chair);
-    KvxWriteInt32(body + 8, 1);
+    KvxWriteInt32(body + 8, kind);
+    KvxWriteInt32(body + 12, amount);
     KvxWriteInt32(body + 16, silver);
     NotifyTable(*table, kOnSeatSilver, body, sizeof body, 0);
 }

@@ -178,7 +178,8 @@ private:
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     // Whether the 24-byte text field holds the digest of the configured password and number.
     bool DigestMatches(int32_t digest, int32_t number) const;
-    void NotifySeatSilver(Client& client, int32_t silver);
+    // kind: the safe-box notice's, kSilverTaken or kSilverDeposited.
+    void NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);

@@ -68,6 +68,9 @@ constexpr int32_t kOnGameResult = 211080;
 constexpr int32_t kOnTableSnapshot = 211160;
 constexpr int32_t kOnTableChat = 211200;
 constexpr int32_t kOnSeatSilver = 211600;
+// 211600's kinds, as the side bar's safe-box notice words them.
+constexpr int32_t kSilverTaken = 1;
+constexpr int32_t kSilverDeposited = 2;
 constexpr int32_t kOnPlayerOffline = 211240;
 constexpr int32_t kOnMatchChairs = 211150;
 constexpr int32_t kOnMatchRankList = 211170;
