@@ -234,6 +234,15 @@ public:
     // [h34course] course of a game
 
     // [h34result] result, countdown, restore and reset
+    // Result box buttons (80000132): back to the start button.
+    virtual void OnStartCommand() {}
+    // A player left a chair (the record's chair at +144).
+    virtual void ClearPlayerBoard(const GamePlayerRecord* /*player*/) {}
+    virtual void ShowActionButtons(int /*on*/) {}
+    virtual void ShowGameInfoBox() {}
+    virtual void ShowMatchInfoBox() {}
+    // Stops a running deal: a snapshot or the end of the table wins over it.
+    virtual void StopDeal() {}
 
 protected:
     // The catcher's record (p2, the input state): the press hit no other object and lies on

@@ -1,0 +1,276 @@
+// The end of a game on the table: the result with its chat summary, the settlement box and the
+// start countdown while the round goes on, the result box and the win line when it is over,
+// and the start commands around them.
+//
+// Index: constants | chat helpers | game result | start countdown | start commands
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/LmFrameInfo.h"
+#include "engine/objects/LmButton.h"
+#include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmEventQueue.h"
+#include "engine/objects/LmNumber.h"
+#include "engine/objects/LmRichText.h"
+#include "frame/core/GameConnection.h"
+#include "frame/core/GameFrameApp.h"
+#include "frame/panels/GameFrameScene.h"
+#include "game/GlowSprite.h"
+#include "game/PlayerBoard.h"
+#include "game/TableView.h"
+#include "game/base/GameApp.h"
+#include "game/base/TableStateStore.h"
+#include "host/Gbk.h"
+#include "rules/GameTableRecords.h"
+#include "util/KvxFlash.h"
+#include "util/KvxLog.h"
+
+namespace {
+
+constexpr int kSeats = 4;
+// The bracketed name and its padding fill this many bytes of the summary line.
+constexpr size_t kSummaryNameBytes = 21;
+constexpr int kOwnLineColour = 0xFF;
+constexpr int kOtherLineColour = 0x232323;
+constexpr int kWinLineColour = 255;
+constexpr int kCountdownWidth = 340;
+constexpr int kCountdownHeight = 30;
+constexpr uint32_t kColourKey = 0xFF00FF;
+constexpr uint32_t kCountdownStepMs = 1000;
+
+// ---- chat helpers ------------------------------------------------------------------------------
+
+void Chat(const std::string& line)
+{
+    if (CGameFrameApp* app = GetFrameApp())
+        app->AddChatText(line.c_str());
+}
+
+// The seat's nickname ending on a whole character.
+std::string Nickname(int chair)
+{
+    CGameFrameApp* app = GetFrameApp();
+    std::string name = app ? app->GetSeatNickname(chair) : std::string();
+    name.resize(host::GbkCutLength(name, name.size()));
+    return name;
+}
+
+// " <c=colour>[name]" padded to 21 bytes of text, then "<c=colour>points分".
+std::string SummaryLine(int chair, int colour, int points)
+{
+    const std::string name = Nickname(chair);
+    const size_t shown = name.size() + 2;
+    const std::string padding(shown < kSummaryNameBytes ? kSummaryNameBytes - shown : 0, ' ');
+    char line[256];
+    std::snprintf(line, sizeof line, " <c=%d>[%s]%s<c=%d>%d分\r\n", colour, LmEscapeMarkup(name).c_str(),
+                  padding.c_str(), colour, points);
+    return line;
+}
+
+void GlowOff(CGlowSprite* glow)
+{
+    glow->SetGlowEnabled(0);
+    glow->StopGlow();
+}
+
+CTableStateStore* Store()
+{
+    return dynamic_cast<CTableStateStore*>(GetGameData());
+}
+
+int IsSingleGameRoom()
+{
+    auto* app = dynamic_cast<CGameApp*>(GetFrameApp());
+    return app ? app->IsSingleGameRoom() : 0;
+}
+
+}  // namespace
+
+// ---- game result ----------------------------------------------------------------------------------
+
+void CTableView::ShowGameResult(const uint8_t* body)
+{
+    if (body == nullptr)
+        return;
+    GameResult result;
+    std::memcpy(&result, body, sizeof result);
+    CGameFrameApp* app = GetFrameApp();
+    const int onlooker = IsOnlooker();
+    const int own = GetOwnChair();
+    const int chairs = GetChairs() < kSeats ? GetChairs() : kSeats;
+    KvxLog("game result shown: game %d, round over %d, points %d %d %d %d", result.base.gamesPlayed,
+           result.roundOver, result.captured[0], result.captured[1], result.captured[2], result.captured[3]);
+
+    // needs the arrangement mode saved process-wide (h33throw)
+    if (!onlooker)
+        FlashMainWindow();
+    if (watchdogAction != 0)
+        StopAction(watchdogAction);
+    watchdogAction = 0;
+    StopTurnTimer();
+    HideActionButtons();
+    ShowActionButtons(0);
+    // needs the side bar's "ScoreBar" refresh (h33table)
+
+    for (int chair = 0; chair < chairs; ++chair) {
+        const int view = GetViewIndex(chair);
+        auto* board = view >= 0 && view < kMaxBoards ? dynamic_cast<CPlayerBoard*>(boards[view]) : nullptr;
+        if (board && result.seatWord5[chair] > 0)
+            board->ShowBombCount(result.seatWord5[chair]);
+    }
+
+    TableSnapshot* snapshot = Store() ? Store()->GetSnapshot() : nullptr;
+    if (result.word1124 == 0) {
+        Chat("\r\n");
+        char head[64];
+        std::snprintf(head, sizeof head, " <c=%d><size=14>===玩家抓分===\r\n", 0);
+        Chat(head);
+        if (tablePoints) {
+            tablePoints->SetValue(0);
+            tablePoints->Hide();
+        }
+        const int single = IsSingleGameRoom();
+        for (int chair = 0; chair < chairs; ++chair) {
+            if (onlooker || chair != own) {
+                SetSeatCards(chair, result.cardsLeft[chair], kRecordHandCards);
+                LayoutSeatCards(chair);
+            }
+            const int view = GetViewIndex(chair);
+            if (view >= 0 && view < kMaxBoards && boards[view])
+                boards[view]->HideAutoPlayMark();
+            if (snapshot)
+                snapshot->seats[chair].carried = result.carried[chair];
+            const int colour = chair == own ? kOwnLineColour : kOtherLineColour;
+            Chat(SummaryLine(chair, colour, single ? result.base.scoreChange[chair] : result.captured[chair]));
+        }
+        Chat("\r\n");
+    }
+    PlaySound("Snd_GameWin", 0, nullptr);
+
+    if (result.roundOver == 0) {
+        gameUnderWay = 0;
+        countdownSeconds = snapshot ? snapshot->head.offtime : 0;
+        LmEvent step{};
+        DelayEvent(kCountdownDelayMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
+        ShowSettlementBox();
+        return;
+    }
+
+    int first = -1, last = -1, offline = 0;
+    for (int chair = 0; chair < chairs; ++chair) {
+        if (result.base.scoreChange[chair] > 0) {
+            if (first < 0)
+                first = chair;
+            last = chair;
+        }
+        offline |= result.timedOut[chair];
+    }
+    if (!IsSingleGameRoom() && first >= 0 && last != first && offline == 0) {
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      " <z=qz系统通知> 玩家<c=%d>%s<>和玩家<c=%d>%s<>抓分超过750分获胜，本轮结束！\r\n",
+                      kWinLineColour, LmEscapeMarkup(Nickname(first)).c_str(), kWinLineColour,
+                      LmEscapeMarkup(Nickname(last)).c_str());
+        Chat(line);
+    }
+    ShowResultBox();
+    // needs the ranking page address (no setting holds one yet): "刷新排名" to "AdvertBar"
+    if (app && !onlooker && app->IsMatch()) {
+        if (CGameFrameScene* scene = GetFrameScene())
+            if (CLmEventQueue* queue = scene->GetMatchEventQueue())
+                queue->SetBusy();
+        LmEvent reset{};
+        const uint32_t delay = result.nextStepSeconds > 0 ? uint32_t(result.nextStepSeconds) * 1000u : 0u;
+        DelayEvent(delay, &MakeEvent(reset, GetId(), kTvEvResetAfterGame, 0, 0));
+    }
+}
+
+// ---- start countdown ---------------------------------------------------------------------------
+
+void CTableView::OnCountdownStep()
+{
+    if (gameUnderWay || countdownSeconds < 1) {
+        if (countdownPanel) {
+            countdownPanel->Hide();
+            countdownPanel->Update();
+        }
+        if (gameUnderWay)
+            return;
+        LmEvent over{};
+        SendEvent(&MakeEvent(over, GetId(), kEvCountdownOver, 0, 0));
+        return;
+    }
+    if (countdownPanel == nullptr) {
+        countdownPanel = CreateCanvas(kCountdownWidth, kCountdownHeight, kColourKey);
+        if (countdownPanel == nullptr)
+            return;
+        countdownPanel->SetTopLayer();
+        auto* number = new CLmNumber;
+        AddObject(number);
+        if (number->IsRegistered()) {
+            number->LoadDigits("digiti_Clock", 18);
+            number->Hide();
+            countdownNumber = number;
+        } else {
+            delete number;
+        }
+    }
+    countdownPanel->Clear();
+    LmFrameInfo frame{};
+    GetResFrame(&frame, "等待玩家准备", (60 - countdownSeconds % 60) % 4);
+    if (frame.image)
+        countdownPanel->DrawFrame(&frame, 0, 1, frame.width, frame.height, 0, 1.0);
+    if (countdownNumber) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", countdownSeconds);
+        countdownNumber->DrawString(countdownPanel, 300, 7, text, kLmDrawStringFromX);
+    }
+    countdownPanel->SetPos(GetLeft() + GetWidth() / 2, GetTop() + GetHeight() / 2 + 60);
+    countdownPanel->Show();
+    countdownPanel->Update();
+    LmEvent step{};
+    DelayEvent(kCountdownStepMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
+    --countdownSeconds;
+}
+
+void CTableView::OnCountdownOver()
+{
+    CGameFrameApp* app = GetFrameApp();
+    CGameConnection* connection = app ? app->GetConnection() : nullptr;
+    if (connection == nullptr)
+        return;
+    int32_t body[4] = {app->GetRoomId(), app->GetTableNo(), app->GetMyUserId(), GetOwnChair()};
+    static_assert(sizeof body == 16, "the countdown's request body");
+    std::string text;
+    int length = static_cast<int>(sizeof body), code = 0;
+    uint8_t* reply = nullptr;
+    connection->SendRequest(text, kReqCountdownOver, length, body, code, reply, 0);
+    delete[] reply;
+}
+
+// ---- start commands ------------------------------------------------------------------------------
+
+void CTableView::OnStartCommand()
+{
+    HideResultBox();
+    CGameFrameApp* app = GetFrameApp();
+    // needs the application's about-to-leave flag (none exists yet)
+    if (IsOnlooker())
+        return;
+    if (!(app && app->IsMatch()))
+        ShowStartButton();
+    if (slogan)
+        slogan->Show();
+    PlaceStartButton();
+}
+
+void CTableView::OnStartGame()
+{
+    CCardTableView::OnStartGame();
+    if (auto* glow = dynamic_cast<CGlowSprite*>(startButton))
+        GlowOff(glow);
+    if (slogan)
+        slogan->Hide();
+}
