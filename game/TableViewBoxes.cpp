@@ -26,7 +26,8 @@ namespace {
 
 constexpr double kBoxDepth = 60000;
 constexpr uint32_t kColourKey = 0xFF00FF;
-constexpr uint32_t kChildMask = LM_CHILD_MOVE | LM_CHILD_SHOW | LM_CHILD_HIDE | LM_CHILD_DEPTH | LM_CHILD_UPDATE;
+constexpr uint32_t kChildMask =
+    LM_CHILD_MOVE | LM_CHILD_SHOW | LM_CHILD_HIDE | LM_CHILD_DEPTH | LM_CHILD_UPDATE;
 constexpr int kPortraitSize = 32;
 constexpr int kRowStep = 39;
 constexpr int kRows = 4;
@@ -156,9 +157,12 @@ int TeamSum(const int32_t* values, int own, bool ownTeam)
     return sum;
 }
 
+// Centred on the table's area (the scene lays the area out by its rectangle).
 void Centre(CTableView& view, CLmObject* box)
 {
-    const double x = view.GetLeft() + view.GetWidth() / 2, y = view.GetTop() + view.GetHeight() / 2;
+    host::RECT area{};
+    view.GetRect(&area);
+    const double x = area.left + (area.right - area.left) / 2, y = area.top + (area.bottom - area.top) / 2;
     box->MoveBy(x - box->GetX(), y - box->GetY());
 }
 
@@ -224,7 +228,8 @@ void CTableView::ShowSettlementBox()
         // Without seconds the box waits for its button.
         if (seconds > 0) {
             LmEvent next{};
-            settlementNumber->CountTo(0, 1, kCountStepMs, &MakeEvent(next, GetId(), kEvSettlementContinue, 0, 0));
+            settlementNumber->CountTo(0, 1, kCountStepMs,
+                                      &MakeEvent(next, GetId(), kEvSettlementContinue, 0, 0));
         }
     }
 }
@@ -309,7 +314,8 @@ void CTableView::ShowResultBox()
         GetResFrame(&next, silver ? "下局基础银" : "下局基础分", 0);
         if (next.image)
             box->DrawFrame(&next, 31, 241, next.width, next.height, 0, 1.0);
-        DrawWithPen(*this, "DigitPen2", box, 130, 241, silver ? result->base.stakeValue : result->baseScore, false);
+        DrawWithPen(*this, "DigitPen2", box, 130, 241, silver ? result->base.stakeValue : result->baseScore,
+                    false);
     }
     Centre(*this, box);
     box->Show();

@@ -50,7 +50,8 @@ void CopyScoreHistory(const int32_t (*history)[kHistoryRounds], const int32_t* t
     if (app == nullptr)
         return;
     RoundScores scores{};
-    static_assert(sizeof scores.ring == sizeof(int32_t) * kTableMaxChairs * kHistoryRounds, "one ring per chair");
+    static_assert(sizeof scores.ring == sizeof(int32_t) * kTableMaxChairs * kHistoryRounds,
+                  "one ring per chair");
     static_assert(sizeof scores.totals == sizeof(int32_t) * kTableMaxChairs, "one total per chair");
     std::memcpy(scores.ring, history, sizeof scores.ring);
     std::memcpy(scores.totals, totals, sizeof scores.totals);
@@ -61,8 +62,8 @@ void CopyScoreHistory(const int32_t (*history)[kHistoryRounds], const int32_t* t
 
 bool ValidEntry(const CardEntry& entry)
 {
-    return entry.holder >= 0 && entry.holder < kSeats && entry.state >= kCardNotDealt && entry.state <= kCardPlayed &&
-           entry.id >= -1 && entry.id < kRecordCards;
+    return entry.holder >= 0 && entry.holder < kSeats && entry.state >= kCardNotDealt &&
+           entry.state <= kCardPlayed && entry.id >= -1 && entry.id < kRecordCards;
 }
 
 }  // namespace
@@ -159,7 +160,8 @@ void CTableView::RestoreFromSnapshot()
         for (int chair = 0; chair < chairs; ++chair) {
             LayoutSeatCards(chair);
             const int view = GetViewIndex(chair);
-            auto* board = view >= 0 && view < kMaxBoards ? dynamic_cast<CPlayerBoard*>(boards[view]) : nullptr;
+            auto* board =
+                view >= 0 && view < kMaxBoards ? dynamic_cast<CPlayerBoard*>(boards[view]) : nullptr;
             if (board == nullptr)
                 continue;
             const SeatRecord& seat = snapshot->seats[chair];
@@ -191,7 +193,8 @@ void CTableView::RestoreFromSnapshot()
             OnTurnStarted();
             for (int chair = 0; chair < chairs; ++chair) {
                 const int view = GetViewIndex(chair);
-                auto* board = view >= 0 && view < kMaxBoards ? dynamic_cast<CPlayerBoard*>(boards[view]) : nullptr;
+                auto* board =
+                    view >= 0 && view < kMaxBoards ? dynamic_cast<CPlayerBoard*>(boards[view]) : nullptr;
                 if (board && snapshot->place[chair] != 0)
                     board->ShowPlace(snapshot->place[chair]);
             }
@@ -200,7 +203,8 @@ void CTableView::RestoreFromSnapshot()
             if (!onlooker && chair == own)
                 continue;
             const int view = GetViewIndex(chair);
-            if ((snapshot->seatStatus[chair] & kSeatOffline) && view >= 0 && view < kMaxBoards && boards[view])
+            if ((snapshot->seatStatus[chair] & kSeatOffline) && view >= 0 && view < kMaxBoards &&
+                boards[view])
                 boards[view]->ShowOfflineMark(1);
         }
     }

@@ -143,7 +143,8 @@ void CTableView::ShowGameResult(const uint8_t* body)
             if (snapshot)
                 snapshot->seats[chair].carried = result.carried[chair];
             const int colour = chair == own ? kOwnLineColour : kOtherLineColour;
-            Chat(SummaryLine(chair, colour, single ? result.base.scoreChange[chair] : result.captured[chair]));
+            Chat(
+                SummaryLine(chair, colour, single ? result.base.scoreChange[chair] : result.captured[chair]));
         }
         Chat("\r\n");
     }
@@ -227,7 +228,10 @@ void CTableView::OnCountdownStep()
         std::snprintf(text, sizeof text, "%d", countdownSeconds);
         countdownNumber->DrawString(countdownPanel, 300, 7, text, kLmDrawStringFromX);
     }
-    countdownPanel->SetPos(GetLeft() + GetWidth() / 2, GetTop() + GetHeight() / 2 + 60);
+    host::RECT area{};
+    GetRect(&area);
+    countdownPanel->SetPos(area.left + (area.right - area.left) / 2,
+                           area.top + (area.bottom - area.top) / 2 + 60);
     countdownPanel->Show();
     countdownPanel->Update();
     LmEvent step{};
