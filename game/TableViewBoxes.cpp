@@ -15,9 +15,11 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmNumber.h"
+#include "engine/objects/LmObjectModule.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
+#include "game/SettlementBox.h"
 #include "game/TableView.h"
 #include "game/base/TableStateStore.h"
 #include "rules/GameTableRecords.h"
@@ -61,13 +63,22 @@ const GameResult* StoredResult()
     return store ? store->GetGameResult() : nullptr;
 }
 
-CLmCanvas* MakeBox(CTableView& view, const char* picture, int32_t dragEvent, int32_t rightEvent)
+// The box's canvas, the picture's size, hidden; null without the picture.
+template <class Box>
+Box* MakeBox(CTableView& view, const char* picture, int32_t dragEvent, int32_t rightEvent)
 {
     LmFrameInfo frame{};
     view.GetResFrame(&frame, picture, 0);
-    CLmCanvas* box = frame.image ? view.CreateCanvas(frame.width, frame.height, kColourKey) : nullptr;
-    if (box == nullptr)
+    CLmObjectModule* module = view.GetObjectModule();
+    if (frame.image == nullptr || module == nullptr)
         return nullptr;
+    auto* box = new Box;
+    box->Create(frame.width, frame.height, kColourKey, &module->GetTextRenderer());
+    view.AddObject(box);
+    if (!box->IsRegistered()) {
+        delete box;
+        return nullptr;
+    }
     box->SetDepth(kBoxDepth);
     box->Enable(1);
     box->BindEvent(kLmEvLeftDrag, view.GetId(), dragEvent, 0, 0);
@@ -178,9 +189,10 @@ int OwnRowChair(CTableView& view)
 
 void CTableView::ShowSettlementBox()
 {
-    auto* box = dynamic_cast<CLmCanvas*>(settlementBox);
+    auto* box = dynamic_cast<CSettlementBox*>(settlementBox);
     if (box == nullptr) {
-        box = MakeBox(*this, "结算框_玩家_抓分_总分", kEvSettlementDrag, kEvSettlementContinue);
+        box =
+            MakeBox<CSettlementBox>(*this, "结算框_玩家_抓分_总分", kEvSettlementDrag, kEvSettlementContinue);
         if (box == nullptr)
             return;
         settlementBox = box;
@@ -194,6 +206,7 @@ void CTableView::ShowSettlementBox()
         if (number->IsRegistered()) {
             number->LoadDigits("ScoreDigit", 18);
             settlementNumber = number;
+            box->SetCount(number);
             AttachToBox(box, number, 320, 253);
         } else {
             delete number;
@@ -236,9 +249,6 @@ void CTableView::ShowSettlementBox()
 
 void CTableView::HideSettlementBox()
 {
-    // A count left running would start another game after this one was started.
-    if (settlementNumber)
-        settlementNumber->StopCounting();
     if (settlementBox) {
         settlementBox->Hide();
         settlementBox->Update();
@@ -269,7 +279,7 @@ void CTableView::ContinueAfterSettlement()
 void CTableView::ShowResultBox()
 {
     if (resultBox == nullptr) {
-        resultBox = MakeBox(*this, "游戏结果_玩家_抓分_积分", kEvResultDrag, kEvResultClose);
+        resultBox = MakeBox<CLmCanvas>(*this, "游戏结果_玩家_抓分_积分", kEvResultDrag, kEvResultClose);
         if (resultBox == nullptr)
             return;
         MakePortraits(*this, resultBox, resultPortraits, 34, 94);

@@ -4,6 +4,7 @@
 //
 // Index: constants | chat helpers | game result | start countdown | start commands
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,15 +76,52 @@ void GlowOff(CGlowSprite* glow)
     glow->StopGlow();
 }
 
-CTableStateStore* Store()
-{
-    return dynamic_cast<CTableStateStore*>(GetGameData());
-}
-
 int IsSingleGameRoom()
 {
     auto* app = dynamic_cast<CGameApp*>(GetFrameApp());
     return app ? app->IsSingleGameRoom() : 0;
+}
+
+// The chat summary: a header, one line per seat (captured points, in rooms of single games the
+// score change), an empty line.
+void AddSummary(const GameResult& result, int own)
+{
+    CGameFrameApp* app = GetFrameApp();
+    const int chairs = app ? std::min(app->GetChairCount(), kSeats) : 0;
+    Chat("\r\n");
+    Chat(" <c=0><size=14>===玩家抓分===\r\n");
+    const int single = IsSingleGameRoom();
+    for (int chair = 0; chair < chairs; ++chair)
+        Chat(SummaryLine(chair, chair == own ? kOwnLineColour : kOtherLineColour,
+                         single ? result.base.scoreChange[chair] : result.captured[chair]));
+    Chat("\r\n");
+}
+
+// The round's end: the first and the last seat with a gain, when both exist and nobody dropped.
+void AddWinnerLine(const GameResult& result)
+{
+    int first = -1, last = -1, offline = 0;
+    for (int chair = 0; chair < kSeats; ++chair) {
+        if (result.base.scoreChange[chair] > 0) {
+            if (first < 0)
+                first = chair;
+            last = chair;
+        }
+        offline |= result.timedOut[chair];
+    }
+    if (IsSingleGameRoom() || first < 0 || last == first || offline != 0)
+        return;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  " <z=qz系统通知> 玩家<c=%d>%s<>和玩家<c=%d>%s<>抓分超过750分获胜，本轮结束！\r\n",
+                  kWinLineColour, LmEscapeMarkup(Nickname(first)).c_str(), kWinLineColour,
+                  LmEscapeMarkup(Nickname(last)).c_str());
+    Chat(line);
+}
+
+CTableStateStore* Store()
+{
+    return dynamic_cast<CTableStateStore*>(GetGameData());
 }
 
 }  // namespace
@@ -123,15 +161,11 @@ void CTableView::ShowGameResult(const uint8_t* body)
 
     TableSnapshot* snapshot = Store() ? Store()->GetSnapshot() : nullptr;
     if (result.word1124 == 0) {
-        Chat("\r\n");
-        char head[64];
-        std::snprintf(head, sizeof head, " <c=%d><size=14>===玩家抓分===\r\n", 0);
-        Chat(head);
+        AddSummary(result, own);
         if (tablePoints) {
             tablePoints->SetValue(0);
             tablePoints->Hide();
         }
-        const int single = IsSingleGameRoom();
         for (int chair = 0; chair < chairs; ++chair) {
             if (onlooker || chair != own) {
                 SetSeatCards(chair, result.cardsLeft[chair], kRecordHandCards);
@@ -142,11 +176,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
                 boards[view]->HideAutoPlayMark();
             if (snapshot)
                 snapshot->seats[chair].carried = result.carried[chair];
-            const int colour = chair == own ? kOwnLineColour : kOtherLineColour;
-            Chat(
-                SummaryLine(chair, colour, single ? result.base.scoreChange[chair] : result.captured[chair]));
         }
-        Chat("\r\n");
     }
     PlaySound("Snd_GameWin", 0, nullptr);
 
@@ -159,23 +189,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
         return;
     }
 
-    int first = -1, last = -1, offline = 0;
-    for (int chair = 0; chair < chairs; ++chair) {
-        if (result.base.scoreChange[chair] > 0) {
-            if (first < 0)
-                first = chair;
-            last = chair;
-        }
-        offline |= result.timedOut[chair];
-    }
-    if (!IsSingleGameRoom() && first >= 0 && last != first && offline == 0) {
-        char line[320];
-        std::snprintf(line, sizeof line,
-                      " <z=qz系统通知> 玩家<c=%d>%s<>和玩家<c=%d>%s<>抓分超过750分获胜，本轮结束！\r\n",
-                      kWinLineColour, LmEscapeMarkup(Nickname(first)).c_str(), kWinLineColour,
-                      LmEscapeMarkup(Nickname(last)).c_str());
-        Chat(line);
-    }
+    AddWinnerLine(result);
     ShowResultBox();
     // needs the ranking page address (no setting holds one yet): "刷新排名" to "AdvertBar"
     if (app && !onlooker && app->IsMatch()) {

@@ -42,7 +42,8 @@ public:
             return -1;
         for (int k = 0; k < 4; ++k) {
             const LmFrameInfo f = Frame("等待玩家准备", k);
-            CLmCanvas* probe = objects->CreateCanvas(panel->GetPixelWidth(), panel->GetPixelHeight(), 0xFF00FF, root);
+            CLmCanvas* probe =
+                objects->CreateCanvas(panel->GetPixelWidth(), panel->GetPixelHeight(), 0xFF00FF, root);
             probe->DrawFrame(&f, 0, 1, f.width, f.height, 0, 1.0);
             bool same = true;
             for (int y = 1; y < 1 + f.height && same; ++y)
@@ -58,7 +59,7 @@ public:
 
 TEST_F(GameResultTest, SettlementCountAsksForOneNextGame)
 {
-    enum class Then { kCountRunsOut, kButtonAtOneSecond, kNewGameStarts };
+    enum class Then { kCountRunsOut, kButtonAtOneSecond, kHiddenAndStarted, kNewGameStarts };
     const struct {
         const char* name;
         Then then;
@@ -66,6 +67,7 @@ TEST_F(GameResultTest, SettlementCountAsksForOneNextGame)
     } cases[] = {
         {"the count runs out", Then::kCountRunsOut, 1},
         {"the button is pressed first", Then::kButtonAtOneSecond, 1},
+        {"the box is hidden and the start sent by hand", Then::kHiddenAndStarted, 1},
         {"the next game starts first", Then::kNewGameStarts, 0},
     };
     for (const auto& c : cases) {
@@ -80,6 +82,11 @@ TEST_F(GameResultTest, SettlementCountAsksForOneNextGame)
             RunFor(1000);
             ASSERT_NE(view->settlementButton, nullptr);
             Click(int(view->settlementButton->GetX()), int(view->settlementButton->GetY()));
+        } else if (c.then == Then::kHiddenAndStarted) {
+            RunFor(1000);
+            view->settlementBox->Hide();
+            LmEvent start{};
+            view->OnEvent(&MakeEvent(start, view->GetId(), kTvEvStartGame, 0, 0));
         } else if (c.then == Then::kNewGameStarts) {
             RunFor(1000);
             view->ResetRound();
@@ -100,7 +107,8 @@ TEST_F(GameResultTest, SettlementBoxFollowsItsDrag)
     drag.dx = 15;
     drag.dy = -4;
     LmEvent e{};
-    view->OnEvent(&MakeEvent(e, view->GetId(), CTableView::kEvSettlementDrag, 0, reinterpret_cast<intptr_t>(&drag)));
+    view->OnEvent(
+        &MakeEvent(e, view->GetId(), CTableView::kEvSettlementDrag, 0, reinterpret_cast<intptr_t>(&drag)));
     EXPECT_EQ(view->settlementBox->GetX(), x + 15);
     EXPECT_EQ(view->settlementBox->GetY(), y - 4);
     EXPECT_EQ(view->settlementButton->GetX(), bx + 15);
@@ -214,13 +222,16 @@ TEST_F(GameResultTest, SummaryPadsNamesToTwentyOneBytesAndTheRoundWinNeedsTwoWin
         Show(r);
         const std::string chat = Chat();
         EXPECT_NE(chat.find(" <c=0><size=14>===玩家抓分===\r\n"), std::string::npos);
-        EXPECT_NE(chat.find(" <c=2302755>[北家北家]           <c=2302755>40分\r\n"), std::string::npos) << chat;
-        EXPECT_NE(chat.find(" <c=2302755>[abcdefghijklmnopqrs]<c=2302755>30分\r\n"), std::string::npos) << chat;
+        EXPECT_NE(chat.find(" <c=2302755>[北家北家]           <c=2302755>40分\r\n"), std::string::npos)
+            << chat;
+        EXPECT_NE(chat.find(" <c=2302755>[abcdefghijklmnopqrs]<c=2302755>30分\r\n"), std::string::npos)
+            << chat;
         EXPECT_NE(chat.find(" <c=255>[南家长]"), std::string::npos) << chat;
         EXPECT_NE(chat.find("[a#<b]"), std::string::npos) << chat;
         EXPECT_EQ(CountChat("抓分超过750分获胜"), c.winLines);
         if (c.winLines) {
-            EXPECT_NE(chat.find("玩家<c=255>南家长<>和玩家<c=255>北家北家<>抓分超过750分获胜"), std::string::npos);
+            EXPECT_NE(chat.find("玩家<c=255>南家长<>和玩家<c=255>北家北家<>抓分超过750分获胜"),
+                      std::string::npos);
         }
     }
 }

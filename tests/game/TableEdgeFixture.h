@@ -34,7 +34,8 @@ public:
                      uint8_t*& reply, int wantReply) override
     {
         const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}, wantReply});
+        sent.push_back(
+            {requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}, wantReply});
         resultCode = 10;
         reply = nullptr;
         length = 0;
