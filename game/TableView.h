@@ -79,6 +79,7 @@ public:
     virtual void ShowResultBox();
     virtual void HideResultBox();
 
+    uint64_t countdownAction = 0;  // the pending countdown step
     CLmCanvas* resultBox = nullptr;
     CLmButton* resultCloseButton = nullptr;
     CLmButton* resultOkButton = nullptr;

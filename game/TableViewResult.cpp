@@ -138,8 +138,9 @@ void CTableView::ShowGameResult(const uint8_t* body)
     const int onlooker = IsOnlooker();
     const int own = GetOwnChair();
     const int chairs = GetChairs() < kSeats ? GetChairs() : kSeats;
-    KvxLog("game result shown: game %d, round over %d, points %d %d %d %d", result.base.gamesPlayed,
-           result.roundOver, result.captured[0], result.captured[1], result.captured[2], result.captured[3]);
+    // The same words as the server's line of the result, so that a run can match the two.
+    KvxLog("game %d result shown: round over %d, points %d %d %d %d", result.base.gamesPlayed,
+           result.roundOver, result.carried[0], result.carried[1], result.carried[2], result.carried[3]);
 
     // needs the arrangement mode saved process-wide (h33throw)
     if (!onlooker)
@@ -183,8 +184,11 @@ void CTableView::ShowGameResult(const uint8_t* body)
     if (result.roundOver == 0) {
         gameUnderWay = 0;
         countdownSeconds = snapshot ? snapshot->head.offtime : 0;
+        // One countdown at a time: a step still pending from the last game goes.
+        if (countdownAction != 0)
+            StopAction(countdownAction);
         LmEvent step{};
-        DelayEvent(kCountdownDelayMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
+        countdownAction = DelayEvent(kCountdownDelayMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
         ShowSettlementBox();
         return;
     }
@@ -206,6 +210,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
 
 void CTableView::OnCountdownStep()
 {
+    countdownAction = 0;
     if (gameUnderWay || countdownSeconds < 1) {
         if (countdownPanel) {
             countdownPanel->Hide();
@@ -249,7 +254,7 @@ void CTableView::OnCountdownStep()
     countdownPanel->Show();
     countdownPanel->Update();
     LmEvent step{};
-    DelayEvent(kCountdownStepMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
+    countdownAction = DelayEvent(kCountdownStepMs, &MakeEvent(step, GetId(), kEvCountdownStep, 0, 0));
     --countdownSeconds;
 }
 

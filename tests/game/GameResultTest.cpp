@@ -123,11 +123,13 @@ TEST_F(GameResultTest, CountdownStepsThroughItsFramesAndAsksOnce)
     const struct {
         const char* name;
         int gameStartsAfterStep;  // -1: no game starts
+        int results;              // a second result half a second after the first
         std::vector<int> frames;
         int requests;
     } cases[] = {
-        {"nobody starts", -1, {0, 1, 2, 3}, 1},
-        {"a game starts after the second step", 2, {0, 1}, 0},
+        {"nobody starts", -1, 1, {0, 1, 2, 3}, 1},
+        {"a game starts after the second step", 2, 1, {0, 1}, 0},
+        {"two results, one countdown", -1, 2, {0, 1, 2, 3}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +137,10 @@ TEST_F(GameResultTest, CountdownStepsThroughItsFramesAndAsksOnce)
         view->gameUnderWay = 0;
         Snapshot().head.offtime = 4;
         Show(Result(0, 0));
+        if (c.results == 2) {
+            RunFor(500);
+            Show(Result(0, 0));
+        }
         RunFor(CTableView::kCountdownDelayMs - 100);
         EXPECT_TRUE(view->countdownPanel == nullptr || !view->countdownPanel->IsShown());
         // Sampled every 100 ms: each step's frame once, in order.
@@ -197,6 +203,25 @@ TEST_F(GameResultTest, ClosingTheResultBoxGivesBackTheStartButton)
     }
 }
 
+TEST_F(GameResultTest, PressingStartAsksOnceAndPutsOutGlowAndSlogan)
+{
+    auto* start = static_cast<CGlowSprite*>(view->startButton);
+    view->OnStartCommand();
+    ASSERT_TRUE(start->IsShown());
+    ASSERT_TRUE(view->slogan->IsShown());
+    ASSERT_NE(start->GetHalo(), nullptr);
+    EXPECT_TRUE(start->GetHalo()->IsShown());
+    start->OnClick();  // the press as the button reports it
+    Tick();
+    EXPECT_EQ(app.channel.Count(kReqReady), 1);
+    EXPECT_FALSE(start->IsShown());
+    EXPECT_FALSE(view->slogan->IsShown());
+    EXPECT_FALSE(start->GetHalo()->IsShown());
+    // Shown again, it stays without its glow.
+    start->Show();
+    EXPECT_FALSE(start->GetHalo()->IsShown());
+}
+
 TEST_F(GameResultTest, SummaryPadsNamesToTwentyOneBytesAndTheRoundWinNeedsTwoWinnersOnline)
 {
     // "北家北家" is 8 bytes: 11 spaces; a 19-byte name fills the 21 bytes by itself.
@@ -241,7 +266,7 @@ TEST_F(GameResultTest, EachShownResultIsLoggedOnce)
     GameResult r = Result(0, 0);
     r.base.gamesPlayed = 3;
     Show(r);
-    EXPECT_EQ(gametest::CountLogLines("game result shown: game 3, round over 0, points 10 20 30 40"), 1);
+    EXPECT_EQ(gametest::CountLogLines("game 3 result shown: round over 0, points 100 200 300 400"), 1);
 }
 
 }  // namespace

@@ -220,6 +220,21 @@ TEST_F(RestoreTest, EndOfTheTableHidesTheBoxesAndStopsTheTimers)
     EXPECT_EQ(Card(kOwn)->ownerChair, -1);
 }
 
+TEST_F(RestoreTest, BoardsRefreshBringTheSettingsHistoryAndTheSlogan)
+{
+    auto* info = static_cast<TableInfo*>(app.GetGameSettingsBlock());
+    info->base.gamesPlayed = 2;
+    info->history[0][1] = -40;
+    info->historyTotals[0] = -40;
+    view->RefreshBoards();
+    EXPECT_EQ(app.GetRoundScores().count, 2);
+    EXPECT_EQ(app.GetRoundScores().ring[0][1], -40);
+    EXPECT_EQ(app.GetRoundScores().totals[0], -40);
+    // The base shows the start button to a player between games; the slogan goes beside it.
+    EXPECT_TRUE(view->startButton->IsShown());
+    EXPECT_TRUE(view->slogan->IsShown());
+}
+
 TEST_F(RestoreTest, PlayerLeavingEmptiesTheBoardAndTheReadyMark)
 {
     int32_t ready[4] = {0, 0, 0, 3};

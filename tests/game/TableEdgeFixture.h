@@ -130,6 +130,9 @@ public:
             *app.GetSeatRecord(c) = frametest::Player(1000 + c, c, names[c]);
         const host::RECT area{0, 0, 1000, 700};
         view->SetRect(&area);
+        // The base places the start button by the object's own bounds.
+        view->SetSize(1000, 700);
+        view->SetPos(500, 350);
         view->CreateTablePictures();
         for (int v = 0; v < 4; ++v) {
             boards[v] = Add(new EdgeBoard);
@@ -143,10 +146,14 @@ public:
             card->Reset();
             view->cardSprites[i] = card;
         }
-        auto* start = Add(new CGlowSprite);
+        // The start button as the table makes it: a glowing picture button of the view.
+        auto* start = new CGlowSprite;
+        view->AddObject(start);
         LmFrameInfo frames = Frame("btn_StartGame");
         LmEvent click{};
         start->Create(&frames, &MakeEvent(click, view->GetId(), kTvEvStartGame, 0, 0), 0, 0);
+        start->SetLayer(0);
+        start->SetDepth(10000);
         start->SetGlowEnabled(1);
         start->Hide();
         view->startButton = start;
