@@ -261,6 +261,57 @@ TEST_F(GameResultTest, SummaryPadsNamesToTwentyOneBytesAndTheRoundWinNeedsTwoWin
     }
 }
 
+TEST_F(GameResultTest, ResultLaysDownTheOtherHandsAndShowsTheBombs)
+{
+    const struct {
+        const char* name;
+        int onlooker, noSummary;
+        bool ownShown, othersShown;
+    } cases[] = {
+        {"a player", 0, 0, false, true},
+        {"an onlooker", 1, 0, true, true},
+        {"a result without summary", 0, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.StartFields().lookOn = c.onlooker;
+        side.chat.clear();
+        // Two face-down cards at chair 0, one at chair 2, two of the own hand.
+        const int holders[5] = {0, 0, 2, kOwnChair, kOwnChair};
+        for (int i = 0; i < 5; ++i) {
+            CCardGroupView* card = view->cardSprites[i];
+            card->Reset();
+            card->ownerChair = holders[i];
+            card->viewPosition = view->GetViewIndex(holders[i]);
+            card->state = kCardInHand;
+            card->cardId = holders[i] == kOwnChair ? 100 + i : -1;
+        }
+        GameResult r = Result(0, 0);
+        r.word1124 = c.noSummary;
+        r.cardsLeft[0][0] = 12;
+        r.cardsLeft[0][1] = 25;
+        r.cardsLeft[2][0] = 40;
+        r.cardsLeft[kOwnChair][0] = 7;
+        r.cardsLeft[kOwnChair][1] = 8;
+        r.seatWord5[3] = 2;
+        Snapshot().seats[3].carried = -1;
+        Show(r);
+        auto revealed = [&](int i) {
+            return view->cardSprites[i]->revealed != 0 && view->cardSprites[i]->cardId >= 0;
+        };
+        EXPECT_EQ(revealed(0) && revealed(1) && revealed(2), c.othersShown);
+        if (c.othersShown) {
+            EXPECT_EQ(view->cardSprites[2]->cardId, 40);
+        }
+        EXPECT_EQ(view->cardSprites[3]->cardId == 7 || view->cardSprites[3]->cardId == 8, c.ownShown);
+        EXPECT_EQ(side.chat.empty(), c.noSummary != 0);
+        EXPECT_EQ(Snapshot().seats[3].carried, c.noSummary ? -1 : 400);
+        EXPECT_TRUE(boards[view->GetViewIndex(3)]->GetBombCount()->IsShown());
+        EXPECT_FALSE(boards[view->GetViewIndex(2)]->GetBombCount()->IsShown());
+        view->gameUnderWay = 1;
+    }
+}
+
 TEST_F(GameResultTest, EachShownResultIsLoggedOnce)
 {
     GameResult r = Result(0, 0);
