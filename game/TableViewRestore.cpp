@@ -4,6 +4,7 @@
 // Index: constants | helpers | reset | restore | boards and the end of the table
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/objects/LmButton.h"
@@ -60,10 +61,19 @@ void CopyScoreHistory(const int32_t (*history)[kHistoryRounds], const int32_t* t
     app->RefreshAdvertBar();
 }
 
+// The turn's seconds left, never below 0 (both figures come from the server).
+int SecondsLeft(const TableRecordHead& head)
+{
+    const int64_t left = int64_t(head.throwSeconds) - head.turnElapsed;
+    return int(std::max<int64_t>(0, std::min<int64_t>(left, INT32_MAX)));
+}
+
+// The order index and row length come from outside too: the layout multiplies them.
 bool ValidEntry(const CardEntry& entry)
 {
     return entry.holder >= 0 && entry.holder < kSeats && entry.state >= kCardNotDealt &&
-           entry.state <= kCardPlayed && entry.id >= -1 && entry.id < kRecordCards;
+           entry.state <= kCardPlayed && entry.id >= -1 && entry.id < kRecordCards && entry.position >= 0 &&
+           entry.position < kRecordCards && entry.count >= 0 && entry.count <= kRecordCards;
 }
 
 }  // namespace
@@ -181,7 +191,7 @@ void CTableView::RestoreFromSnapshot()
         watchdogAction = RepeatEvent(kWatchdogMs, -1, &MakeEvent(tick, GetId(), kEvWatchdog, 0, 0));
         if (auto* glow = dynamic_cast<CGlowSprite*>(startButton))
             GlowOff(glow);
-        StartSeatClock(snapshot->head.currentSeat, snapshot->head.throwSeconds - snapshot->head.turnElapsed);
+        StartSeatClock(snapshot->head.currentSeat, SecondsLeft(snapshot->head));
         if (app && app->IsMatch())
             ShowMatchInfoBox();
         else
@@ -208,7 +218,8 @@ void CTableView::RestoreFromSnapshot()
                 boards[view]->ShowOfflineMark(1);
         }
     }
-    CopyScoreHistory(snapshot->history, snapshot->historyTotals, snapshot->head.roundNumber - 1);
+    const int32_t round = snapshot->head.roundNumber;
+    CopyScoreHistory(snapshot->history, snapshot->historyTotals, round > 0 ? round - 1 : 0);
 }
 
 // ---- boards and the end of the table --------------------------------------------------------------

@@ -149,6 +149,10 @@ TEST_F(RestoreTest, HostileCardEntriesLeaveTheSpriteInTheStack)
         {"id 162", {162, 0, 0, 0, kCardInHand, 0, 0, 1}},
         {"id -2", {-2, 0, 0, 0, kCardInHand, 0, 0, 1}},
         {"id far out", {0x7FFFFFFF, 0, 0, 0, kCardOnTable, 0, 0, 1}},
+        {"order index far out", {5, 0, 0, 0, kCardOnTable, 0, 0x7FFFFFFF, 1}},
+        {"order index -1", {5, 0, 0, 0, kCardInHand, kOwn, -1, 1}},
+        {"row length far out", {5, 0, 0, 0, kCardOnTable, 0, 0, 0x7FFFFFFF}},
+        {"row length -3", {5, 0, 0, 0, kCardOnTable, 0, 0, -3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +168,17 @@ TEST_F(RestoreTest, HostileCardEntriesLeaveTheSpriteInTheStack)
         EXPECT_EQ(Card(kOwn + 4)->ownerChair, kOwn);
     }
     EXPECT_GE(gametest::CountLogLines("card entries out of range"), 1);
+}
+
+TEST_F(RestoreTest, HostileTurnFiguresGiveNoNegativeClockOrHistory)
+{
+    TableSnapshot s = Running();
+    s.head.throwSeconds = INT32_MIN;
+    s.head.turnElapsed = 1;
+    s.head.roundNumber = INT32_MIN;
+    Enter(s);
+    EXPECT_EQ(view->seatClocks, (std::vector<std::pair<int, int>>{{3, 0}}));
+    EXPECT_EQ(app.GetRoundScores().count, 0);
 }
 
 TEST_F(RestoreTest, IdleTableSnapshotOnlyBringsTheScoreHistory)
