@@ -290,7 +290,9 @@ void CTableView::ShowResultBox()
         resultOkButton = CreateButton("结果框确定", &close, nullptr, 0, 0, 0);
         AttachToBox(resultBox, resultOkButton, 250, 280);
         resultBox->SetTopLayer();
-        // needs the base's result panel (h33base): resultPanel = resultBox, its button the OK one
+        // The base moves and toggles it as its result panel.
+        resultPanel = resultBox;
+        resultPanelButton = resultOkButton;
     }
     CLmCanvas* box = resultBox;
     const GameResult* result = StoredResult();

@@ -183,7 +183,7 @@ void CTableView::RestoreFromSnapshot()
             board->HideCharacter();
         }
 
-        // needs ShowTablePoints (h34course)
+        ShowTablePoints();
         StartTurnTimer();
         if (watchdogAction != 0)
             StopAction(watchdogAction);

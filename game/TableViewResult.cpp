@@ -2,9 +2,8 @@
 // start countdown while the round goes on, the result box and the win line when it is over,
 // and the start commands around them.
 //
-// Index: constants | chat helpers | game result | start countdown | start commands
+// Index: constants | helpers | game result | start countdown | start commands
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,16 +13,13 @@
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmEventQueue.h"
 #include "engine/objects/LmNumber.h"
-#include "engine/objects/LmRichText.h"
 #include "frame/core/GameConnection.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
 #include "game/GlowSprite.h"
 #include "game/PlayerBoard.h"
 #include "game/TableView.h"
-#include "game/base/GameApp.h"
 #include "game/base/TableStateStore.h"
-#include "host/Gbk.h"
 #include "rules/GameTableRecords.h"
 #include "util/KvxFlash.h"
 #include "util/KvxLog.h"
@@ -31,92 +27,17 @@
 namespace {
 
 constexpr int kSeats = 4;
-// The bracketed name and its padding fill this many bytes of the summary line.
-constexpr size_t kSummaryNameBytes = 21;
-constexpr int kOwnLineColour = 0xFF;
-constexpr int kOtherLineColour = 0x232323;
-constexpr int kWinLineColour = 255;
 constexpr int kCountdownWidth = 340;
 constexpr int kCountdownHeight = 30;
 constexpr uint32_t kColourKey = 0xFF00FF;
 constexpr uint32_t kCountdownStepMs = 1000;
 
-// ---- chat helpers ------------------------------------------------------------------------------
-
-void Chat(const std::string& line)
-{
-    if (CGameFrameApp* app = GetFrameApp())
-        app->AddChatText(line.c_str());
-}
-
-// The seat's nickname ending on a whole character.
-std::string Nickname(int chair)
-{
-    CGameFrameApp* app = GetFrameApp();
-    std::string name = app ? app->GetSeatNickname(chair) : std::string();
-    name.resize(host::GbkCutLength(name, name.size()));
-    return name;
-}
-
-// " <c=colour>[name]" padded to 21 bytes of text, then "<c=colour>points分".
-std::string SummaryLine(int chair, int colour, int points)
-{
-    const std::string name = Nickname(chair);
-    const size_t shown = name.size() + 2;
-    const std::string padding(shown < kSummaryNameBytes ? kSummaryNameBytes - shown : 0, ' ');
-    char line[256];
-    std::snprintf(line, sizeof line, " <c=%d>[%s]%s<c=%d>%d分\r\n", colour, LmEscapeMarkup(name).c_str(),
-                  padding.c_str(), colour, points);
-    return line;
-}
+// ---- helpers -------------------------------------------------------------------------------------
 
 void GlowOff(CGlowSprite* glow)
 {
     glow->SetGlowEnabled(0);
     glow->StopGlow();
-}
-
-int IsSingleGameRoom()
-{
-    auto* app = dynamic_cast<CGameApp*>(GetFrameApp());
-    return app ? app->IsSingleGameRoom() : 0;
-}
-
-// The chat summary: a header, one line per seat (captured points, in rooms of single games the
-// score change), an empty line.
-void AddSummary(const GameResult& result, int own)
-{
-    CGameFrameApp* app = GetFrameApp();
-    const int chairs = app ? std::min(app->GetChairCount(), kSeats) : 0;
-    Chat("\r\n");
-    Chat(" <c=0><size=14>===玩家抓分===\r\n");
-    const int single = IsSingleGameRoom();
-    for (int chair = 0; chair < chairs; ++chair)
-        Chat(SummaryLine(chair, chair == own ? kOwnLineColour : kOtherLineColour,
-                         single ? result.base.scoreChange[chair] : result.captured[chair]));
-    Chat("\r\n");
-}
-
-// The round's end: the first and the last seat with a gain, when both exist and nobody dropped.
-void AddWinnerLine(const GameResult& result)
-{
-    int first = -1, last = -1, offline = 0;
-    for (int chair = 0; chair < kSeats; ++chair) {
-        if (result.base.scoreChange[chair] > 0) {
-            if (first < 0)
-                first = chair;
-            last = chair;
-        }
-        offline |= result.timedOut[chair];
-    }
-    if (IsSingleGameRoom() || first < 0 || last == first || offline != 0)
-        return;
-    char line[320];
-    std::snprintf(line, sizeof line,
-                  " <z=qz系统通知> 玩家<c=%d>%s<>和玩家<c=%d>%s<>抓分超过750分获胜，本轮结束！\r\n",
-                  kWinLineColour, LmEscapeMarkup(Nickname(first)).c_str(), kWinLineColour,
-                  LmEscapeMarkup(Nickname(last)).c_str());
-    Chat(line);
 }
 
 CTableStateStore* Store()
@@ -161,8 +82,8 @@ void CTableView::ShowGameResult(const uint8_t* body)
     }
 
     TableSnapshot* snapshot = Store() ? Store()->GetSnapshot() : nullptr;
+    AddResultSummary(result);
     if (result.word1124 == 0) {
-        AddSummary(result, own);
         if (tablePoints) {
             tablePoints->SetValue(0);
             tablePoints->Hide();
@@ -193,7 +114,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
         return;
     }
 
-    AddWinnerLine(result);
+    AddRoundWinnerLine(result);
     ShowResultBox();
     // needs the ranking page address (no setting holds one yet): "刷新排名" to "AdvertBar"
     if (app && !onlooker && app->IsMatch()) {

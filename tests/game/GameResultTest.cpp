@@ -203,6 +203,17 @@ TEST_F(GameResultTest, ClosingTheResultBoxGivesBackTheStartButton)
     }
 }
 
+TEST_F(GameResultTest, ResultBoxIsTheTablesResultPanel)
+{
+    Show(Result(1, 0));
+    ASSERT_EQ(view->resultPanel, view->resultBox);
+    view->ToggleResultPanel();
+    EXPECT_FALSE(view->resultBox->IsShown());
+    view->ToggleResultPanel();
+    EXPECT_TRUE(view->resultBox->IsShown());
+    EXPECT_TRUE(view->resultOkButton->IsEnabled());
+}
+
 TEST_F(GameResultTest, PressingStartAsksOnceAndPutsOutGlowAndSlogan)
 {
     auto* start = static_cast<CGlowSprite*>(view->startButton);
