@@ -261,6 +261,12 @@ public:
     virtual void ContinueAfterSettlement();
     virtual void ShowResultBox();
     virtual void HideResultBox();
+    // Every card back in the deal stacks, numbered in order.
+    void ResetCardSprites();
+    // The start button stops glowing for good once the player pressed it or a game runs.
+    void PutOutStartGlow();
+    // The clock, its watchdog and the turn's buttons go when a game or the table ends.
+    void EndTurnDisplay();
 
     uint64_t countdownAction = 0;  // the pending countdown step
     CLmCanvas* resultBox = nullptr;

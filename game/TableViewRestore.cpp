@@ -32,17 +32,6 @@ constexpr uint32_t kWatchdogMs = 1000;
 
 // ---- helpers -----------------------------------------------------------------------------------
 
-void GlowOff(CGlowSprite* glow)
-{
-    glow->SetGlowEnabled(0);
-    glow->StopGlow();
-}
-
-CTableStateStore* Store()
-{
-    return dynamic_cast<CTableStateStore*>(GetGameData());
-}
-
 // The history block of the server (30 games per seat and the totals) in the advert bar's score
 // history, with count entries.
 void CopyScoreHistory(const int32_t (*history)[kHistoryRounds], const int32_t* totals, int count)
@@ -88,21 +77,15 @@ void CTableView::ResetRound()
     dealSeat = 0;
     lastPickButton = 0;
     dealing = 0;
-    // needs both hint memories emptied (h34hints)
-    for (int i = 0; i < kCardCount; ++i) {
-        CCardGroupView* sprite = cardSprites[i];
-        if (sprite == nullptr)
-            continue;
-        sprite->Reset();
-        sprite->position = i;
-        sprite->Redraw();
-    }
+    selectedCount = 0;
+    ClearHintMemories();
+    ResetCardSprites();
     for (CCardPlayerBoard* board : boards)
         if (board)
             board->ClearTurn();
     // A new game and a snapshot end the last game's settlement, and its count with it.
     HideSettlementBox();
-    if (TableSnapshot* snapshot = Store() ? Store()->GetSnapshot() : nullptr) {
+    if (TableSnapshot* snapshot = GetGameData() ? GetGameData()->GetSnapshot() : nullptr) {
         for (SeatRecord& seat : snapshot->seats) {
             seat.handSize = 0;
             seat.word5 = 0;
@@ -121,11 +104,41 @@ void CTableView::ResetRound()
     clockRepeat_ = 0;
 }
 
+void CTableView::ResetCardSprites()
+{
+    for (int i = 0; i < kCardCount; ++i) {
+        CCardGroupView* sprite = cardSprites[i];
+        if (sprite == nullptr)
+            continue;
+        sprite->Reset();
+        sprite->position = i;
+        sprite->Redraw();
+    }
+}
+
+void CTableView::PutOutStartGlow()
+{
+    if (auto* glow = dynamic_cast<CGlowSprite*>(startButton)) {
+        glow->SetGlowEnabled(0);
+        glow->StopGlow();
+    }
+}
+
+void CTableView::EndTurnDisplay()
+{
+    if (watchdogAction != 0)
+        StopAction(watchdogAction);
+    watchdogAction = 0;
+    StopTurnTimer();
+    HideActionButtons();
+    ShowActionButtons(0);
+}
+
 // ---- restore -----------------------------------------------------------------------------------
 
 void CTableView::RestoreFromSnapshot()
 {
-    CTableStateStore* store = Store();
+    CTableStateStore* store = GetGameData();
     TableSnapshot* snapshot = store ? store->GetSnapshot() : nullptr;
     if (snapshot == nullptr)
         return;
@@ -189,8 +202,7 @@ void CTableView::RestoreFromSnapshot()
             StopAction(watchdogAction);
         LmEvent tick{};
         watchdogAction = RepeatEvent(kWatchdogMs, -1, &MakeEvent(tick, GetId(), kEvWatchdog, 0, 0));
-        if (auto* glow = dynamic_cast<CGlowSprite*>(startButton))
-            GlowOff(glow);
+        PutOutStartGlow();
         StartSeatClock(snapshot->head.currentSeat, SecondsLeft(snapshot->head));
         if (app && app->IsMatch())
             ShowMatchInfoBox();
@@ -238,14 +250,7 @@ void CTableView::RefreshBoards()
 void CTableView::EndSession()
 {
     StopDeal();
-    for (int i = 0; i < kCardCount; ++i) {
-        CCardGroupView* sprite = cardSprites[i];
-        if (sprite == nullptr)
-            continue;
-        sprite->Reset();
-        sprite->position = i;
-        sprite->Redraw();
-    }
+    ResetCardSprites();
     for (CCardPlayerBoard* board : boards) {
         if (board == nullptr)
             continue;
@@ -259,12 +264,7 @@ void CTableView::EndSession()
         tablePoints->Hide();
         tablePoints->Update();
     }
-    if (watchdogAction != 0)
-        StopAction(watchdogAction);
-    watchdogAction = 0;
-    StopTurnTimer();
-    HideActionButtons();
-    ShowActionButtons(0);
+    EndTurnDisplay();
     if (CGameFrameScene* scene = GetFrameScene()) {
         scene->HideMatchWaitWidgets();
         scene->HideMatchResult();
@@ -278,6 +278,6 @@ void CTableView::ClearPlayerBoard(const GamePlayerRecord* player)
     const int view = GetViewIndex(player->chair);
     if (view >= 0 && view < kMaxBoards && boards[view])
         boards[view]->ClearSeat();
-    if (CTableStateStore* store = Store())
+    if (CTableStateStore* store = GetGameData())
         store->ClearChairReady(player->chair);
 }

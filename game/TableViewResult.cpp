@@ -34,17 +34,6 @@ constexpr uint32_t kCountdownStepMs = 1000;
 
 // ---- helpers -------------------------------------------------------------------------------------
 
-void GlowOff(CGlowSprite* glow)
-{
-    glow->SetGlowEnabled(0);
-    glow->StopGlow();
-}
-
-CTableStateStore* Store()
-{
-    return dynamic_cast<CTableStateStore*>(GetGameData());
-}
-
 }  // namespace
 
 // ---- game result ----------------------------------------------------------------------------------
@@ -63,15 +52,10 @@ void CTableView::ShowGameResult(const uint8_t* body)
     KvxLog("game %d result shown: round over %d, points %d %d %d %d", result.base.gamesPlayed,
            result.roundOver, result.carried[0], result.carried[1], result.carried[2], result.carried[3]);
 
-    // needs the arrangement mode saved process-wide (h33throw)
+    KeepArrangementMode();
     if (!onlooker)
         FlashMainWindow();
-    if (watchdogAction != 0)
-        StopAction(watchdogAction);
-    watchdogAction = 0;
-    StopTurnTimer();
-    HideActionButtons();
-    ShowActionButtons(0);
+    EndTurnDisplay();
     // needs the side bar's "ScoreBar" refresh (h33table)
 
     for (int chair = 0; chair < chairs; ++chair) {
@@ -81,7 +65,8 @@ void CTableView::ShowGameResult(const uint8_t* body)
             board->ShowBombCount(result.seatWord5[chair]);
     }
 
-    TableSnapshot* snapshot = Store() ? Store()->GetSnapshot() : nullptr;
+    CTableStateStore* store = GetGameData();
+    TableSnapshot* snapshot = store ? store->GetSnapshot() : nullptr;
     AddResultSummary(result);
     if (result.word1124 == 0) {
         if (tablePoints) {
@@ -213,8 +198,7 @@ void CTableView::OnStartCommand()
 void CTableView::OnStartGame()
 {
     CCardTableView::OnStartGame();
-    if (auto* glow = dynamic_cast<CGlowSprite*>(startButton))
-        GlowOff(glow);
+    PutOutStartGlow();
     if (slogan)
         slogan->Hide();
 }
