@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/LmEvent.h"
 #include "game/base/CardTableView.h"
 #include "rules/CardCombination.h"
 
@@ -226,6 +227,54 @@ public:
     uint32_t dealSoundChannel = 0;
 
     // ---- result, countdown, restore and reset (TableViewResult.cpp, TableViewRestore.cpp) ----
+    // Events of this section (the table's command handler routes them here).
+    static constexpr int32_t kEvSettlementDrag = 80000157;
+    static constexpr int32_t kEvSettlementContinue = 80000158;
+    static constexpr int32_t kEvCountdownStep = 80000174;
+    static constexpr int32_t kEvCountdownOver = 80000178;
+    static constexpr int32_t kReqCountdownOver = 19840341;
+    // The settlement box's wait before the start countdown's first step.
+    static constexpr uint32_t kCountdownDelayMs = 12000;
+
+    // 211080, after the store took the result: summary, then the settlement box and the start
+    // countdown, or the result box when the round is over. Logs one line per result shown.
+    void ShowGameResult(const uint8_t* result) override;
+    // One step of the "等待玩家准备" countdown (80000174); at 0 it sends 80000178.
+    virtual void OnCountdownStep();
+    // 80000178: the countdown ran out; 19840341 {room, table, user, chair} without a reply.
+    virtual void OnCountdownOver();
+    void OnStartCommand() override;
+    void OnStartGame() override;
+    void ResetRound() override;
+    void RestoreFromSnapshot() override;
+    void RefreshBoards() override;
+    void EndSession() override;
+    void ClearPlayerBoard(const GamePlayerRecord* player) override;
+
+    // The boxes (TableViewBoxes.cpp). The settlement box counts the result's seconds down and
+    // then continues as its button does; hiding it stops the count.
+    virtual void ShowSettlementBox();
+    virtual void HideSettlementBox();
+    // 80000157: p2 is the drag's input state; the box moves by its last step.
+    virtual void MoveSettlementBox(const LmEvent* event);
+    // 80000158: the settlement box's button or right click.
+    virtual void ContinueAfterSettlement();
+    virtual void ShowResultBox();
+    virtual void HideResultBox();
+    // Every card back in the deal stacks, numbered in order.
+    void ResetCardSprites();
+    // The start button stops glowing for good once the player pressed it or a game runs.
+    void PutOutStartGlow();
+    // The clock, its watchdog and the turn's buttons go when a game or the table ends.
+    void EndTurnDisplay();
+
+    uint64_t countdownAction = 0;  // the pending countdown step
+    CLmCanvas* resultBox = nullptr;
+    CLmButton* resultCloseButton = nullptr;
+    CLmButton* resultOkButton = nullptr;
+    CLmCanvas* resultPortraits[4] = {};
+    CLmButton* settlementButton = nullptr;
+    CLmCanvas* settlementPortraits[4] = {};
 
     // ---- members, in the order the game's table keeps them -------------------------------------
     CGameSetBoard* settingsBoard = nullptr;

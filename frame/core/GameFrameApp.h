@@ -217,6 +217,8 @@ public:
     MatchStateRecord& MatchState() { return matchState_; }
     RankList& Ranks() { return rankList_; }
     const RoundScores& GetRoundScores() const { return roundScores_; }
+    // The table's history as the server keeps it (a client entering a running round).
+    void SetRoundScores(const RoundScores& scores) { roundScores_ = scores; }
     char* RoomNotice() { return roomNotice_; }
 
     GamePlayerRecord* FindPlayer(int userId);

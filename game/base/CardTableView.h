@@ -289,6 +289,10 @@ public:
     virtual void StopDeal() {}
 
     // [h34result] result, countdown, restore and reset
+    // Result box buttons (80000132): back to the start button.
+    virtual void OnStartCommand() {}
+    // A player left a chair (the record's chair at +144).
+    virtual void ClearPlayerBoard(const GamePlayerRecord* /*player*/) {}
 
 protected:
     // The catcher's record (p2, the input state): the press hit no other object and lies on
