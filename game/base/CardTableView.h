@@ -8,6 +8,7 @@
 #include <map>
 
 #include "frame/panels/MainGame.h"
+#include "host/Display.h"
 #include "host/Win32Types.h"
 
 class CCardGroupView;
@@ -224,6 +225,23 @@ public:
 
     // ---- slots the game's table overrides: one block per part of the game's table -------------
     // [h33table] construction, widgets and commands
+    virtual void CreateBoards(int /*count*/) {}
+    virtual void CreateCardSprites() {}
+    // The table's buttons.
+    virtual void CreateButtons() {}
+    virtual void ShowActionButtons(int /*on*/) {}
+    // The engine's card and board size properties for a table of width x height.
+    virtual void SetCardBackSizes(int /*width*/, int /*height*/) {}
+    virtual void ApplySoundSetting() {}
+    virtual void ShowHint() {}
+    virtual void PickBombs() {}
+    virtual void ToggleSortByCount() {}
+    virtual void ToggleSortBigSmall() {}
+    virtual void OnStartCommand() {}
+    virtual void OnPlayStart() {}
+    // Set while the pointer is over an own card, and when it leaves.
+    host::HCURSOR handCursor = 0;
+    host::HCURSOR arrowCursor = 0;
 
     // [h33throw] selection, throwing and hand arrangement
 
