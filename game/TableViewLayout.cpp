@@ -70,7 +70,8 @@ void CTableView::PlaceStartButton()
         return;
     const host::RECT r = GetTableRect();
     const int W = r.right - r.left, H = r.bottom - r.top;
-    const bool character = boards[0] && boards[0]->GetCharacterPicture() && boards[0]->GetCharacterPicture()->IsShown();
+    const bool character =
+        boards[0] && boards[0]->GetCharacterPicture() && boards[0]->GetCharacterPicture()->IsShown();
     const double x = r.left + W / 2 + (character ? 127 : 0);
     const double y = r.top + 3 * H / 4;
     startButton->SetPos(x, y);

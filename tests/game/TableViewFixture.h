@@ -38,7 +38,8 @@ public:
                      uint8_t*& reply, int wantReply) override
     {
         const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId, b && length > 0 ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{},
+        sent.push_back({requestId,
+                        b && length > 0 ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{},
                         wantReply});
         resultCode = answer;
         reply = nullptr;
@@ -91,8 +92,9 @@ public:
 
     BasicTableViewFixture()
     {
-        for (const char* package : {"frame.zvr", "common.zvr", "peiyin.zvr", "checkin.zvr", "聊天框资源包.zvr",
-                                    "zvface_pippolin.zvr", "zvfaces_pippolin.zvr", "exchact.zvr"})
+        for (const char* package :
+             {"frame.zvr", "common.zvr", "peiyin.zvr", "checkin.zvr", "聊天框资源包.zvr",
+              "zvface_pippolin.zvr", "zvfaces_pippolin.zvr", "exchact.zvr"})
             loaded += resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package) > 0;
         InstallCardFunctions(GameCardFunctions());
         CTableView::SavedArrangementMode() = 0;
@@ -119,10 +121,7 @@ public:
         Add(view);
         Layout(kTable);
     }
-    void Layout(const host::RECT& table)
-    {
-        view->SetRect(&table);
-    }
+    void Layout(const host::RECT& table) { view->SetRect(&table); }
     void Layout(int width, int height = 700) { Layout(host::RECT{10, 20, 10 + width, 20 + height}); }
     void SetOwnChair(int chair)
     {

@@ -28,14 +28,14 @@ public:
             CLmButton* button;
         };
         const Named all[] = {
-            {"btnThrow", view->throwButton},       {"btnPass", view->passButton},
-            {"btnRemaind", view->hintButton},      {"btn_Sort1", view->sortButtons[0]},
-            {"btn_Sort2", view->sortButtons[1]},   {"btn_5TK", view->fiveTenKButton},
+            {"btnThrow", view->throwButton},        {"btnPass", view->passButton},
+            {"btnRemaind", view->hintButton},       {"btn_Sort1", view->sortButtons[0]},
+            {"btn_Sort2", view->sortButtons[1]},    {"btn_5TK", view->fiveTenKButton},
             {"btn_SortBomb", view->sortButtons[3]}, {"btn_SortBig", view->sortButtons[4]},
             {"btn_SortType", view->sortButtons[5]}, {"btn_AutoPlay", view->autoPlayButton},
-            {"btn_AskCardView", view->askButton},  {"理牌", view->arrangeButton},
-            {"恢复", view->restoreButton},         {"语音", view->voiceButton},
-            {"Sign_签到按钮", view->signInButton}, {"btn_ExchAct", view->exchangeButton},
+            {"btn_AskCardView", view->askButton},   {"理牌", view->arrangeButton},
+            {"恢复", view->restoreButton},          {"语音", view->voiceButton},
+            {"Sign_签到按钮", view->signInButton},  {"btn_ExchAct", view->exchangeButton},
             {"btn_StartGame", view->startButton},
         };
         for (const Named& n : all)
@@ -163,15 +163,16 @@ TEST_F(TableViewLayoutTest, ButtonRowSortRowAndRightColumnFollowTheTable)
         EXPECT_EQ(At(view->hintButton), XY(cx, rowY));
         EXPECT_EQ(At(view->throwButton), XY(cx + 80, rowY));
 
-        const std::pair<const char*, int> sortRow[] = {{"btn_SortBomb", 17}, {"btn_5TK", 45},
-                                                       {"btn_Sort2", 73},    {"btn_Sort1", 101},
+        const std::pair<const char*, int> sortRow[] = {{"btn_SortBomb", 17},  {"btn_5TK", 45},
+                                                       {"btn_Sort2", 73},     {"btn_Sort1", 101},
                                                        {"btn_SortType", 129}, {"btn_SortBig", 157}};
         for (const auto& [picture, fromRight] : sortRow)
             EXPECT_EQ(At(Button(picture)), XY(R - fromRight, B - 17)) << picture;
 
         const std::pair<const char*, XY> column[] = {
-            {"Sign_签到按钮", {R - 37, T + 35}}, {"语音", {R - 37, B - 100}},    {"理牌", {R - 37, B - 75}},
-            {"恢复", {R - 37, B - 75}},          {"btn_AutoPlay", {R - 37, B - 50}}, {"btn_AskCardView", {L + 43, B - 20}},
+            {"Sign_签到按钮", {R - 37, T + 35}}, {"语音", {R - 37, B - 100}},
+            {"理牌", {R - 37, B - 75}},          {"恢复", {R - 37, B - 75}},
+            {"btn_AutoPlay", {R - 37, B - 50}},  {"btn_AskCardView", {L + 43, B - 20}},
         };
         for (const auto& [picture, want] : column)
             EXPECT_EQ(At(Button(picture)), want) << picture;
@@ -237,7 +238,7 @@ TEST_F(TableViewLayoutTest, OwnHandFollowsTheWidthAndHiddenCardsStayHidden)
 
 TEST_F(TableViewLayoutTest, ActionButtonsForAPlayerAndForAnOnlooker)
 {
-    const char* const group[] = {"btn_Sort1", "btn_Sort2", "btn_5TK", "btn_SortBomb", "btn_AutoPlay",
+    const char* const group[] = {"btn_Sort1", "btn_Sort2", "btn_5TK",     "btn_SortBomb", "btn_AutoPlay",
                                  "理牌",      "语音",      "btn_SortBig", "btn_SortType"};
     Button("恢复")->Show();
     view->ShowActionButtons(1);
