@@ -233,8 +233,10 @@ void CTableView::CreateButtons()
 void CTableView::ShowActionButtons(int on)
 {
     if (IsOnlooker()) {
-        if (askButton)
+        if (askButton) {
             askButton->Show();
+            askButton->Update();
+        }
         return;
     }
     CLmButton* const shown[] = {sortButtons[0], sortButtons[1], fiveTenKButton,
@@ -247,9 +249,12 @@ void CTableView::ShowActionButtons(int on)
             b->Show();
         else
             b->Hide();
+        b->Update();
     }
-    if (restoreButton)
+    if (restoreButton) {
         restoreButton->Hide();
+        restoreButton->Update();
+    }
 }
 
 void CTableView::StartSession()

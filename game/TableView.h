@@ -64,6 +64,7 @@ public:
     // The centre, three quarters down; 127 to the right while the own board shows its
     // character; the slogan below it.
     void PlaceStartButton() override;
+    void ShowStartButton() override;
     // A glowing picture button made like CreateButton's.
     virtual CLmButton* CreateGlowButton(const char* resource, const LmEvent* command, uint32_t userData,
                                         uint32_t flags, int layer);
@@ -77,6 +78,8 @@ public:
     void NoteClockTick();
     // The table area as the scene laid it out.
     host::RECT GetTableRect();
+    // The scene gives the view a rectangle, not a size: the catcher tests presses against it.
+    void GetTableArea(host::RECT* out) override { *out = GetTableRect(); }
     // The arrangement mode that outlives the view (read at creation, stored at destruction).
     static int& SavedArrangementMode();
 

@@ -51,6 +51,7 @@ int CTableView::OnEvent(LmEvent* event)
         return 0;
     if (event->eventId == kTvEvClockTick)
         NoteClockTick();
+
     if (OnTableCommand(event))
         return 1;
     return CCardTableView::OnEvent(event);

@@ -31,8 +31,10 @@ constexpr int32_t kPropSmallCardHeight = 50021;
 
 void Place(CLmObject* object, double x, double y)
 {
-    if (object)
-        object->SetPos(x, y);
+    if (object == nullptr)
+        return;
+    object->SetPos(x, y);
+    object->Update();
 }
 
 }  // namespace
@@ -74,9 +76,17 @@ void CTableView::PlaceStartButton()
         boards[0] && boards[0]->GetCharacterPicture() && boards[0]->GetCharacterPicture()->IsShown();
     const double x = r.left + W / 2 + (character ? 127 : 0);
     const double y = r.top + 3 * H / 4;
-    startButton->SetPos(x, y);
+    Place(startButton, x, y);
     if (slogan)
-        slogan->SetPos(x + (character ? 8 : 0), y + 25 + slogan->GetHeight() / 2);
+        Place(slogan, x + (character ? 8 : 0), y + 25 + slogan->GetHeight() / 2);
+}
+
+void CTableView::ShowStartButton()
+{
+    CCardTableView::ShowStartButton();
+    // Shown objects are drawn once the object module hears of the change.
+    if (startButton)
+        startButton->Update();
 }
 
 void CTableView::Layout()
@@ -133,7 +143,7 @@ void CTableView::Layout()
             const int leading = trick == nullptr || trick[0] == -1 ? 1 : 0;
             int x = 0, y = 0;
             board->GetClockPosition(leading, &x, &y);
-            clock->SetPos(x, y);
+            Place(clock, x, y);
         }
     }
 

@@ -182,7 +182,8 @@ TEST_F(TableViewCommandsTest, TheCardTablesOwnEventsStillReachIt)
 TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
 {
     // Their operations come with their parts; the base must not see them meanwhile.
-    for (int32_t id : {80000154, 80000159, 80000160, 80000163, 80000164, 80000169, 80000174, 80000175, 80000179}) {
+    for (int32_t id :
+         {80000154, 80000159, 80000160, 80000163, 80000164, 80000169, 80000174, 80000175, 80000179}) {
         EXPECT_EQ(Calls(id), Calls_{}) << id;
         LmEvent e{};
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
@@ -254,7 +255,8 @@ TEST_F(TableViewCommandsTest, PanelsHideAndMoveByTheDragStep)
     // Without their panels the commands do nothing.
     view->settlementBox = view->scoreFlyPanel = nullptr;
     view->signInPanel = view->choicePanel = nullptr;
-    for (int32_t id : {80000157, 80000158, 80000161, 80000163, 80000166, 80000167, 80000168, 80000170, 80000171})
+    for (int32_t id :
+         {80000157, 80000158, 80000161, 80000163, 80000166, 80000167, 80000168, 80000170, 80000171})
         Send(id, 0, reinterpret_cast<intptr_t>(&step));
 }
 
@@ -346,6 +348,37 @@ TEST_F(TableViewCommandsTest, WatchdogRestartsALostClockWithinTwoSecondsOnce)
     RunFor(3000, 10);
     EXPECT_EQ(view->watchdogTicks, 0);
     EXPECT_EQ(view->watchdogLock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewCommandsTest, APressOnTheBareTableStopsAutomaticPlayOnce)
+{
+    struct Case {
+        int x, y, hover;
+        bool stops;
+    };
+    const Case cases[] = {
+        {500, 400, 0, true},    // inside the laid-out table (10, 20)-(1010, 720)
+        {500, 400, 77, false},  // on another object
+        {5, 400, 0, false},     // left of the table
+        {500, 730, 0, false},   // below it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        view->SetAutoPlay(1);
+        LmInputState state{};
+        state.x = c.x;
+        state.y = c.y;
+        state.hover = c.hover;
+        EXPECT_EQ(Calls(kTvEvTablePress, 0, reinterpret_cast<intptr_t>(&state)),
+                  c.stops ? Calls_{"ToggleAutoPlay"} : Calls_{});
+        EXPECT_EQ(view->GetAutoPlay(), c.stops ? 0 : 1);
+        // Once off (or never hit), a second press does nothing.
+        EXPECT_TRUE(Calls(kTvEvTablePress, 0, reinterpret_cast<intptr_t>(&state)).empty());
+    }
 }
 
 }  // namespace

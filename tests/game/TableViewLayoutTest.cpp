@@ -220,6 +220,22 @@ TEST_F(TableViewLayoutTest, StartButtonMovesRightWhileTheOwnCharacterShows)
     }
 }
 
+TEST_F(TableViewLayoutTest, TheShownStartButtonAndActionButtonsAreDrawn)
+{
+    // The table inside the 800 x 600 view: the start button at (400, 435), the sort row at 563.
+    Layout(host::RECT{0, 0, 800, 580});
+    Tick(50);
+    const uint32_t bareStart = ScreenPixel(400, 435), bareSort = ScreenPixel(800 - 101, 563);
+    view->ShowStartButton();
+    view->ShowActionButtons(1);
+    Tick(50);
+    EXPECT_NE(ScreenPixel(400, 435), bareStart);
+    EXPECT_NE(ScreenPixel(800 - 101, 563), bareSort);
+    view->ShowActionButtons(0);
+    Tick(50);
+    EXPECT_EQ(ScreenPixel(800 - 101, 563), bareSort);
+}
+
 TEST_F(TableViewLayoutTest, OwnHandFollowsTheWidthAndHiddenCardsStayHidden)
 {
     std::vector<CCardSprite*> hand = SetHand(0, {0, 1, 2, 3, 4});
