@@ -94,6 +94,20 @@ TEST_F(TableViewCommandsTest, CreationResetsTheRoundAndAppliesTheSoundLast)
     EXPECT_EQ(view->calls, (Calls_{"ResetRound", "ApplySoundSetting"}));
 }
 
+class TableViewDuringAGameTest : public tabletest::BasicTableViewFixture<RoutingView> {
+public:
+    TableViewDuringAGameTest() : BasicTableViewFixture(false)
+    {
+        app.Store().GetSnapshot()->head.state |= 0x1;  // a game in progress
+        Create();
+    }
+};
+
+TEST_F(TableViewDuringAGameTest, CreationDuringAGameKeepsTheRound)
+{
+    EXPECT_EQ(view->calls, std::vector<std::string>{"ApplySoundSetting"});
+}
+
 TEST_F(TableViewCommandsTest, EveryButtonCommandReachesItsOperation)
 {
     struct Case {

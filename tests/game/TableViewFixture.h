@@ -90,7 +90,10 @@ public:
     static constexpr host::RECT kTable{10, 20, 1010, 720};
     static constexpr int kOwnUserId = 1001;
 
-    BasicTableViewFixture()
+    BasicTableViewFixture() : BasicTableViewFixture(true) {}
+    // create false: the test sets the application up (chair, onlooker, a game in progress) and
+    // calls Create itself.
+    explicit BasicTableViewFixture(bool create)
     {
         for (const char* package :
              {"frame.zvr", "common.zvr", "peiyin.zvr", "checkin.zvr", "聊天框资源包.zvr",
@@ -107,11 +110,12 @@ public:
         const char* names[4] = {"me", "west", "north", "east"};
         for (int chair = 0; chair < 4; ++chair)
             *app.GetSeatRecord(chair) = frametest::Player(kOwnUserId + chair, chair, names[chair]);
-        Create();
+        if (create)
+            Create();
     }
     ~BasicTableViewFixture() override { CTableView::SavedArrangementMode() = 0; }
 
-    // A new view in place of the last (its chair and seats set first by the test).
+    // The view, made by the engine as the scene makes it, then laid out in kTable.
     void Create()
     {
         view = new View;

@@ -236,6 +236,19 @@ TEST_F(TableViewLayoutTest, TheShownStartButtonAndActionButtonsAreDrawn)
     EXPECT_EQ(ScreenPixel(800 - 101, 563), bareSort);
 }
 
+TEST_F(TableViewLayoutTest, PressingTheShownStartButtonSendsTheReadyRequest)
+{
+    Layout(host::RECT{0, 0, 800, 580});
+    view->ShowStartButton();
+    Tick(50);
+    Click(400, 435);
+    RunFor(200);
+    ASSERT_EQ(Channel().Ids(), std::vector<int32_t>{201160});
+    EXPECT_EQ(Requests()[0].body.size(), 32u);
+    EXPECT_EQ(Channel().Word(0, 0), kOwnUserId);
+    EXPECT_FALSE(view->startButton->IsShown());
+}
+
 TEST_F(TableViewLayoutTest, OwnHandFollowsTheWidthAndHiddenCardsStayHidden)
 {
     std::vector<CCardSprite*> hand = SetHand(0, {0, 1, 2, 3, 4});
