@@ -57,22 +57,14 @@ CLmAnimation* MakePicture(CLmEngineObject* owner, const char* name)
 
 }  // namespace
 
-int& CTableView::SavedArrangementMode()
-{
-    static int mode = 0;
-    return mode;
-}
-
 CTableView::CTableView()
 {
     boardCount = 4;
     GetGameLogic().SetLevelValue(1);
 }
 
-CTableView::~CTableView()
-{
-    SavedArrangementMode() = sortMode;
-}
+// The arrangement mode is kept by the mode's keeper member as the view goes.
+CTableView::~CTableView() = default;
 
 void CTableView::OnCreate()
 {
@@ -109,7 +101,7 @@ void CTableView::OnCreate()
 
     handCursor = host::LoadCursor(nullptr, host::IDC_HAND);
     arrowCursor = host::LoadCursor(nullptr, host::IDC_ARROW);
-    sortMode = previousSortMode = SavedArrangementMode();
+    sortMode = previousSortMode = KeptArrangementMode();
     ApplySoundSetting();
 }
 

@@ -4,8 +4,10 @@
 // One section per job; each job's operations live in their own TableView<Job>.cpp.
 
 #include <cstdint>
+#include <string>
 
 #include "game/base/CardTableView.h"
+#include "rules/CardCombination.h"
 
 class CCardSprite;
 class CGameLogic;
@@ -80,17 +82,86 @@ public:
     host::RECT GetTableRect();
     // The scene gives the view a rectangle, not a size: the catcher tests presses against it.
     void GetTableArea(host::RECT* out) override { *out = GetTableRect(); }
-    // The arrangement mode that outlives the view (read at creation, stored at destruction).
-    static int& SavedArrangementMode();
-
-    CLmButton* throwButton = nullptr;
-    CLmButton* hintButton = nullptr;
-    CLmButton* sortButtons[6] =
-        {};  // "btn_Sort1", "btn_Sort2", "btn_Sort3", "btn_SortBomb", "btn_SortBig", "btn_SortType"
 
     // ---- selection, throwing and hand arrangement (TableViewSelection.cpp, TableViewThrow.cpp,
     //      TableViewArrange.cpp, SplitChoicePanel.cpp) -----------------------------------------
+    static constexpr int32_t kEvPickBombs = 80000138;
+    static constexpr int32_t kEvChoiceClose = 80000168;
+    static constexpr int32_t kEvChosenSplit = 80000169;  // p1: the smaller part's size
+    static constexpr int32_t kEvSelect510K = 80000175;
+    // The mode a process starts with: by weight, highest first.
+    static constexpr int kFirstArrangementMode = 1;
 
+    // The seat of the trick on the table (-1 while it is open), then its combination: the
+    // store's snapshot record; null without a store.
+    const int32_t* GetTableCombination() override;
+    int TrickSeat();
+    // The trick's combination, empty while the trick is open.
+    CardCombination TrickCombination();
+
+    // A press on a card stops automatic play first; the rest is the base's.
+    int OnCardSpriteEvent(LmEvent* event) override;
+    void ToggleDragRange() override;
+    void ClearSelection() override;
+    void UpdateThrowButton() override;
+    void ThrowSelected() override;
+    // With a trick on the table only a reading that beats it is sent.
+    int CheckAndThrow(const int* ids, int count) override;
+    // The double bomb of the selection with the player's split (2..6), sent as a throw.
+    void ThrowWithChosenSplit(int split);
+    void HideActionButtons() override;
+    // The base's pass; a refused one gives the turn back (as a refused throw does).
+    void Pass() override;
+
+    void PickBombs() override;
+    void Select510K();
+    void ToggleSortByCount() override;
+    void ToggleSortBigSmall() override;
+    // Modes 1, 3, 4, 5, 6; any other keeps the present order. Arranged cards stay left.
+    void SortOwnHand(int mode) override;
+    // "理牌": the selected cards go to the left, in their order, left of earlier groups.
+    void ArrangeSelection();
+    // "恢复": every group undone.
+    void RestoreArrangement();
+    void UpdateArrangeButtons();
+
+    // The double-bomb split panel (SplitChoicePanel.cpp): splits holds one decimal digit per
+    // offered split (the smaller part's size), lowest first.
+    void ShowCombinationChoice(int count, int splits);
+    void HideChoicePanel();
+
+    // The arrangement mode outlives the view: kept at a game's end and when the view goes, taken
+    // by the next view.
+    void KeepArrangementMode();
+    static int KeptArrangementMode();
+    static void SetKeptArrangementMode(int mode);
+
+private:
+    // Reads the ids against the trick on the table; false when they form no combination.
+    bool ReadSelection(const int* ids, int count, CombinationList& list);
+    // Hides the turn buttons and sends the 320-byte throw record of the combination.
+    int SendThrow(const CardCombination& combination);
+    // A throw or pass the server refused while it is still the own turn: the turn starts
+    // again and the reason goes to the chat.
+    void OnTurnRequestAnswered(int code, const std::string& text);
+    void EnableThrowButton(bool on);
+    // The own hand's selected flags off (no redraw: the caller arranges the hand).
+    void DropSelectedFlags();
+    // A sort button's common end: the selection down, the hand arranged in the mode, the sound.
+    void ArrangeForSortButton();
+    // A group button's start: the selection cleared; true (and nothing left to do) when the
+    // button's own selection was the one shown.
+    bool DropGroupSelection(int32_t button);
+    void CreateChoicePanel();
+
+    struct ArrangementModeKeeper {
+        explicit ArrangementModeKeeper(CTableView* view);
+        ~ArrangementModeKeeper();
+        CTableView* view;
+    };
+    ArrangementModeKeeper arrangementModeKeeper_{this};
+
+public:
     // ---- hints, turn start and automatic play (TableViewHints.cpp, TableViewAutoPlay.cpp) -----
 
     // ---- course of a game (TableViewCourse.cpp, TableViewDeal.cpp) ----------------------------

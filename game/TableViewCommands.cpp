@@ -93,10 +93,10 @@ int CTableView::OnTableCommand(LmEvent* event)
         return 1;
     }
     case 80000159:
-        // needs ArrangeSelection (hand arrangement)
+        ArrangeSelection();
         return 1;
     case 80000160:
-        // needs RestoreArrangement (hand arrangement)
+        RestoreArrangement();
         return 1;
     case 80000161:
         HideObject(scoreFlyPanel);
@@ -122,11 +122,11 @@ int CTableView::OnTableCommand(LmEvent* event)
     case 80000167:
         HideObject(signInPanel);
         return 1;
-    case 80000168:
-        HideObject(choicePanel);
+    case kEvChoiceClose:
+        HideChoicePanel();
         return 1;
-    case 80000169:
-        // needs ThrowWithChosenSplit (throwing)
+    case kEvChosenSplit:
+        ThrowWithChosenSplit(static_cast<int>(event->p1));
         return 1;
     case 80000170:
         DragBy(phraseMenu, event);
@@ -140,8 +140,9 @@ int CTableView::OnTableCommand(LmEvent* event)
     case 80000174:
         // needs the countdown step (result and countdown)
         return 1;
-    case 80000175:
-        // needs Select510K and UpdateArrangeButtons (hand arrangement)
+    case kEvSelect510K:
+        Select510K();
+        UpdateArrangeButtons();
         return 1;
     case 80000178: {
         CGameConnection* connection = app ? app->GetConnection() : nullptr;
@@ -194,20 +195,22 @@ void CTableView::OnButtonCommand(LmEvent* event)
         OnContinueCommand();
         break;
     case 80000134:
-        PickSingles(id);
-        // needs UpdateArrangeButtons (hand arrangement)
-        break;
     case 80000135:
-        PickPairs(id);
-        break;
     case 80000136:
-        PickTriples(id);
+        if (id == 80000134)
+            PickSingles(id);
+        else if (id == 80000135)
+            PickPairs(id);
+        else
+            PickTriples(id);
+        UpdateArrangeButtons();
         break;
     case 80000137:
         ToggleSortBigSmall();
         break;
-    case 80000138:
+    case kEvPickBombs:
         PickBombs();
+        UpdateArrangeButtons();
         break;
     case 80000139:
         ToggleSortByCount();

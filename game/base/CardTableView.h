@@ -234,9 +234,6 @@ public:
     virtual void SetCardBackSizes(int /*width*/, int /*height*/) {}
     virtual void ApplySoundSetting() {}
     virtual void ShowHint() {}
-    virtual void PickBombs() {}
-    virtual void ToggleSortByCount() {}
-    virtual void ToggleSortBigSmall() {}
     virtual void OnStartCommand() {}
     virtual void OnPlayStart() {}
     // Set while the pointer is over an own card, and when it leaves.
@@ -244,6 +241,20 @@ public:
     host::HCURSOR arrowCursor = 0;
 
     // [h33throw] selection, throwing and hand arrangement
+    // Checks and sends a throw of the ids: the request's result code, 10100 when they form no
+    // combination (or none that beats the trick), 0 when a choice panel was shown instead.
+    virtual int CheckAndThrow(const int* /*ids*/, int /*count*/) { return 10100; }
+    virtual void PickBombs() {}
+    virtual void ToggleSortByCount() {}
+    virtual void ToggleSortBigSmall() {}
+    // The turn buttons and the sort buttons ("btn_Sort1", "btn_Sort2", "btn_Sort3",
+    // "btn_SortBomb", "btn_SortBig", "btn_SortType" in that order); the game's view makes them.
+    static constexpr int kSortButtons = 6;
+    static constexpr int kSortBigButton = 4;
+    CLmButton* throwButton = nullptr;
+    CLmButton* hintButton = nullptr;
+    CLmButton* sortButtons[kSortButtons] = {};
+    int selectedCount = 0;  // cards in the selection the throw button was last judged on
 
     // [h33base] the base's own additions
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
 #include "frame/core/FrameRecords.h"
@@ -196,8 +198,7 @@ TEST_F(TableViewCommandsTest, TheCardTablesOwnEventsStillReachIt)
 TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
 {
     // Their operations come with their parts; the base must not see them meanwhile.
-    for (int32_t id :
-         {80000154, 80000159, 80000160, 80000163, 80000164, 80000169, 80000174, 80000175, 80000179}) {
+    for (int32_t id : {80000154, 80000163, 80000164, 80000174, 80000179}) {
         EXPECT_EQ(Calls(id), Calls_{}) << id;
         LmEvent e{};
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
@@ -205,6 +206,37 @@ TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
     EXPECT_TRUE(Requests().empty());
     EXPECT_EQ(Calls(80000155), Calls_{"OnPlayStart"});
     EXPECT_EQ(Calls(80000156), Calls_{"OnPlayStart"});
+}
+
+TEST_F(TableViewCommandsTest, ArrangementAndSplitCommandsReachTheHand)
+{
+    // 5, 10 and K of clubs, a 2 and a 9.
+    std::vector<CCardSprite*> hand = SetHand(0, {3, 8, 11, 0, 20});
+    Send(80000175);  // 510K
+    std::vector<int> picked = Selected();
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(picked, (std::vector<int>{3, 8, 11}));
+
+    Send(80000159);  // 理牌: the selection becomes a group
+    int grouped = 0;
+    for (CCardSprite* c : hand)
+        grouped += c->arrangementGroup > 0;
+    EXPECT_EQ(grouped, 3);
+    Send(80000160);  // 恢复
+    for (CCardSprite* c : hand)
+        EXPECT_EQ(c->arrangementGroup, 0);
+
+    // The split panel's close and a split with no double bomb chosen: the panel goes, nothing
+    // is thrown.
+    view->throwButton->Show();
+    view->ShowCombinationChoice(10, 543);
+    ASSERT_TRUE(view->choicePanel && view->choicePanel->IsShown());
+    Send(80000168);
+    EXPECT_FALSE(view->choicePanel->IsShown());
+    view->ShowCombinationChoice(10, 543);
+    Send(80000169, 4);
+    EXPECT_FALSE(view->choicePanel->IsShown());
+    EXPECT_TRUE(Channel().Ids().empty());
 }
 
 TEST_F(TableViewCommandsTest, SettingsToggleShowsHidesAndShowsAgainOnTop)

@@ -100,7 +100,7 @@ public:
               "zvface_pippolin.zvr", "zvfaces_pippolin.zvr", "exchact.zvr"})
             loaded += resources->LoadPackageFile(std::string(LM_SKIN_DATA_DIR) + "/skins/" + package) > 0;
         InstallCardFunctions(GameCardFunctions());
-        CTableView::SavedArrangementMode() = 0;
+        CTableView::SetKeptArrangementMode(CTableView::kFirstArrangementMode);
         app.side = &side;
         app.scene = &scene;
         app.StartFields().userId = kOwnUserId;
@@ -113,7 +113,10 @@ public:
         if (create)
             Create();
     }
-    ~BasicTableViewFixture() override { CTableView::SavedArrangementMode() = 0; }
+    ~BasicTableViewFixture() override
+    {
+        CTableView::SetKeptArrangementMode(CTableView::kFirstArrangementMode);
+    }
 
     // The view, made by the engine as the scene makes it, then laid out in kTable.
     void Create()

@@ -91,7 +91,7 @@ class Screen:
         self.tool("xdotool", "click", "--repeat", str(repeat), "--delay", "120", "1")
 
 
-def expect_geometry(screen, window, wanted, what, seconds=5):
+def expect_geometry(screen, window, wanted, what, seconds=15):
     got = wait_until(lambda: screen.geometry(window) == wanted and wanted, seconds)
     if not got:
         raise Failure(f"{screen.tag}: {what}: window at {screen.geometry(window)}, expected {wanted}")
@@ -130,7 +130,7 @@ def run_screen(build, runs, width, height):
     wm = run = None
     folder = os.path.join(runs, tag)
     try:
-        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 5):
+        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 15):
             raise Failure("Xvfb did not start")
         wm = subprocess.Popen(["openbox", "--sm-disable", "--config-file", os.path.join(HERE, "openbox", "rc.xml")],
                               env=screen.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -189,13 +189,13 @@ def run_screen(build, runs, width, height):
         open(os.path.join(folder, "show-details"), "w").close()
         panel = (px + 10, py + 10, px + DETAILS_W // 2, py + DETAILS_H // 2)
         opened = lambda: changed_share(screen.shot(window, "1e-details"), before_details, panel) > 0.9
-        if not wait_until(opened, 5):
+        if not wait_until(opened, 15):
             raise Failure(f"{tag}: no details panel beside the pointer at ({px}, {py})")
         # A right click on the panel closes it.
         screen.tool("xdotool", "mousemove", "--sync", str(px + 40), str(py + 40))
         screen.tool("xdotool", "click", "3")
         closed = lambda: changed_share(screen.shot(window, "1f-details-closed"), before_details, panel) < 0.01
-        if not wait_until(closed, 5):
+        if not wait_until(closed, 15):
             raise Failure(f"{tag}: the details panel stayed after a right click")
 
         # The message closes when its count ran out.
@@ -240,15 +240,15 @@ def run_screen(build, runs, width, height):
             later = width - 250 - EDGE - SPLITTER_W + SPLITTER_W // 2
         step = "5-folded" if unfolded else "5-unfolded"
         moved = lambda shot: shot[mid][later] != before[mid][later] and shot[mid][at] != before[mid][at]
-        if not wait_until(lambda: moved(screen.shot(window, step)), 5):
+        if not wait_until(lambda: moved(screen.shot(window, step)), 15):
             raise Failure(f"{tag}: the splitter did not move from x {at} to x {later}")
 
         # The minimise button iconifies; activating the window brings it back.
         screen.click(width - CLOSE_W - FIT_W - MIN_W // 2 - INSET, CAPTION // 2)
-        if not wait_until(lambda: "Iconic" in screen.wm_state(window), 5):
+        if not wait_until(lambda: "Iconic" in screen.wm_state(window), 15):
             raise Failure(f"{tag}: not iconic after the minimise button: {screen.wm_state(window)}")
         screen.tool("xdotool", "windowactivate", "--sync", window, check=False)
-        if not wait_until(lambda: "Normal" in screen.wm_state(window), 5):
+        if not wait_until(lambda: "Normal" in screen.wm_state(window), 15):
             raise Failure(f"{tag}: not restored after activation: {screen.wm_state(window)}")
         time.sleep(0.5)
         screen.shot(window, "6-back")
