@@ -19,6 +19,7 @@
 #include "game/GlowSprite.h"
 #include "game/PlayerBoard.h"
 #include "game/base/CardGameIds.h"
+#include "game/base/TableStateStore.h"
 #include "rules/GameLogic.h"
 
 CGameLogic& GetGameLogic()

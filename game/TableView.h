@@ -20,6 +20,9 @@ class CLmNumber;
 class CLmObject;
 class CVoiceBubble;
 class CPrizeExchangeDlg;
+class CTableStateStore;
+struct GameResult;
+struct SeatRecord;
 
 // The process-wide rules engine with the game's parameters (level value 1 once a table view
 // exists).
@@ -163,8 +166,110 @@ private:
 
 public:
     // ---- hints, turn start and automatic play (TableViewHints.cpp, TableViewAutoPlay.cpp) -----
+    static constexpr int32_t kMsgClockAtZero = 19840327;
+    static constexpr uint32_t kAutoPassDelayMs = 1000;
+    // Every candidate of a cycle is stronger than the last, so a hand has far fewer; the bound
+    // only keeps a finder that failed to advance from hanging the table.
+    static constexpr int kMaxHintCandidates = 4096;
 
+    // The next combination of the hand above toBeat among the type bits of mask: 1 with it in
+    // found and its ids in out (at most capacity, the rest -1), else 0 with found = toBeat.
+    // Passing the last answer back gives the next stronger one.
+    virtual int FindBeatingCombination(const int32_t* hand, int handCount, int32_t* out, int capacity,
+                                       CardCombination toBeat, CardCombination* found, uint32_t mask);
+    // The hint button: clean suggestions from the weakest up, then plain ones, then over
+    // again; a hand that cannot beat the trick passes.
+    void ShowHint() override;
+    // Automatic play's choice against the trick: the weakest candidate that takes whole values,
+    // else the weakest at all. The number of cards selected.
+    virtual int ChooseAutoFollow();
+    // The next suggestion that breaks no value group (or holds a 5, a 10 and a K), or the whole
+    // hand when it beats the trick; 1 when one was selected.
+    virtual int FindCleanHint();
+    void OnClockTick() override;
+    void ToggleAutoPlay() override;
+    void OnAutoPlayStarted(int chair) override;
+    void OnAutoPlayStopped(int chair) override;
+    // The lead made for the player: the lowest single or pair, else a lone joker, else the
+    // lowest value held, else every joker.
+    virtual void ChooseAutoLead();
+    void OnTurnStarted() override;
+    // One play for the player when the own turn runs: a lead, a follow or a pass.
+    virtual void AutoPlayOwnSeat();
+    void OnAutoPlayTick() override;
+    // Selects every own card of the weight; their number.
+    int SelectWeight(int weight);
+    // Empties the raw and the clean hint memories.
+    void ClearHintMemories();
+
+    CardCombination rawHint = EmptyCombination();    // the plain search's last suggestion
+    CardCombination cleanHint = EmptyCombination();  // the last suggestion that kept values whole
+    int autoPlayPace = 0;                            // ticks towards the next automatic play
+    int zeroClockTicks = 0;                          // ticks seen while the clock shows 0
+
+protected:
+    // The own hand in row order (kMaxHandCards entries, -1 filled) and, when asked, its
+    // value counts (kValueBuckets); the number of cards.
+    int ReadOwnHand(int32_t* ids, int32_t* values);
+    // Selects the combination's cards, re-evaluates the throw button and plays the card sound.
+    void ShowSuggestion(const CardCombination& found);
+    // The scratch rules engine of the whole-hand readings (the game's parameters, level 1).
+    static CGameLogic& ScratchLogic();
+
+public:
     // ---- course of a game (TableViewCourse.cpp, TableViewDeal.cpp) ----------------------------
+    static constexpr int32_t kEvDealStep = 80000107;
+    static constexpr int32_t kEvResumePlay = 80000154;
+    static constexpr int32_t kEvPlayStart = 80000156;
+    static constexpr uint32_t kDealStepMs = 20;
+    static constexpr uint32_t kPlayStartDelayMs = 1000;
+    // The order index at which the turned card's receiver shows it.
+    static constexpr int kTurnedCardRow = 21;
+
+    // The application's table-state store; null without the game's application.
+    virtual CTableStateStore* GetGameData();
+    SeatRecord* GetSeatPlayRecord(int chair) override;
+    void OnPlayerStarted(int chair) override;
+    void OnRoundStart(const uint8_t* startInfo) override;
+    void OnGameMessage(const uint8_t* envelope) override;
+    // The base's throw slot: the game shows the combination.
+    void OnCardsThrown(const uint8_t* record) override { ShowThrownCombination(record); }
+    virtual void ShowThrownCombination(const uint8_t* record);
+    void OnPlayerPassed(const uint8_t* record) override;
+    void StartSeatClock(int chair, int seconds) override;
+    // The base's, except while dealing (the deal shows the counts itself).
+    void UpdateSeatCardCount(int chair, int count) override;
+    void OnDealStart() override;
+    void DealWithTurnedCard() override;
+    void OnPlayStart() override;
+    virtual void ResumePlay();
+    virtual void AddTablePoints(int cardId);
+    virtual void ShowTablePoints();
+    void ApplySoundSetting() override;
+    // Stops a deal under way and its start of play, so that a reset or a snapshot wins.
+    void StopDeal() override;
+    // The points on the table go to the seat; the table's number shows 0 and hides.
+    void AwardTablePoints(int chair);
+    // The chat summary of a game: a header and one line per seat (captured points, in rooms of
+    // single games the score change), unless the result asks for none.
+    void AddResultSummary(const GameResult& result);
+    // One seat's summary line: the bracketed name padded to 21 bytes, then the points.
+    std::string FormatSummaryLine(int chair, int points);
+    // The round's end line, only for two winning seats and no seat offline.
+    void AddRoundWinnerLine(const GameResult& result);
+    // A player's name as chat markup: whole characters (a cut lead byte would swallow the
+    // markup after it), escaped.
+    static std::string MarkupName(const std::string& name);
+    // Names the throw aloud, or with the voice setting off plays the throw's sound.
+    void AnnounceCombination(const uint8_t* record);
+    // Voices and the score fly come with the table's boxes; empty until then.
+    virtual void PlayVoice(int /*chair*/, const char* /*name*/) {}
+    void ShowScoreFly(int /*viewPosition*/, int /*points*/) {}
+
+    int dealCounter = 0;
+    uint64_t dealAction = 0;       // the deal's repeating 80000107
+    uint64_t playStartAction = 0;  // the 80000156 after the last card
+    uint32_t dealSoundChannel = 0;
 
     // ---- result, countdown, restore and reset (TableViewResult.cpp, TableViewRestore.cpp) ----
 

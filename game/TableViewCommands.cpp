@@ -54,6 +54,15 @@ int CTableView::OnEvent(LmEvent* event)
 
     if (OnTableCommand(event))
         return 1;
+    // Two of the card table's own routes whose slots only the game fills.
+    if (event->eventId == kGameSetApplied) {
+        ApplySoundSetting();
+        return 1;
+    }
+    if (event->eventId == kEvDealStep) {
+        DealWithTurnedCard();
+        return 1;
+    }
     return CCardTableView::OnEvent(event);
 }
 
@@ -75,8 +84,8 @@ int CTableView::OnTableCommand(LmEvent* event)
         }
         settingsBoard->Update();
         return 1;
-    case 80000154:
-        // needs ResumePlay (course of a game)
+    case kEvResumePlay:
+        ResumePlay();
         return 1;
     case 80000155:
     case 80000156:
@@ -185,8 +194,8 @@ void CTableView::OnButtonCommand(LmEvent* event)
     case 80000130:
         AskToViewCards();
         break;
-    case 80000131:
-        // needs ToggleResultPanel (card-table base)
+    case kTvEvToggleResultPanel:
+        ToggleResultPanel();
         break;
     case 80000132:
         OnStartCommand();

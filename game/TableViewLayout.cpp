@@ -8,6 +8,7 @@
 #include "game/GameSetBoard.h"
 #include "game/PlayerBoard.h"
 #include "game/TableView.h"
+#include "game/base/TableStateStore.h"
 
 namespace {
 

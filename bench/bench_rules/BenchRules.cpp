@@ -16,15 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchBeating.h"
 #include "bench/BenchGoals.h"
 #include "rules/GameLogic.h"
 #include "tests/support/CardOracle.h"
 
 namespace {
 
-constexpr int kSamples = 512;
-
-using Selection = std::vector<int32_t>;
+using namespace benchbeating;
 
 std::vector<Selection> TypicalSelections()
 {
@@ -47,45 +46,6 @@ std::vector<Selection> TypicalSelections()
         out.push_back(selection);
     }
     return out;
-}
-
-std::vector<Selection> WholeHands()
-{
-    std::mt19937 rng(41);
-    std::vector<Selection> out;
-    for (int i = 0; i < kSamples; ++i) {
-        const cardoracle::Cards hand = cardoracle::RandomHand(rng, 41);
-        out.emplace_back(hand.begin(), hand.end());
-    }
-    return out;
-}
-
-CardCombination Table(uint32_t type, uint32_t value, int count)
-{
-    CardCombination table = EmptyCombination();
-    table.type = type;
-    table.beatMask = cardoracle::MaskOf(type);
-    table.value = value;
-    table.count = count;
-    return table;
-}
-
-// One type of each family on the table, low enough that most hands beat it.
-struct TableCase {
-    const char* name;
-    CardCombination table;
-};
-
-const std::vector<TableCase>& TableCases()
-{
-    static const std::vector<TableCase> cases = {
-        {"single", Table(kGameSingle, 5, 1)},      {"pair", Table(kGamePair, 5, 2)},
-        {"straight5", Table(kGameStraight, 3, 5)}, {"pairrun3", Table(kGamePairRun, 2, 6)},
-        {"group3", Table(kGameGroup3, 305, 3)},    {"group4", Table(kGameGroup4, 405, 4)},
-        {"510K", Table(kGame510K, 430, 3)},        {"jokers2", Table(kGameJokers2, 450, 2)},
-        {"group6", Table(kGameGroup6, 605, 6)},    {"doublebomb", Table(kGameDoubleBomb, 3030302, 6)},
-    };
-    return cases;
 }
 
 void SearchSelections(benchmark::State& state, const std::vector<Selection>& selections)
@@ -146,48 +106,9 @@ void BM_OracleReadings_41(benchmark::State& state)
     OracleSelections(state, selections);
 }
 
-// Every finder of the game once over the hand from the table record, the hint search's work.
-void FindAllBeating(CGameLogic& logic, const Selection& hand, const CardCombination& table)
-{
-    const int32_t* ids = hand.data();
-    const int n = static_cast<int>(hand.size());
-    int32_t buckets[kWeightBuckets] = {};
-    logic.CountByOrderValue(ids, n, buckets);
-    CardCombination record = table;
-    benchmark::DoNotOptimize(logic.FindSingleAbove(ids, n, buckets, kWeightBuckets, record));
-    record = table;
-    benchmark::DoNotOptimize(logic.FindPairAbove(ids, n, buckets, kWeightBuckets, record));
-    for (int len = 3; len <= 12; ++len) {
-        record = table;
-        benchmark::DoNotOptimize(logic.FindStraightAbove(ids, n, buckets, kWeightBuckets, record, len));
-        record = table;
-        benchmark::DoNotOptimize(logic.FindPairRunAbove(ids, n, buckets, kWeightBuckets, record, len));
-    }
-    for (int size = 3; size <= 12; ++size) {
-        record = table;
-        benchmark::DoNotOptimize(logic.FindSameRankGroupAbove(ids, n, buckets, kWeightBuckets, record, size));
-    }
-    record = table;
-    benchmark::DoNotOptimize(logic.Find510KAbove(ids, n, buckets, kWeightBuckets, record));
-    for (int jokers = 2; jokers <= 6; ++jokers) {
-        record = table;
-        benchmark::DoNotOptimize(logic.FindJokerGroupAbove(ids, n, buckets, kWeightBuckets, record, jokers));
-    }
-    record = table;
-    benchmark::DoNotOptimize(logic.FindDoubleBombAbove(ids, n, buckets, kWeightBuckets, record));
-    benchmark::DoNotOptimize(record);
-}
-
 void BM_FindBeating(benchmark::State& state)
 {
-    static const std::vector<Selection> hands = WholeHands();
-    const TableCase& c = TableCases()[static_cast<size_t>(state.range(0))];
-    state.SetLabel(c.name);
-    CGameLogic logic;
-    size_t next = 0;
-    for (auto _ : state)
-        FindAllBeating(logic, hands[next++ % hands.size()], c.table);
-    state.SetItemsProcessed(state.iterations());
+    RunFindBeating(state, TableCases()[static_cast<size_t>(state.range(0))]);
 }
 
 // The oracle's values of every family of the hand, and whether it holds two bomb parts.

@@ -28,6 +28,9 @@ public:
     virtual int GetTurnSeconds() { return 20; }
     virtual int GetLevelValue() { return 0; }
     virtual int GetMaxCards() { return 64; }
+    // --press-start: the table presses its start button the first time it shows.
+    void SetPressStart(int on) { pressStart_ = on; }
+    int IsPressStart() const { return pressStart_; }
 
     // The ".qzrep" association, its icon and the platform's replay player.
     void RegisterReplayFileType();
@@ -46,6 +49,9 @@ public:
 
 protected:
     std::string ReplayFilePath;
+
+private:
+    int pressStart_ = 0;
 };
 
 // The platform's replay player, beside the launcher.

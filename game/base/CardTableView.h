@@ -15,9 +15,11 @@ class CCardGroupView;
 class CCardPlayerBoard;
 class CLmAnimation;
 class CLmButton;
+class CLmCanvas;
 class CLmNumber;
 class CLmToolTip;
 struct GamePlayerRecord;
+struct SeatRecord;
 
 // Table events the view routes.
 constexpr int32_t kTvEvArrangeTable = 80000002;
@@ -27,7 +29,11 @@ constexpr int32_t kTvEvLookOnAnswer = 80000007;
 constexpr int32_t kTvEvRedrawOwnBoard = 80000052;
 constexpr int32_t kTvEvStopTurnTimer = 80000053;
 constexpr int32_t kTvEvClockTick = 80000108;
+constexpr int32_t kTvEvMoveResultPanel = 80000109;
 constexpr int32_t kTvEvResetAfterGame = 80000110;
+constexpr int32_t kTvEvShowResultCharacter = 80000112;
+constexpr int32_t kTvEvHideResultCharacter = 80000113;
+constexpr int32_t kTvEvToggleResultPanel = 80000131;
 constexpr int32_t kTvEvTablePress = 80000111;
 constexpr int32_t kTvEvTableRightPress = 80000120;
 constexpr int32_t kTvEvAutoPass = 80000150;
@@ -160,7 +166,8 @@ public:
     virtual void OnTurnClockNotice(const uint8_t* body);
     virtual void ResetRound() {}
     virtual void ShowGameResult(const uint8_t* /*result*/) {}
-    virtual void RecordNotification(int32_t /*id*/, const uint8_t* /*body*/, int /*length*/) {}
+    // To the match or the table recorder; nothing without a recorder.
+    virtual void RecordNotification(int32_t id, const uint8_t* body, int length);
     // The game's own notifications (phrases, sign-in, exchange tickets).
     virtual void OnChatPhrase(const uint8_t* /*chat*/) {}
     virtual void OnQuickPhrase(const uint8_t* /*record*/) {}
@@ -229,13 +236,9 @@ public:
     virtual void CreateCardSprites() {}
     // The table's buttons.
     virtual void CreateButtons() {}
-    virtual void ShowActionButtons(int /*on*/) {}
     // The engine's card and board size properties for a table of width x height.
     virtual void SetCardBackSizes(int /*width*/, int /*height*/) {}
-    virtual void ApplySoundSetting() {}
-    virtual void ShowHint() {}
     virtual void OnStartCommand() {}
-    virtual void OnPlayStart() {}
     // Set while the pointer is over an own card, and when it leaves.
     host::HCURSOR handCursor = 0;
     host::HCURSOR arrowCursor = 0;
@@ -257,10 +260,44 @@ public:
     int selectedCount = 0;  // cards in the selection the throw button was last judged on
 
     // [h33base] the base's own additions
+    // The result panel is the game's result box: the game's view creates it and its button
+    // and stores them here; the base moves, toggles and decorates it.
+    CLmObject* resultPanel = nullptr;
+    CLmButton* resultPanelButton = nullptr;
+    CLmCanvas* characterPicture = nullptr;
+    // Hidden when shown; else shown with its button enabled only between games.
+    virtual void ToggleResultPanel();
+    // The character's large picture above the result panel (nothing before a panel exists).
+    virtual void ShowResultCharacter(int characterId);
+    virtual void HideResultCharacter();
+    // The rank list's scores on the boards (own board only unless the leading flag is set).
+    virtual void ShowMatchScores();
+    virtual void RecordToTableReplay(int32_t id, const uint8_t* body, int length);
+    virtual void RecordToMatchReplay(int32_t id, const uint8_t* body, int length);
+    virtual void OnReplaySaved() {}
+    virtual void OnPlayerBoardHookA(const void* /*player*/) {}
+    virtual void OnPlayerBoardHookB(const void* /*player*/) {}
+    // Whether the press of --press-start was made.
+    bool IsStartPressed() const { return startPressed_; }
 
     // [h34hints] hints, turn start and automatic play
+    virtual void ShowHint() {}
+    // The automatic-play pace: called each second of the own turn while automatic play is on.
+    virtual void OnAutoPlayTick() {}
 
     // [h34course] course of a game
+    virtual void OnDealStart() {}
+    // Each 80000107 of the deal.
+    virtual void DealWithTurnedCard() {}
+    virtual void OnPlayStart() {}
+    // The seat's record in the table snapshot; null outside the seats.
+    virtual SeatRecord* GetSeatPlayRecord(int /*chair*/) { return nullptr; }
+    virtual void ShowActionButtons(int /*on*/) {}
+    virtual void ShowGameInfoBox() {}
+    virtual void ShowMatchInfoBox() {}
+    virtual void ApplySoundSetting() {}
+    // Stops a running deal: a snapshot, a reset or the end of the table wins over it.
+    virtual void StopDeal() {}
 
     // [h34result] result, countdown, restore and reset
 
@@ -271,7 +308,10 @@ protected:
     // Sprites of the chair in state 1; the count.
     int HandOf(int chair, CCardGroupView** out);
     void PickByButton(int command, int count);
+    // Each chair the game data marks as started shows its ready mark.
+    void ShowReadyMarks();
     int autoPlay_ = 0;
     std::map<int, int32_t> lookOnBoxes_;  // asker -> the box's object id
     uint64_t clockRepeat_ = 0;
+    bool startPressed_ = false;
 };

@@ -75,15 +75,28 @@ int CCardTableView::OnEvent(LmEvent* event)
     case 80000014:
         RefreshPlayerBoard(reinterpret_cast<const GamePlayerRecord*>(event->p1));
         return 1;
+    case 80000015:
+        OnPlayerBoardHookA(reinterpret_cast<const void*>(event->p1));
+        return 1;
+    // needs ClearPlayerBoard (80000016, the game's slot)
+    case 80000017:
+        OnPlayerBoardHookB(reinterpret_cast<const void*>(event->p1));
+        return 1;
     case 80000018:
         ArrangeSeats();
         return 1;
     case 80000020:
         ArrangeOccupiedSeats();
         return 1;
+    case 80000022:
+        ShowMatchScores();
+        return 1;
     case 80000030:
         RefreshOwnBoard();
         return 1;
+    case 80000084:
+        return 1;
+    // needs ApplySoundSetting (80000085) and DealWithTurnedCard (80000107), the game's slots
     case 80000101:
         ChangeTable();
         return 1;
@@ -99,8 +112,21 @@ int CCardTableView::OnEvent(LmEvent* event)
     case kTvEvClockTick:
         OnClockTick();
         return 1;
+    case kTvEvMoveResultPanel:
+        if (resultPanel && event->p2) {
+            const auto* state = reinterpret_cast<const LmInputState*>(event->p2);
+            resultPanel->MoveBy(state->dx, state->dy);
+            resultPanel->Update();
+        }
+        return 1;
     case kTvEvResetAfterGame:
         ResetAfterGame();
+        return 1;
+    case kTvEvShowResultCharacter:
+        ShowResultCharacter(static_cast<int>(event->p1));
+        return 1;
+    case kTvEvHideResultCharacter:
+        HideResultCharacter();
         return 1;
     case kTvEvTablePress:
         if (autoPlay_ && IsPressOnTable(event))
@@ -122,6 +148,8 @@ void CCardTableView::OnButtonCommand(LmEvent* event)
         PickTriples(id);
     else if (id == 80000129 || id == 80000130)
         AskToViewCards();
+    else if (id == kTvEvToggleResultPanel)
+        ToggleResultPanel();
     else if (id == 80000133)
         OnContinueCommand();
 }

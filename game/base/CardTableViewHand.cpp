@@ -2,6 +2,7 @@
 
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmControl.h"
+#include "engine/objects/LmInputModule.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -65,12 +66,13 @@ int CCardTableView::OnCardSpriteEvent(LmEvent* event)
         ThrowSelected();
         return 1;
     case kCardEvDrag: {
-        if (!ownCard || card->viewPosition != 0)
+        // p2 is the input state of the drag (the engine's pointer record).
+        const auto* pointer = reinterpret_cast<const LmInputState*>(event->p2);
+        if (!ownCard || card->viewPosition != 0 || pointer == nullptr)
             return 1;
         CCardGroupView* hand[kMaxSprites];
         const int n = HandOf(own, hand);
-        // p2 is the pointer's x in the scene.
-        const double x = static_cast<double>(event->p2);
+        const double x = pointer->x;
         int b = -1, c = -1;
         double bestDepth = 0;
         for (int i = 0; i < n; ++i) {

@@ -14,6 +14,7 @@
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/SystemInfoBox.h"
+#include "game/base/CardGameApp.h"
 #include "game/base/CardGameChannel.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
@@ -143,12 +144,7 @@ void CCardTableView::OnStartGame()
     if (RoundRunning())
         return;
     EndSession();
-    CGameDataBase* data = GetGameData();
-    for (int chair = 0; data && chair < GetChairs(); ++chair) {
-        const int view = GetViewIndex(chair);
-        if (data->IsChairReady(chair) && view >= 0 && view < kMaxBoards && boards[view])
-            boards[view]->ShowReady();
-    }
+    ShowReadyMarks();
     CGameFrameApp* app = GetFrameApp();
     CGameConnection* connection = app ? app->GetConnection() : nullptr;
     if (connection == nullptr)
@@ -170,14 +166,27 @@ void CCardTableView::OnStartGame()
         host::PostMessage(window, host::WM_CLOSE, 0, 0);
 }
 
+void CCardTableView::ShowReadyMarks()
+{
+    CGameDataBase* data = GetGameData();
+    for (int chair = 0; data && chair < GetChairs(); ++chair) {
+        const int view = GetViewIndex(chair);
+        if (data->IsChairReady(chair) && view >= 0 && view < kMaxBoards && boards[view])
+            boards[view]->ShowReady();
+    }
+}
+
 void CCardTableView::OnContinueCommand()
 {
     CGameFrameApp* app = GetFrameApp();
     if (GameRunning() || IsOnlooker())
         return;
+    if (resultPanel)
+        resultPanel->Hide();
     if (app && app->IsReplayMode())
         return;
     EndSession();
+    ShowReadyMarks();
     OnStartGame();
 }
 
@@ -209,8 +218,10 @@ void CCardTableView::ResetAfterGame()
     if (CGameDataBase* data = GetGameData())
         data->ResetSnapshot();
     EndSession();
-    // The other seats only: the own board keeps its player.
-    for (int view = 1; view < GetChairs() && view < kMaxBoards; ++view)
+    // The other seats only: the own board keeps its player. A match's leading round keeps
+    // them all.
+    for (int view = 1; !(app && app->Ranks().head.leadingFlag) && view < GetChairs() && view < kMaxBoards;
+         ++view)
         if (boards[view])
             boards[view]->ClearSeat();
     if (app && app->IsMatch() && app->GetConnection())
@@ -225,6 +236,15 @@ void CCardTableView::ShowStartButton()
     if (startButton)
         startButton->Show();
     StartIdleKickTimer();
+    // Started with --press-start: the first start button is pressed once, as a player would.
+    auto* app = dynamic_cast<CCardGameApp*>(GetFrameApp());
+    if (startButton && app && app->IsPressStart() && !startPressed_) {
+        startPressed_ = true;
+        CLmObject* table = FindObjectByName("MainGame");
+        LmEvent click{};
+        MakeEvent(click, table ? table->GetId() : GetId(), kTvEvStartGame, 0, 0);
+        PostEvent(&click);
+    }
 }
 
 void CCardTableView::PlaceStartButton()

@@ -40,6 +40,9 @@ public:
         SetAutoPlay(GetAutoPlay() ? 0 : 1);
     }
     void OnPlayStart() override { Note("OnPlayStart"); }
+    void ResumePlay() override { Note("ResumePlay"); }
+    void DealWithTurnedCard() override { Note("DealWithTurnedCard"); }
+    void ToggleResultPanel() override { Note("ToggleResultPanel"); }
     void ResetRound() override { Note("ResetRound"); }
     void ApplySoundSetting() override { Note("ApplySoundSetting"); }
     // The base's routes.
@@ -122,6 +125,7 @@ TEST_F(TableViewCommandsTest, EveryButtonCommandReachesItsOperation)
         {80000128, {"ShowHint"}},
         {80000129, {"AskToViewCards"}},
         {80000130, {"AskToViewCards"}},
+        {80000131, {"ToggleResultPanel"}},
         {80000132, {"OnStartCommand"}},
         {80000133, {"OnContinueCommand"}},
         {80000134, {"PickSingles 80000134"}},
@@ -176,6 +180,8 @@ TEST_F(TableViewCommandsTest, TheCardTablesOwnEventsStillReachIt)
         {80000116, {"OnCardSpriteEvent 80000116"}},
         {80000123, {"OnCardSpriteEvent 80000123"}},
         {80000150, {"Pass"}},
+        {80000085, {"ApplySoundSetting"}},
+        {80000107, {"DealWithTurnedCard"}},
         // Unlisted by the game: the frame's table events and nothing at all.
         {80000064, {"RefreshPlayerStatus"}},
         {80000070, {"ShowServerText"}},
@@ -198,12 +204,13 @@ TEST_F(TableViewCommandsTest, TheCardTablesOwnEventsStillReachIt)
 TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
 {
     // Their operations come with their parts; the base must not see them meanwhile.
-    for (int32_t id : {80000154, 80000163, 80000164, 80000174, 80000179}) {
+    for (int32_t id : {80000163, 80000164, 80000174, 80000179}) {
         EXPECT_EQ(Calls(id), Calls_{}) << id;
         LmEvent e{};
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
     }
     EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(Calls(80000154), Calls_{"ResumePlay"});
     EXPECT_EQ(Calls(80000155), Calls_{"OnPlayStart"});
     EXPECT_EQ(Calls(80000156), Calls_{"OnPlayStart"});
 }

@@ -13,6 +13,7 @@
 
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmInputModule.h"
 #include "game/base/CardGameIds.h"
 #include "tests/game/HandTestSupport.h"
 
@@ -387,8 +388,10 @@ TEST_F(TableViewThrowTest, MouseOnTheOwnHand)
 {
     std::vector<CCardSprite*> hand = Deal({Card(2), Card(3), Card(4), Card(5), Card(6), Card(7), Card(8)});
     const auto press = [&](int at) { Send(kCardEvLeftDown, reinterpret_cast<intptr_t>(hand[size_t(at)])); };
-    const auto drag = [&](int at, intptr_t x) {
-        Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[size_t(at)]), x);
+    const auto drag = [&](int at, int x) {
+        LmInputState pointer{};  // the engine's drag carries its input record
+        pointer.x = x;
+        Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[size_t(at)]), reinterpret_cast<intptr_t>(&pointer));
     };
     const auto release = [&](int at) { Send(kCardEvLeftUp, reinterpret_cast<intptr_t>(hand[size_t(at)])); };
     const std::vector<int> threeToLast = {Card(5), Card(6), Card(7), Card(8)};

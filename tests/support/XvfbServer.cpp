@@ -7,6 +7,9 @@
 #include <random>
 #include <thread>
 
+#include "host/Clock.h"
+#include "host/Display.h"
+
 namespace lmtest {
 
 XvfbServer::~XvfbServer()
@@ -57,6 +60,23 @@ bool XvfbServer::Start(int width, int height)
         process_.Stop();
     }
     return false;
+}
+
+bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done)
+{
+    const host::DWORD start = host::GetTickCount();
+    while (host::GetTickCount() - start < ms) {
+        host::PumpDisplay(5);
+        if (done && done())
+            return true;
+    }
+    return false;
+}
+
+int RunXdotool(const std::string& xdotool, std::vector<std::string> args)
+{
+    args.insert(args.begin(), xdotool);
+    return RunTool(args);
 }
 
 }  // namespace lmtest

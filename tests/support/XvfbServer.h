@@ -3,7 +3,9 @@
 // DISPLAY points at it while it runs. Tests of the real window start one and skip when Xvfb is
 // not installed.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/ChildProcess.h"
 
@@ -28,5 +30,11 @@ private:
     std::string oldDisplay_;
     bool hadDisplay_ = false;
 };
+
+// Pumps the display (the engine windows' timers and input) for up to ms milliseconds; true as
+// soon as done answers true, false when the time ran out (or no done was given).
+bool PumpDisplayUntil(unsigned ms, const std::function<bool()>& done = {});
+// Runs xdotool (the path FindTool gave) with the arguments; its exit code.
+int RunXdotool(const std::string& xdotool, std::vector<std::string> args);
 
 }  // namespace lmtest

@@ -3,51 +3,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmInputModule.h"
+#include "engine/objects/LumetraWnd.h"
+#include "frame/core/ReplayRecorder108.h"
+#include "frame/core/ReplayRecorder172.h"
+#include "frame/panels/GameFrameScene.h"
 #include "game/base/CardGameChannel.h"
 #include "game/base/CardGroupView.h"
 #include "game/base/CardPlayerBoard.h"
 #include "game/base/CardTableView.h"
+#include "game/base/GameSettings.h"
 #include "host/MessageBox.h"
+#include "host/Paths.h"
+#include "host/Window.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
+#include "tests/game/base/RecordingChannel.h"
 
 namespace {
 
-struct SentRequest {
-    int32_t id;
-    std::vector<uint8_t> body;
-};
-
-class RecordingChannel : public CCardGameChannel {
-public:
-    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
-                     uint8_t*& reply, int) override
-    {
-        const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}});
-        resultCode = answer;
-        reply = nullptr;
-        length = 0;
-        return answer == 10;
-    }
-    std::vector<int32_t> Ids() const
-    {
-        std::vector<int32_t> out;
-        for (const SentRequest& s : sent)
-            out.push_back(s.id);
-        return out;
-    }
-    std::vector<SentRequest> sent;
-    int answer = 10;
-};
+using cardtest::RecordingChannel;
 
 class SeatBoard : public CCardPlayerBoard {
 public:
+    void SetMatchScore(int value, int) override { calls.push_back("Score " + std::to_string(value)); }
     void SetSeat(int chair) override { calls.push_back("SetSeat " + std::to_string(chair)); }
     void ClearSeat() override { calls.push_back("ClearSeat"); }
     void ShowOfflineMark(int flag) override
@@ -74,14 +61,37 @@ public:
         calls.push_back("Clock " + std::to_string(chair) + " " + std::to_string(seconds));
     }
     const int32_t* GetTableCombination() override { return trick; }
+    void OnReplaySaved() override { calls.push_back("OnReplaySaved"); }
+    void UseRecorder(CLmObject* recorder) { replayRecorder_ = recorder; }
     std::vector<std::string> calls;
     const int32_t* trick = nullptr;
+};
+
+// A frame scene that names the skin's own picture for every character and keeps the asks.
+class CharacterScene : public CGameFrameScene {
+public:
+    std::string GetCharacterImage(int characterId, int size) override
+    {
+        asked.push_back(characterId * 10 + size);
+        return picture;
+    }
+    std::vector<int> asked;
+    std::string picture = "btn_StartGame";
 };
 
 class SeatsApp : public gametest::TestGameApp {
 public:
     CGameConnection* GetConnection() override { return &recorder; }
+    CFrameSceneBase* GetFrameScene() override
+    {
+        return gameScene ? static_cast<CFrameSceneBase*>(gameScene) : TestGameApp::GetFrameScene();
+    }
+    int IsRecordingOn() override { return recording; }
+    CMainGameBase* GetMainGame() override { return table ? table : TestGameApp::GetMainGame(); }
     RecordingChannel recorder;
+    CMainGameBase* table = nullptr;
+    CharacterScene* gameScene = nullptr;
+    int recording = 0;
 };
 
 class CardTableViewSeatsTest : public cardtest::CardFixture {
@@ -301,22 +311,36 @@ TEST_F(CardTableViewSeatsTest, RefreshBoardsSetsOccupiedSeatsAndTheStartButtonBy
     struct Case {
         uint32_t options;
         int lookOn;
+        bool running;
         bool shown;
+        bool waiting;
     };
     const Case cases[] = {
-        {0, 0, true},
-        {0x2, 0, false},  // such rooms start by themselves: the wait animation instead
-        {0, 1, false},    // an onlooker never starts
+        {0, 0, false, true, false},
+        {0x2, 0, false, false, true},  // such rooms start by themselves: the wait animation instead
+        {0x2, 0, true, false, false},  // nor while a game runs
+        {0, 1, false, false, false},   // an onlooker never starts
+        {0x2, 1, false, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(std::to_string(c.options) + " " + std::to_string(c.lookOn) + " " +
+                     std::to_string(c.running));
         start->Hide();
+        view.HideWaitAnimation();
         for (SeatBoard& b : boards)
             b.calls.clear();
         app.RoomRecord().roomOptions = c.options;
         app.StartFields().lookOn = c.lookOn;
+        if (c.running)
+            app.SetGameRunning();
+        else
+            app.ClearGameRunning();
         view.RefreshBoards();
         EXPECT_EQ(start->IsShown() != 0, c.shown);
+        EXPECT_EQ(view.waitAnimation != nullptr && view.waitAnimation->IsShown() != 0, c.waiting);
+        if (c.waiting) {
+            EXPECT_TRUE(Shows(view.waitAnimation, "waitsolo"));
+        }
         EXPECT_EQ(boards[0].calls, std::vector<std::string>{"SetSeat 1"});
         EXPECT_EQ(boards[1].calls, std::vector<std::string>{"SetSeat 2"});
         EXPECT_TRUE(boards[2].calls.empty());  // chair 3 is empty
@@ -358,6 +382,8 @@ TEST_F(CardTableViewSeatsTest, FailedReadyShowsItsTextUnlessOffline)
 
 TEST_F(CardTableViewSeatsTest, ContinueStartsAgainOnlyBetweenGamesForAPlayer)
 {
+    CLmObject* panel = view.CreateCanvas(100, 100, kLmNoColourKey);
+    view.resultPanel = panel;
     struct Case {
         bool running;
         int lookOn;
@@ -370,11 +396,383 @@ TEST_F(CardTableViewSeatsTest, ContinueStartsAgainOnlyBetweenGamesForAPlayer)
         else
             app.ClearGameRunning();
         app.StartFields().lookOn = c.lookOn;
+        panel->Show();
         LmEvent e{};
         view.OnEvent(&MakeEvent(e, view.GetId(), 80000133, 0, 0));
         EXPECT_EQ(app.recorder.sent.size(), c.sent) << c.running << c.lookOn;
+        EXPECT_EQ(panel->IsShown() == 0, c.sent == 1) << "the result panel goes with the continue";
     }
     EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201160});
+}
+
+}  // namespace
+
+// ---- result panel, match scores, replay hook, --press-start --------------------------------------
+
+namespace {
+
+LmInputState Moved(int dx, int dy)
+{
+    LmInputState s{};
+    s.dx = dx;
+    s.dy = dy;
+    return s;
+}
+
+class CardTableViewResultTest : public CardTableViewSeatsTest {
+public:
+    int Send(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0)
+    {
+        LmEvent e{};
+        return view.OnEvent(&MakeEvent(e, view.GetId(), id, p1, p2));
+    }
+};
+
+TEST_F(CardTableViewResultTest, EventsBeforeThePanelExistsChangeNothing)
+{
+    LmInputState drag = Moved(5, 5);
+    EXPECT_EQ(Send(kTvEvShowResultCharacter, 2), 1);
+    EXPECT_EQ(Send(kTvEvMoveResultPanel, 0, reinterpret_cast<intptr_t>(&drag)), 1);
+    EXPECT_EQ(Send(kTvEvToggleResultPanel), 1);
+    EXPECT_EQ(Send(kTvEvHideResultCharacter), 1);
+    EXPECT_EQ(view.characterPicture, nullptr);
+}
+
+TEST_F(CardTableViewResultTest, PanelMovesByTheDragAndTogglesWithItsButtonOnlyBetweenGames)
+{
+    CLmCanvas* panel = view.CreateCanvas(500, 320, kLmNoColourKey);
+    ASSERT_NE(panel, nullptr);
+    panel->SetPos(400, 300);
+    panel->Hide();
+    view.resultPanel = panel;
+    view.resultPanelButton = Add(new CLmButton);
+
+    LmInputState drag = Moved(15, -7);
+    Send(kTvEvMoveResultPanel, 0, reinterpret_cast<intptr_t>(&drag));
+    EXPECT_DOUBLE_EQ(panel->GetX(), 415);
+    EXPECT_DOUBLE_EQ(panel->GetY(), 293);
+    Send(kTvEvMoveResultPanel, 0, 0);  // no pointer record: stays
+    EXPECT_DOUBLE_EQ(panel->GetX(), 415);
+
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        if (running)
+            app.SetGameRunning();
+        else
+            app.ClearGameRunning();
+        Send(kTvEvToggleResultPanel);
+        EXPECT_NE(panel->IsShown(), 0);
+        EXPECT_EQ(view.resultPanelButton->IsEnabled(), !running);
+        Send(kTvEvToggleResultPanel);
+        EXPECT_EQ(panel->IsShown(), 0);
+    }
+}
+
+TEST_F(CardTableViewResultTest, CharacterPictureStandsAboveThePanelAndFollowsIt)
+{
+    CharacterScene characters;
+    app.gameScene = &characters;
+    CLmCanvas* panel = view.CreateCanvas(500, 320, kLmNoColourKey);
+    ASSERT_NE(panel, nullptr);
+    panel->SetPos(400, 300);
+    panel->SetDepth(61000);
+    view.resultPanel = panel;
+
+    Send(kTvEvShowResultCharacter, 7);
+    CLmCanvas* picture = view.characterPicture;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(characters.asked, std::vector<int>{73});  // character 7, the large size
+    EXPECT_EQ(picture->GetPixelWidth(), 135);
+    EXPECT_EQ(picture->GetPixelHeight(), 270);
+    EXPECT_EQ(picture->GetFrameColourKey(), 0xFF00FFu);
+    EXPECT_DOUBLE_EQ(picture->GetY(), panel->GetTop() - 67);
+    EXPECT_DOUBLE_EQ(picture->GetDepth(), 61000);
+    EXPECT_TRUE(panel->HasChild(picture->GetId()));
+    EXPECT_NE(picture->IsShown(), 0);
+    EXPECT_GT(picture->GetPixelAlpha(20, 10), 0) << "the named picture is drawn from the corner";
+
+    LmInputState drag = Moved(30, 10);
+    Send(kTvEvMoveResultPanel, 0, reinterpret_cast<intptr_t>(&drag));
+    EXPECT_DOUBLE_EQ(picture->GetY(), panel->GetTop() - 67);
+
+    Send(kTvEvHideResultCharacter);
+    EXPECT_EQ(picture->IsShown(), 0);
+    characters.picture = "";  // a character without a picture: the canvas shows nothing of the last
+    Send(kTvEvShowResultCharacter, 8);
+    EXPECT_EQ(view.characterPicture, picture);  // made once
+    EXPECT_EQ(picture->GetPixelAlpha(20, 10), 0);
+    app.gameScene = nullptr;
+}
+
+TEST_F(CardTableViewResultTest, MatchScoresGoToTheOwnBoardOrToEachRankedPlayersBoard)
+{
+    app.SetTablePlayerCount(4);
+    RankList& ranks = app.Ranks();
+    ranks.head.count = 4;
+    const int users[] = {1003, 1001, 7777, 1001};
+    for (int i = 0; i < 4; ++i) {
+        ranks.entries[i].userId = users[i];
+        ranks.entries[i].score = 50 + i;
+    }
+    struct Case {
+        int leading;
+        std::vector<std::string> own, next;
+    };
+    const Case cases[] = {
+        {0, {"Score 50"}, {}},
+        // The own chair 1 is view 0, chair 2 view 1; the third entry's player is not at the
+        // table, so the fourth is never reached.
+        {1, {"Score 51"}, {"Score 50"}},
+    };
+    for (const Case& c : cases) {
+        for (SeatBoard& b : boards)
+            b.calls.clear();
+        ranks.head.leadingFlag = c.leading;
+        Send(80000022);
+        EXPECT_EQ(boards[0].calls, c.own) << c.leading;
+        EXPECT_EQ(boards[1].calls, c.next) << c.leading;
+    }
+}
+
+// What a recorder's buffer holds after each notification: whether the id was appended.
+std::vector<std::string> Feed(CCardTableView& view, CReplayPanel& recorder, const std::vector<int32_t>& ids)
+{
+    std::vector<std::string> out;
+    const int32_t body[3] = {1, 2, 3};
+    for (int32_t id : ids) {
+        const int before = recorder.Buffer().GetSize();
+        view.RecordNotification(id, reinterpret_cast<const uint8_t*>(body), sizeof body);
+        const int after = recorder.Buffer().GetSize();
+        if (after == before + 12 + int(sizeof body))
+            out.push_back(std::to_string(id));
+        else if (after > before)
+            out.push_back(std::to_string(id) + " started");
+    }
+    return out;
+}
+
+std::vector<host::FolderEntry> SavedReplays(const std::string& folder)
+{
+    return host::ListFolder(folder, "*.qzrep");
+}
+
+TEST_F(CardTableViewResultTest, TableRecordingStartsAtTheGameAndIsSavedWithItsFolderAtTheEnd)
+{
+    view.RecordNotification(211040, nullptr, 0);  // no recorder: nothing to do
+    app.recording = 1;
+    auto* recorder = Add(new CReplayRecorder108);
+    view.UseRecorder(recorder);
+
+    EXPECT_EQ(Feed(view, *recorder, {221170, 229500, 211080}), std::vector<std::string>{});
+    EXPECT_TRUE(view.calls.empty()) << "nothing to save before a recording";
+    EXPECT_EQ(Feed(view, *recorder, {211040, 221170, 223100, 229500, 211160, 211150, 211170}),
+              (std::vector<std::string>{"211040 started", "221170", "223100", "229500"}));
+    EXPECT_NE(recorder->IsRecording(), 0);
+
+    Feed(view, *recorder, {211080});
+    EXPECT_EQ(view.calls, std::vector<std::string>{"OnReplaySaved"});
+    EXPECT_EQ(recorder->IsRecording(), 0);
+    ASSERT_EQ(side.chat.size(), 1u);
+    const std::string& line = side.chat[0];
+    const size_t at = line.find("<url_text=");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(line.find("游戏录像已保存到"), std::string::npos);
+    const std::string folder = line.substr(at + 10, line.find(',', at) - at - 10);
+    EXPECT_EQ(SavedReplays(folder).size(), 1u) << folder;
+
+    // A table that was entered starts a recording as well.
+    EXPECT_EQ(Feed(view, *recorder, {211028, 221170}),
+              (std::vector<std::string>{"211028 started", "221170"}));
+}
+
+TEST_F(CardTableViewResultTest, MatchRecordingStartsWithTheMatchAndKeepsItsOwnIds)
+{
+    app.recording = 1;
+    app.match = 1;
+    auto* recorder = Add(new CReplayRecorder172);
+    view.UseRecorder(recorder);
+
+    EXPECT_EQ(Feed(view, *recorder, {211028, 211040}), std::vector<std::string>{});
+    EXPECT_EQ(Feed(view, *recorder, {211150, 211040, 211160, 229500, 221170, 223100, 211028}),
+              (std::vector<std::string>{"211150 started", "211040", "211160", "229500"}));
+    Feed(view, *recorder, {211080});
+    EXPECT_EQ(view.calls, std::vector<std::string>{"OnReplaySaved"});
+    EXPECT_EQ(recorder->IsRecording(), 0);
+    EXPECT_TRUE(side.chat.empty()) << "a match's replay is saved without a line";
+}
+
+TEST_F(CardTableViewResultTest, PressStartClicksTheFirstStartButtonOnce)
+{
+    mainGame->SetName("Other");
+    view.SetName("MainGame");
+    view.startButton = Add(new CLmButton);
+    view.ShowStartButton();
+    RunFor(100);
+    EXPECT_TRUE(app.recorder.sent.empty()) << "without the switch nobody presses";
+
+    app.SetPressStart(1);
+    view.ShowStartButton();
+    view.ShowStartButton();
+    EXPECT_TRUE(app.recorder.sent.empty()) << "the click is posted, not sent";
+    RunFor(100);
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{201160});
+    EXPECT_EQ(view.startButton->IsShown(), 0);
+    EXPECT_TRUE(view.IsStartPressed());
+    view.ShowStartButton();
+    RunFor(100);
+    EXPECT_EQ(app.recorder.sent.size(), 1u);
+    EXPECT_NE(view.startButton->IsShown(), 0) << "the second show waits for the player";
+}
+
+TEST_F(CardTableViewSeatsTest, FailedStartShowsItsBoxBeforeTheWindowIsClosed)
+{
+    CLumetraWnd window;
+    ASSERT_TRUE(window.Create("pxjt", 0, 0, host::RECT{0, 0, 640, 480}, 0));
+    app.SetMainWindow(&window);
+    auto closeQueued = [&] {
+        host::MSG msg{};
+        return host::PeekMessage(&msg, window.GetSafeHwnd(), host::WM_CLOSE, host::WM_CLOSE,
+                                 host::PM_NOREMOVE) != 0;
+    };
+    int boxes = 0;
+    host::MessageBoxHook old =
+        host::SetMessageBoxHook([&](host::HWND owner, const std::string&, const std::string&, host::UINT) {
+            EXPECT_EQ(owner, window.GetSafeHwnd());
+            EXPECT_FALSE(closeQueued()) << "the box comes first";
+            ++boxes;
+            return host::IDOK;
+        });
+    app.recorder.answer = 10100;
+    view.OnStartGame();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(closeQueued());
+    host::SetMessageBoxHook(old);
+    app.SetMainWindow(nullptr);
+    window.DestroyWindow();
+}
+
+}  // namespace
+
+// ---- the look-on flow, scripted through the notification handler ---------------------------------
+
+namespace {
+
+class CardTableViewLookOnTest : public CardTableViewSeatsTest {
+public:
+    CardTableViewLookOnTest()
+    {
+        app.table = &view;
+        *app.GetOnlookerRecord(0) = frametest::Player(2002, 1, "kan", 1);
+        *app.GetOnlookerRecord(1) = frametest::Player(2003, 1, "qiao", 1);
+    }
+    ~CardTableViewLookOnTest() override { app.table = nullptr; }
+    void Notify(int32_t id, const std::vector<int32_t>& words, int length = -1)
+    {
+        std::vector<uint8_t> body(words.size() * 4);
+        std::memcpy(body.data(), words.data(), body.size());
+        app.GetNotifySink()->DispatchNotification(id, body.data(), length < 0 ? int(body.size()) : length);
+    }
+    // The watched chair's face-down hand.
+    std::vector<CCardGroupView*> WatchedHand(int chair, int count)
+    {
+        std::vector<CCardGroupView*> hand;
+        for (int i = 0; i < count; ++i) {
+            CCardGroupView* card = MakeCard<CCardGroupView>();
+            card->ownerChair = chair;
+            card->state = kCardInHand;
+            card->cardId = -1;
+            card->viewPosition = 0;
+            view.cardSprites[i] = card;
+            hand.push_back(card);
+        }
+        return hand;
+    }
+    static std::vector<int> Ids(const std::vector<CCardGroupView*>& hand)
+    {
+        std::vector<int> out;
+        for (CCardGroupView* c : hand)
+            out.push_back(c->revealed ? c->cardId : -2);
+        std::sort(out.begin(), out.end());  // the order is the weights', not the body's
+        return out;
+    }
+};
+
+TEST_F(CardTableViewLookOnTest, SeatedPlayerGetsOneBoxPerAskerAndAllowsThroughTheServer)
+{
+    Notify(229550, {2002});
+    Notify(229550, {2002});
+    Notify(229550, {2002});  // three asks, one box
+    ASSERT_NE(view.FindLookOnBox(2002), nullptr);
+    EXPECT_EQ(music->played, std::vector<std::string>{"SndHi"});
+    EXPECT_TRUE(app.recorder.sent.empty());
+
+    Answer(2002, 1);
+    ASSERT_EQ(app.recorder.Ids(), std::vector<int32_t>{229560});
+    const std::vector<uint8_t>& body = app.recorder.sent[0].body;
+    ASSERT_GE(body.size(), 24u);
+    EXPECT_EQ(gametest::Word(body, 16), 2002);
+    EXPECT_EQ(gametest::Word(body, 20), 1);
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("me允许kan看牌"), std::string::npos) << side.chat[0];
+    EXPECT_EQ(view.FindLookOnBox(2002), nullptr);
+}
+
+TEST_F(CardTableViewLookOnTest, RejectingAsksGivesNoBoxAndNoRequest)
+{
+    const GameSettings saved = GetGameSettings();
+    GetGameSettings().rejectLookOn = 1;
+    Notify(229550, {2003});
+    GetGameSettings() = saved;
+    EXPECT_EQ(view.FindLookOnBox(2003), nullptr);
+    EXPECT_TRUE(music->played.empty());
+    EXPECT_TRUE(app.recorder.sent.empty());
+    Answer(2003, 1);  // without a box the answer is a link click
+    EXPECT_TRUE(app.recorder.sent.empty());
+    EXPECT_TRUE(side.chat.empty());
+}
+
+TEST_F(CardTableViewLookOnTest, OnlookerAsksOnceInFifteenSecondsSeesTheHandAndLosesItWhenForbidden)
+{
+    app.StartFields().lookOn = 1;
+    app.StartFields().userId = 2002;
+    app.Store().SetStateWord(1);  // a round runs
+    LmEvent ask{};
+    MakeEvent(ask, view.GetId(), 80000129, 0, 0);
+    view.askButton = view.CreateButton("btn_AskCardView", &ask, nullptr, 0, 0, 0);
+    ASSERT_NE(view.askButton, nullptr);
+    view.askButton->Show();
+
+    LmEvent e = ask;
+    view.OnEvent(&e);
+    EXPECT_EQ(app.recorder.Ids(), std::vector<int32_t>{229550});
+    EXPECT_FALSE(view.askButton->IsEnabled());
+    ASSERT_EQ(side.chat.size(), 1u);
+    EXPECT_NE(side.chat[0].find("请求"), std::string::npos);
+    RunFor(14800, 100);
+    EXPECT_FALSE(view.askButton->IsEnabled()) << "still within the 15 seconds";
+    RunFor(400, 100);
+    EXPECT_TRUE(view.askButton->IsEnabled());
+
+    // The server's cards of the watched chair: 70 announced in a 20-byte body carry two ids.
+    std::vector<CCardGroupView*> hand = WatchedHand(1, 2);
+    Notify(229580, {0, 1, 70, 40, 5}, 20);
+    EXPECT_EQ(Ids(hand), (std::vector<int>{5, 40}));
+    EXPECT_EQ(view.askButton->IsShown(), 0);
+    EXPECT_EQ(view.IsOwnHandRevealed(), 1);
+
+    // Permission withdrawn by the watched player: the faces turn down.
+    Notify(229570, {1001, 61, 7, 1, 2002, 0});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
+    for (CCardGroupView* c : hand)
+        EXPECT_EQ(c->cardId, -1);
+    ASSERT_EQ(side.chat.size(), 2u);
+    EXPECT_NE(side.chat[1].find("me禁止kan看牌"), std::string::npos) << side.chat[1];
+
+    // Allowed again: nothing shows until the server sends the cards.
+    Notify(229570, {1001, 61, 7, 1, 2002, 1});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
+    Notify(229580, {0, 1, 2, 41, 6});
+    EXPECT_EQ(Ids(hand), (std::vector<int>{6, 41}));
 }
 
 }  // namespace

@@ -47,6 +47,21 @@ public:
     void SortOwnHand(int mode) override { calls.push_back("SortOwnHand " + std::to_string(mode)); }
     void OnAutoPlayStarted(int chair) override { calls.push_back("AutoOn " + std::to_string(chair)); }
     void OnAutoPlayStopped(int chair) override { calls.push_back("AutoOff " + std::to_string(chair)); }
+    void OnPlayerBoardHookA(const void* p) override
+    {
+        calls.push_back("HookA " + std::to_string(intptr_t(p)));
+    }
+    void OnPlayerBoardHookB(const void* p) override
+    {
+        calls.push_back("HookB " + std::to_string(intptr_t(p)));
+    }
+    void ShowMatchScores() override { calls.push_back("ShowMatchScores"); }
+    void ToggleResultPanel() override { calls.push_back("ToggleResultPanel"); }
+    void ShowResultCharacter(int id) override
+    {
+        calls.push_back("ShowResultCharacter " + std::to_string(id));
+    }
+    void HideResultCharacter() override { calls.push_back("HideResultCharacter"); }
     // As the game's: every own card put down.
     void ClearSelection() override
     {
@@ -263,12 +278,29 @@ TEST_F(CardTableViewTest, DragFromPositionThreePastTheEndMarksToTheLast)
         hand[i]->SetPos(100.0 + 20.0 * double(i), 500);
     Send(kCardEvLeftDown, reinterpret_cast<intptr_t>(hand[3]));
     EXPECT_EQ(view->dragAnchor, 3);
-    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[5]), 100000);
+    // The drag carries the engine's pointer record; the card on top under its x ends the range.
+    auto drag = [&](CCardGroupView* over, int x) {
+        LmInputState pointer{};
+        pointer.x = x;
+        Send(kCardEvDrag, reinterpret_cast<intptr_t>(over), reinterpret_cast<intptr_t>(&pointer));
+    };
+    auto marked = [&] {
+        std::vector<int> out;
+        for (CCardGroupView* c : hand)
+            if (c->inDragRange)
+                out.push_back(c->position);
+        return out;
+    };
     for (size_t i = 0; i < hand.size(); ++i)
-        EXPECT_EQ(hand[i]->inDragRange, i >= 3 ? 1 : 0) << i;
-    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[1]), -100000);  // left of all: to 0
-    for (size_t i = 0; i < hand.size(); ++i)
-        EXPECT_EQ(hand[i]->inDragRange, i <= 3 ? 1 : 0) << i;
+        hand[i]->GetPicture()->SetDepth(1000.0 + double(i));
+    drag(hand[3], int(hand[5]->GetPicture()->GetLeft()) + 2);  // over cards 2 to 5: 5 lies on top
+    EXPECT_EQ(marked(), (std::vector<int>{3, 4, 5}));
+    drag(hand[3], 100000);  // right of all: to the last
+    EXPECT_EQ(marked(), (std::vector<int>{3, 4, 5, 6}));
+    drag(hand[1], -100000);  // left of all: to 0
+    EXPECT_EQ(marked(), (std::vector<int>{0, 1, 2, 3}));
+    Send(kCardEvDrag, reinterpret_cast<intptr_t>(hand[4]), 0);  // no pointer record: kept
+    EXPECT_EQ(marked(), (std::vector<int>{0, 1, 2, 3}));
 
     Send(kCardEvLeftUp, reinterpret_cast<intptr_t>(hand[1]));
     EXPECT_EQ(view->calls, std::vector<std::string>{"ToggleDragRange"});
@@ -321,6 +353,13 @@ TEST_F(CardTableViewTest, RoutesTableEvents)
         {80000120, 0, 0, {}},  // no input state
         {80000111, 0, 0, {}},  // automatic play is off
         {80000137, 0, 0, {}},  // a button the base leaves to the game
+        {80000015, 5, 0, {"HookA 5"}},
+        {80000017, 6, 0, {"HookB 6"}},
+        {80000022, 0, 0, {"ShowMatchScores"}},
+        {80000131, 0, 0, {"ToggleResultPanel"}},
+        {80000112, 4, 0, {"ShowResultCharacter 4"}},
+        {80000113, 0, 0, {"HideResultCharacter"}},
+        {80000084, 0, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -478,6 +517,32 @@ TEST_F(CardTableViewTest, CreatedButtonCarriesCommandDepthAndLayer)
     EXPECT_EQ(view->AddToolTip(nullptr, "x"), nullptr);
     EXPECT_NE(view->AddToolTip(button, "x"), nullptr);
     EXPECT_EQ(view->CreateButton("no such picture", &command, "x", 0, 0, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CardTableViewTest, TablePicturesComeFromTheSkinAndThePassHintHidesAfterItsFrames)
+{
+    // The skin's frames the base names: the pen's signs are its frames 10 and 11.
+    for (const auto& [name, last] :
+         {std::pair<const char*, int>{"digit_Pen", 11}, {"过牌提示", 3}, {"waitsolo", 3}}) {
+        EXPECT_NE(Frame(name, last).image, nullptr) << name;
+    }
+    view->CreateTablePictures();
+    ASSERT_NE(view->passHint, nullptr);
+    EXPECT_TRUE(Shows(view->passHint, "过牌提示"));
+    EXPECT_EQ(view->passHint->IsShown(), 0);
+    EXPECT_NE(objects->FindByName("DigitPen"), nullptr);
+    EXPECT_NE(objects->FindByName("DigitPen2"), nullptr);
+    ASSERT_NE(view->backgroundPattern, nullptr);
+    EXPECT_NE(view->backgroundPattern->IsShown(), 0);
+
+    view->ShowPassHint();
+    EXPECT_NE(view->passHint->IsShown(), 0);
+    RunFor(3000);
+    EXPECT_EQ(view->passHint->IsShown(), 0);
 }
 
 }  // namespace
