@@ -85,11 +85,14 @@ int CTableView::OnTableCommand(LmEvent* event)
         settingsBoard->Update();
         return 1;
     case kEvResumePlay:
+        // The restored table's play goes on, watched like a fresh one.
         ResumePlay();
+        StartTickWatchdog();
         return 1;
     case 80000155:
     case 80000156:
         OnPlayStart();
+        StartTickWatchdog();
         return 1;
     case 80000157:
         DragBy(settlementBox, event);

@@ -210,9 +210,18 @@ TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
     }
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(Calls(80000154), Calls_{"ResumePlay"});
-    EXPECT_EQ(Calls(80000155), Calls_{"OnPlayStart"});
-    EXPECT_EQ(Calls(80000156), Calls_{"OnPlayStart"});
+    // Play that starts or resumes is watched.
+    for (const auto& [id, call] : {std::pair<int32_t, const char*>{80000154, "ResumePlay"},
+                                   {80000155, "OnPlayStart"},
+                                   {80000156, "OnPlayStart"}}) {
+        view->StopTickWatchdog();
+        EXPECT_EQ(Calls(id), Calls_{call});
+        EXPECT_NE(view->watchdogAction, 0u) << id;
+    }
+    view->StopTickWatchdog();
+    view->watchdogTicks = 0;
+    RunFor(2100, 10);
+    EXPECT_EQ(view->watchdogTicks, 0);
 }
 
 TEST_F(TableViewCommandsTest, ArrangementAndSplitCommandsReachTheHand)
