@@ -12,8 +12,10 @@
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
 #include "engine/objects/LmInputModule.h"
+#include "engine/objects/LumetraWnd.h"
 #include "frame/core/FrameRecords.h"
 #include "game/GameSetBoard.h"
+#include "host/Window.h"
 #include "tests/game/TableViewFixture.h"
 
 namespace {
@@ -141,6 +143,23 @@ TEST_F(TableViewCommandsTest, EveryButtonCommandReachesItsOperation)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Calls(c.id), c.want) << c.id;
+}
+
+TEST_F(TableViewCommandsTest, TheLeaveButtonAsksTheMainWindowToClose)
+{
+    CLumetraWnd wnd;
+    ASSERT_TRUE(wnd.Create("pxjt", host::WS_POPUP, 0, host::RECT{0, 0, 200, 100}, 0));
+    app.SetMainWindow(&wnd);
+    host::MSG msg{};
+    while (host::PeekMessage(&msg, wnd.GetSafeHwnd(), 0, 0, host::PM_REMOVE)) {
+    }
+    EXPECT_EQ(Calls(80000142), Calls_{});
+    int closes = 0;
+    while (host::PeekMessage(&msg, wnd.GetSafeHwnd(), 0, 0, host::PM_REMOVE))
+        closes += msg.message == host::WM_CLOSE;
+    EXPECT_EQ(closes, 1);
+    app.SetMainWindow(nullptr);
+    wnd.DestroyWindow();
 }
 
 TEST_F(TableViewCommandsTest, ThrowPassAndHintSwitchAutomaticPlayOffFirst)
