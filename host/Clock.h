@@ -3,6 +3,7 @@
 // time for logs. Both sources can be replaced for tests.
 
 #include <cstdint>
+#include <string>
 
 #include "host/Win32Types.h"
 
@@ -37,6 +38,23 @@ struct SYSTEMTIME {
 
 // The local wall-clock time (the process's time zone).
 void GetLocalTime(SYSTEMTIME* out);
+
+// ---- time scale ----------------------------------------------------------------------------
+// The steady clock can run N times as fast as real time (a whole round in minutes): tick counts,
+// the performance counter, timers and the engine's times follow it; RealMilliseconds and the
+// time-outs of waits (sockets, events, condition waits) stay real.
+constexpr int kMaxTimeScale = 20;
+// 1 to kMaxTimeScale; false (nothing changes) outside. A faster scale goes on from the clock's
+// present reading; at 1 the clock is its source again (programs set the scale once, at start).
+bool SetTimeScale(int scale);
+int TimeScale();
+// The real milliseconds in which ms of the steady clock pass, rounded up.
+std::uint64_t RealWaitFor(std::uint64_t clockMs);
+// A time scale's text (LM_TIME_SCALE, --time-scale): 1 to kMaxTimeScale. Null or empty text is 1;
+// junk or a value out of range is 1 with *why set (the caller logs it).
+int ParseTimeScale(const char* text, std::string* why);
+// Sets the scale from LM_TIME_SCALE; the scale set. *why as for ParseTimeScale.
+int SetTimeScaleFromEnvironment(std::string* why);
 
 // ---- test hooks ----------------------------------------------------------------------------
 // Replaces the steady clock: the source answers nanoseconds since an arbitrary start and must

@@ -163,7 +163,7 @@ bool AnyPaintPending(Queue& q, const std::unordered_set<HWND>& set, HWND filter,
     return false;
 }
 
-// Milliseconds until the next timer is due (0 when one is due), -1 when there is none.
+// Real milliseconds until the next timer is due (0 when one is due), -1 when there is none.
 int NextTimerDelay(Queue& q)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
@@ -178,7 +178,8 @@ int NextTimerDelay(Queue& q)
     if (due <= now) {
         return 0;
     }
-    const std::uint64_t wait = due - now;
+    // A scaled clock reaches the due time sooner in real time, which the caller waits in.
+    const std::uint64_t wait = RealWaitFor(due - now);
     return wait > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(wait);
 }
 

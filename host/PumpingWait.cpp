@@ -16,10 +16,16 @@ namespace {
 // With a replaced clock nothing wakes us when it moves, so look at it this often (real ms).
 constexpr int kReplacedClockSliceMs = 1;
 
+// A wait's own clock: a test's replaced clock, else real time (also under a time scale).
+std::uint64_t WaitClockMs()
+{
+    return IsSteadyClockReplaced() ? GetTickCount64() : RealMilliseconds();
+}
+
 DWORD PumpingWait(Event* event, DWORD timeoutMs)
 {
     const bool display = detail::DisplayRunning();
-    const std::uint64_t start = GetTickCount64();
+    const std::uint64_t start = WaitClockMs();
     const bool forever = timeoutMs == INFINITE;
     const std::uint64_t deadline = start + timeoutMs;
     std::uint64_t lastPaint = 0;
@@ -27,7 +33,7 @@ DWORD PumpingWait(Event* event, DWORD timeoutMs)
     for (;;) {
         if (event != nullptr && event->TryAcquire())
             return WAIT_OBJECT_0;
-        const std::uint64_t now = GetTickCount64();
+        const std::uint64_t now = WaitClockMs();
         if (!forever && now >= deadline)
             return WAIT_TIMEOUT;
         if (display) {

@@ -4,9 +4,9 @@
 // drained, so the desktop never sees a hung window. No application message is dispatched: input
 // that arrives meanwhile is queued and handled after the wait.
 //
-// Time is host's steady clock (host/Clock.h), replaceable by tests: with a replaced clock the
-// waits look at it every millisecond of real time, so a test that moves the clock never waits
-// for the real one.
+// Time is real time, also under a time scale (host/Clock.h); a test that replaces the steady
+// clock drives the waits with it instead: they look at it every millisecond of real time, so a
+// test that moves the clock never waits for the real one.
 #pragma once
 
 #include "host/Win32Types.h"
@@ -18,12 +18,12 @@ class Event;
 // The repaint period of notices inside the waits.
 constexpr DWORD kNoticeRepaintMs = 50;
 
-// Sleeps ms milliseconds of the steady clock. Off the display thread (or without a display) it
-// is a plain sleep on the same clock.
+// Sleeps ms milliseconds (real, or of a test's clock). Off the display thread (or without a
+// display) it is a plain sleep on the same clock.
 void SleepPumping(DWORD ms);
-// Waits until the event is set (consuming an auto-reset one) or timeoutMs of the steady clock
-// passed (INFINITE: no limit). WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a null or invalid
-// event.
+// Waits until the event is set (consuming an auto-reset one) or timeoutMs passed (real, or of
+// a test's clock; INFINITE: no limit). WAIT_OBJECT_0, WAIT_TIMEOUT, or WAIT_FAILED for a null or
+// invalid event.
 DWORD WaitForEventPumping(Event* event, DWORD timeoutMs);
 
 // For waits of their own (a socket request's): true on the display thread with a display

@@ -126,7 +126,9 @@ void CGameServer::Run()
             entries.push_back({c.socket, wanted, 0});
             ids.push_back(c.id);
         }
-        const uint32_t wait = std::min(kLoopWaitMs, NextTimerWait(host::GetTickCount()));
+        // The tables' times are on the steady clock, which a time scale makes faster than the wait.
+        const auto wait = static_cast<uint32_t>(
+            std::min<uint64_t>(kLoopWaitMs, host::RealWaitFor(NextTimerWait(host::GetTickCount()))));
         if (host::PollSockets(entries.data(), entries.size(), wait) > 0) {
             if (entries[0].ready)
                 AcceptAll();
@@ -477,10 +479,7 @@ void CGameServer::NotifyTable(Table& table, int32_t id, const void* body, int le
 CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& request)
 {
     const std::vector<uint8_t>& body = request.body;
-    auto bad = [&](const char* why) {
-        KvxLog("request %d from %s refused: %s", request.id, client.name.c_str(), why);
-        return Answer{kCodeBadArgument, {}, false};
-    };
+    auto bad = [&](const char* why) { return Refuse(client, request.id, kCodeBadArgument, why); };
     switch (request.id) {
     case kCheckVersion: {
         std::vector<uint8_t> version = Words({m_config.versionMajor, m_config.versionMinor});
@@ -589,29 +588,21 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
         return Relay(client, request.id, kOnQuitRequest, body, 84);
     case kAnswerQuit:
         return Relay(client, request.id, kOnQuitAnswer, body, 40);
-    case kSendGameMessageRequest: {
-        if (body.size() < 20)
-            return bad("short body");
-        const int32_t n = Word(body, 16);
-        if (n < 0 || static_cast<size_t>(n) > body.size() - 20)
-            return bad("data length past the body");
-        return Relay(client, request.id, kOnGameMessage, body, 20);
-    }
+    case kSendGameMessageRequest:
+        return GameMessage(client, body);
     case kThrowCards:
         return ThrowCards(client, body);
     case kPass:
         return PassTurn(client, body);
-    case kSetLookOnPermission: {
-        if (body.size() < 40)
-            return bad("short body");
-        const int32_t onlooker = Word(body, 16);
-        if (Table* table = TableOf(client)) {
-            for (int id : table->onlookers)
-                if (Client* o = FindClient(id); o && o->userId == onlooker)
-                    Notify(id, kOnLookOnPermission, body.data(), static_cast<int>(body.size()));
-        }
+    case kSetLookOnPermission:
+        return SetLookOnPermission(client, body);
+    case kAskToViewCards:
+        return AskToViewCards(client, body);
+    case kCountdownOver:
+        // The client's start countdown ran out; the table's course does not depend on it.
+        KvxLog("request %d from %s: the start countdown of table %d chair %d ran out", request.id,
+               client.name.c_str(), Word(body, 4), Word(body, 12));
         return {kCodeDone, {}, false};
-    }
     case kReportFailedNotification:
         if (body.size() >= 32)
             KvxLog("client %s failed on notification %d (%d bytes)", client.name.c_str(), Word(body, 20),
@@ -625,7 +616,6 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     case kSendLotteryRequest:
     case kSendLotteryRequestEx:
     case kClaimTaskAward:
-    case kAskToViewCards:
     case kSendTableValues:
     case kRequestExchangeTickets:
         return {kCodeDone, {}, false};
@@ -653,8 +643,7 @@ CGameServer::Account& CGameServer::AccountOf(int32_t userId)
 CGameServer::Answer CGameServer::ChatText(Client& client, const std::vector<uint8_t>& body)
 {
     if (body.size() < 128) {
-        KvxLog("request %d from %s refused: short body", kSendChatText, client.name.c_str());
-        return {kCodeBadArgument, {}, false};
+        return Refuse(client, kSendChatText, kCodeBadArgument, "short body");
     }
     Table* table = TableOf(client);
     if (!table)
@@ -677,8 +666,7 @@ CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,
                                        const std::vector<uint8_t>& body, size_t minimum)
 {
     if (body.size() < minimum) {
-        KvxLog("request %d from %s refused: short body", id, client.name.c_str());
-        return {kCodeBadArgument, {}, false};
+        return Refuse(client, id, kCodeBadArgument, "short body");
     }
     Table* table = TableOf(client);
     if (!table)
@@ -689,6 +677,16 @@ CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,
     KvxWriteInt32(copy.data() + (id == kSendGameMessageRequest ? 4 : 0), client.userId);
     NotifyTable(*table, asId, copy.data(), static_cast<int>(copy.size()), client.id);
     return {kCodeDone, {}, false};
+}
+
+CGameServer::Answer CGameServer::Refuse(Client& client, int32_t id, int32_t code, const char* why)
+{
+    KvxLog("request %d from %s refused: %s", id, client.name.c_str(), why);
+    if (Table* table = TableOf(client); table && !client.onlooker && client.chair >= 0 &&
+                                        client.chair < kSeats &&
+                                        table->seats[client.chair].clientId == client.id)
+        ++table->seats[client.chair].refused;
+    return {code, {}, false};
 }
 
 // ---- accounts and services -------------------------------------------------------------------
@@ -704,8 +702,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
 {
     const size_t need = (id == kQuerySafeBox || id == kQuerySafeBoxProtection) ? 76 : 112;
     if (body.size() < need) {
-        KvxLog("request %d from %s refused: short body", id, client.name.c_str());
-        return {kCodeBadArgument, {}, false};
+        return Refuse(client, id, kCodeBadArgument, "short body");
     }
     if (client.userId == 0 || Word(body, 0) != client.userId)
         return {kCodeNoObject, {}, false};
@@ -764,8 +761,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
             if (!haveNumber || !DigestMatches(Word(body, 24), number)) {
                 if (a.protectionFailures++ == 0)
                     a.firstProtectionFailure = now;
-                KvxLog("request %d from %s refused: wrong protection digest", id, client.name.c_str());
-                return {kCodeBadArgument, {}, false};
+                return Refuse(client, id, kCodeBadArgument, "wrong protection digest");
             }
             a.protectionFailures = 0;
         }
@@ -787,7 +783,7 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         a.silver += amount;
         a.movedToday += amount;
         a.movedMonth += amount;
-        NotifySeatSilver(client, a.silver);
+        NotifySeatSilver(client, a.silver, kSilverTaken, amount);
         return {kCodeDone, {}, false};
     }
     // To the safe box.
@@ -801,20 +797,22 @@ CGameServer::Answer CGameServer::SafeBoxRequest(Client& client, int32_t id, cons
         return {kCodeSilverRoomMinimum, Words({m_config.roomMinSilver}), false};
     a.silver -= amount;
     a.safeBox += amount;
-    NotifySeatSilver(client, a.silver);
+    NotifySeatSilver(client, a.silver, kSilverDeposited, amount);
     return {kCodeDone, {}, false};
 }
 
-void CGameServer::NotifySeatSilver(Client& client, int32_t silver)
+void CGameServer::NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount)
 {
-    // The table sees the seat's new silver: {+0 user, +4 chair, +8 flag, +16 value}.
+    // The table sees the seat's new silver: {+0 user, +4 chair, +8 kind (never 0: the seat's
+    // silver is set), +12 amount moved, +16 value}. The side bar's notice reads kind and amount.
     Table* table = TableOf(client);
     if (!table || client.chair < 0)
         return;
     uint8_t body[24] = {};
     KvxWriteInt32(body, client.userId);
     KvxWriteInt32(body + 4, client.chair);
-    KvxWriteInt32(body + 8, 1);
+    KvxWriteInt32(body + 8, kind);
+    KvxWriteInt32(body + 12, amount);
     KvxWriteInt32(body + 16, silver);
     NotifyTable(*table, kOnSeatSilver, body, sizeof body, 0);
 }
@@ -823,8 +821,7 @@ CGameServer::Answer CGameServer::SubsidyRequest(Client& client, int32_t id, cons
 {
     const size_t need = id == kRequestSubsidyConfig ? 320 : id == kClaimSubsidy ? 104 : 136;
     if (body.size() < need) {
-        KvxLog("request %d from %s refused: short body", id, client.name.c_str());
-        return {kCodeBadArgument, {}, false};
+        return Refuse(client, id, kCodeBadArgument, "short body");
     }
     if (client.userId == 0)
         return {kCodeNoObject, {}, false};

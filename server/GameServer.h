@@ -112,6 +112,8 @@ private:
         // The number of the last protection query, good for one take.
         int32_t protectionNumber = 0;
         bool protectionNumberSet = false;
+        // An onlooker: the user of the watched seat who let it see the hand (0: not allowed).
+        int32_t lookOnGrantedBy = 0;
     };
     struct Seat {
         int32_t userId = 0;  // 0: empty
@@ -120,6 +122,11 @@ private:
         bool ready = false;
         uint32_t seatedTick = 0;
         ServerPlayerInfo info{};
+        // What happened at the seat during the current game, logged at its end.
+        int throws = 0;
+        int passes = 0;
+        int playedFor = 0;  // turns the server played for a player's seat
+        int refused = 0;    // refused requests of the seat's client
     };
     struct Table {
         int number = 0;
@@ -134,6 +141,7 @@ private:
         bool turnRunning = false;
         bool match = false;      // a table of the running match
         int matchGamesLeft = 0;  // its games still to play
+        int games = 0;           // games started at the table, for the log
     };
     struct DelayedReply {
         uint32_t due = 0;
@@ -170,11 +178,22 @@ private:
     Answer SafeBoxRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     // Whether the 24-byte text field holds the digest of the configured password and number.
     bool DigestMatches(int32_t digest, int32_t number) const;
-    void NotifySeatSilver(Client& client, int32_t silver);
+    // kind: the safe-box notice's, kSilverTaken or kSilverDeposited.
+    void NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
+    // Logs the refusal and counts it at the client's seat.
+    Answer Refuse(Client& client, int32_t id, int32_t code, const char* why);
+    // ---- look-on and game messages (GameServerMessages.cpp) ----
+    Answer AskToViewCards(Client& client, const std::vector<uint8_t>& body);
+    Answer SetLookOnPermission(Client& client, const std::vector<uint8_t>& body);
+    Answer GameMessage(Client& client, const std::vector<uint8_t>& body);
+    // 229580 with the chair's hand to one onlooker.
+    void SendSeatCards(Table& table, int chair, int onlookerClient);
+    // At a deal: the hands to the onlookers whose permission still stands.
+    void SendSeatCardsToOnlookers(Table& table);
     // ---- match (GameServerMatch.cpp) ----
     Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);  // logs the answer
     Answer MatchLoginReply(Client& client, const std::vector<uint8_t>& body);

@@ -3,6 +3,7 @@
 //
 // Index: helpers | entering | seats and robots | readiness and start | play | leaving
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -279,6 +280,7 @@ void CGameServer::ResetTable(Table& table)
             c->table = -1;
             c->chair = -1;
             c->onlooker = false;
+            c->lookOnGrantedBy = 0;
         }
     for (const Seat& seat : table.seats)
         if (Client* c = FindClient(seat.clientId)) {
@@ -318,17 +320,14 @@ void CGameServer::SendReadyNotice(Table& table, int chair)
 CGameServer::Answer CGameServer::Ready(Client& client, const std::vector<uint8_t>& body)
 {
     if (body.size() < 32) {
-        KvxLog("request %d from %s refused: short body", kSendReady, client.name.c_str());
-        return {kCodeBadArgument, {}, false};
+        return Refuse(client, kSendReady, kCodeBadArgument, "short body");
     }
     Table* table = TableOf(client);
     if (!table || client.onlooker || client.chair < 0) {
-        KvxLog("request %d from %s refused: not seated", kSendReady, client.name.c_str());
-        return {kCodeNoObject, {}, false};
+        return Refuse(client, kSendReady, kCodeNoObject, "not seated");
     }
     if (table->playing) {
-        KvxLog("request %d from %s refused: a game is running", kSendReady, client.name.c_str());
-        return {kCodeFailed, {}, false};
+        return Refuse(client, kSendReady, kCodeFailed, "a game is running");
     }
     Seat& seat = table->seats[client.chair];
     if (!seat.ready) {
@@ -373,7 +372,20 @@ void CGameServer::TryStart(Table& table)
         logic.BuildStartInfo(&info, sizeof info, chair, 0);
         Notify(table.seats[chair].clientId, kOnRoundStart, &info, sizeof info);
     }
-    KvxLog("table %d: a game starts, seat %d first", table.number, logic.GetCurrentSeat());
+    // Onlookers see the game start as well, the watched hand hidden: a permission shows it next.
+    const std::vector<int> onlookers = table.onlookers;
+    for (int id : onlookers) {
+        const Client* o = FindClient(id);
+        if (!o)
+            continue;
+        StartInfo info;
+        logic.BuildStartInfo(&info, sizeof info, o->chair, 0);
+        FillMinusOne(info.handIds, kRecordHandCards);
+        Notify(id, kOnRoundStart, &info, sizeof info);
+    }
+    ++table.games;
+    SendSeatCardsToOnlookers(table);
+    KvxLog("table %d game %d: starts, seat %d first", table.number, table.games, logic.GetCurrentSeat());
     ScheduleTurn(table);
 }
 
@@ -392,8 +404,14 @@ void CGameServer::ScheduleTurn(Table& table)
         table.actionPending = true;
         table.actionDue = now + static_cast<uint32_t>(m_config.robotThinkMs);
     } else {
+        // The configured clock, and the extra the engine gives a turn beyond its usual seconds
+        // (the first turn of a game has more).
+        const uint32_t engineMs = table.logic->TurnTimeout() >= 1000 ? table.logic->TurnTimeout() - 1000 : 0;
+        const uint32_t usualMs = static_cast<uint32_t>(std::max(table.logic->ThrowSeconds(), 0)) * 1000u;
+        const uint32_t clockMs = static_cast<uint32_t>(m_config.turnSeconds) * 1000u +
+                                 (engineMs > usualMs ? engineMs - usualMs : 0);
         table.turnRunning = true;
-        table.turnDeadline = now + static_cast<uint32_t>(m_config.turnSeconds) * 1000u;
+        table.turnDeadline = now + clockMs + static_cast<uint32_t>(m_config.turnGraceMs);
     }
 }
 
@@ -402,6 +420,10 @@ void CGameServer::PlayForSeat(Table& table, int seat)
     CGameLogic& logic = *table.logic;
     if (!table.playing || seat < 0 || seat >= kSeats || seat != logic.GetCurrentSeat())
         return;
+    if (!table.seats[seat].robot) {
+        ++table.seats[seat].playedFor;
+        KvxLog("table %d game %d: the server plays for seat %d", table.number, table.games, seat);
+    }
     int32_t hand[kRecordHandCards];
     FillMinusOne(hand, kRecordHandCards);
     logic.ListHand(seat, hand, kRecordHandCards);
@@ -444,6 +466,10 @@ bool CGameServer::ApplyThrow(Table& table, ThrowRequest& request)
     logic.ApplyThrow(&request);
     logic.OnThrowBonus(&request);
     const int over = logic.AfterThrow(&request);
+    if (request.seat >= 0 && request.seat < kSeats)
+        ++table.seats[request.seat].throws;
+    KvxLog("table %d game %d: seat %d threw %d cards", table.number, table.games, request.seat,
+           CombinationCardCount(request.combination));
     NotifyTable(table, kOnCardsThrown, &request, sizeof request, 0);
     if (over)
         FinishGame(table);
@@ -455,16 +481,16 @@ bool CGameServer::ApplyThrow(Table& table, ThrowRequest& request)
 void CGameServer::ApplyPass(Table& table, PassRequest& pass)
 {
     table.logic->AfterPass(&pass, sizeof pass);
+    if (pass.chair >= 0 && pass.chair < kSeats)
+        ++table.seats[pass.chair].passes;
+    KvxLog("table %d game %d: seat %d passed", table.number, table.games, pass.chair);
     NotifyTable(table, kOnPlayerPassed, &pass, sizeof pass, 0);
     ScheduleTurn(table);
 }
 
 CGameServer::Answer CGameServer::ThrowCards(Client& client, const std::vector<uint8_t>& body)
 {
-    auto refuse = [&](int32_t code, const char* why) {
-        KvxLog("request %d from %s refused: %s", kThrowCards, client.name.c_str(), why);
-        return Answer{code, {}, false};
-    };
+    auto refuse = [&](int32_t code, const char* why) { return Refuse(client, kThrowCards, code, why); };
     ThrowRequest request;
     if (body.size() < static_cast<size_t>(kThrowRequestHead) ||
         !CGameLogic::PadThrowRequest(body.data(), static_cast<int>(body.size()), request))
@@ -487,10 +513,7 @@ CGameServer::Answer CGameServer::ThrowCards(Client& client, const std::vector<ui
 
 CGameServer::Answer CGameServer::PassTurn(Client& client, const std::vector<uint8_t>& body)
 {
-    auto refuse = [&](int32_t code, const char* why) {
-        KvxLog("request %d from %s refused: %s", kPass, client.name.c_str(), why);
-        return Answer{code, {}, false};
-    };
+    auto refuse = [&](int32_t code, const char* why) { return Refuse(client, kPass, code, why); };
     if (body.size() < sizeof(PassRequest))
         return refuse(kCodeBadArgument, "short body");
     PassRequest pass;
@@ -533,6 +556,16 @@ void CGameServer::FinishGame(Table& table)
     NotifyTable(table, kOnGameResult, &result, sizeof result, 0);
     ++m_gamesFinished;
     KvxLog("table %d: the game ended%s", table.number, result.roundOver ? ", and the round" : "");
+    // One line a seat and one for the result, the same words every game: tools read them.
+    for (int chair = 0; chair < kSeats; ++chair) {
+        Seat& seat = table.seats[chair];
+        KvxLog("table %d game %d seat %d user %d: threw %d, passed %d, server turns %d, refusals %d",
+               table.number, table.games, chair, seat.userId, seat.throws, seat.passes, seat.playedFor,
+               seat.refused);
+        seat.throws = seat.passes = seat.playedFor = seat.refused = 0;
+    }
+    KvxLog("table %d game %d result: round over %d, points %d %d %d %d", table.number, table.games,
+           result.roundOver, result.carried[0], result.carried[1], result.carried[2], result.carried[3]);
     logic.ResetRound(0);
     table.playing = false;
     table.actionPending = false;
@@ -585,6 +618,7 @@ void CGameServer::Leave(Client& client, bool announced)
         client.table = -1;
         client.chair = -1;
         client.onlooker = false;
+        client.lookOnGrantedBy = 0;
         return;
     }
     client.table = -1;

@@ -86,6 +86,7 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->robotWaitMs = static_cast<int>(integer("Server", "RobotWaitMs", c->robotWaitMs));
     c->robotThinkMs = static_cast<int>(integer("Server", "RobotThinkMs", c->robotThinkMs));
     c->turnSeconds = static_cast<int>(integer("Server", "TurnSeconds", c->turnSeconds));
+    c->turnGraceMs = static_cast<int>(integer("Server", "TurnGraceMs", c->turnGraceMs));
     c->versionMajor = static_cast<int>(integer("Server", "VersionMajor", c->versionMajor));
     c->versionMinor = static_cast<int>(integer("Server", "VersionMinor", c->versionMinor));
     c->roomId = static_cast<int32_t>(integer("Room", "RoomId", c->roomId));
@@ -142,8 +143,8 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
         *error = "table count out of range";
         return false;
     }
-    if (c->robotWaitMs < 0 || c->robotThinkMs < 0 || c->turnSeconds < 1) {
-        *error = "negative robot times or turn seconds below 1";
+    if (c->robotWaitMs < 0 || c->robotThinkMs < 0 || c->turnSeconds < 1 || c->turnGraceMs < 0) {
+        *error = "negative robot times or grace, or turn seconds below 1";
         return false;
     }
     const auto keyPath = host::ResolveInside(host::FolderOf(iniPath), c->keyFile);

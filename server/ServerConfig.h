@@ -17,6 +17,9 @@ struct ServerConfig {
     int robotWaitMs = 3000;
     int robotThinkMs = 600;
     int turnSeconds = 30;
+    // A client's seat is played for only this long after its clock ran out, so that a client
+    // playing at its own zero is never pre-empted.
+    int turnGraceMs = 3000;
     int versionMajor = 3;
     int versionMinor = 2;
     // [Room]

@@ -50,6 +50,8 @@ constexpr int32_t kSendGameMessageRequest = 229510;
 constexpr int32_t kAskToViewCards = 229550;
 constexpr int32_t kSetLookOnPermission = 229560;
 constexpr int32_t kRequestExchangeTickets = 400003;
+// Sent through the request path itself when the start countdown ran out; wants no reply.
+constexpr int32_t kCountdownOver = 19840341;
 
 // ---- notifications ---------------------------------------------------------------------------
 constexpr int32_t kOnServerText = 60031;
@@ -66,6 +68,9 @@ constexpr int32_t kOnGameResult = 211080;
 constexpr int32_t kOnTableSnapshot = 211160;
 constexpr int32_t kOnTableChat = 211200;
 constexpr int32_t kOnSeatSilver = 211600;
+// 211600's kinds, as the side bar's safe-box notice words them.
+constexpr int32_t kSilverTaken = 1;
+constexpr int32_t kSilverDeposited = 2;
 constexpr int32_t kOnPlayerOffline = 211240;
 constexpr int32_t kOnMatchChairs = 211150;
 constexpr int32_t kOnMatchRankList = 211170;
@@ -83,7 +88,16 @@ constexpr int32_t kOnMatchSignUpCount = 211242;
 constexpr int32_t kOnCardsThrown = 221170;
 constexpr int32_t kOnPlayerPassed = 223100;
 constexpr int32_t kOnGameMessage = 229500;
+constexpr int32_t kOnViewCardsAsked = 229550;
 constexpr int32_t kOnLookOnPermission = 229570;
+constexpr int32_t kOnSeatCards = 229580;
+
+// ---- game messages (inside 229510 and 229500) ------------------------------------------------
+constexpr int32_t kMsgSeatBack = 19840324;       // data: chair
+constexpr int32_t kMsgStillHere = 19840325;      // no data
+constexpr int32_t kMsgAutoPlayOn = 19840329;     // data: chair
+constexpr int32_t kMsgAutoPlayOff = 19840330;    // data: chair
+constexpr int32_t kMsgShowSeatCards = 19840337;  // data: {int, chair, count, ids}
 
 // ---- result codes ----------------------------------------------------------------------------
 constexpr int32_t kCodeDone = 10;

@@ -1,6 +1,7 @@
 // The match list's rows, their highlight and selection, and the list's menu.
 #include "frame/panels/MatchList.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/GameNotifySink.h"
 #include "frame/core/PlayerText.h"
+#include "host/Display.h"
 
 namespace {
 
@@ -40,8 +42,15 @@ int32_t EntryWord(const RankEntry& entry, std::size_t at)
 
 void CMatchListBlock::Create(int32_t target, int width, int height, const RankEntry& entry, int kind)
 {
+    // A row made again with what it already shows keeps its pixels.
+    const bool same = drawn_ && canvas_ && !highlighted_ && kind == kind_ &&
+                      std::memcmp(&entry, &entry_, sizeof entry) == 0 && int(canvas_->GetWidth()) == width &&
+                      int(canvas_->GetHeight()) == height;
     entry_ = entry;
     kind_ = kind;
+    highlighted_ = 0;
+    if (canvas_ && (int(canvas_->GetWidth()) != width || int(canvas_->GetHeight()) != height))
+        canvas_->Create(width, height, kKey, canvas_->GetTextRenderer());
     if (!canvas_) {
         canvas_ = CreateCanvas(width, height, kKey);
         if (!canvas_)
@@ -49,12 +58,15 @@ void CMatchListBlock::Create(int32_t target, int width, int height, const RankEn
         canvas_->SetTextColor(0, 1.0);
         SetContent(canvas_, kBlockMask);
     }
-    const intptr_t me = GetId();
-    BindEvent(kLmEvLeftDown, target, kEvPressed, me, 0);
-    BindEvent(kLmEvRightDown, target, kEvRightPressed, me, 0);
-    BindEvent(kLmEvMouseEnter, target, kEvEntered, me, 0);
-    BindEvent(kLmEvMouseLeave, target, kEvLeft, me, 0);
-    drawn_ = false;
+    if (boundTarget_ != target) {
+        const intptr_t me = GetId();
+        BindEvent(kLmEvLeftDown, target, kEvPressed, me, 0);
+        BindEvent(kLmEvRightDown, target, kEvRightPressed, me, 0);
+        BindEvent(kLmEvMouseEnter, target, kEvEntered, me, 0);
+        BindEvent(kLmEvMouseLeave, target, kEvLeft, me, 0);
+        boundTarget_ = target;
+    }
+    drawn_ = same;
 }
 
 void CMatchListBlock::Show()
@@ -105,8 +117,9 @@ void CMatchListBlock::SetHighlighted(int on)
 int CMatchListBlock::OnEvent(LmEvent* event)
 {
     if (event && event->eventId == kEvSizeNotice && canvas_) {
+        // Every redraw of the list tells its rows the view's width: only a new one redraws.
         const int w = int(event->p1);
-        if (w > 0) {
+        if (w > 0 && w != int(canvas_->GetWidth())) {
             canvas_->Create(w, int(canvas_->GetHeight()), kKey, canvas_->GetTextRenderer());
             Draw();
         }
@@ -119,11 +132,16 @@ int CMatchListBlock::OnEvent(LmEvent* event)
 
 CMatchListBlock* CMatchList::AddRow(const RankEntry& entry, int kind)
 {
-    auto* block = new CMatchListBlock;
-    AddObject(block);
-    if (!block->IsRegistered()) {
-        delete block;
-        return nullptr;
+    CMatchListBlock* block = nullptr;
+    while (!block && nextSpare_ < spareIds_.size())
+        block = BlockOf(spareIds_[nextSpare_++]);
+    if (!block) {
+        block = new CMatchListBlock;
+        AddObject(block);
+        if (!block->IsRegistered()) {
+            delete block;
+            return nullptr;
+        }
     }
     const int w = GetViewWidth() > 0 ? GetViewWidth() : 100;
     block->Create(GetId(), w, 20, entry, kind);
@@ -145,9 +163,34 @@ CMatchListBlock* CMatchList::BlockOf(intptr_t id)
 int CMatchList::Clear()
 {
     selected_ = nullptr;
-    rowIds_.clear();
     ShowMenu(0);
-    return CLmRichText::Clear();
+    // The rows just shown come back first, in their order, so a refresh of a like list finds
+    // each row where it was; the spares no refresh took since follow them.
+    const std::vector<int32_t> untaken(
+        spareIds_.begin() + std::ptrdiff_t(std::min(nextSpare_, spareIds_.size())), spareIds_.end());
+    spareIds_.clear();
+    clearing_ = true;
+    const int result = CLmRichText::Clear();
+    clearing_ = false;
+    spareIds_.insert(spareIds_.end(), untaken.begin(), untaken.end());
+    // Rows the view did not hand back (none, unless it lost them) are not reused.
+    rowIds_.clear();
+    nextSpare_ = 0;
+    return result;
+}
+
+void CMatchList::DeleteObject(CLmObject* object, int later)
+{
+    if (clearing_ && object) {
+        const int32_t id = object->GetId();
+        if (std::find(rowIds_.begin(), rowIds_.end(), id) != rowIds_.end()) {
+            object->Hide();
+            object->Update();
+            spareIds_.push_back(id);
+            return;
+        }
+    }
+    CLmRichText::DeleteObject(object, later);
 }
 
 void CMatchList::CreateMenu()
@@ -252,6 +295,11 @@ bool CMatchList::CallSelected()
         sink->OnPlayerCalled(reinterpret_cast<const uint8_t*>(record));
     }
     return true;
+}
+
+void CMatchList::CopyToClipboard(const std::string& text)
+{
+    host::SetClipboardText(text);
 }
 
 int CMatchList::OnEvent(LmEvent* event)

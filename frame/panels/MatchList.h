@@ -44,6 +44,7 @@ protected:
     int kind_ = 0;
     int highlighted_ = 0;
     bool drawn_ = false;
+    int32_t boundTarget_ = 0;  // whose row events the bindings carry (0: none yet)
 };
 
 class CMatchList : public CLmRichText {
@@ -54,7 +55,9 @@ public:
     static constexpr int32_t kEvCallPlayer = 1057;
 
     int OnEvent(LmEvent* event) override;
+    // The rows leave the view and wait hidden for the next AddRow, which takes them in order.
     int Clear() override;
+    void DeleteObject(CLmObject* object, int later) override;
 
     // One row for the entry (the bar's row kinds: 5 own, 1 to 4 by position).
     virtual CMatchListBlock* AddRow(const RankEntry& entry, int kind);
@@ -65,7 +68,6 @@ public:
     CMatchListBlock* GetSelected() { return selected_; }
     CLmCanvas* GetMenu() { return menu_; }
     CLmTextButton* GetCallItem() { return callItem_; }
-    const std::string& GetCopiedName() const { return copied_; }
     // The rows added since the last Clear, in order (null for one that is gone).
     int GetRowCount() const { return int(rowIds_.size()); }
     CMatchListBlock* GetRow(int i);
@@ -73,14 +75,18 @@ public:
 protected:
     // The block of a row event's p1 (its object id), or null.
     CMatchListBlock* BlockOf(intptr_t id);
-    // The platform layer has no clipboard yet: the name is kept for the paste that asks.
-    virtual void CopyToClipboard(const std::string& text) { copied_ = text; }
+    // The desktop's clipboard (the process's own without a display).
+    virtual void CopyToClipboard(const std::string& text);
     void RequestDetails();
     bool CallSelected();
 
     CMatchListBlock* selected_ = nullptr;
     CLmCanvas* menu_ = nullptr;
     CLmTextButton* callItem_ = nullptr;
-    std::string copied_;
     std::vector<int32_t> rowIds_;
+    // Rows of earlier refreshes, kept for reuse: a refresh of a like list redraws only what
+    // changed instead of making, binding and drawing every row again.
+    std::vector<int32_t> spareIds_;
+    std::size_t nextSpare_ = 0;
+    bool clearing_ = false;
 };

@@ -497,11 +497,14 @@ void CSubSystem::LayoutPanels()
         bar->SetPos(l + w / 2, t + advert / 2);
         bar->Update();
     }
-    if (CLmObject* bar = FindObjectByName("MatchListBar")) {
-        bar->SetPos(l + w / 2, t + operate + int(bar->GetHeight() / 2));
-        bar->Resize(w, GetMatchListBarHeight());
+    if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) {
+        const int h = GetMatchListBarHeight();
+        bar->Resize(w, h);
+        bar->SetPos(l + w / 2, t + operate + h / 2);
         bar->Show();
         bar->Update();
+        // Its parts (title, clock, portrait, digits, list) follow the new place.
+        bar->Layout();
     }
     if (CLmObject* bar = FindObjectByName("UserListBar")) {
         const int users = GetUserListBarHeight();

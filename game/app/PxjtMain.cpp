@@ -1,12 +1,16 @@
-// pxjt [--offline] [--press-start] [hall fields]: the client program. The hall starts it with its
-// start fields as one argument; --offline plays without the hall and the server; --press-start
-// presses the start button the first time it shows (for unattended runs).
+// pxjt [--offline] [--press-start] [--time-scale N] [hall fields]: the client program. The hall
+// starts it with its start fields as one argument; --offline plays without the hall and the
+// server; --press-start presses the start button the first time it shows (for unattended runs);
+// --time-scale N (1 to 20, before LM_TIME_SCALE) runs the game's clock N times as fast.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/GameClasses.h"
 #include "game/base/GameApp.h"
+#include "host/Clock.h"
 #include "host/Display.h"
 #include "host/Gbk.h"
 
@@ -15,6 +19,8 @@ int main(int argc, char** argv)
     bool offline = false;
     bool pressStart = false;
     std::string line;
+    std::string scaleWhy;
+    int timeScale = host::ParseTimeScale(std::getenv("LM_TIME_SCALE"), &scaleWhy);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--offline") == 0) {
             offline = true;
@@ -24,10 +30,25 @@ int main(int argc, char** argv)
             pressStart = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--time-scale") == 0) {
+            scaleWhy.clear();
+            if (i + 1 < argc) {
+                timeScale = host::ParseTimeScale(argv[++i], &scaleWhy);
+            } else {
+                timeScale = 1;
+                scaleWhy = "--time-scale without a value: the clock runs at 1";
+            }
+            continue;
+        }
         if (!line.empty())
             line += ' ';
         line += host::Utf8ToGbk(argv[i]);
     }
+    if (!scaleWhy.empty())
+        std::fprintf(stderr, "pxjt: %s\n", scaleWhy.c_str());
+    host::SetTimeScale(timeScale);
+    if (timeScale > 1)
+        std::fprintf(stderr, "pxjt: the clock runs %d times as fast as real time\n", timeScale);
     host::DisplayKind kind = host::DefaultDisplayKind();
     if (!host::InitDisplay(kind) && kind == host::DisplayKind::kSdl)
         host::InitDisplay(host::DisplayKind::kHeadless);

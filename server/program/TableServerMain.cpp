@@ -1,11 +1,13 @@
 // tableserver --config FILE [--port-file FILE]: the local game server. The settings file and
 // the key table it names lie in one folder, which is also where the log is written.
+// LM_TIME_SCALE (1 to 20) runs the tables' clocks that many times as fast.
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/Clock.h"
 #include "host/Paths.h"
 #include "server/GameServer.h"
 #include "server/ServerConfig.h"
@@ -46,6 +48,12 @@ int main(int argc, char** argv)
     const std::string iniPath = host::FromNativePath(config);
     host::SetDataFolder(host::FolderOf(iniPath).empty() ? "." : host::FolderOf(iniPath));
     KvxLogInit("TableServer", 0);
+    std::string scaleWhy;
+    const int timeScale = host::SetTimeScaleFromEnvironment(&scaleWhy);
+    if (!scaleWhy.empty())
+        KvxLog("%s", scaleWhy.c_str());
+    if (timeScale > 1)
+        KvxLog("the clock runs %d times as fast as real time", timeScale);
 
     ServerConfig settings;
     std::string error;

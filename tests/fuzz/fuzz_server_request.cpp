@@ -48,7 +48,9 @@ constexpr int32_t kIds[] = {kCheckVersion,
                             kSendGameMessageRequest,
                             kSetLookOnPermission,
                             kRequestExchangeTickets,
-                            123456};
+                            123456,
+                            kAskToViewCards,
+                            kCountdownOver};
 
 std::vector<uint8_t> KeyTable()
 {

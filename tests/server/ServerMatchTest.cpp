@@ -268,6 +268,7 @@ TEST(ServerMatchPlayNetSlow, SignedUpAccountsPlayTablesOfFourToTheResult)
         config.matchRounds = 2;
         config.matchGapMs = 20;
         config.turnSeconds = 0;
+        config.turnGraceMs = 0;
         lmtest::InProcessServer server(config);
         std::vector<std::unique_ptr<CKvxSocket>> clients;
         std::map<int32_t, int32_t> userOf;  // socket -> account

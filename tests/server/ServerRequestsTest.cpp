@@ -152,10 +152,10 @@ TEST_F(ServerRequestsNet, EachSafeBoxMoveTellsTheTableTheSeatsNewSilver)
     const struct {
         int32_t id, amount;
         bool moved;
-        int32_t silver;
-    } moves[] = {{kTransferFromSafeBox, 4000, true, 14000},
-                 {kTransferFromSafeBox, 60000, false, 0},
-                 {kTransferToSafeBox, 13000, true, 1000}};
+        int32_t silver, kind;
+    } moves[] = {{kTransferFromSafeBox, 4000, true, 14000, kSilverTaken},
+                 {kTransferFromSafeBox, 60000, false, 0, 0},
+                 {kTransferToSafeBox, 13000, true, 1000, kSilverDeposited}};
     for (const auto& m : moves) {
         SCOPED_TRACE(m.amount);
         Ask(0, m.id, Words({11, 0, 1, 0, 0, m.amount}, 112));
@@ -173,7 +173,8 @@ TEST_F(ServerRequestsNet, EachSafeBoxMoveTellsTheTableTheSeatsNewSilver)
             ASSERT_EQ(n.body.size(), 24u);
             EXPECT_EQ(WordAt(n.body, 0), 11);
             EXPECT_EQ(WordAt(n.body, 4), 0) << "the mover's chair";
-            EXPECT_EQ(WordAt(n.body, 8), 1);
+            EXPECT_EQ(WordAt(n.body, 8), m.kind) << "the notice's take or deposit";
+            EXPECT_EQ(WordAt(n.body, 12), m.amount);
             EXPECT_EQ(WordAt(n.body, 16), m.silver);
         }
     }

@@ -79,6 +79,51 @@ TEST(TableServerProgramNet, ListensWritesThePortAndLogsUnansweredRequests)
     server.Stop();
 }
 
+// LM_TIME_SCALE runs the tables' clocks fast: a robot wait of 20 s of the clock is 1 s at 20
+// times; a value the server cannot take leaves its line and the real pace.
+TEST(TableServerProgramNet, TheTimeScaleRunsTheTablesFast)
+{
+    const struct {
+        const char* scale;
+        const char* logged;
+        bool fast;
+    } cases[] = {{"20", "the clock runs 20 times as fast as real time", true},
+                 {"25", "time scale \"25\" is not a whole number from 1 to 20: the clock runs at 1", false},
+                 {"x", "time scale \"x\" is not a whole number from 1 to 20: the clock runs at 1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const std::string folder = lmtest::TestDataFolder() + "scale" + c.scale;
+        ASSERT_TRUE(host::CreateFolders(folder));
+        const std::string ini = lmtest::WriteServerFolder(folder, {"Server.RobotWaitMs=20000"});
+        const std::string portFile = folder + "/port";
+        lmtest::ChildProcess server;
+        setenv("LM_TIME_SCALE", c.scale, 1);
+        const bool started = server.Start({LM_TABLESERVER, "--config", ini, "--port-file", portFile});
+        unsetenv("LM_TIME_SCALE");
+        ASSERT_TRUE(started);
+        const int port = std::atoi(WaitForText(portFile, "\n", 20000).c_str());
+        ASSERT_GT(port, 0);
+        EXPECT_NE(LogOf(folder).find(c.logged), std::string::npos) << LogOf(folder);
+
+        auto client = lmtest::MakeTestClientSocket();
+        ASSERT_TRUE(lmtest::ConnectTestClient(*client, port));
+        uint8_t enter[108] = {};
+        enter[0] = 7;
+        enter[12] = 1;
+        ASSERT_EQ(lmtest::SendServerRequest(*client, kEnterGame, enter, sizeof enter, true).code,
+                  kCodeEntered);
+        // Three robots sit down after the wait: within 3 s of real time only when it ran fast.
+        int robots = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (robots < 3 && std::chrono::steady_clock::now() < end)
+            for (const auto& n : lmtest::CollectNotices(-1, 50))
+                robots += n.id == kOnPlayerSeated ? 1 : 0;
+        EXPECT_EQ(robots, c.fast ? 3 : 0);
+        client->Close();
+        server.Stop();
+    }
+}
+
 TEST(TableServerProgramNet, AKeyTableMissingOrOfAnotherSizeStopsTheStart)
 {
     const struct {
@@ -117,6 +162,7 @@ TEST(TableServerProgram, TheShippedSettingsAreTheDefaults)
     EXPECT_EQ(loaded.bind, "127.0.0.1");
     EXPECT_EQ(loaded.robotWaitMs, 3000);
     EXPECT_EQ(loaded.robotThinkMs, 600);
+    EXPECT_EQ(loaded.turnGraceMs, 3000);
     EXPECT_EQ(loaded.versionMajor, 3);
     EXPECT_EQ(loaded.versionMinor, 2);
     EXPECT_EQ(loaded.tables, defaults.tables);

@@ -52,7 +52,12 @@ ServerReply Request(CKvxSocket& socket, int32_t id, const void* body, int length
 std::unique_ptr<CKvxSocket> MakeTestClientSocket()
 {
     static const std::vector<uint8_t> keys = TestKeyTable();
-    return std::make_unique<CKvxSocket>(keys.data() + 2 * kKeyBlockSize, 128, 0x100, 0, 1, 4000);
+    return MakeClientSocket(keys);
+}
+
+std::unique_ptr<CKvxSocket> MakeClientSocket(const std::vector<uint8_t>& keyTable)
+{
+    return std::make_unique<CKvxSocket>(keyTable.data() + 2 * kKeyBlockSize, 128, 0x100, 0, 1, 4000);
 }
 
 bool ConnectTestClient(CKvxSocket& socket, int port)
@@ -196,6 +201,12 @@ void RobotClient::AskToQuit(const std::string& reason)
     m_quitReasons.push_back(reason);
 }
 
+void RobotClient::QueueRequest(int32_t id, std::vector<uint8_t> body)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queued.emplace_back(id, std::move(body));
+}
+
 std::vector<RobotClient::LogEntry> RobotClient::Log() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -248,7 +259,9 @@ void RobotClient::Run(int port)
 {
     using namespace serverids;
     host::EnsureMessageQueue();
-    std::unique_ptr<CKvxSocket> owned = MakeTestClientSocket();
+    std::unique_ptr<CKvxSocket> owned = m_keyTable.size() == static_cast<size_t>(kKeyTableSize)
+                                            ? MakeClientSocket(m_keyTable)
+                                            : MakeTestClientSocket();
     CKvxSocket& socket = *owned;
     auto ask = [&](int32_t id, const void* body, int length, bool wanted) {
         AddToLog(true, id, body, static_cast<size_t>(length));
@@ -332,10 +345,14 @@ void RobotClient::Run(int port)
 
     while (!m_stop.load() && (m_keepSeat || static_cast<int>(m_results.size()) < m_games)) {
         std::vector<std::string> reasons;
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> queued;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             reasons.swap(m_quitReasons);
+            queued.swap(m_queued);
         }
+        for (const auto& q : queued)
+            ask(q.first, q.second.data(), static_cast<int>(q.second.size()), false);
         for (const std::string& reason : reasons) {
             uint8_t quit[84] = {};
             std::memcpy(quit, head, 16);

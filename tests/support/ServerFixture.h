@@ -39,6 +39,8 @@ ServerReply SendServerRequest(CKvxSocket& socket, int32_t id, const void* body, 
 bool ConnectTestClient(CKvxSocket& socket, int port);
 // A client socket with the test key.
 std::unique_ptr<CKvxSocket> MakeTestClientSocket();
+// A client socket keyed by block 2 of a key table of 512 bytes, which must outlive the socket.
+std::unique_ptr<CKvxSocket> MakeClientSocket(const std::vector<uint8_t>& keyTable);
 
 struct ServerNotice {
     int32_t socket = -1;  // the receiving client's socket
@@ -96,10 +98,14 @@ public:
     void SetQuitAnswer(int agree) { m_quitAnswer = agree; }
     // Asks the table to let the robot quit, with the reason (at most 63 bytes are sent).
     void AskToQuit(const std::string& reason);
+    // Sends a request of its own (no reply wanted) from the robot's thread, as soon as it can.
+    void QueueRequest(int32_t id, std::vector<uint8_t> body);
     std::vector<LogEntry> Log() const;
     // Waits until the log holds an entry of id, sent or received as asked; false on time-out.
     bool WaitForLog(bool sent, int32_t id, int timeoutMs) const;
     void SetEnterDelay(int ms) { m_enterDelayMs = ms; }
+    // Before Start: the key table of a server that does not use the test's (512 bytes).
+    void SetKeyTable(std::vector<uint8_t> keyTable) { m_keyTable = std::move(keyTable); }
     // Waits until the games are played or the client failed; false on time-out.
     bool Wait(int timeoutMs);
     bool Done() const { return m_done.load(); }
@@ -133,11 +139,13 @@ private:
     std::vector<Action> m_actions;
     int m_refused = 0;
     int m_enterDelayMs = 0;
+    std::vector<uint8_t> m_keyTable;  // empty: the test key table
     bool m_keepSeat = false;
     int m_quitAnswer = -1;
     mutable std::mutex m_mutex;  // guards the log and the reasons not yet sent
     std::vector<LogEntry> m_log;
     std::vector<std::string> m_quitReasons;
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_queued;
 };
 
 }  // namespace lmtest

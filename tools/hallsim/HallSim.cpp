@@ -379,7 +379,9 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: hallsim --client PATH [--scenario FILE] [--log FILE] [--window-dir DIR]\n");
+    std::fprintf(stderr,
+                 "usage: hallsim --client PATH [--client-arg ARG]... [--scenario FILE] [--log FILE] "
+                 "[--window-dir DIR]\n");
     return 2;
 }
 
@@ -389,6 +391,7 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::string client;
+    std::vector<std::string> clientArgs;  // before the hall's line
     std::string scenarioPath;
     std::string logPath;
     std::string folder;
@@ -398,6 +401,8 @@ int main(int argc, char** argv)
             return Usage();
         if (a == "--client")
             client = argv[++i];
+        else if (a == "--client-arg")
+            clientArgs.push_back(argv[++i]);
         else if (a == "--scenario")
             scenarioPath = argv[++i];
         else if (a == "--log")
@@ -451,7 +456,8 @@ int main(int argc, char** argv)
              {"folder", JsonString(GetWindowFolder())}});
     ProcessOptions options;
     options.detached = false;
-    g_sim.clientPid = StartProcess(client, {line}, options);
+    clientArgs.push_back(line);
+    g_sim.clientPid = StartProcess(client, clientArgs, options);
     if (g_sim.clientPid <= 0) {
         LogLine({{"event", "\"client-failed\""}, {"client", JsonString(client)}});
         std::fprintf(stderr, "hallsim: cannot start %s\n", client.c_str());

@@ -53,6 +53,7 @@ GameRoomRecord MakeRoom(const Scenario& s)
     GameRoomRecord room;
     std::memset(&room, 0, sizeof(room));
     room.roomId = s.roomId;
+    room.roomFlags = s.roomFlags;
     room.roomOptions = s.roomOptions;
     CopyText(room.advertHost, sizeof(room.advertHost), s.advertHost);
     CopyText(room.noticeHost, sizeof(room.noticeHost), s.noticeHost);
@@ -125,11 +126,11 @@ bool ParseScenario(const std::string& text, Scenario* out, std::string* why)
         if (number) {
             if (args.size() != 1 || !ToInt(args[0], number))
                 return fail("a number is expected");
-        } else if (key == "room-options") {
+        } else if (key == "room-flags" || key == "room-options") {
             int32_t v = 0;
             if (args.size() != 1 || !ToInt(args[0], &v))
                 return fail("a number is expected");
-            out->roomOptions = static_cast<uint32_t>(v);
+            (key == "room-flags" ? out->roomFlags : out->roomOptions) = static_cast<uint32_t>(v);
         } else if (key == "host") {
             if (args.size() != 1 || args[0].size() > 31)
                 return fail("a host of at most 31 bytes is expected");
@@ -197,6 +198,7 @@ std::string BuildCommandLine(const Scenario& s, int32_t hallWindow)
     f.relaunched = 0;
     CopyText(f.gameName, sizeof(f.gameName), s.gameName);
     f.port = s.port;
+    f.roomFlags = s.roomFlags;
     f.roomOptions = s.roomOptions;
     return BuildHallLine(f);
 }

@@ -5,7 +5,7 @@
 // A scenario file is UTF-8 text, one item a line; '#' starts a comment. A line whose first word
 // is a command is a step of the script; any other line is a setting "key value":
 //   game-id N   host NAME   room N   hall-value N   uid N   table N   chair N   onlooker 0|1
-//   game-name TEXT   port N   mode game|match   room-options N   advert-host NAME
+//   game-name TEXT   port N   mode game|match   room-flags N   room-options N   advert-host NAME
 //   notice-host NAME   player UID CHAIR NICK (another seated player; repeatable)
 //   enter KIND (the send-enter kind sent once the client shows its window; good by default)
 //   titles A|B|C   ladder-mode N   ladder ROOM LOW HIGH (an entry; repeatable)
@@ -52,6 +52,7 @@ struct Scenario {
     std::string gameName = "pxjt";  // GBK
     int32_t port = 0;
     bool match = false;
+    uint32_t roomFlags = 0;  // 0x4 a silver room
     uint32_t roomOptions = 0;
     std::string advertHost;
     std::string noticeHost;

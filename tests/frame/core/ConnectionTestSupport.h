@@ -88,6 +88,23 @@ inline std::string ReadTestLog()
     return text;
 }
 
+// The same application over a real frame scene of the test's.
+class ConnAppWithScene : public ConnApp {
+public:
+    CFrameSceneBase* GetFrameScene() override { return frameScene; }
+    CFrameSceneBase* frameScene = nullptr;
+};
+
+// Connects c to the server in this process, its notifications going to notifyThread.
+inline bool ConnectTo(CGameConnection& c, const lmtest::InProcessServer& server, host::DWORD notifyThread)
+{
+    if (!c.InitCodec())
+        return false;
+    c.SetNotifyThread(notifyThread);
+    int failureKind = 0;
+    return c.ConnectServer("", "127.0.0.1", server.Port(), &failureKind) != 0;
+}
+
 // The application, a connection of type C to an in-process server with the settings given.
 template <typename C = CGameConnection>
 struct Connected {

@@ -84,15 +84,7 @@ TEST(ChatPanelX11, HostileLinesAreTextAndOnlyWebLabelsOpen)
         ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
         RECT r{0, 0, 320, 400};
         scene->side->SetRect(&r);
-        auto loop = [](DWORD ms, const std::function<bool()>& done) {
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < ms) {
-                PumpDisplay(5);
-                if (done && done())
-                    return true;
-            }
-            return false;
-        };
+        const auto loop = lmtest::PumpDisplayUntil;
         auto tool = [&](std::vector<std::string> args) {
             args.insert(args.begin(), xdotool);
             return lmtest::RunTool(args);

@@ -166,15 +166,7 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
             wnd.Create("输入栏", WS_POPUP | WS_VISIBLE, 0, RECT{left, top, left + 500, top + 400}, 0));
         auto* scene = new Scene(&log);
         ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
-        auto loop = [](DWORD ms, const std::function<bool()>& done) {
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < ms) {
-                PumpDisplay(5);
-                if (done && done())
-                    return true;
-            }
-            return false;
-        };
+        const auto loop = lmtest::PumpDisplayUntil;
         auto at = [&](double ex, double ey) {
             return std::vector<std::string>{std::to_string(left + int(ex)), std::to_string(top + int(ey))};
         };
@@ -247,11 +239,7 @@ TEST(InputBarX11, TypingPhrasesAndEmoticonsOnTheRealWindow)
 }
 
 // The real side bar over a connection to the game server in this process.
-class ServerApp : public frametest::ConnApp {
-public:
-    CFrameSceneBase* GetFrameScene() override { return frameScene; }
-    CFrameSceneBase* frameScene = nullptr;
-};
+using ServerApp = frametest::ConnAppWithScene;
 
 class RealSideBar : public CSubSystem {
 public:
@@ -322,10 +310,7 @@ TEST(InputBarX11, TypedChineseLineComesBackFromTheServerAsTheEcho)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         CGameConnection connection;
         app.connection = &connection;
-        ASSERT_TRUE(connection.InitCodec());
-        connection.SetNotifyThread(collectorThread);
-        int failure = 0;
-        ASSERT_TRUE(connection.ConnectServer("", "127.0.0.1", server.Port(), &failure));
+        ASSERT_TRUE(frametest::ConnectTo(connection, server, collectorThread));
         std::string text;
         ASSERT_TRUE(connection.EnterGame(text)) << text;
 
@@ -337,15 +322,7 @@ TEST(InputBarX11, TypedChineseLineComesBackFromTheServerAsTheEcho)
         ASSERT_NE(wnd.InitEngine(scene, nullptr), 0u);
         RECT r{0, 0, 320, 360};
         scene->side->SetRect(&r);
-        auto loop = [](DWORD ms, const std::function<bool()>& done) {
-            const DWORD start = GetTickCount();
-            while (GetTickCount() - start < ms) {
-                PumpDisplay(5);
-                if (done && done())
-                    return true;
-            }
-            return false;
-        };
+        const auto loop = lmtest::PumpDisplayUntil;
         loop(400, nullptr);
         CInputBar* bar = scene->side->GetInputBar();
         ASSERT_NE(bar, nullptr);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/LmIds.h"
@@ -20,8 +22,12 @@
 #include "frame/core/GameNotifySink.h"
 #include "frame/panels/MatchList.h"
 #include "frame/panels/MatchListBar.h"
+#include "host/Display.h"
+#include "host/Window.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
+#include "tests/frame/panels/SidePanelTestSupport.h"
 
 namespace {
 
@@ -310,6 +316,58 @@ TEST_F(MatchListFixture, RowsInViewAreDrawnWithTheirBackground)
         EXPECT_EQ(block->GetCanvas()->GetPixel(2, 2), 0x605040u);
 }
 
+TEST_F(MatchListFixture, ARefreshReusesRowsAndRedrawsWhatChanged)
+{
+    ASSERT_EQ(blocks.size(), 3u);
+    RunFor(300, 30);
+    auto pixels = [](CMatchListBlock* b) {
+        std::vector<uint32_t> p;
+        for (int y = 0; y < int(b->GetCanvas()->GetHeight()); ++y)
+            for (int x = 0; x < int(b->GetCanvas()->GetWidth()); ++x)
+                p.push_back(b->GetCanvas()->GetPixel(x, y));
+        return p;
+    };
+    std::vector<std::vector<uint32_t>> first;
+    for (CMatchListBlock* b : blocks)
+        first.push_back(pixels(b));
+    const std::vector<RankEntry> same = {Entry(1001, 1, 50, "me"), Entry(1002, 2, 40, "seated"),
+                                         Entry(1003, 3, 30, "abcdefghijklmnopqrstuvwxyz0123456789", 0, 1)};
+    std::vector<RankEntry> scored = same;
+    scored[1] = Entry(1002, 2, 4000, "seated");  // more digits: a wider text
+    const struct {
+        const char* name;
+        std::vector<RankEntry> entries;
+        int highlightBefore;        // a row hovered before the refresh (-1 none)
+        std::vector<bool> asFirst;  // each row's pixels as after the first refresh
+    } rows[] = {
+        {"the same list", same, -1, {true, true, true}},
+        {"one score changed", scored, -1, {true, false, true}},
+        {"back again", same, -1, {true, true, true}},
+        {"a hovered row", same, 2, {true, true, true}},
+        {"a shorter list", {same[0], same[1]}, -1, {true, true}},
+        {"the full list again", same, -1, {true, true, true}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.highlightBefore >= 0)
+            Send(list, CMatchListBlock::kEvEntered, list->GetRow(row.highlightBefore)->GetId());
+        Ranks(row.entries, 3);
+        bar->RefreshRankList();
+        RunFor(300, 30);
+        ASSERT_EQ(list->GetRowCount(), int(row.entries.size()));
+        for (int i = 0; i < list->GetRowCount(); ++i) {
+            CMatchListBlock* b = list->GetRow(i);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b, blocks[std::size_t(i)]) << "row " << i << " is the same object";
+            EXPECT_EQ(b->GetUserId(), row.entries[std::size_t(i)].userId);
+            EXPECT_FALSE(b->IsHighlighted());
+            EXPECT_EQ(pixels(b) == first[std::size_t(i)], row.asFirst[std::size_t(i)]) << "row " << i;
+        }
+        for (std::size_t i = row.entries.size(); i < blocks.size(); ++i)
+            EXPECT_FALSE(blocks[i]->IsShown()) << "a row left over waits hidden";
+    }
+}
+
 TEST_F(MatchListFixture, HighlightFollowsHoverAndSelection)
 {
     ASSERT_EQ(blocks.size(), 3u);
@@ -359,10 +417,13 @@ TEST_F(MatchListFixture, MenuCallsOnlyPlayersAtThisTable)
 TEST_F(MatchListFixture, CopyTakesTheWholeNameAndClearForgetsTheSelection)
 {
     ASSERT_EQ(blocks.size(), 3u);
+    host::SetClipboardText("before");
+    Send(list, CMatchList::kEvCopyName);
+    EXPECT_EQ(host::GetClipboardText(), "before") << "nothing selected, nothing copied";
     Send(list, CMatchListBlock::kEvRightPressed, blocks[2]->GetId());
     Send(list, CMatchList::kEvCopyName);
     // 28 bytes of the entry, no byte past its field.
-    EXPECT_EQ(list->GetCopiedName(), "abcdefghijklmnopqrstuvwxyz01");
+    EXPECT_EQ(host::GetClipboardText(), "abcdefghijklmnopqrstuvwxyz01");
     EXPECT_FALSE(list->GetMenu()->IsShown());
 
     list->Clear();
@@ -370,6 +431,55 @@ TEST_F(MatchListFixture, CopyTakesTheWholeNameAndClearForgetsTheSelection)
     const std::size_t asked = connection.info.size();
     Send(list, CMatchList::kEvDetails);
     EXPECT_EQ(connection.info.size(), asked);
+}
+
+// ---- the own portrait on the real side bar, against the game server ----------------------------
+class MatchPortraitNet : public sidetest::SideFixtureOf<sidetest::SideApp> {
+protected:
+    // Nothing left to paint, or draining this thread's messages keeps meeting the window's paint.
+    void TearDown() override { host::ValidateRect(window, nullptr); }
+};
+
+TEST_F(MatchPortraitNet, PortraitPressAsksTheServerForTheOwnDetails)
+{
+    constexpr int32_t kRoom = 1;
+    ServerConfig config = lmtest::TestServerConfig();
+    config.logRequests = true;
+    lmtest::InProcessServer server(config);
+    frametest::WriteTestKeyTable();
+    host::EnsureMessageQueue();
+    CGameConnection real;
+    ASSERT_TRUE(frametest::ConnectTo(real, server, host::GetCurrentThreadId()));
+    app.connection = &real;
+    app.match = 1;
+    app.RoomRecord().roomId = kRoom;
+    AddSolidPicture("SystemMatchListBar.pps", 240, 380, {0xFF204060});
+    MakeSideBar();
+    RunFor(22);
+    auto* bar = dynamic_cast<CMatchListBar*>(root->FindObjectByName("MatchListBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetPortrait(), nullptr);
+    Press(int(bar->GetPortrait()->GetX()), int(bar->GetPortrait()->GetY()));
+    Release(int(bar->GetPortrait()->GetX()), int(bar->GetPortrait()->GetY()));
+
+    // The server's line of it: 32 bytes, the room, the own user and the user asked about (again own).
+    const std::string want = ": 32 bytes, reply wanted 0, words " + std::to_string(kRoom) + " " +
+                             std::to_string(sidetest::kOwnUser) + " " + std::to_string(sidetest::kOwnUser) +
+                             " 0 0 0";
+    std::string line;
+    for (int i = 0; i < 500 && line.empty(); ++i) {
+        const std::string log = frametest::ReadTestLog();
+        const std::size_t at = log.find("request 201230 from #");
+        if (at != std::string::npos)
+            line = log.substr(at, log.find_first_of("\r\n", at) - at);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(line.empty()) << "the request reached the server";
+    EXPECT_EQ(line.substr(line.find(':')), want) << line;
+    host::ValidateRect(window, nullptr);
+    real.Disconnect();
+    lmtest::CollectNotices(0, 0);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "frame/panels/GameFrameScene.h"
 #include "frame/panels/MainGame.h"
 #include "frame/panels/SubSystem.h"
+#include "host/Window.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/frame/panels/PanelTestSupport.h"
 #include "tests/support/HallSim.h"
@@ -319,6 +321,69 @@ TEST_F(MatchWidgets, ClickedButtonSendsAndStaysDisabledFiveSeconds)
         RunFor(200, 100);
         EXPECT_TRUE(button->IsEnabled());
     }
+}
+
+// The buttons against the game server in this process: what it logs of each body, and its answers.
+class MatchWidgetsSignUpNet : public MatchWidgets {};
+
+TEST_F(MatchWidgetsSignUpNet, ButtonsSendFiftySixByteBodiesTheServerTakes)
+{
+    constexpr int32_t kUser = 1001, kGame = 5, kRoom = 1;
+    ServerConfig config = lmtest::TestServerConfig();
+    config.logRequests = true;
+    config.matchStartSeconds = 3600;
+    lmtest::InProcessServer server(config);
+    frametest::WriteTestKeyTable();
+    host::EnsureMessageQueue();
+    app.StartFields().userId = kUser;
+    app.StartFields().gameId = kGame;
+    app.RoomRecord().roomId = kRoom;
+    *app.GetSeatRecord(0) = frametest::Player(kUser, 0, "阿明");
+    CGameConnection real;
+    ASSERT_TRUE(frametest::ConnectTo(real, server, host::GetCurrentThreadId()));
+    app.connection = &real;
+    std::string text;
+    ASSERT_TRUE(real.LoginMatch(text)) << text;
+
+    const struct {
+        bool signUp;
+        int32_t request;
+        int32_t answer;
+        int32_t count;  // signed up afterwards
+    } rows[] = {{true, 201231, 211203, 1}, {false, 201232, 211204, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.request);
+        CLmButton* button = row.signUp ? scene->GetSignUpButton() : scene->GetGiveUpButton();
+        button->SetEnabled(1);
+        button->FireClick();
+        Tick();
+        const std::vector<lmtest::ServerNotice> notices = lmtest::CollectNotices(211242, 5000);
+        ASSERT_GE(notices.size(), 2u);
+        EXPECT_EQ(notices[notices.size() - 2].id, row.answer);
+        ASSERT_EQ(notices.back().id, 211242);
+        ASSERT_GE(notices.back().body.size(), 4u);
+        EXPECT_EQ(GetWord(notices.back().body.data(), 0), row.count);
+        // The server's line of the request: its length and first six words (user, game, room).
+        const std::string log = frametest::ReadTestLog();
+        const std::string head = "request " + std::to_string(row.request) + " from #";
+        std::string line;
+        for (std::size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+            const std::string l = log.substr(at, log.find_first_of("\r\n", at) - at);
+            if (l.find(" bytes, ") != std::string::npos)
+                line = l;
+        }
+        const std::size_t colon = line.find(':');
+        ASSERT_NE(colon, std::string::npos) << "the request's line";
+        EXPECT_EQ(line.substr(colon, 11), ": 56 bytes,") << line;
+        const std::string words = " words " + std::to_string(kUser) + " " + std::to_string(kGame) + " " +
+                                  std::to_string(kRoom) + " 0 0 0";
+        ASSERT_GE(line.size(), words.size());
+        EXPECT_EQ(line.substr(line.size() - words.size()), words) << line;
+    }
+    // Nothing left to paint, or draining this thread's messages keeps meeting the window's paint.
+    host::ValidateRect(window, nullptr);
+    real.Disconnect();
+    lmtest::CollectNotices(0, 0);
 }
 
 TEST_F(MatchWidgets, SignUpTakenHidesTheOfferAndLogsInAgain)

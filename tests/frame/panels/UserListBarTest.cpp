@@ -4,6 +4,7 @@
 // look-on permissions cleared after the round and when the onlooker leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "frame/panels/ListScrollBar.h"
 #include "frame/panels/PopupMenu.h"
 #include "frame/panels/UserListBar.h"
+#include "host/Display.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
 
 namespace {
@@ -256,6 +258,39 @@ TEST_F(UserListBarTest, ClickAddressesThePlayerAndCallsGoOutOnlyAtChosenSeats)
     app.RoomRecord().roomOptions = kRoomOptionRandomSeats;
     Command(block, CUserListBlock::kEvCall);
     EXPECT_EQ(connection.calls.size(), 1u) << "no calls at random seats";
+}
+
+TEST_F(UserListBarTest, CopyNamePutsTheRawNameOnTheClipboard)
+{
+    // A nickname with markup, and one filling its whole field without an end: the clipboard
+    // gets the bytes as the player wrote them (the input's escaping is for the edit only),
+    // never a byte past the field.
+    constexpr std::size_t kField = sizeof(GamePlayerRecord{}.nickname);
+    const struct {
+        const char* nick;
+        bool fillField;
+        std::string copied;
+    } cases[] = {{"<b>小红</b>", false, "<b>小红</b>"}, {"", true, std::string(kField, 'n')}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.copied);
+        SetPlayer(1, kOtherUser, k.nick, 0);
+        if (k.fillField)
+            std::memset(app.GetSeatRecord(1)->nickname, 'n', kField);
+        CUserListBar* bar = MakeList();
+        ASSERT_NE(bar, nullptr);
+        CUserListBlock* block = bar->GetBlock();
+        host::SetClipboardText("before");
+        Command(block, CUserListBlock::kEvCopyName);
+        EXPECT_EQ(host::GetClipboardText(), "before") << "no row selected";
+        auto other = RowPoint(block, 1);
+        RightClick(other.first, other.second);
+        ASSERT_TRUE(block->GetMenu()->IsShown());
+        Command(block, CUserListBlock::kEvCopyName);
+        EXPECT_EQ(host::GetClipboardText(), k.copied);
+        EXPECT_FALSE(block->GetMenu()->IsShown());
+        scene->DeleteObject(side, 0);
+        RunFor(22);
+    }
 }
 
 TEST_F(UserListBarTest, PermissionsLastTheRoundAndLeaveWithTheOnlooker)
