@@ -40,6 +40,52 @@ public:
 
     // ---- construction, widgets and commands (TableView.cpp, TableViewLayout.cpp,
     //      TableViewCommands.cpp) ---------------------------------------------------------------
+    static constexpr int32_t kEvSeatNamesChanged = 80000062;
+    static constexpr int32_t kEvToggleSettings = 80000084;
+    static constexpr int32_t kEvTickWatchdog = 80000162;
+    static constexpr int32_t kEvFirstTableCommand = 80000062;
+    static constexpr int32_t kEvLastTableCommand = 80000179;
+    static constexpr int32_t kReqCountdownExpired = 19840341;
+    static constexpr int32_t kMsgSignInClaim = 19840343;
+    static constexpr int kSeatNameSize = 52;
+    static constexpr int kSettingsDepth = 80000;
+
+    // Clock, pictures, catcher, boards, sprites and buttons; the round reset when no game
+    // runs; the ticket animations, cursors, the arrangement mode and the sound setting.
+    void OnCreate() override;
+    // The game's own commands first, then the card table's.
+    int OnEvent(LmEvent* event) override;
+    // 1 when the id is one of the game's own commands (handled), else 0.
+    virtual int OnTableCommand(LmEvent* event);
+    void OnButtonCommand(LmEvent* event) override;
+    void Layout() override;
+    void StartSession() override;
+    int GetCardSpriteCount() override { return kCardCount; }
+    void CreateBoards(int count) override;
+    void CreateCardSprites() override;
+    void CreateButtons() override;
+    void CreateTablePictures() override;
+    void ShowActionButtons(int on) override;
+    void SetCardBackSizes(int width, int height) override;
+    // The centre, three quarters down; 127 to the right while the own board shows its
+    // character; the slogan below it.
+    void PlaceStartButton() override;
+    void ShowStartButton() override;
+    // A glowing picture button made like CreateButton's.
+    virtual CLmButton* CreateGlowButton(const char* resource, const LmEvent* command, uint32_t userData,
+                                        uint32_t flags, int layer);
+    // One 52-byte name per seat into the seated players' records.
+    virtual void OnSeatNamesChanged(const uint8_t* names);
+    // The second-by-second check that the turn clock still ticks.
+    virtual void StartTickWatchdog();
+    virtual void StopTickWatchdog();
+    virtual void OnTickWatchdog();
+    // The clock ticked: the watchdog's count starts again.
+    void NoteClockTick();
+    // The table area as the scene laid it out.
+    host::RECT GetTableRect();
+    // The scene gives the view a rectangle, not a size: the catcher tests presses against it.
+    void GetTableArea(host::RECT* out) override { *out = GetTableRect(); }
 
     // ---- selection, throwing and hand arrangement (TableViewSelection.cpp, TableViewThrow.cpp,
     //      TableViewArrange.cpp, SplitChoicePanel.cpp) -----------------------------------------

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "frame/panels/MainGame.h"
+#include "host/Display.h"
 #include "host/Win32Types.h"
 
 class CCardGroupView;
@@ -231,6 +232,16 @@ public:
 
     // ---- slots the game's table overrides: one block per part of the game's table -------------
     // [h33table] construction, widgets and commands
+    virtual void CreateBoards(int /*count*/) {}
+    virtual void CreateCardSprites() {}
+    // The table's buttons.
+    virtual void CreateButtons() {}
+    // The engine's card and board size properties for a table of width x height.
+    virtual void SetCardBackSizes(int /*width*/, int /*height*/) {}
+    virtual void OnStartCommand() {}
+    // Set while the pointer is over an own card, and when it leaves.
+    host::HCURSOR handCursor = 0;
+    host::HCURSOR arrowCursor = 0;
 
     // [h33throw] selection, throwing and hand arrangement
     // Checks and sends a throw of the ids: the request's result code, 10100 when they form no

@@ -138,7 +138,9 @@ def run_screen(build, runs, width, height):
                                                              check=False), 10):
             raise Failure("openbox did not start")
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
-                                folder, "--hall-timeout", "120", "--server-set", "Options=8", "--server-set",
+                                folder, "--hall-timeout", "120", "--server-set", "Options=8",
+                                # No robots join: the table keeps the look it had when fitted.
+                                "--server-set", "RobotWaitMs=600000", "--server-set",
                                 f"RandomSeatStaySeconds={STAY_SECONDS}", "--scenario",
                                 f"wait-file {os.path.join(folder, 'show-details')}", "--scenario", "send-show 1001"],
                                env=screen.env, stdout=open(os.path.join(runs, "run.out"), "w"),

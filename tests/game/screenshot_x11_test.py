@@ -85,7 +85,9 @@ def check_table(rows, w, h):
             here[x + 1] = above[x + 1] + run_sum
     best, at = -1, None
     margin = 48  # clear of the table's corner pieces
-    for y in range(top + margin, bottom - margin - box):
+    # The table's start button, three quarters down, outshines the halo: look above it.
+    lowest = top + 5 * (bottom - top) // 8 - box
+    for y in range(top + margin, min(bottom - margin - box, lowest)):
         for x in range(left + margin, right - margin - box):
             s = integral[y + box][x + box] - integral[y][x + box] - integral[y + box][x] + integral[y][x]
             if s > best:

@@ -106,6 +106,19 @@ def halo_frames(w, h, frames):
     return out
 
 
+def pattern_frame(w, h):
+    """Faint dots every 16 px on a clear ground: the felt shows through, every 64 px box alike."""
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    px = img.load()
+    for y in range(0, h, 16):
+        for x in range(0, w, 16):
+            for dy in range(2):
+                for dx in range(2):
+                    if x + dx < w and y + dy < h:
+                        px[x + dx, y + dy] = (255, 255, 255, 40)
+    return img
+
+
 def bubble_frame(w, h, k):
     """A speech bubble; the frames point their tail down-left, down-right, up, left and right."""
     img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
@@ -350,6 +363,8 @@ def frames_of(entry):
         return [bubble_frame(w, h, k) for k in range(n)]
     if kind == "halo":
         return halo_frames(w, h, n)
+    if kind == "pattern":
+        return [pattern_frame(w, h)]
     if kind == "button":
         return [button_frame(name, w, h, k, label) for k in range(4)]
     if kind == "digits":

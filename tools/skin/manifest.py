@@ -171,7 +171,7 @@ def entries():
     add(_e(C, "牌角", "corner", 16, 20, 54))
 
     # Table view.
-    for name, w, h, frames in [("bit_BkgPattern", 256, 256, 1), ("slogan", 160, 40, 1),
+    for name, w, h, frames in [("slogan", 160, 40, 1),
                                ("游戏信息框", 160, 40, 1), ("比赛信息框", 200, 60, 1),
                                ("结算框_玩家_抓分_总分", 400, 300, 1),
                                ("游戏结果_玩家_抓分_积分", 500, 320, 1), ("签", 24, 24, 1), ("下局基础银", 90, 20, 1),
@@ -181,6 +181,8 @@ def entries():
 ("不出", 60, 30, 1), ("复选框", 16, 16, 4),
                                ("bit_gamesetboard", 250, 210, 1)]:
         add(_e(C, name, "picture", w, h, frames))
+    # [h33table] The table view's pattern lies over the felt in the middle: faint and mostly clear.
+    add(_e(C, "bit_BkgPattern", "pattern", 256, 256, 1))
     for name, w, h, frames, label in [("过牌提示", 160, 40, 4, "没有大过上家的牌"),
                                       ("waitsolo", 200, 50, 4, "等待其他玩家"),
                                       ("animation_AutoPlay", 40, 20, 4, "托管"),
