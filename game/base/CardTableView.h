@@ -238,6 +238,7 @@ public:
     virtual void CreateButtons() {}
     // The engine's card and board size properties for a table of width x height.
     virtual void SetCardBackSizes(int /*width*/, int /*height*/) {}
+    // Result box buttons (80000132): back to the start button.
     virtual void OnStartCommand() {}
     // Set while the pointer is over an own card, and when it leaves.
     host::HCURSOR handCursor = 0;
@@ -300,8 +301,6 @@ public:
     virtual void StopDeal() {}
 
     // [h34result] result, countdown, restore and reset
-    // Result box buttons (80000132): back to the start button.
-    virtual void OnStartCommand() {}
     // A player left a chair (the record's chair at +144).
     virtual void ClearPlayerBoard(const GamePlayerRecord* /*player*/) {}
 

@@ -54,7 +54,9 @@ TEST_F(TableViewLayoutTest, CreationMakesEveryWidgetOnceWithItsPictureAndCommand
     for (int i = 0; i < 162; ++i) {
         ASSERT_NE(view->cardSprites[i], nullptr) << i;
         EXPECT_NE(dynamic_cast<CCardSprite*>(view->cardSprites[i]), nullptr);
-        EXPECT_FALSE(view->cardSprites[i]->IsShown());
+        // No game in progress: the round is reset, every card face down in the deal stacks.
+        EXPECT_EQ(view->cardSprites[i]->state, kCardInStack) << i;
+        EXPECT_TRUE(view->cardSprites[i]->IsShown()) << i;
     }
     EXPECT_EQ(view->cardSprites[162], nullptr);
     ASSERT_NE(view->turnedCard, nullptr);
@@ -252,6 +254,9 @@ TEST_F(TableViewLayoutTest, PressingTheShownStartButtonSendsTheReadyRequest)
 TEST_F(TableViewLayoutTest, OwnHandFollowsTheWidthAndHiddenCardsStayHidden)
 {
     std::vector<CCardSprite*> hand = SetHand(0, {0, 1, 2, 3, 4});
+    // A card cleared from the table.
+    view->cardSprites[100]->state = kCardCleared;
+    view->cardSprites[100]->Hide();
     for (int width : {1000, 1401}) {
         Layout(width);
         const int B = 20 + 700;

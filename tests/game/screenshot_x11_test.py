@@ -83,17 +83,32 @@ def check_table(rows, w, h):
             r, g, b = row[x]
             run_sum += r + g + b
             here[x + 1] = above[x + 1] + run_sum
-    best, at = -1, None
     margin = 48  # clear of the table's corner pieces
-    # The table's start button, three quarters down, outshines the halo: look above it.
+    # The table's start button, three quarters down, outshines the halo: look above it. The
+    # deal stacks lie on the halo's centre (two 50 px cards side by side), so the halo is found
+    # on both sides of them: each side's brightest box sits level with the centre, at the same
+    # distance from it.
     lowest = top + 5 * (bottom - top) // 8 - box
-    for y in range(top + margin, min(bottom - margin - box, lowest)):
-        for x in range(left + margin, right - margin - box):
-            s = integral[y + box][x + box] - integral[y][x + box] - integral[y + box][x] + integral[y][x]
-            if s > best:
-                best, at = s, (x + box // 2, y + box // 2)
-    if at is None or abs(at[0] - want_x) > 3 or abs(at[1] - want_y) > 3:
-        return f"the halo's centre is at {at}, not at ({want_x}, {want_y})"
+    deck = 90
+
+    def brightest(x_from, x_to):
+        best, at = -1, None
+        for y in range(top + margin, min(bottom - margin - box, lowest)):
+            for x in range(max(left + margin, x_from), min(right - margin - box, x_to)):
+                s = integral[y + box][x + box] - integral[y][x + box] - integral[y + box][x] + integral[y][x]
+                if s > best:
+                    best, at = s, (x + box // 2, y + box // 2)
+        return at
+
+    west = brightest(0, want_x - deck - box)
+    east = brightest(want_x + deck, w)
+    if west is None or east is None:
+        return "no room for the halo beside the deal stacks"
+    for at in (west, east):
+        if abs(at[1] - want_y) > 3:
+            return f"the halo's brightest box beside the stacks is at {at}, not level with y {want_y}"
+    if abs((want_x - west[0]) - (east[0] - want_x)) > 3:
+        return f"the halo's two sides {west} and {east} are not centred on x {want_x}"
     return None
 
 
