@@ -291,7 +291,7 @@ void CTableView::OnSeatNamesChanged(const uint8_t* names)
         std::memcpy(player->nickname, name, static_cast<size_t>(n));
         std::memset(player->nickname + n, 0, sizeof player->nickname - static_cast<size_t>(n));
     }
-    // needs ShowResultBox (result box owner): rebuilt, centred and shown here
+    ShowResultBox();
     if (CLmObject* bar = FindObjectByName("ScoreBar"))
         bar->Update();
     for (int view = 0; view < boardCount && view < kMaxBoards; ++view)

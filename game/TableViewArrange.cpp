@@ -6,6 +6,7 @@
 
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmCanvas.h"
 #include "game/CardSprite.h"
 #include "game/TableView.h"
 #include "rules/Card.h"
@@ -102,7 +103,7 @@ void CTableView::ArrangeForSortButton()
     lastPickButton = 0;
     DropSelectedFlags();
     SortOwnHand(sortMode);
-    PlaySound("snd_sort", 0, nullptr);
+    PlaySound("snd_sort", 1, nullptr);
     UpdateThrowButton();
     UpdateArrangeButtons();
 }
@@ -174,9 +175,8 @@ void CTableView::RestoreArrangement()
 
 void CTableView::UpdateArrangeButtons()
 {
-    if (IsOnlooker() || (settlementBox && settlementBox->IsShown()))
+    if (IsOnlooker() || (settlementBox && settlementBox->IsShown()) || (resultBox && resultBox->IsShown()))
         return;
-    // needs the result box's shown state (h33base, h34result): it also leaves the buttons alone
     CCardGroupView* hand[kMaxSprites];
     const int n = HandOf(GetOwnChair(), hand);
     bool anySelected = false, anyGrouped = false;

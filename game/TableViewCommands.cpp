@@ -68,7 +68,6 @@ int CTableView::OnEvent(LmEvent* event)
 
 int CTableView::OnTableCommand(LmEvent* event)
 {
-    CGameFrameApp* app = GetFrameApp();
     switch (event->eventId) {
     case kEvSeatNamesChanged:
         OnSeatNamesChanged(reinterpret_cast<const uint8_t*>(event->p1));
@@ -94,16 +93,12 @@ int CTableView::OnTableCommand(LmEvent* event)
         OnPlayStart();
         StartTickWatchdog();
         return 1;
-    case 80000157:
-        DragBy(settlementBox, event);
+    case kEvSettlementDrag:
+        MoveSettlementBox(event);
         return 1;
-    case 80000158: {
-        HideObject(settlementBox);
-        LmEvent start{};
-        MakeEvent(start, GetId(), kTvEvStartGame, 0, 0);
-        OnEvent(&start);
+    case kEvSettlementContinue:
+        ContinueAfterSettlement();
         return 1;
-    }
     case 80000159:
         ArrangeSelection();
         return 1;
@@ -149,26 +144,16 @@ int CTableView::OnTableCommand(LmEvent* event)
     case 80000172:
         phraseCooldown = 0;
         return 1;
-    case 80000174:
-        // needs the countdown step (result and countdown)
+    case kEvCountdownStep:
+        OnCountdownStep();
         return 1;
     case kEvSelect510K:
         Select510K();
         UpdateArrangeButtons();
         return 1;
-    case 80000178: {
-        CGameConnection* connection = app ? app->GetConnection() : nullptr;
-        if (connection == nullptr)
-            return 1;
-        const int32_t body[4] = {app->GetRoomId(), app->GetTableNo(), app->GetMyUserId(), app->GetMyChair()};
-        std::string text;
-        int length = static_cast<int>(sizeof body);
-        int code = 0;
-        uint8_t* reply = nullptr;
-        connection->SendRequest(text, kReqCountdownExpired, length, body, code, reply, 0);
-        delete[] reply;
+    case kEvCountdownOver:
+        OnCountdownOver();
         return 1;
-    }
     case 80000179:
         // needs the exchange button's dialog (sign-in and exchange)
         return 1;

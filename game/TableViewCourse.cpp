@@ -217,7 +217,7 @@ void CTableView::OnPlayStart()
         }
     }
     StartTurnTimer();
-    // needs the tick watchdog's start (h33table) and the pace counter's reset (h34hints)
+    autoPlayPace = 0;
     const TableSnapshot* snapshot = store->GetSnapshot();
     StartSeatClock(snapshot->head.firstSeat, snapshot->head.throwSeconds);
     ShowActionButtons(1);
@@ -235,7 +235,7 @@ void CTableView::ResumePlay()
         clock->Show();
     OnTurnStarted();
     PlaySound("Snd_Start", 1, nullptr);
-    // needs the pace counter's reset (h34hints)
+    autoPlayPace = 0;
 }
 
 // ---- seat clock -----------------------------------------------------------------------------------

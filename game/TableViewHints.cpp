@@ -136,7 +136,7 @@ void CTableView::ShowSuggestion(const CardCombination& found)
 {
     MarkCardsSelected(found.ids, CombinationCardCount(found));
     UpdateThrowButton();
-    PlaySound("Snd_HitCard", 0, nullptr);
+    PlaySound("Snd_HitCard", 1, nullptr);
 }
 
 CGameLogic& CTableView::ScratchLogic()
@@ -208,7 +208,7 @@ int CTableView::FindCleanHint()
         scratch.PickBeatingCandidate(trick, readings)) {
         MarkCardsSelected(hand, n);
         UpdateThrowButton();
-        PlaySound("Snd_HitCard", 0, nullptr);
+        PlaySound("Snd_HitCard", 1, nullptr);
         return 1;
     }
 

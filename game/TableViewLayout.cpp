@@ -103,7 +103,7 @@ void CTableView::Layout()
     Place(backgroundPattern, cx, cy);
     Place(settingsBoard, cx, cy);
     Place(settlementBox, cx, cy);
-    // needs the result box (result box owner): centred like the settlement box
+    Place(resultBox, cx, cy);
     Place(tablePoints, cx - 5, cy);
 
     for (int i = 0; i < kCardCount; ++i) {

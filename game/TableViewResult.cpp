@@ -85,7 +85,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
                 snapshot->seats[chair].carried = result.carried[chair];
         }
     }
-    PlaySound("Snd_GameWin", 0, nullptr);
+    PlaySound("Snd_GameWin", 1, nullptr);
 
     if (result.roundOver == 0) {
         gameUnderWay = 0;

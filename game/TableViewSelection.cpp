@@ -40,7 +40,7 @@ void CTableView::ToggleDragRange()
         else
             hand[i]->Select();
     }
-    PlaySound("Snd_HitCard", 0, nullptr);
+    PlaySound("Snd_HitCard", 1, nullptr);
     UpdateThrowButton();
     UpdateArrangeButtons();
 }
@@ -70,7 +70,7 @@ void CTableView::DropSelectedFlags()
 
 bool CTableView::DropGroupSelection(int32_t button)
 {
-    PlaySound("Snd_HitCard", 0, nullptr);
+    PlaySound("Snd_HitCard", 1, nullptr);
     ClearSelection();
     if (lastPickButton != button)
         return false;

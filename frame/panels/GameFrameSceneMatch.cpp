@@ -549,7 +549,7 @@ void CGameFrameScene::OnMatchBegin(const void* /*body*/)
     PlayFrames(waitAnimation_, 0, -1, 0, 0, nullptr);
     HideWidget(waitAnimation_);
     HideWidget(tablesLeftText_);
-    PlaySound("Snd_GameStart", 0, nullptr);
+    PlaySound("Snd_GameStart", 1, nullptr);
     matchBeginGroup_ = BeginGroup();
     ShowCentreAnimation("animation_MatchBegin");
     NextGroup();
@@ -645,7 +645,7 @@ void CGameFrameScene::PlayMatchEnd(const void* /*body*/)
 {
     HideMatchWaitWidgets();
     HideCentreAnimation();
-    PlaySound("Snd_GameWin", 0, nullptr);
+    PlaySound("Snd_GameWin", 1, nullptr);
     ShowCentreAnimation("animation_MatchEnd");
 }
 
@@ -875,7 +875,7 @@ void CGameFrameScene::ShowSystemBoardText(const char* text, uint32_t colour, int
     GetMainGameRect(&r);
     systemBoard_->SetPos(r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 3);
     ShowWidget(systemBoard_);
-    PlaySound("snd_dang", 0, nullptr);
+    PlaySound("snd_dang", 1, nullptr);
 }
 
 // ---- events ------------------------------------------------------------------------------------

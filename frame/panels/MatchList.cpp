@@ -240,7 +240,7 @@ void CMatchList::Select(CMatchListBlock* block)
         selected_->SetHighlighted(0);
     block->SetHighlighted(1);
     selected_ = block;
-    PlaySound("SndSelectBlock", 0, nullptr);
+    PlaySound("SndSelectBlock", 1, nullptr);
 }
 
 void CMatchList::ShowMenu(int show)

@@ -129,7 +129,7 @@ void CUserListBlock::Select(int row)
 {
     selected_ = HoldsPlayer(row) ? row : -1;
     if (selected_ >= 0)
-        PlaySound("SndSelectBlock", 0, nullptr);
+        PlaySound("SndSelectBlock", 1, nullptr);
 }
 
 void CUserListBlock::ClearRows()
@@ -400,7 +400,7 @@ void CUserListBlock::CallSelected()
     const int chair = app->GetPlayerChair(u);
     if (chair == -1 || app->IsRandomSeatRoom())
         return;
-    PlaySound("SndFa", 0, nullptr);
+    PlaySound("SndFa", 1, nullptr);
     if (CGameConnection* connection = app->GetConnection())
         connection->CallPlayer(u, chair);
     if (CGameNotifySink* sink = app->GetNotifySink()) {

@@ -78,7 +78,9 @@ int CCardTableView::OnEvent(LmEvent* event)
     case 80000015:
         OnPlayerBoardHookA(reinterpret_cast<const void*>(event->p1));
         return 1;
-    // needs ClearPlayerBoard (80000016, the game's slot)
+    case 80000016:
+        ClearPlayerBoard(reinterpret_cast<const GamePlayerRecord*>(event->p1));
+        return 1;
     case 80000017:
         OnPlayerBoardHookB(reinterpret_cast<const void*>(event->p1));
         return 1;

@@ -127,7 +127,7 @@ int CCardTableView::OnCardSpriteEvent(LmEvent* event)
 
 void CCardTableView::PickByButton(int command, int count)
 {
-    PlaySound("Snd_HitCard", 0, nullptr);
+    PlaySound("Snd_HitCard", 1, nullptr);
     ClearSelection();
     if (command == lastPickButton) {
         UpdateThrowButton();
@@ -164,7 +164,7 @@ void CCardTableView::ToggleAlternateSort()
         sortMode = 3;
     }
     SortOwnHand(sortMode);
-    PlaySound("snd_sort", 0, nullptr);
+    PlaySound("snd_sort", 1, nullptr);
 }
 
 void CCardTableView::LayoutSeatCards(int chair)

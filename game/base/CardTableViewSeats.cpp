@@ -109,7 +109,7 @@ void CCardTableView::ArrangeSeats()
         boards[view]->ClearSeat();
         boards[view]->SetSeat(chair);
     }
-    PlaySound("snd_ArrageTable", 0, nullptr);
+    PlaySound("snd_ArrageTable", 1, nullptr);
 }
 
 void CCardTableView::ArrangeOccupiedSeats()
@@ -123,7 +123,7 @@ void CCardTableView::ArrangeOccupiedSeats()
         if (app->IsSeatOccupied(chair) && view >= 0 && view < kMaxBoards && boards[view])
             boards[view]->SetSeat(chair);
     }
-    PlaySound("snd_ArrageTable", 0, nullptr);
+    PlaySound("snd_ArrageTable", 1, nullptr);
 }
 
 void CCardTableView::ResetBoards()
@@ -335,7 +335,7 @@ void CCardTableView::AskToViewCards()
     if (channel == nullptr || !IsOnlooker() || app->IsRandomSeatRoom() || !RoundRunning())
         return;
     channel->AskToViewCards();
-    PlaySound("SndHitButton", 0, nullptr);
+    PlaySound("SndHitButton", 1, nullptr);
     if (askButton) {
         askButton->Enable(0);
         StopActionsOfObject(askButton->GetId());
@@ -420,7 +420,7 @@ void CCardTableView::RefreshPlayerStatus(const void* data)
         return;
     const int between = !GameRunning();
     boards[view]->Refresh(1, between);
-    PlaySound("Snd_msg", 0, nullptr);
+    PlaySound("Snd_msg", 1, nullptr);
     if (between) {
         PlaceStartButton();
         PlaceWaitAnimation();

@@ -223,7 +223,7 @@ TEST_F(TableViewCommandsTest, TheCardTablesOwnEventsStillReachIt)
 TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
 {
     // Their operations come with their parts; the base must not see them meanwhile.
-    for (int32_t id : {80000163, 80000164, 80000174, 80000179}) {
+    for (int32_t id : {80000163, 80000164, 80000179}) {
         EXPECT_EQ(Calls(id), Calls_{}) << id;
         LmEvent e{};
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
@@ -325,9 +325,15 @@ TEST_F(TableViewCommandsTest, PanelsHideAndMoveByTheDragStep)
     Send(80000168);
     EXPECT_FALSE(choice->IsShown());
 
-    // The settlement box's continue: hidden, then the start event to the table itself.
-    EXPECT_EQ(Calls(80000158), Calls_{"OnStartGame"});
+    // The settlement box's continue: hidden, then the start event to the table itself, once.
+    settlement->Show();
+    EXPECT_EQ(Calls(80000158), Calls_{});
     EXPECT_FALSE(settlement->IsShown());
+    RunFor(50, 10);
+    EXPECT_EQ(view->calls, Calls_{"OnStartGame"});
+    EXPECT_EQ(Calls(80000158), Calls_{}) << "a hidden box asks for no second game";
+    RunFor(50, 10);
+    EXPECT_EQ(view->calls, Calls_{});
 
     view->phraseCooldown = 1;
     Send(80000172);
