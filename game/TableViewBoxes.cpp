@@ -4,6 +4,7 @@
 //
 // Index: constants | rows and drawing helpers | settlement box | result box
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -159,13 +160,14 @@ void DrawWithPen(CTableView& view, const char* pen, CLmCanvas* box, int x, int y
     digits->DrawString(box, x, y, text, kLmDrawStringFromX);
 }
 
+// The server's figures are summed wide and clamped: two huge scores never wrap to a small one.
 int TeamSum(const int32_t* values, int own, bool ownTeam)
 {
-    int sum = 0;
+    int64_t sum = 0;
     for (int chair = 0; chair < kRows; ++chair)
         if ((chair % 2 == own % 2) == ownTeam)
             sum += values[chair];
-    return sum;
+    return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // Centred on the table's area (the scene lays the area out by its rectangle).
