@@ -359,8 +359,9 @@ int CCardTableView::SortCardIdsByWeight(int* ids, int count)
     // Valid ids move to the front so the -1 holes never split the hand.
     int* end = std::stable_partition(ids, ids + count, [](int id) { return id >= 0; });
     const int valid = static_cast<int>(end - ids);
+    // Wide keys: the level comes from the server and may be anything.
     std::stable_sort(ids, end, [level](int a, int b) {
-        return CardWeightOf(a, level) * 1000 + a > CardWeightOf(b, level) * 1000 + b;
+        return int64_t{CardWeightOf(a, level)} * 1000 + a > int64_t{CardWeightOf(b, level)} * 1000 + b;
     });
     return valid;
 }

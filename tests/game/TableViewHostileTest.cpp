@@ -18,11 +18,12 @@
 namespace {
 
 // Everything the game's handler takes: game, card-game and frame notifications.
-const int32_t kIds[] = {201160, 211040, 211080, 211160, 211240, 211300, 221165, 221168,
-                        221170, 223100, 229500, 229550, 229570, 229580, 400001, 400002,
+const int32_t kIds[] = {201160,   211040,   211080,   211160, 211240, 211300, 221165, 221168,
+                        221170,   223100,   229500,   229550, 229570, 229580, 400001, 400002,
                         19840342, 19840343, 19840344, 211000, 211200, 211028, 211020, 211011};
 
-const int32_t kWords[] = {-1, 0, 1, 2, 3, 4, 5, 8, 21, 41, 64, 161, 162, 163, 1000, 1001, 0x7FFFFFFF, INT_MIN};
+const int32_t kWords[] = {-1, 0,  1,   2,   3,   4,    5,    8,          21,
+                          41, 64, 161, 162, 163, 1000, 1001, 0x7FFFFFFF, INT_MIN};
 
 std::vector<uint8_t> HostileBody(std::mt19937& random, size_t size)
 {
@@ -68,7 +69,7 @@ TEST_F(TableViewHostileTest, AnyBodyOfAnyNotificationLeavesTheTableWhole)
     // Sizes around every record the table reads: none, short, a word, the 320-byte throw,
     // the 544-byte start, the 2136-byte result, the 7448-byte snapshot and past it.
     const size_t sizes[] = {0, 3, 4, 8, 12, 20, 36, 68, 268, 320, 544, 2136, 7447, 7448, 9000};
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 20; ++round) {
         for (int32_t id : kIds) {
             for (size_t size : sizes) {
                 app.StartFields().chair = static_cast<int>(random() % 4);
@@ -77,7 +78,8 @@ TEST_F(TableViewHostileTest, AnyBodyOfAnyNotificationLeavesTheTableWhole)
                 else
                     app.ClearGameRunning();
                 std::vector<uint8_t> body = HostileBody(random, size);
-                app.Handler().Deliver(id, body.empty() ? nullptr : body.data(), static_cast<int>(body.size()));
+                app.Handler().Deliver(id, body.empty() ? nullptr : body.data(),
+                                      static_cast<int>(body.size()));
                 RunFor(30, 10);
                 ExpectCardsAreCards(id, size);
                 if (HasFatalFailure())
