@@ -1,13 +1,17 @@
-// The real game table at the seams between the parts of a round: a table snapshot that arrives
-// while the cards are still being dealt, through the application's own notification handler and
-// the table's own event routing.
+// The real game table at the seams between the parts of a round, through the application's own
+// notification handler and the table's own event routing: a table snapshot that arrives while
+// the cards are still being dealt, and the own turn's clock running out until the table plays
+// by itself.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine/objects/LmButton.h"
+#include "engine/objects/LmNumber.h"
 #include "game/CardSprite.h"
+#include "rules/GameLogic.h"
 #include "rules/GameTableRecords.h"
 #include "tests/game/TableViewFixture.h"
 
@@ -96,6 +100,105 @@ TEST_F(TableViewRoundEdgesTest, SnapshotDuringTheDealWinsOverTheRestOfTheDeal)
             ASSERT_EQ(Card(i)->state, kCardInHand);
             ASSERT_EQ(Card(i)->cardId, e.id);
         }
+    }
+}
+
+// ---- the own turn's clock on the real table ------------------------------------------------------
+
+// The id of a card: value 1 (the 2) .. 13, suit 0..3.
+int Id(int value, int suit = 0)
+{
+    return suit * 13 + value - 1;
+}
+
+class TableViewClockTest : public tabletest::TableViewFixture {
+public:
+    // The own turn (chair 0) with this hand against the trick of `seat` (-1: an open table).
+    void OwnTurn(const std::vector<int>& hand, int seat, const std::vector<int>& trick, int seconds)
+    {
+        for (int k = 0; k < CTableView::kCardCount; ++k)
+            static_cast<CCardSprite*>(view->cardSprites[k])->Reset();
+        SetHand(0, hand);
+        TableSnapshot& s = *app.Store().GetSnapshot();
+        s.head.throwSeconds = seconds;
+        s.tableSeat = seat;
+        ClearCombination(s.tableCombination);
+        if (!trick.empty()) {
+            CombinationList list;
+            ASSERT_TRUE(GetGameLogic().FindCombinations(seat, trick.data(), int(trick.size()), list,
+                                                        EmptyCombination(), kGameAllTypes));
+            GetGameLogic().PickStrongestCandidate(list);
+            s.tableCombination = list.records[0];
+        }
+        app.Store().SetCurrentSeat(0);
+        view->StartSeatClock(0, seconds);
+        view->OnTurnStarted();
+        Channel().sent.clear();
+    }
+    // The cards of the throws sent, each sorted.
+    std::vector<std::vector<int>> Throws()
+    {
+        std::vector<std::vector<int>> out;
+        for (const tabletest::SentRequest& r : Requests()) {
+            if (r.id != kReqThrowCards || r.body.size() < 64)
+                continue;
+            std::vector<int> ids;
+            for (int i = 0; i < gametest::Word(r.body, 60) && 64 + 4 * size_t(i) + 4 <= r.body.size(); ++i)
+                ids.push_back(gametest::Word(r.body, 64 + 4 * size_t(i)));
+            std::sort(ids.begin(), ids.end());
+            out.push_back(ids);
+        }
+        return out;
+    }
+    int Passes()
+    {
+        int n = 0;
+        for (const tabletest::SentRequest& r : Requests())
+            n += r.id == kReqPass;
+        return n;
+    }
+};
+
+TEST_F(TableViewClockTest, ExpiredTurnsArePlayedOnceEachAndTheSecondSwitchesAutomaticPlayOn)
+{
+    ASSERT_GT(loaded, 0);
+    view->ResetRound();
+    view->StartTurnTimer();  // once a game: it starts with automatic play off
+    const std::vector<int> hand = {Id(3), Id(9, 0), Id(9, 1), Id(12)};
+    const struct Case {
+        const char* what;
+        int seat;  // of the trick
+        std::vector<int> trick;
+        std::vector<std::vector<int>> throws;
+        int passes;
+        int autoPlayAfter;
+    } cases[] = {
+        {"open table: the lowest single", -1, {}, {{Id(3)}}, 0, 0},
+        {"an opponent's single, automatic play off: a pass", 1, {Id(10, 2)}, {}, 1, 1},
+        {"automatic play on: a single that beats, before the clock runs out",
+         3,
+         {Id(10, 2)},
+         {{Id(12)}},
+         0,
+         1},
+        {"automatic play on, the partner's trick: a pass", 2, {Id(10, 2)}, {}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool byItself = view->GetAutoPlay() != 0;
+        OwnTurn(hand, c.seat, c.trick, byItself ? 15 : 2);
+        ASSERT_TRUE(view->throwButton->IsShown());
+        ASSERT_TRUE(view->clock->IsShown());
+        if (byItself) {
+            RunFor(2500);  // the automatic play's pace, well before the clock runs out
+            EXPECT_GT(view->clock->GetValue(), 10);
+        } else {
+            RunFor(20000);  // 2 s to zero, then zero ticks
+        }
+        EXPECT_EQ(Throws(), c.throws);
+        EXPECT_EQ(Passes(), c.passes);
+        EXPECT_FALSE(view->throwButton->IsShown()) << "the play was accepted";
+        EXPECT_EQ(view->GetAutoPlay(), c.autoPlayAfter);
     }
 }
 
