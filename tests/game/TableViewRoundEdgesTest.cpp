@@ -202,4 +202,63 @@ TEST_F(TableViewClockTest, ExpiredTurnsArePlayedOnceEachAndTheSecondSwitchesAuto
     }
 }
 
+// ---- a snapshot that gives the own seat more cards than a hand holds -------------------------------
+
+TEST_F(TableViewClockTest, SnapshotGivingTheOwnSeatEveryCardKeepsEachRequestWithinItsRecord)
+{
+    ASSERT_GT(loaded, 0);
+    const struct Case {
+        const char* what;
+        int trickSeat;
+    } cases[] = {
+        {"an open table", -1},
+        {"an opponent's single on the table", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TableSnapshot s;
+        std::memset(&s, 0, sizeof s);
+        InitTableStatus(s);
+        s.head.state = 0x101;
+        s.head.currentSeat = 0;
+        s.head.throwSeconds = 1;
+        for (int i = 0; i < kRecordCards; ++i)
+            s.cards[i] = CardEntry{i, 0, 0, 0, kCardInHand, 0, i, kRecordCards};
+        s.tableSeat = c.trickSeat;
+        if (c.trickSeat >= 0) {
+            CombinationList list;
+            const int32_t three[] = {Id(2, 1)};
+            ASSERT_TRUE(GetGameLogic().FindCombinations(c.trickSeat, three, 1, list, EmptyCombination(),
+                                                        kGameAllTypes));
+            s.tableCombination = list.records[0];
+        }
+        ASSERT_TRUE(app.Handler().Deliver(kNoteSnapshot, reinterpret_cast<const uint8_t*>(&s), sizeof s));
+        Channel().sent.clear();
+        app.Store().SetCurrentSeat(0);
+        view->OnTurnStarted();
+
+        // Every way the player or the table can pick and send cards.
+        Send(80000128);  // hint
+        Send(80000134);  // singles: every card
+        Send(80000126);  // throw
+        Send(80000159);  // arrange the selection
+        Send(80000160);  // and restore
+        int ids[CCardTableView::kMaxHand + 8];
+        EXPECT_LE(view->GetOwnCards(ids, CCardTableView::kMaxHand + 8), CCardTableView::kMaxHand);
+        EXPECT_LE(view->GetSelectedCards(ids, CCardTableView::kMaxHand + 8), CCardTableView::kMaxHand);
+        view->StartSeatClock(0, 1);
+        RunFor(4000);  // the clock runs out: the table plays for the player
+        EXPECT_GE(Throws().size() + size_t(Passes()), 1u) << "the turn was played";
+        for (const tabletest::SentRequest& r : Requests()) {
+            if (r.id != kReqThrowCards)
+                continue;
+            ASSERT_GE(r.body.size(), 64u);
+            const int n = gametest::Word(r.body, 60);
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, CCardTableView::kMaxHand);
+            EXPECT_EQ(r.body.size(), 64u + 4u * size_t(n));
+        }
+    }
+}
+
 }  // namespace
