@@ -261,4 +261,45 @@ TEST_F(TableViewClockTest, SnapshotGivingTheOwnSeatEveryCardKeepsEachRequestWith
     }
 }
 
+// ---- the hint button, then the throw button, on the real table -------------------------------------
+
+TEST_F(TableViewClockTest, HintedCardsAreThrownByTheThrowButton)
+{
+    ASSERT_GT(loaded, 0);
+    view->ResetRound();
+    view->StartTurnTimer();
+    const struct Case {
+        const char* what;
+        std::vector<int> hand;
+        std::vector<int> trick;  // chair 1's
+        std::vector<int> thrown;
+        int passes;
+    } cases[] = {
+        {"a pair over a pair, the whole value",
+         {Id(3), Id(9, 0), Id(9, 1), Id(12, 0), Id(12, 1), Id(12, 2)},
+         {Id(5, 0), Id(5, 1)},
+         {Id(9, 0), Id(9, 1)},
+         0},
+        {"a single over a single", {Id(3), Id(7), Id(9, 0), Id(9, 1)}, {Id(5, 2)}, {Id(7)}, 0},
+        {"nothing beats: the hint passes", {Id(3), Id(4)}, {Id(12, 3)}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnTurn(c.hand, 1, c.trick, 15);
+        Send(80000128);  // hint
+        if (c.thrown.empty()) {
+            EXPECT_TRUE(Throws().empty());
+            EXPECT_EQ(Passes(), c.passes);
+            continue;
+        }
+        EXPECT_TRUE(view->throwButton->IsEnabled()) << "the hinted cards beat the trick";
+        Send(80000126);  // throw
+        std::vector<int> want = c.thrown;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Throws(), std::vector<std::vector<int>>{want});
+        EXPECT_EQ(Passes(), c.passes);
+        EXPECT_FALSE(view->throwButton->IsShown());
+    }
+}
+
 }  // namespace
