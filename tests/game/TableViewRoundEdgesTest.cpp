@@ -302,4 +302,65 @@ TEST_F(TableViewClockTest, HintedCardsAreThrownByTheThrowButton)
     }
 }
 
+// ---- a trick through the notifications, on the real table ------------------------------------------
+
+TEST_F(TableViewClockTest, TrickOfNotificationsEndsWithTheOwnTurnOnAnOpenTable)
+{
+    ASSERT_GT(loaded, 0);
+    view->ResetRound();
+    view->StartTurnTimer();
+    app.Store().SetStateWord(0x101);
+    app.Store().GetSnapshot()->head.throwSeconds = 15;
+    SetHand(0, {Id(3), Id(7), Id(9)});
+    SetHand(1, {-1, -1, -1});
+    SetHand(2, {-1, -1, -1});
+    SetHand(3, {-1, -1, -1});
+    app.Store().SetCurrentSeat(0);
+
+    // The own single 8, then chair 3, 2 and 1 pass down the chairs; the last pass gives the
+    // trick back to the own seat.
+    std::vector<uint8_t> thrown(64 + 4, 0);
+    gametest::PutWord(thrown, 12, 0);
+    gametest::PutWord(thrown, 20, 3);
+    gametest::PutWord(thrown, 28, 15);
+    gametest::PutWord(thrown, 48, int32_t(kGameSingle));
+    gametest::PutWord(thrown, 56, 7);
+    gametest::PutWord(thrown, 60, 1);
+    gametest::PutWord(thrown, 64, Id(7));
+    app.Handler().DispatchNotification(221170, thrown.data(), int(thrown.size()));
+    EXPECT_EQ(view->CountSprites(0, kCardOnTable), 1);
+    EXPECT_EQ(view->CountSprites(0, kCardInHand), 2);
+    EXPECT_EQ(app.Store().GetCurrentSeat(), 3);
+    EXPECT_FALSE(view->throwButton->IsShown()) << "not the own turn";
+
+    const struct Pass {
+        int seat, next, trickOver, taker;
+    } passes[] = {{3, 2, 0, 0}, {2, 1, 0, 0}, {1, 0, 1, 0}};
+    for (const Pass& p : passes) {
+        std::vector<uint8_t> body(36, 0);
+        gametest::PutWord(body, 8, p.seat);
+        gametest::PutWord(body, 16, p.next);
+        gametest::PutWord(body, 20, p.trickOver);
+        gametest::PutWord(body, 24, p.taker);
+        gametest::PutWord(body, 32, 15);
+        app.Handler().DispatchNotification(223100, body.data(), int(body.size()));
+    }
+    EXPECT_EQ(app.Store().GetCurrentSeat(), 0);
+    EXPECT_EQ(view->CountSprites(-1, kCardOnTable), 0) << "the trick is over: every seat's plays go";
+    EXPECT_TRUE(view->throwButton->IsShown());
+    EXPECT_FALSE(view->passButton->IsShown()) << "an open table cannot be passed";
+    EXPECT_TRUE(view->clock->IsShown());
+    EXPECT_EQ(view->clock->GetValue(), 15);
+
+    // The own lead goes out as chosen.
+    Send(80000134);  // singles: the three, the nine
+    EXPECT_FALSE(view->throwButton->IsEnabled()) << "two singles are no combination";
+    Send(80000134);  // off again
+    static_cast<CCardSprite*>(view->cardSprites[0])->selected = 1;
+    view->UpdateThrowButton();
+    ASSERT_TRUE(view->throwButton->IsEnabled());
+    Send(80000126);
+    EXPECT_EQ(Throws(), (std::vector<std::vector<int>>{{Id(3)}}));
+}
+
 }  // namespace
