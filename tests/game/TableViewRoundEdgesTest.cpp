@@ -1,7 +1,8 @@
 // The real game table at the seams between the parts of a round, through the application's own
 // notification handler and the table's own event routing: a table snapshot that arrives while
-// the cards are still being dealt, and the own turn's clock running out until the table plays
-// by itself.
+// the cards are still being dealt; the own turn's clock running out until the table plays by
+// itself, also when the server refuses the play; a snapshot that gives the own seat every card;
+// the hint button then the throw button; a trick of throw and pass notifications.
 
 #include <gtest/gtest.h>
 
@@ -361,6 +362,23 @@ TEST_F(TableViewClockTest, TrickOfNotificationsEndsWithTheOwnTurnOnAnOpenTable)
     ASSERT_TRUE(view->throwButton->IsEnabled());
     Send(80000126);
     EXPECT_EQ(Throws(), (std::vector<std::vector<int>>{{Id(3)}}));
+}
+
+// ---- a play made for the player and refused -------------------------------------------------------
+
+TEST_F(TableViewClockTest, RefusedPlayAtZeroGivesTheTurnBackAndIsNotMadeAgain)
+{
+    ASSERT_GT(loaded, 0);
+    view->ResetRound();
+    view->StartTurnTimer();
+    Channel().answer = 10100;
+    OwnTurn({Id(3), Id(9, 0), Id(9, 1)}, -1, {}, 1);
+    RunFor(2500);  // a tick to zero, then the first zero tick plays
+    EXPECT_EQ(Throws(), (std::vector<std::vector<int>>{{Id(3)}}));
+    EXPECT_TRUE(view->throwButton->IsShown()) << "refused: the own turn again";
+    RunFor(20000);  // the clock stays at zero: the server plays for the seat, the client does not
+    EXPECT_EQ(Throws().size(), 1u);
+    EXPECT_EQ(Passes(), 0);
 }
 
 }  // namespace
