@@ -11,6 +11,7 @@
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "engine/objects/LmEventQueue.h"
 #include "engine/objects/LmInputModule.h"
 #include "engine/objects/LumetraWnd.h"
 #include "frame/core/ReplayRecorder108.h"
@@ -773,6 +774,51 @@ TEST_F(CardTableViewLookOnTest, OnlookerAsksOnceInFifteenSecondsSeesTheHandAndLo
     EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
     Notify(229580, {0, 1, 2, 41, 6});
     EXPECT_EQ(Ids(hand), (std::vector<int>{6, 41}));
+}
+
+}  // namespace
+
+namespace {
+
+class MatchScene : public CharacterScene {
+public:
+    using CGameFrameScene::CreateMatchWidgets;
+};
+
+// The match's queue (a round's result holding it busy) goes on at each reset after a game,
+// whether the next round already runs or not; the boards are cleared only between rounds.
+TEST_F(CardTableViewResultTest, ResetAfterGameFiresTheMatchQueuesNextEventAlsoWhileARoundRuns)
+{
+    auto* scene = new MatchScene;
+    Add(scene);
+    app.gameScene = scene;
+    app.match = 1;
+    scene->CreateMatchWidgets();
+    CLmEventQueue* queue = scene->GetMatchEventQueue();
+    ASSERT_NE(queue, nullptr);
+    for (bool running : {true, false}) {
+        SCOPED_TRACE(running);
+        TableSnapshot& snapshot = *app.Store().GetSnapshot();
+        snapshot.head.state = running ? 0x101 : 0;
+        for (SeatBoard& b : boards)
+            b.calls.clear();
+        queue->SetBusy();
+        ASSERT_EQ(queue->Enqueue(view.GetId(), 80000084, nullptr, 0), 1);
+        ASSERT_EQ(queue->Enqueue(view.GetId(), 80000084, nullptr, 0), 1);
+        ASSERT_EQ(queue->WaitingCount(), 2u);
+
+        Send(kTvEvResetAfterGame);
+        EXPECT_EQ(queue->WaitingCount(), 1u);
+        EXPECT_EQ(queue->IsBusy(), 1);
+        for (int v = 1; v < 4; ++v)
+            EXPECT_EQ(boards[v].calls.empty(), running) << v;
+        Send(kTvEvResetAfterGame);
+        EXPECT_EQ(queue->WaitingCount(), 0u);
+        Send(kTvEvResetAfterGame);  // nothing waits: the queue is free for the next result
+        EXPECT_EQ(queue->IsBusy(), 0);
+        Tick();
+    }
+    app.gameScene = nullptr;
 }
 
 }  // namespace
