@@ -27,8 +27,6 @@ constexpr int kSeats = 4;
 constexpr int32_t kStateCardsInPlay = 0x100;
 // Seat status bits of a seat that is away.
 constexpr int32_t kSeatOffline = 0x20 | 0x8;
-constexpr int32_t kEvWatchdog = 80000162;
-constexpr uint32_t kWatchdogMs = 1000;
 
 // ---- helpers -----------------------------------------------------------------------------------
 
@@ -126,9 +124,7 @@ void CTableView::PutOutStartGlow()
 
 void CTableView::EndTurnDisplay()
 {
-    if (watchdogAction != 0)
-        StopAction(watchdogAction);
-    watchdogAction = 0;
+    StopTickWatchdog();
     StopTurnTimer();
     HideActionButtons();
     ShowActionButtons(0);
@@ -198,10 +194,7 @@ void CTableView::RestoreFromSnapshot()
 
         ShowTablePoints();
         StartTurnTimer();
-        if (watchdogAction != 0)
-            StopAction(watchdogAction);
-        LmEvent tick{};
-        watchdogAction = RepeatEvent(kWatchdogMs, -1, &MakeEvent(tick, GetId(), kEvWatchdog, 0, 0));
+        StartTickWatchdog();
         PutOutStartGlow();
         StartSeatClock(snapshot->head.currentSeat, SecondsLeft(snapshot->head));
         if (app && app->IsMatch())
