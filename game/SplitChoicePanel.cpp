@@ -26,7 +26,7 @@ constexpr int kSplitDigits = 4;
 
 int SplitButtonIndex(int small, int large)
 {
-    char name[8];
+    char name[32];
     std::snprintf(name, sizeof name, "bt_%d%d", small, large);
     for (int i = 0; i < CTableView::kChoiceButtons; ++i) {
         if (std::strcmp(kSplitButtons[i], name) == 0)
