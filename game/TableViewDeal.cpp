@@ -20,6 +20,7 @@ constexpr int kTurnedCardColour = 0xFF0000;
 // The turned card lies on top of the right deal stack.
 constexpr int kTurnedCardStackIndex = 81;
 constexpr int kCardFaces = 54;
+constexpr int kCardsInPlay = 0x100;
 
 void SetDealingOnAll(CCardGroupView* const* sprites, int count, int on)
 {
@@ -142,4 +143,27 @@ void CTableView::DealWithTurnedCard()
     LmEvent start{};
     MakeEvent(start, GetId(), kEvPlayStart, 0, 0);
     playStartAction = DelayEvent(kPlayStartDelayMs, &start);
+}
+
+void CTableView::FinishDealNow()
+{
+    if (dealing) {
+        if (dealAction != 0)
+            StopAction(dealAction);
+        dealAction = 0;
+        for (int step = 0; dealing && step < kCardCount; ++step)
+            DealWithTurnedCard();
+        if (dealing)
+            StopDeal();
+    }
+    if (playStartAction == 0)
+        return;
+    StopAction(playStartAction);
+    playStartAction = 0;
+    // A table already under way (its start of play came some other way) is not started twice.
+    CTableStateStore* store = GetGameData();
+    if (store && (store->GetStateWord() & kCardsInPlay))
+        return;
+    OnPlayStart();
+    StartTickWatchdog();
 }
