@@ -20,7 +20,6 @@ constexpr int kTurnedCardColour = 0xFF0000;
 // The turned card lies on top of the right deal stack.
 constexpr int kTurnedCardStackIndex = 81;
 constexpr int kCardFaces = 54;
-constexpr int kCardsInPlay = 0x100;
 
 void SetDealingOnAll(CCardGroupView* const* sprites, int count, int on)
 {
@@ -160,10 +159,6 @@ void CTableView::FinishDealNow()
         return;
     StopAction(playStartAction);
     playStartAction = 0;
-    // A table already under way (its start of play came some other way) is not started twice.
-    CTableStateStore* store = GetGameData();
-    if (store && (store->GetStateWord() & kCardsInPlay))
-        return;
     OnPlayStart();
     StartTickWatchdog();
 }

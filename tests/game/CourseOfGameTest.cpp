@@ -753,7 +753,8 @@ TEST_F(CourseOfGameTest, NotificationsOfAGameReachTheCourse)
     std::memcpy(start.data(), &Snap().head, start.size());
     app.Handler().DispatchNotification(211040, start.data(), int(start.size()));
     EXPECT_EQ(side.chat.at(0), "\r\n<size=12>【第2轮】【第1局】基础分：<c=255>30<>分\r\n");
-    RunFor(20 * 162 + 100);
+    // The deal and the second after it, so that play is under way.
+    RunFor(20 * 162 + 1100);
     ASSERT_EQ(view->dealCounter, 162);
 
     // The throw body may stop after its cards; the handler fills the record out.
