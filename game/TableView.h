@@ -243,6 +243,9 @@ public:
     void OnDealStart() override;
     void DealWithTurnedCard() override;
     void OnPlayStart() override;
+    // Play reached the table before the deal and its second were over: the rest of the cards
+    // go at once and play starts now.
+    void FinishDealNow();
     virtual void ResumePlay();
     virtual void AddTablePoints(int cardId);
     virtual void ShowTablePoints();

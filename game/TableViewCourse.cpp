@@ -295,6 +295,8 @@ void CTableView::ShowThrownCombination(const uint8_t* record)
     const int seat = BodyWord(record, kThrowSeatAt);
     if (!IsTableSeat(seat))
         return;
+    // A quick first seat can throw before the deal has ended here.
+    FinishDealNow();
     HideChoicePanel();
     AnnounceCombination(record);
     snapshot->tableSeat = seat;
@@ -374,6 +376,7 @@ void CTableView::OnPlayerPassed(const uint8_t* record)
     const int seat = BodyWord(record, kPassSeatAt);
     if (!IsTableSeat(seat))
         return;
+    FinishDealNow();
     HideChoicePanel();
     if (GetGameSettings().dialectVoice) {
         char name[16];

@@ -143,3 +143,22 @@ void CTableView::DealWithTurnedCard()
     MakeEvent(start, GetId(), kEvPlayStart, 0, 0);
     playStartAction = DelayEvent(kPlayStartDelayMs, &start);
 }
+
+void CTableView::FinishDealNow()
+{
+    if (dealing) {
+        if (dealAction != 0)
+            StopAction(dealAction);
+        dealAction = 0;
+        for (int step = 0; dealing && step < kCardCount; ++step)
+            DealWithTurnedCard();
+        if (dealing)
+            StopDeal();
+    }
+    if (playStartAction == 0)
+        return;
+    StopAction(playStartAction);
+    playStartAction = 0;
+    OnPlayStart();
+    StartTickWatchdog();
+}

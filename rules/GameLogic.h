@@ -28,15 +28,16 @@ struct GameSelection;
 
 // The 56-byte pass request; AfterPass writes the outcome into it.
 struct PassRequest {
-    int32_t userId;    // 0
-    int32_t roomId;    // 4
-    int32_t chair;     // 8: the passing seat
-    int32_t tableNo;   // 12
-    int32_t leadSeat;  // 16: the table's seat in a request; after the pass, the seat to act
-    int32_t trickWon;  // 20: 1 when the pass ended the trick
-    int32_t winner;    // 24: the seat that took the trick
-    int32_t points;    // 28: the trick's points
-    int32_t reserved[6];
+    int32_t userId;       // 0
+    int32_t roomId;       // 4
+    int32_t chair;        // 8: the passing seat
+    int32_t tableNo;      // 12
+    int32_t leadSeat;     // 16: the table's seat in a request; after the pass, the seat to act
+    int32_t trickWon;     // 20: 1 when the pass ended the trick
+    int32_t winner;       // 24: the seat that took the trick
+    int32_t points;       // 28: the trick's points
+    int32_t nextSeconds;  // 32: in a notice, the seconds on the next seat's clock
+    int32_t reserved[5];
 };
 static_assert(sizeof(PassRequest) == 56, "PassRequest is 56 bytes");
 

@@ -250,7 +250,7 @@ int CGameLogic::AfterThrow(ThrowRequest* record)
 
 int CGameLogic::AfterPass(void* record, int length)
 {
-    if (!record || length < static_cast<int>(offsetof(PassRequest, reserved)))
+    if (!record || length < static_cast<int>(offsetof(PassRequest, nextSeconds)))
         return 0;
     PassRequest pass;
     std::memset(&pass, 0, sizeof(pass));

@@ -9,15 +9,15 @@
 #include "rules/CardCombination.h"
 
 struct ThrowRequest {
-    int32_t userId;    // 0
-    int32_t roomId;    // 4
-    int32_t tableNo;   // 8
-    int32_t seat;      // 12: the thrower
-    int32_t word16;    // 16: 0 in a request
-    int32_t nextSeat;  // 20: the seat before the thrower in a request, the next to play after
-    int32_t place;     // 24: the thrower's finishing place, 0 while it holds cards
-    int32_t word28;    // 28
-    int32_t dealOver;  // 32: 1 when the throw ended the deal (the points go to the thrower)
+    int32_t userId;       // 0
+    int32_t roomId;       // 4
+    int32_t tableNo;      // 8
+    int32_t seat;         // 12: the thrower
+    int32_t word16;       // 16: 0 in a request
+    int32_t nextSeat;     // 20: the seat before the thrower in a request, the next to play after
+    int32_t place;        // 24: the thrower's finishing place, 0 while it holds cards
+    int32_t nextSeconds;  // 28: in a notice, the seconds on the next seat's clock
+    int32_t dealOver;     // 32: 1 when the throw ended the deal (the points go to the thrower)
     int32_t reserved[3];
     CardCombination combination;  // 48; count at 60, ids from 64
 };

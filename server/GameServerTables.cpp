@@ -470,6 +470,8 @@ bool CGameServer::ApplyThrow(Table& table, ThrowRequest& request)
         ++table.seats[request.seat].throws;
     KvxLog("table %d game %d: seat %d threw %d cards", table.number, table.games, request.seat,
            CombinationCardCount(request.combination));
+    // The clients run the next seat's clock from the notice.
+    request.nextSeconds = m_config.turnSeconds;
     NotifyTable(table, kOnCardsThrown, &request, sizeof request, 0);
     if (over)
         FinishGame(table);
@@ -484,6 +486,7 @@ void CGameServer::ApplyPass(Table& table, PassRequest& pass)
     if (pass.chair >= 0 && pass.chair < kSeats)
         ++table.seats[pass.chair].passes;
     KvxLog("table %d game %d: seat %d passed", table.number, table.games, pass.chair);
+    pass.nextSeconds = m_config.turnSeconds;
     NotifyTable(table, kOnPlayerPassed, &pass, sizeof pass, 0);
     ScheduleTurn(table);
 }
@@ -531,6 +534,7 @@ CGameServer::Answer CGameServer::PassTurn(Client& client, const std::vector<uint
         return refuse(kCodeFailed, "a pass on a lead");
     pass.roomId = m_config.roomId;
     pass.leadSeat = table->logic->GetStatus()->tableSeat;
+    pass.nextSeconds = 0;
     std::memset(pass.reserved, 0, sizeof pass.reserved);
     ApplyPass(*table, pass);
     return {kCodeDone, {}, false};

@@ -92,6 +92,7 @@ int CGameNotifyHandler::GetBodyLayout(int32_t id)
 
 int CGameNotifyHandler::DispatchNotification(int32_t id, const uint8_t* body, int length)
 {
+    KvxLog("note %d, %d bytes", id, length);
     switch (id) {
     case kNotePlayerStarted:
     case kNotePlayerOffline:

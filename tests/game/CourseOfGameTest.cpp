@@ -80,7 +80,9 @@ public:
             return 1;
         }
         if (event->eventId == kEvPlayStart) {
+            // Recorded in place of the start of play, which forgets its handle as it runs.
             playStartTimes.push_back(GetTime());
+            playStartAction = 0;
             return 1;
         }
         return CTableView::OnEvent(event);
@@ -298,6 +300,58 @@ TEST_F(CourseOfGameTest, StoppedDealNeitherDealsOnNorStartsPlay)
         for (int k = 0; k < 162; ++k)
             ASSERT_EQ(Card(k)->ownerChair, -1) << k;
         EXPECT_TRUE(view->playStartTimes.empty());
+    }
+}
+
+// The first seat may play before the deal has ended here: its throw or pass finds every card
+// dealt and play started, and the turn goes on from it.
+TEST_F(CourseOfGameTest, PlayArrivingBeforeTheDealEndsFinishesItAndStartsPlay)
+{
+    struct Case {
+        const char* name;
+        uint32_t arrivesAt;  // ms after the deal's start
+        bool pass;
+    };
+    for (const Case& c :
+         {Case{"throw mid-deal", 200, false}, Case{"throw in the second after it", 20 * 162 + 300, false},
+          Case{"pass mid-deal", 200, true}}) {
+        SCOPED_TRACE(c.name);
+        for (int k = 0; k < 162; ++k)
+            Card(k)->Reset();
+        view->playStartTimes.clear();
+        Store().SetStateWord(0);
+        Store().SetCurrentSeat(-1);
+        view->StopTurnTimer();
+        PrepareDeal(2, 1);
+        Snap().head.firstSeat = 2;
+        view->OnDealStart();
+        RunFor(c.arrivesAt);
+        const std::vector<uint8_t> r = c.pass ? PassRecord(2, 1, 0, -1) : Throw(2, 1, {57});
+        if (c.pass)
+            view->OnPlayerPassed(r.data());
+        else
+            view->ShowThrownCombination(r.data());
+
+        EXPECT_FALSE(view->dealing);
+        EXPECT_EQ(view->dealCounter, 162);
+        EXPECT_EQ(Store().GetStateWord(), 0x101) << "play started";
+        EXPECT_NE(view->GetClockRepeat(), 0u);
+        EXPECT_EQ(Store().GetCurrentSeat(), 1) << "the turn moved on from the first seat";
+        int onTable = 0, inHand = 0;
+        for (int k = 0; k < 162; ++k) {
+            const CCardGroupView* card = Card(k);
+            if (card->ownerChair == 2 && card->state == kCardOnTable && card->cardId == 57)
+                ++onTable;
+            if (card->ownerChair == 2 && card->state == kCardInHand)
+                ++inHand;
+        }
+        EXPECT_EQ(onTable, c.pass ? 0 : 1);
+        EXPECT_EQ(inHand, c.pass ? 41 : 40);
+
+        RunFor(3000);
+        EXPECT_TRUE(view->playStartTimes.empty()) << "no second start of play";
+        EXPECT_EQ(Store().GetCurrentSeat(), 1);
+        EXPECT_EQ(view->dealCounter, 162);
     }
 }
 
@@ -699,7 +753,8 @@ TEST_F(CourseOfGameTest, NotificationsOfAGameReachTheCourse)
     std::memcpy(start.data(), &Snap().head, start.size());
     app.Handler().DispatchNotification(211040, start.data(), int(start.size()));
     EXPECT_EQ(side.chat.at(0), "\r\n<size=12>【第2轮】【第1局】基础分：<c=255>30<>分\r\n");
-    RunFor(20 * 162 + 100);
+    // The deal and the second after it, so that play is under way.
+    RunFor(20 * 162 + 1100);
     ASSERT_EQ(view->dealCounter, 162);
 
     // The throw body may stop after its cards; the handler fills the record out.

@@ -142,6 +142,20 @@ TEST_F(TableViewLayoutTest, EachWidthClassSetsTheCardAndBoardProperties)
     }
 }
 
+TEST_F(TableViewLayoutTest, TheSkinHoldsEveryFrameOfTheNamePlate)
+{
+    // The plate draws frame hover + 2 x team.
+    for (int team : {0, 1})
+        for (int hover : {0, 1}) {
+            SCOPED_TRACE("team " + std::to_string(team) + " hover " + std::to_string(hover));
+            LmFrameInfo frame{};
+            view->GetResFrame(&frame, "PlayerBoardSmall", hover + 2 * team);
+            ASSERT_NE(frame.image, nullptr);
+            EXPECT_GT(static_cast<int>(frame.image->frameCount), hover + 2 * team);
+            EXPECT_EQ(frame.height, 28);
+        }
+}
+
 TEST_F(TableViewLayoutTest, ButtonRowSortRowAndRightColumnFollowTheTable)
 {
     using XY = std::pair<int, int>;

@@ -46,6 +46,8 @@ struct TurnWatch {
     bool playing = false;
     int plays = 0;  // throws and passes of the game so far
     int playsOfSeat0 = 0;
+    int clockSeconds = 0;  // what every notice should give the next seat's clock
+    int otherSeconds = 0;  // notices that gave something else
 
     void Take(const lmtest::ServerNotice& n)
     {
@@ -58,12 +60,14 @@ struct TurnWatch {
             ThrowRequest t;
             std::memcpy(&t, n.body.data(), sizeof t);
             turn = t.nextSeat;
+            otherSeconds += t.nextSeconds != clockSeconds ? 1 : 0;
             ++plays;
             playsOfSeat0 += t.seat == 0 ? 1 : 0;
         } else if (n.id == kOnPlayerPassed && n.body.size() >= sizeof(PassRequest)) {
             PassRequest p;
             std::memcpy(&p, n.body.data(), sizeof p);
             turn = p.leadSeat;
+            otherSeconds += p.nextSeconds != clockSeconds ? 1 : 0;
             ++plays;
             playsOfSeat0 += p.chair == 0 ? 1 : 0;
         }
@@ -95,6 +99,7 @@ TEST_P(ServerTurnNet, AClientSeatIsPlayedForOnlyAfterItsClockAndTheGrace)
 
     // The robots play at once (no think time, the clock stands): wait for chair 0's turn.
     TurnWatch watch;
+    watch.clockSeconds = c.turnSeconds;
     const uint64_t end = host::RealMilliseconds() + 30000;
     while (!(watch.playing && watch.turn == 0) && host::RealMilliseconds() < end)
         for (const auto& n : lmtest::CollectNotices(-1, 50))
@@ -114,6 +119,7 @@ TEST_P(ServerTurnNet, AClientSeatIsPlayedForOnlyAfterItsClockAndTheGrace)
         for (const auto& n : lmtest::CollectNotices(-1, 50))
             watch.Take(n);
     EXPECT_EQ(watch.playsOfSeat0, 1);
+    EXPECT_EQ(watch.otherSeconds, 0) << "a throw or pass notice without the next seat's seconds";
     EXPECT_NE(ServerLog().find("table 0 game 1: the server plays for seat 0"), std::string::npos);
     idle->Close();
 }

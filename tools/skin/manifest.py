@@ -98,8 +98,8 @@ def entries():
                                ("MatchListBlock", 230, 24, 6), ("bitHistoryTitle", 250, 22, 1),
                                ("jf_line", 2, 18, 1), ("bitDivision", 40, 20, 2),
                                ("bit_LookOn", 30, 30, 1), ("bit_playerdetail", 300, 320, 1),
-                               ("PlayerBoardSmall", 120, 28, 1), ("bit_Duan", 40, 20, 10),
-                               ("快速设银图标", 16, 16, 1), ("保险箱图标", 16, 16, 1),
+                               ("PlayerBoardSmall", 120, 28, 4), ("bit_Duan", 40, 20, 10),
+                               ("滚动角", 14, 14, 1), ("快速设银图标", 16, 16, 1), ("保险箱图标", 16, 16, 1),
                                ("保险箱广告", 300, 60, 1), ("保险箱框线", 300, 2, 1)]:
         add(_e(F, name, "picture", w, h, frames))
     for name, label, w in [("btnQuickChat", "▼", 20), ("btnSendChat", "发送", 48),

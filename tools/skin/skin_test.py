@@ -300,7 +300,7 @@ RESOURCE_CALL = re.compile(
     r'\b(GetResFrame|GetResFrameInfo|PlaySound|PlayMusic|StopMusic|PlayFrames|CreateButton|'
     r'CreateGlowButton|SetPicture|SetFrames|SetDigits|LoadPackageFile|CreateAnimation|'
     r'CreateFromResource|DrawResFrame|HasResFrame|ShowStatusPicture|ShowCentreAnimation|'
-    r'ReadResText|LoadResText)\s*\(([^;]*?)"((?:[^"\\]|\\.)+)"')
+    r'ReadResText|LoadResText|Frame)\s*\(([^;]*?)"((?:[^"\\]|\\.)+)"')
 
 
 def check_names(source_root):
