@@ -224,6 +224,8 @@ public:
     static constexpr int32_t kEvPlayStart = 80000156;
     static constexpr uint32_t kDealStepMs = 20;
     static constexpr uint32_t kPlayStartDelayMs = 1000;
+    // How many seats have thrown cards lying on the table.
+    int SeatsWithCardsOnTable();
     // The order index at which the turned card's receiver shows it.
     static constexpr int kTurnedCardRow = 21;
 

@@ -236,6 +236,7 @@ void CTableView::ShowSettlementBox()
     Centre(*this, box);
     box->Show();
     box->Update();
+    RequestSnapshot("result.png");
     if (settlementNumber) {
         settlementNumber->StopCounting();
         const int seconds = result ? result->nextStepSeconds : 0;

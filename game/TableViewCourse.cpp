@@ -104,6 +104,22 @@ int DoubleBombFirstGroup(uint32_t value, int count)
 
 }  // namespace
 
+int CTableView::SeatsWithCardsOnTable()
+{
+    bool seen[kMaxBoards] = {};
+    int seats = 0;
+    const int count = std::min(GetCardSpriteCount(), kMaxSprites);
+    for (int i = 0; i < count; ++i) {
+        const CCardGroupView* card = cardSprites[i];
+        if (card && card->state == kCardOnTable && card->ownerChair >= 0 && card->ownerChair < kMaxBoards &&
+            !seen[card->ownerChair]) {
+            seen[card->ownerChair] = true;
+            ++seats;
+        }
+    }
+    return seats;
+}
+
 std::string CTableView::MarkupName(const std::string& name)
 {
     return LmEscapeMarkup(CutOnCharacter(name.c_str(), static_cast<int>(name.size())));
@@ -199,6 +215,7 @@ void CTableView::OnPlayStart()
         turnedCard->Redraw();
     }
     PlaySound("Snd_Start", 1, nullptr);
+    RequestSnapshot("deal.png");
     store->SetStateWord(kPlayingState);
     const int count = std::min(GetCardSpriteCount(), kMaxSprites);
     for (int i = 0; i < count; ++i) {
@@ -357,6 +374,8 @@ void CTableView::ShowThrownCombination(const uint8_t* record)
     if (seat == GetOwnChair() && !IsOnlooker())
         SortOwnHand(sortMode);
     UpdateArrangeButtons();
+    if (SeatsWithCardsOnTable() >= 2)
+        RequestSnapshot("trick.png");
     const int next = BodyWord(record, kThrowNextAt);
     if (!IsTableSeat(next)) {
         KvxLog("throw of seat %d: next seat %d is none of the table's; the clock stays", seat, next);

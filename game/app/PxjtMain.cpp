@@ -1,7 +1,8 @@
 // pxjt [--offline] [--press-start] [--time-scale N] [hall fields]: the client program. The hall
 // starts it with its start fields as one argument; --offline plays without the hall and the
 // server; --press-start presses the start button the first time it shows (for unattended runs);
-// --time-scale N (1 to 20, before LM_TIME_SCALE) runs the game's clock N times as fast.
+// --time-scale N (1 to 20, before LM_TIME_SCALE) runs the game's clock N times as fast;
+// --snapshot-dir DIR writes the table's deal.png, trick.png and result.png there.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 {
     bool offline = false;
     bool pressStart = false;
+    std::string snapshotDir;
     std::string line;
     std::string scaleWhy;
     int timeScale = host::ParseTimeScale(std::getenv("LM_TIME_SCALE"), &scaleWhy);
@@ -28,6 +30,13 @@ int main(int argc, char** argv)
         }
         if (std::strcmp(argv[i], "--press-start") == 0) {
             pressStart = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--snapshot-dir") == 0) {
+            if (i + 1 < argc)
+                snapshotDir = argv[++i];
+            else
+                std::fprintf(stderr, "pxjt: --snapshot-dir without a folder: no snapshots\n");
             continue;
         }
         if (std::strcmp(argv[i], "--time-scale") == 0) {
@@ -61,6 +70,7 @@ int main(int argc, char** argv)
             app.SetOfflineMode(1);
         if (pressStart)
             app.SetPressStart(1);
+        app.SetSnapshotDir(snapshotDir);
         if (app.InitInstance())
             app.Run();
         code = app.ExitInstance();

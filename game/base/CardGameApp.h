@@ -31,6 +31,9 @@ public:
     // --press-start: the table presses its start button the first time it shows.
     void SetPressStart(int on) { pressStart_ = on; }
     int IsPressStart() const { return pressStart_; }
+    // --snapshot-dir: the folder the table writes its snapshots to; empty for none.
+    void SetSnapshotDir(const std::string& dir) { snapshotDir_ = dir; }
+    const std::string& GetSnapshotDir() const { return snapshotDir_; }
 
     // The ".qzrep" association, its icon and the platform's replay player.
     void RegisterReplayFileType();
@@ -52,6 +55,7 @@ protected:
 
 private:
     int pressStart_ = 0;
+    std::string snapshotDir_;
 };
 
 // The platform's replay player, beside the launcher.

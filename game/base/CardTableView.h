@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "frame/panels/MainGame.h"
 #include "host/Display.h"
@@ -37,6 +39,7 @@ constexpr int32_t kTvEvToggleResultPanel = 80000131;
 constexpr int32_t kTvEvTablePress = 80000111;
 constexpr int32_t kTvEvTableRightPress = 80000120;
 constexpr int32_t kTvEvAutoPass = 80000150;
+constexpr int32_t kTvEvSnapshot = 80000190;
 constexpr int32_t kTvEvFirstButton = 80000126;
 constexpr int32_t kTvEvLastButton = 80000147;
 constexpr int32_t kTvEvPickSingles = 80000134;
@@ -304,6 +307,13 @@ public:
     // A player left a chair (the record's chair at +144).
     virtual void ClearPlayerBoard(const GamePlayerRecord* /*player*/) {}
 
+    // [hsnap] snapshots of the shown table (--snapshot-dir)
+    // Writes the window's next presented frame as <snapshot dir>/name once per run; nothing
+    // without a snapshot folder. The name is a plain file name.
+    void RequestSnapshot(const char* name);
+    // The pending snapshot's event: writes it once a frame newer than the request was shown.
+    void OnSnapshotEvent(int slot);
+
 protected:
     // The catcher's record (p2, the input state): the press hit no other object and lies on
     // the table.
@@ -313,8 +323,17 @@ protected:
     void PickByButton(int command, int count);
     // Each chair the game data marks as started shows its ready mark.
     void ShowReadyMarks();
+    // Logs the shown start button's centre in screen coordinates.
+    void LogStartButton();
     int autoPlay_ = 0;
     std::map<int, int32_t> lookOnBoxes_;  // asker -> the box's object id
     uint64_t clockRepeat_ = 0;
     bool startPressed_ = false;
+    struct PendingSnapshot {
+        std::string name;
+        uint32_t serial = 0;  // the presented frame's serial at the request
+        int tries = 0;
+        bool done = false;
+    };
+    std::vector<PendingSnapshot> snapshots_;
 };

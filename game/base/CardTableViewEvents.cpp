@@ -52,6 +52,9 @@ int CCardTableView::OnEvent(LmEvent* event)
     case kTvEvAutoPass:
         Pass();
         return 1;
+    case kTvEvSnapshot:
+        OnSnapshotEvent(static_cast<int>(event->p1));
+        return 1;
     case kTvEvArrangeTable:
     case kTvEvRearrangeTable:
         ArrangeTable();

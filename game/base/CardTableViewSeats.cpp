@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/GameCore.h"
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
@@ -20,6 +21,7 @@
 #include "game/base/CardTableView.h"
 #include "host/MessageBox.h"
 #include "host/Window.h"
+#include "util/KvxLog.h"
 
 namespace {
 
@@ -233,8 +235,10 @@ void CCardTableView::ResetAfterGame()
 void CCardTableView::ShowStartButton()
 {
     PlaceStartButton();
-    if (startButton)
+    if (startButton) {
         startButton->Show();
+        LogStartButton();
+    }
     StartIdleKickTimer();
     // Started with --press-start: the first start button is pressed once, as a player would.
     auto* app = dynamic_cast<CCardGameApp*>(GetFrameApp());
@@ -260,6 +264,17 @@ void CCardTableView::PlaceStartButton()
     } else {
         startButton->SetPos(centre, T + H * 3 / 4);
     }
+    if (startButton->IsShown())
+        LogStartButton();
+}
+
+void CCardTableView::LogStartButton()
+{
+    // Where a tester's pointer finds the shown button on the screen.
+    host::POINT at{static_cast<int>(startButton->GetLeft() + startButton->GetWidth() / 2),
+                   static_cast<int>(startButton->GetTop() + startButton->GetHeight() / 2)};
+    if (GetCore() && host::ClientToScreen(GetCore()->GetWindowHandle(), &at))
+        KvxLog("start button shown at screen %d,%d", static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
 void CCardTableView::ShowWaitAnimation()
