@@ -31,6 +31,12 @@ public:
     // --press-start: the table presses its start button the first time it shows.
     void SetPressStart(int on) { pressStart_ = on; }
     int IsPressStart() const { return pressStart_; }
+    // --ask-look-on: an onlooker asks once to see the watched hand when a game runs.
+    void SetAskLookOn(int on) { askLookOn_ = on; }
+    int IsAskLookOn() const { return askLookOn_; }
+    // --look-on-answer allow|forbid: a seated player answers every look-on ask so (1, 0); -1 asks.
+    void SetLookOnAnswer(int answer) { lookOnAnswer_ = answer; }
+    int GetLookOnAnswer() const { return lookOnAnswer_; }
 
     // The ".qzrep" association, its icon and the platform's replay player.
     void RegisterReplayFileType();
@@ -52,6 +58,8 @@ protected:
 
 private:
     int pressStart_ = 0;
+    int askLookOn_ = 0;
+    int lookOnAnswer_ = -1;
 };
 
 // The platform's replay player, beside the launcher.
