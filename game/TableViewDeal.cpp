@@ -139,6 +139,7 @@ void CTableView::DealWithTurnedCard()
     for (int chair = 0; chair < GetChairs(); ++chair)
         LayoutSeatCards(chair);
     SortOwnHand(sortMode);
+    ShowPendingSeatCards();
     LmEvent start{};
     MakeEvent(start, GetId(), kEvPlayStart, 0, 0);
     playStartAction = DelayEvent(kPlayStartDelayMs, &start);

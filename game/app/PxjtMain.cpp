@@ -3,6 +3,8 @@
 // server; --press-start presses the start button the first time it shows (for unattended runs);
 // --time-scale N (1 to 20, before LM_TIME_SCALE) runs the game's clock N times as fast;
 // --snapshot-dir DIR writes the table's deal.png, trick.png and result.png there.
+// --ask-look-on makes an onlooker ask to see the watched hand once a game runs and
+// --look-on-answer allow|forbid answers such asks without the box's buttons.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
     bool offline = false;
     bool pressStart = false;
     std::string snapshotDir;
+    bool askLookOn = false;
+    int lookOnAnswer = -1;
     std::string line;
     std::string scaleWhy;
     int timeScale = host::ParseTimeScale(std::getenv("LM_TIME_SCALE"), &scaleWhy);
@@ -37,6 +41,18 @@ int main(int argc, char** argv)
                 snapshotDir = argv[++i];
             else
                 std::fprintf(stderr, "pxjt: --snapshot-dir without a folder: no snapshots\n");
+            continue;
+        }
+        if (std::strcmp(argv[i], "--ask-look-on") == 0) {
+            askLookOn = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--look-on-answer") == 0) {
+            const char* value = i + 1 < argc ? argv[++i] : "";
+            if (std::strcmp(value, "allow") == 0 || std::strcmp(value, "forbid") == 0)
+                lookOnAnswer = value[0] == 'a' ? 1 : 0;
+            else
+                std::fprintf(stderr, "pxjt: --look-on-answer wants allow or forbid, not \"%s\"\n", value);
             continue;
         }
         if (std::strcmp(argv[i], "--time-scale") == 0) {
@@ -71,6 +87,8 @@ int main(int argc, char** argv)
         if (pressStart)
             app.SetPressStart(1);
         app.SetSnapshotDir(snapshotDir);
+        app.SetAskLookOn(askLookOn ? 1 : 0);
+        app.SetLookOnAnswer(lookOnAnswer);
         if (app.InitInstance())
             app.Run();
         code = app.ExitInstance();

@@ -34,6 +34,12 @@ public:
     // --snapshot-dir: the folder the table writes its snapshots to; empty for none.
     void SetSnapshotDir(const std::string& dir) { snapshotDir_ = dir; }
     const std::string& GetSnapshotDir() const { return snapshotDir_; }
+    // --ask-look-on: an onlooker asks once to see the watched hand when a game runs.
+    void SetAskLookOn(int on) { askLookOn_ = on; }
+    int IsAskLookOn() const { return askLookOn_; }
+    // --look-on-answer allow|forbid: a seated player answers every look-on ask so (1, 0); -1 asks.
+    void SetLookOnAnswer(int answer) { lookOnAnswer_ = answer; }
+    int GetLookOnAnswer() const { return lookOnAnswer_; }
 
     // The ".qzrep" association, its icon and the platform's replay player.
     void RegisterReplayFileType();
@@ -56,6 +62,8 @@ protected:
 private:
     int pressStart_ = 0;
     std::string snapshotDir_;
+    int askLookOn_ = 0;
+    int lookOnAnswer_ = -1;
 };
 
 // The platform's replay player, beside the launcher.

@@ -28,6 +28,8 @@ constexpr int32_t kTvEvArrangeTable = 80000002;
 constexpr int32_t kTvEvRearrangeTable = 80000003;
 constexpr int32_t kTvEvStartGame = 80000004;
 constexpr int32_t kTvEvLookOnAnswer = 80000007;
+// --ask-look-on's retry until a game runs.
+constexpr int32_t kTvEvScriptedLookOnAsk = 80000199;
 constexpr int32_t kTvEvRedrawOwnBoard = 80000052;
 constexpr int32_t kTvEvStopTurnTimer = 80000053;
 constexpr int32_t kTvEvClockTick = 80000108;
@@ -148,6 +150,8 @@ public:
     virtual void OnCardGameMessage(int32_t id, const uint8_t* data, int length);
     // {int, chair, count, ids...}: at most 64 ids and never past length.
     virtual void ShowSeatCards(const uint8_t* record, int length);
+    // An onlooker's watched hand that came while its cards were still being dealt: shown now.
+    void ShowPendingSeatCards();
     virtual void OnLookOnPermission(const uint8_t* record);
     virtual int IsOwnHandRevealed();
     virtual void ShowSeatStatus(int chair, int status);
@@ -209,6 +213,9 @@ public:
     virtual void OnViewCardsRequest(const uint8_t* body);
     // The open request box of the asker, or null.
     CLmObject* FindLookOnBox(int asker);
+    // Started with --ask-look-on as an onlooker: asks once a game runs (retried every 500 ms).
+    void ScheduleScriptedLookOnAsk();
+    void OnScriptedLookOnAsk();
     // The seat of the trick on the table (the first int of the game's record), -1 for none.
     virtual const int32_t* GetTableCombination() { return nullptr; }
     virtual void HideActionButtons() {}
@@ -320,6 +327,8 @@ protected:
     bool IsPressOnTable(const LmEvent* event);
     // Sprites of the chair in state 1; the count.
     int HandOf(int chair, CCardGroupView** out);
+    // Sprites of the chair showing their face.
+    int CountSeatFaces(int chair);
     void PickByButton(int command, int count);
     // Each chair the game data marks as started shows its ready mark.
     void ShowReadyMarks();
@@ -336,4 +345,9 @@ protected:
         bool done = false;
     };
     std::vector<PendingSnapshot> snapshots_;
+    // --ask-look-on: 1 once the retry is under way, 2 once the ask went out.
+    int scriptedAsk_ = 0;
+    // The watched hand's ids kept until the deal has laid out every card.
+    int pendingSeatIds_[kMaxHand] = {};
+    int pendingSeatCount_ = 0;
 };

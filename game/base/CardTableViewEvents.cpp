@@ -69,9 +69,13 @@ int CCardTableView::OnEvent(LmEvent* event)
             AnswerLookOnRequest(static_cast<int>(event->p1), static_cast<int>(event->p2));
         }
         return 1;
+    case kTvEvScriptedLookOnAsk:
+        OnScriptedLookOnAsk();
+        return 1;
     case 80000011:
     case 80000012:
     case 80000013:
+        ScheduleScriptedLookOnAsk();
         RefreshBoards();
         OnPlayersChanged();
         return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/GameCore.h"
+#include "engine/core/LmLog.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmNumber.h"
 #include "frame/core/GameDataBase.h"
@@ -130,8 +131,40 @@ void CCardTableView::ShowSeatCards(const uint8_t* record, int length)
         return;
     SetSeatCards(chair, ids, count);
     LayoutSeatCards(chair);
-    if (IsOnlooker() && chair == GetOwnChair() && askButton)
-        askButton->Hide();
+    if (IsOnlooker() && chair == GetOwnChair()) {
+        const int faces = CountSeatFaces(chair);
+        // Mid-deal the hand lacks sprites: keep the ids for the deal's end.
+        pendingSeatCount_ = faces == 0 ? count : 0;
+        std::copy(ids, ids + pendingSeatCount_, pendingSeatIds_);
+        WriteRunLog("look-on: the watched hand of chair %d shows %d of %d cards", chair, faces, count);
+        if (askButton)
+            askButton->Hide();
+    }
+}
+
+void CCardTableView::ShowPendingSeatCards()
+{
+    if (!IsOnlooker())
+        return;
+    const int chair = GetOwnChair();
+    if (pendingSeatCount_ > 0) {
+        const int count = pendingSeatCount_;
+        pendingSeatCount_ = 0;
+        SetSeatCards(chair, pendingSeatIds_, count);
+        LayoutSeatCards(chair);
+    }
+    WriteRunLog("look-on: after the deal the watched hand of chair %d shows %d faces", chair,
+                CountSeatFaces(chair));
+}
+
+int CCardTableView::CountSeatFaces(int chair)
+{
+    CCardGroupView* hand[kMaxSprites];
+    const int n = HandOf(chair, hand);
+    int faces = 0;
+    for (int i = 0; i < n; ++i)
+        faces += hand[i]->revealed && hand[i]->cardId >= 0;
+    return faces;
 }
 
 void CCardTableView::OnLookOnPermission(const uint8_t* record)
@@ -149,17 +182,22 @@ void CCardTableView::OnLookOnPermission(const uint8_t* record)
                   app ? EscapeMarkup(app->GetPlayerName(onlooker)).c_str() : "");
     Chat(line);
     const bool me = app && onlooker == app->GetMyUserId();
-    if (!(me && IsOnlooker() && chair == GetOwnChair() && permission == 0 && IsOwnHandRevealed()))
-        return;
-    CCardGroupView* hand[kMaxSprites];
-    const int n = HandOf(chair, hand);
-    for (int i = 0; i < n; ++i) {
-        if (hand[i]->revealed && hand[i]->cardId >= 0) {
-            hand[i]->revealed = 0;
-            hand[i]->cardId = -1;
-            hand[i]->Redraw();
+    if (me && permission == 0)
+        pendingSeatCount_ = 0;
+    if (me && IsOnlooker() && chair == GetOwnChair() && permission == 0 && IsOwnHandRevealed()) {
+        CCardGroupView* hand[kMaxSprites];
+        const int n = HandOf(chair, hand);
+        for (int i = 0; i < n; ++i) {
+            if (hand[i]->revealed && hand[i]->cardId >= 0) {
+                hand[i]->revealed = 0;
+                hand[i]->cardId = -1;
+                hand[i]->Redraw();
+            }
         }
     }
+    if (me && IsOnlooker())
+        WriteRunLog("look-on: chair %d %s the look; the watched hand %s", chair,
+                    permission ? "allowed" : "forbade", IsOwnHandRevealed() ? "shows" : "is hidden");
 }
 
 int CCardTableView::IsOwnHandRevealed()

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/core/LmFrameInfo.h"
+#include "engine/core/LmLog.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmEventQueue.h"
@@ -363,6 +364,30 @@ void CCardTableView::AskToViewCards()
     app->AddChatText(line);
 }
 
+void CCardTableView::ScheduleScriptedLookOnAsk()
+{
+    auto* app = dynamic_cast<CCardGameApp*>(GetFrameApp());
+    if (scriptedAsk_ != 0 || app == nullptr || !app->IsAskLookOn() || !IsOnlooker())
+        return;
+    scriptedAsk_ = 1;
+    LmEvent ask{};
+    DelayEvent(500, &MakeEvent(ask, GetId(), kTvEvScriptedLookOnAsk, 0, 0));
+}
+
+void CCardTableView::OnScriptedLookOnAsk()
+{
+    if (scriptedAsk_ != 1)
+        return;
+    if (!RoundRunning()) {
+        LmEvent again{};
+        DelayEvent(500, &MakeEvent(again, GetId(), kTvEvScriptedLookOnAsk, 0, 0));
+        return;
+    }
+    scriptedAsk_ = 2;
+    WriteRunLog("look-on: asking to see the hand of chair %d", GetOwnChair());
+    AskToViewCards();
+}
+
 void CCardTableView::AnswerLookOnRequest(int onlooker, int permission)
 {
     CGameFrameApp* app = GetFrameApp();
@@ -422,6 +447,14 @@ void CCardTableView::OnViewCardsRequest(const uint8_t* body)
     if (scene)
         scene->ShowPopupBox(box);
     lookOnBoxes_[asker] = box->GetId();
+    // --look-on-answer: the box's own answer, as if its button were pressed.
+    auto* cardApp = dynamic_cast<CCardGameApp*>(app);
+    if (cardApp && cardApp->GetLookOnAnswer() >= 0) {
+        WriteRunLog("look-on: %d asked to see the cards; answering %s", asker,
+                    cardApp->GetLookOnAnswer() ? "allow" : "forbid");
+        LmEvent answer{};
+        PostEvent(&MakeEvent(answer, GetId(), kTvEvLookOnAnswer, asker, cardApp->GetLookOnAnswer()));
+    }
 }
 
 void CCardTableView::RefreshPlayerStatus(const void* data)

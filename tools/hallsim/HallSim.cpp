@@ -301,8 +301,9 @@ bool RunScript()
             SendEnter(c.args.empty() ? "good" : c.args[0]);
         } else if (c.name == "send-onlooker") {
             ++g_sim.onlookers;
+            const int32_t uid = ArgInt(c, 0, 5000 + g_sim.onlookers);
             SendRecord(g_sim.mainWindow, kHallDataOnlooker,
-                       Sealed(hallsim::MakePlayer(5000 + g_sim.onlookers, 0, "look", s.tableNo, 1)));
+                       Sealed(hallsim::MakePlayer(uid, 0, "look", s.tableNo, 1)));
         } else if (c.name == "send-left") {
             HallPlayerLeft left;
             left.tableNo = ArgInt(c, 0, s.tableNo);

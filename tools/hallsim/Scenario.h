@@ -9,7 +9,7 @@
 //   notice-host NAME   player UID CHAIR NICK (another seated player; repeatable)
 //   enter KIND (the send-enter kind sent once the client shows its window; good by default)
 //   titles A|B|C   ladder-mode N   ladder ROOM LOW HIGH (an entry; repeatable)
-// Commands: send-enter good|n9|chair8|short|wrong-chair|wrong-onlooker|match, send-onlooker,
+// Commands: send-enter good|n9|chair8|short|wrong-chair|wrong-onlooker|match, send-onlooker [UID],
 // send-left TABLE CHAIR UID [HALL], send-show UID, send-13, sign ok|late|wrong-uid|bad-token [MS],
 // sleep MS, wait-file PATH (the next steps wait until PATH is a file: a test's signal), exit.
 

@@ -732,6 +732,33 @@ TEST_F(CardTableViewLookOnTest, RejectingAsksGivesNoBoxAndNoRequest)
     EXPECT_TRUE(side.chat.empty());
 }
 
+// The watched hand's cards sent while the deal still lays it out show once the deal ends, unless
+// the look was forbidden in between.
+TEST_F(CardTableViewLookOnTest, WatchedHandSentMidDealShowsWhenTheDealEnds)
+{
+    app.StartFields().lookOn = 1;
+    app.StartFields().userId = 2002;
+    for (int standing : {1, 0}) {
+        SCOPED_TRACE(standing);
+        std::vector<CCardGroupView*> hand = WatchedHand(1, 1);  // one card of two dealt so far
+        Notify(229580, {0, 1, 2, 40, 5});
+        EXPECT_EQ(Ids(hand), std::vector<int>{-2});
+        if (!standing)
+            Notify(229570, {1001, 61, 7, 1, 2002, 0});
+        hand = WatchedHand(1, 2);
+        view.ShowPendingSeatCards();
+        EXPECT_EQ(Ids(hand), standing ? (std::vector<int>{5, 40}) : (std::vector<int>{-2, -2}));
+        EXPECT_EQ(view.IsOwnHandRevealed(), standing);
+        // Kept for one deal only: the next deal's end shows no old ids.
+        for (CCardGroupView* c : hand)
+            c->revealed = 0;
+        view.ShowPendingSeatCards();
+        EXPECT_EQ(Ids(hand), (std::vector<int>{-2, -2}));
+        for (CCardGroupView* c : hand)
+            c->ownerChair = 3;
+    }
+}
+
 TEST_F(CardTableViewLookOnTest, OnlookerAsksOnceInFifteenSecondsSeesTheHandAndLosesItWhenForbidden)
 {
     app.StartFields().lookOn = 1;
