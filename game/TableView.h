@@ -266,11 +266,6 @@ public:
     // A player's name as chat markup: whole characters (a cut lead byte would swallow the
     // markup after it), escaped.
     static std::string MarkupName(const std::string& name);
-    // Names the throw aloud, or with the voice setting off plays the throw's sound.
-    void AnnounceCombination(const uint8_t* record);
-    // Voices and the score fly come with the table's boxes; empty until then.
-    virtual void PlayVoice(int /*chair*/, const char* /*name*/) {}
-    void ShowScoreFly(int /*viewPosition*/, int /*points*/) {}
 
     int dealCounter = 0;
     uint64_t dealAction = 0;       // the deal's repeating 80000107
@@ -326,6 +321,36 @@ public:
     CLmCanvas* resultPortraits[4] = {};
     CLmButton* settlementButton = nullptr;
     CLmCanvas* settlementPortraits[4] = {};
+
+    // ---- voices and phrases (TableViewVoices.cpp, TableViewPhrases.cpp) -------------------------
+    // Names the throw aloud, or with the voice setting off plays the throw's sound.
+    void AnnounceCombination(const uint8_t* record);
+    // "woman_<name>.ogg" or "man_<name>.ogg" by the seated player's record; seats past 3 nothing.
+    virtual void PlayVoice(int chair, const char* name);
+    // The "语音" button (80000163): the phrase menu opens above it, or closes.
+    virtual void TogglePhraseMenu();
+    // 80000164: the phrase of the index goes out as a chat line unless one just went.
+    virtual void OnPhrasePicked(int index);
+
+    // ---- score fly, information boxes and sound (TableViewScoreFly.cpp, TableViewInfoBoxes.cpp) -
+    // The table's points flying up from the seat's place.
+    void ShowScoreFly(int viewPosition, int points);
+
+    // ---- sign-in (TableViewSignIn.cpp) --------------------------------------------------------
+    // 80000166: the panel shown or hidden.
+    virtual void ToggleSignInPanel();
+    // 80000167.
+    virtual void HideSignInPanel();
+    // 80000165: today's claim goes to the server.
+    virtual void ClaimSignIn();
+
+    // ---- exchange activity (TableViewExchange.cpp) ------------------------------------------------
+    // 80000179 of "btn_ExchAct": the prize-exchange panel opened, or closed when shown.
+    virtual void OpenExchangeDialog();
+
+    // ---- the side bar's score board (TableViewScoreBoard.cpp) ---------------------------------
+    // The side bar's "ScoreBar" redrawn and scrolled to the latest games; nothing without one.
+    void RefreshScoreBoard();
 
     // ---- members, in the order the game's table keeps them -------------------------------------
     CGameSetBoard* settingsBoard = nullptr;

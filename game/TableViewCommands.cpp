@@ -32,17 +32,6 @@ void HideObject(CLmObject* object)
     }
 }
 
-void ToggleShown(CLmObject* object)
-{
-    if (object == nullptr)
-        return;
-    if (object->IsShown())
-        object->Hide();
-    else
-        object->Show();
-    object->Update();
-}
-
 }  // namespace
 
 int CTableView::OnEvent(LmEvent* event)
@@ -112,22 +101,19 @@ int CTableView::OnTableCommand(LmEvent* event)
         OnTickWatchdog();
         return 1;
     case 80000163:
-        // The menu itself is made with the phrases; until then the button does nothing.
-        ToggleShown(phraseMenu);
+        TogglePhraseMenu();
         return 1;
     case 80000164:
-        // needs the phrase picked (boxes and announcements)
+        OnPhrasePicked(static_cast<int>(event->p1));
         return 1;
-    case 80000165: {
-        int32_t chair = GetOwnChair();
-        SendGameMessage(kMsgSignInClaim, 4, &chair, 0);
+    case 80000165:
+        ClaimSignIn();
         return 1;
-    }
     case 80000166:
-        ToggleShown(signInPanel);
+        ToggleSignInPanel();
         return 1;
     case 80000167:
-        HideObject(signInPanel);
+        HideSignInPanel();
         return 1;
     case kEvChoiceClose:
         HideChoicePanel();
@@ -155,7 +141,7 @@ int CTableView::OnTableCommand(LmEvent* event)
         OnCountdownOver();
         return 1;
     case 80000179:
-        // needs the exchange button's dialog (sign-in and exchange)
+        OpenExchangeDialog();
         return 1;
     default:
         return 0;

@@ -294,15 +294,6 @@ void CTableView::StartSeatClock(int chair, int seconds)
 
 // ---- throws ---------------------------------------------------------------------------------------
 
-void CTableView::AnnounceCombination(const uint8_t* record)
-{
-    const uint32_t type = static_cast<uint32_t>(BodyWord(record, kThrowCombinationAt));
-    // The spoken names come with the voices; without them the throw's sound.
-    if (GetGameSettings().dialectVoice)
-        return;
-    PlaySound(type < static_cast<uint32_t>(kDoubleBomb) ? "Snd_Throw" : "Snd_Bomb4", 1, nullptr);
-}
-
 void CTableView::ShowThrownCombination(const uint8_t* record)
 {
     CTableStateStore* store = GetGameData();
