@@ -15,49 +15,15 @@
 #include "game/GlowSprite.h"
 #include "game/PlayerBoard.h"
 #include "game/TableView.h"
-#include "game/base/CardGameChannel.h"
 #include "rules/GameTableRecords.h"
 #include "tests/game/base/CardTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
+#include "tests/game/base/RecordingChannel.h"
 
 namespace edgetest {
 
-struct SentRequest {
-    int32_t id;
-    std::vector<uint8_t> body;
-    int wantReply;
-};
-
-class RecordingChannel : public CCardGameChannel {
-public:
-    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
-                     uint8_t*& reply, int wantReply) override
-    {
-        const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back(
-            {requestId, b ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{}, wantReply});
-        resultCode = 10;
-        reply = nullptr;
-        length = 0;
-        return true;
-    }
-    int Count(int32_t id) const
-    {
-        int n = 0;
-        for (const SentRequest& s : sent)
-            n += s.id == id;
-        return n;
-    }
-    // Game messages travel as 229510 with the message id at +8.
-    int CountGameMessages(int32_t message) const
-    {
-        int n = 0;
-        for (const SentRequest& s : sent)
-            n += s.id == 229510 && s.body.size() >= 12 && gametest::Word(s.body, 8) == message;
-        return n;
-    }
-    std::vector<SentRequest> sent;
-};
+using cardtest::RecordingChannel;
+using cardtest::SentRequest;
 
 class EdgeApp : public CGameApp {
 public:

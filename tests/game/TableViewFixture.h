@@ -15,58 +15,18 @@
 #include "frame/core/FrameRecords.h"
 #include "game/CardSprite.h"
 #include "game/TableView.h"
-#include "game/base/CardGameChannel.h"
 #include "game/base/CardGameIds.h"
 #include "game/base/GameSettings.h"
 #include "rules/Card.h"
 #include "tests/frame/core/FrameTestSupport.h"
 #include "tests/game/base/GameBaseTestSupport.h"
+#include "tests/game/base/RecordingChannel.h"
 #include "tests/support/ControlTestSupport.h"
 
 namespace tabletest {
 
-struct SentRequest {
-    int32_t id;
-    std::vector<uint8_t> body;
-    int wantReply;
-};
-
-// The request log: every request the view sends, answered with `answer` (10 = done).
-class RecordingChannel : public CCardGameChannel {
-public:
-    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
-                     uint8_t*& reply, int wantReply) override
-    {
-        const auto* b = static_cast<const uint8_t*>(body);
-        sent.push_back({requestId,
-                        b && length > 0 ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{},
-                        wantReply});
-        resultCode = answer;
-        reply = nullptr;
-        length = 0;
-        return answer == kCardGameReplyDone;
-    }
-    std::vector<int32_t> Ids() const
-    {
-        std::vector<int32_t> out;
-        for (const SentRequest& s : sent)
-            out.push_back(s.id);
-        return out;
-    }
-    // The int32 at byte offset `at` of request `index`'s body.
-    int32_t Word(size_t index, size_t at) const { return gametest::Word(sent.at(index).body, at); }
-    // The game messages (229510) sent, by their message id (the body's word at 8).
-    std::vector<int32_t> GameMessages() const
-    {
-        std::vector<int32_t> out;
-        for (const SentRequest& s : sent)
-            if (s.id == kReqGameMessage && s.body.size() >= 12)
-                out.push_back(gametest::Word(s.body, 8));
-        return out;
-    }
-    std::vector<SentRequest> sent;
-    int answer = kCardGameReplyDone;
-};
+using cardtest::RecordingChannel;
+using cardtest::SentRequest;
 
 class TableApp : public CGameApp {
 public:
