@@ -167,20 +167,10 @@ void CTableView::CreateCardSprites()
 CLmButton* CTableView::CreateGlowButton(const char* resource, const LmEvent* command, uint32_t userData,
                                         uint32_t flags, int layer)
 {
-    LmFrameInfo frames{};
-    GetResFrame(&frames, resource, 0);
-    if (frames.image == nullptr)
-        return nullptr;
-    CGlowSprite* button = Adopt(this, new (std::nothrow) CGlowSprite);
-    if (button == nullptr)
-        return nullptr;
-    button->Create(&frames, command, flags, 0);
-    button->SetLayer(static_cast<uint32_t>(layer));
-    button->SetSound(1, "SndTouchButton");
-    button->SetSound(2, "SndHitButton");
-    button->SetDepth(10000);
-    button->SetUserData(userData);
-    button->SetGlowEnabled(1);
+    auto* button = static_cast<CGlowSprite*>(
+        SetUpButton(new (std::nothrow) CGlowSprite, resource, command, nullptr, userData, flags, layer));
+    if (button)
+        button->SetGlowEnabled(1);
     return button;
 }
 

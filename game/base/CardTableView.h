@@ -322,6 +322,11 @@ public:
     void OnSnapshotEvent(int slot);
 
 protected:
+    // The picture button made by CreateButton and its glowing kin: the view's child on the
+    // resource's frames, with the button sounds and depth; null (the button deleted) without
+    // the picture.
+    CLmButton* SetUpButton(CLmButton* button, const char* resource, const LmEvent* command, const char* tip,
+                           uint32_t userData, uint32_t flags, int layer);
     // The catcher's record (p2, the input state): the press hit no other object and lies on
     // the table.
     bool IsPressOnTable(const LmEvent* event);

@@ -1,5 +1,7 @@
 #include "game/base/CardTableView.h"
 
+#include <new>
+
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmAnimation.h"
 #include "engine/objects/LmButton.h"
@@ -242,12 +244,19 @@ T* Adopt(CLmObject* owner, T* object)
 CLmButton* CCardTableView::CreateButton(const char* resource, const LmEvent* command, const char* tip,
                                         uint32_t userData, uint32_t flags, int layer)
 {
+    return SetUpButton(new (std::nothrow) CLmButton, resource, command, tip, userData, flags, layer);
+}
+
+CLmButton* CCardTableView::SetUpButton(CLmButton* button, const char* resource, const LmEvent* command,
+                                       const char* tip, uint32_t userData, uint32_t flags, int layer)
+{
     LmFrameInfo frames{};
     GetResFrame(&frames, resource, 0);
-    if (frames.image == nullptr)
+    if (button == nullptr || frames.image == nullptr) {
+        delete button;
         return nullptr;
-    CLmButton* button = Adopt(this, new CLmButton);
-    if (button == nullptr)
+    }
+    if (Adopt(this, button) == nullptr)
         return nullptr;
     button->Create(&frames, command, flags, 0);
     button->SetLayer(static_cast<uint32_t>(layer));
