@@ -85,13 +85,8 @@ TEST_F(ScoreBoardTest, GamesOfTheRoundAreLimitedToTheTableAndSummedPerTeam)
         bool bar;
         int64_t total0, total1;
     } cases[] = {
-        {0, 0, false, 0, 0},
-        {3, 3, false, 60, -6},
-        {5, 5, false, 150, -5},
-        {6, 6, true, 210, -3},
-        {30, 30, true, 4650, 345},
-        {40, 30, true, 4650, 345},
-        {-7, 0, false, 0, 0},
+        {0, 0, false, 0, 0},       {3, 3, false, 60, -6},     {5, 5, false, 150, -5}, {6, 6, true, 210, -3},
+        {30, 30, true, 4650, 345}, {40, 30, true, 4650, 345}, {-7, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -269,8 +264,8 @@ TEST_F(ScoreBoardTest, ScrollBarMovesTheListAndLatestGoesToTheEnd)
     ASSERT_EQ(Bar()->GetRange(), 126);
     LmEvent e{};
     double values[3] = {27, 90, 216};
-    EXPECT_EQ(board->OnEvent(&MakeEvent(e, board->GetId(), kLmEvScrollPosition,
-                                        reinterpret_cast<intptr_t>(values), 1)),
+    EXPECT_EQ(board->OnEvent(
+                  &MakeEvent(e, board->GetId(), kLmEvScrollPosition, reinterpret_cast<intptr_t>(values), 1)),
               1);
     EXPECT_DOUBLE_EQ(ListOffset(), 27);
     // A press low on the track takes the bar and the list down with it.
@@ -293,6 +288,30 @@ TEST_F(ScoreBoardTest, ScrollBarMovesTheListAndLatestGoesToTheEnd)
     board->ScrollToLatest();
     EXPECT_EQ(Bar()->GetPosition(), 0);
     EXPECT_DOUBLE_EQ(ListOffset(), 0);
+}
+
+TEST_F(ScoreBoardTest, ListIsDrawnOnlyBetweenHeaderAndTotals)
+{
+    // The screen's 0xAARRGGBB of the board's background.
+    const uint32_t back = 0xFF000000u | ((CScoreBoard::kBackColour & 0xFF) << 16) |
+                          (CScoreBoard::kBackColour & 0xFF00) | (CScoreBoard::kBackColour >> 16);
+    const int x = kLeft + 131;  // clear of the grid and the points
+    Tick(50);
+    const uint32_t below = ScreenPixel(x, kTop + kH + 40);
+    ASSERT_NE(below, back);
+    MakeBoard(10);  // 180 pixels of list in 90 visible
+    Tick(50);
+    EXPECT_EQ(ScreenPixel(x, kTop + kHeader + 22), back);
+    EXPECT_EQ(ScreenPixel(x, kTop + kHeader + 18), 0xFF000000u | 0xDDE5CE);  // the first line
+    // The list's lower half stays hidden under the totals and off the board.
+    EXPECT_EQ(ScreenPixel(x, kTop + kH + 40), below);
+    EXPECT_EQ(ScreenPixel(x, kTop + kH - 10), back);
+    // Scrolled to the end, its upper half does not cover the header's grid.
+    board->ScrollToLatest();
+    Tick(50);
+    EXPECT_EQ(ScreenPixel(x, kTop + 20), 0xFF000000u | 0xDDE5CE);
+    EXPECT_EQ(ScreenPixel(x, kTop + 40), 0xFF000000u | 0xDDE5CE);
+    EXPECT_EQ(ScreenPixel(x, kTop + 30), back);
 }
 
 TEST_F(ScoreBoardTest, TableViewRefreshesAndScrollsToTheLatestGame)
