@@ -244,8 +244,7 @@ void CTableView::StartSession()
 {
     if (boards[0])
         boards[0]->SetSeat(GetOwnChair());
-    if (CLmObject* bar = FindObjectByName("ScoreBar"))
-        bar->Update();
+    RefreshScoreBoard();
 }
 
 namespace {
@@ -282,8 +281,7 @@ void CTableView::OnSeatNamesChanged(const uint8_t* names)
         std::memset(player->nickname + n, 0, sizeof player->nickname - static_cast<size_t>(n));
     }
     ShowResultBox();
-    if (CLmObject* bar = FindObjectByName("ScoreBar"))
-        bar->Update();
+    RefreshScoreBoard();
     for (int view = 0; view < boardCount && view < kMaxBoards; ++view)
         if (boards[view])
             boards[view]->RedrawPlate();

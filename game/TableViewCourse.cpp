@@ -163,7 +163,7 @@ void CTableView::OnRoundStart(const uint8_t* /*startInfo*/)
         startButton->Hide();
     if (slogan)
         slogan->Hide();
-    // needs the side bar's "ScoreBar" refresh (CScoreBoard)
+    RefreshScoreBoard();
 
     const int round = snapshot->head.roundNumber;
     const int silver = app->IsSilverRoom();

@@ -56,7 +56,7 @@ void CTableView::ShowGameResult(const uint8_t* body)
     if (!onlooker)
         FlashMainWindow();
     EndTurnDisplay();
-    // needs the side bar's "ScoreBar" refresh (h33table)
+    RefreshScoreBoard();
 
     for (int chair = 0; chair < chairs; ++chair) {
         const int view = GetViewIndex(chair);

@@ -1,10 +1,12 @@
 // The side bar's score board, seen from the table.
 
-#include "engine/objects/LmObject.h"
+#include "game/ScoreBoard.h"
 #include "game/TableView.h"
 
 void CTableView::RefreshScoreBoard()
 {
-    if (CLmObject* bar = FindObjectByName("ScoreBar"))
-        bar->Update();
+    if (auto* board = dynamic_cast<CScoreBoard*>(FindObjectByName("ScoreBar"))) {
+        board->Refresh();
+        board->ScrollToLatest();
+    }
 }
