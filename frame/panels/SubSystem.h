@@ -111,6 +111,16 @@ protected:
     // A side-bar button on picture, handed to the input bar.
     CLmObject* AddSideButton(const char* picture, const char* name, const char* tip, int32_t eventId);
     CGameFrameApp* App();
+    // The canvas behind the advert bar and the user list (null in match mode).
+    CLmCanvas* GetBackgroundCanvas() { return background_; }
+    // Layout steps the side bars share: the operate bar and the advert bar at the top; the match
+    // list bar below top; the background canvas
+    // over (left, top, width x height), drawn anew; the chat panel above the input bar, hidden
+    // when no height is left for it.
+    void LayoutTopBars(int left, int top, int width);
+    void LayoutMatchListBar(int left, int top, int width);
+    void LayoutBackground(int left, int top, int width, int height);
+    void LayoutChatPanel(int left, int width, int bottom, int inputHeight);
     // The text of a record's slot [at, at + width): up to its first NUL.
     static std::string SlotText(const uint8_t* record, std::size_t at, std::size_t width);
     static int32_t Word(const uint8_t* record, std::size_t at);
