@@ -183,8 +183,7 @@ void CGameSubSystem::LayoutPanels()
     }
     host::RECT r{};
     GetRect(&r);
-    const int l = r.left, t = r.top, b = r.bottom;
-    const int w = r.right - r.left;
+    const int l = r.left, t = r.top, w = r.right - r.left;
     const int operate = GetOperateBarHeight();
     const int strip = GetScoreBarHeight();
     LayoutTopBars(l, t, w);
@@ -196,21 +195,6 @@ void CGameSubSystem::LayoutPanels()
         board->Update();
         board->Refresh();
     }
-    if (CLmObject* bar = FindObjectByName("UserListBar")) {
-        const int users = GetUserListBarHeight();
-        const int advert = GetAdvertBarHeight();
-        bar->Resize(w - 2, users);
-        bar->SetPos(l + w / 2, t + advert + operate + strip + users / 2);
-        bar->Show();
-        bar->Update();
-        LayoutBackground(l, t + operate, w, users + advert + 2);
-    }
-    const int input = GetInputBarHeight();
-    LayoutChatPanel(l, w, b, input);
-    if (CInputBar* bar = GetInputBar()) {
-        bar->Resize(w, input);
-        bar->SetPos(l + w / 2, b - input / 2);
-        bar->Update();
-        bar->Layout();
-    }
+    LayoutUserListBar(l, t, w, strip);
+    LayoutBottomBars(l, w, r.bottom, w);
 }

@@ -482,38 +482,22 @@ void CSubSystem::LayoutPanels()
 {
     host::RECT r{};
     GetRect(&r);
-    const int l = r.left, t = r.top, b = r.bottom;
     const int w = r.right - r.left;
-    const int operate = GetOperateBarHeight();
-    LayoutTopBars(l, t, w);
-    LayoutMatchListBar(l, t + operate, w);
-    if (CLmObject* bar = FindObjectByName("UserListBar")) {
-        const int users = GetUserListBarHeight();
-        const int advert = GetAdvertBarHeight();
-        bar->Resize(w - 2, users);
-        bar->SetPos(l + w / 2, t + operate + advert + users / 2);
-        bar->Show();
-        bar->Update();
-        LayoutBackground(l, t + operate, w, users + advert + 2);
-    }
-    const int input = GetInputBarHeight();
-    LayoutChatPanel(l, w, b, input);
-    if (CInputBar* bar = GetInputBar()) {
-        bar->Resize(w + 1, input);
-        bar->SetPos(l + w / 2, b - input / 2);
-        bar->Update();
-        bar->Layout();
-    }
+    LayoutTopBars(r.left, r.top, w);
+    LayoutMatchListBar(r.left, r.top + GetOperateBarHeight(), w);
+    LayoutUserListBar(r.left, r.top, w, 0);
+    LayoutBottomBars(r.left, w, r.bottom, w + 1);
 }
 
 void CSubSystem::LayoutTopBars(int left, int top, int width)
 {
-    if (auto* bar = dynamic_cast<COperateBar*>(FindObjectByName("OpereateBar"))) {
+    if (CLmObject* bar = FindObjectByName("OpereateBar")) {
         const int h = GetOperateBarHeight();
         bar->Resize(width, h);
         bar->SetPos(left + width / 2, top + h / 2);
         bar->Update();
-        bar->Layout();
+        if (auto* operate = dynamic_cast<COperateBar*>(bar))
+            operate->Layout();
     }
     // The advert bar lays its parts out as it is placed.
     if (CLmObject* bar = FindObjectByName("AdvertBar")) {
@@ -533,6 +517,33 @@ void CSubSystem::LayoutMatchListBar(int left, int top, int width)
         bar->Show();
         bar->Update();
         // Its parts (title, clock, portrait, digits, list) follow the new place.
+        bar->Layout();
+    }
+}
+
+void CSubSystem::LayoutUserListBar(int left, int top, int width, int gap)
+{
+    CLmObject* bar = FindObjectByName("UserListBar");
+    if (!bar)
+        return;
+    const int operate = GetOperateBarHeight();
+    const int users = GetUserListBarHeight();
+    const int advert = GetAdvertBarHeight();
+    bar->Resize(width - 2, users);
+    bar->SetPos(left + width / 2, top + operate + advert + gap + users / 2);
+    bar->Show();
+    bar->Update();
+    LayoutBackground(left, top + operate, width, users + advert + 2);
+}
+
+void CSubSystem::LayoutBottomBars(int left, int width, int bottom, int inputWidth)
+{
+    const int input = GetInputBarHeight();
+    LayoutChatPanel(left, width, bottom, input);
+    if (CInputBar* bar = GetInputBar()) {
+        bar->Resize(inputWidth, input);
+        bar->SetPos(left + width / 2, bottom - input / 2);
+        bar->Update();
         bar->Layout();
     }
 }

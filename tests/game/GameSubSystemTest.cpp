@@ -236,7 +236,10 @@ protected:
     }
 
     CGameFrameScene* Scene() { return dynamic_cast<CGameFrameScene*>(app_->GetFrameScene()); }
-    CGameSubSystem* Side() { return Scene() ? dynamic_cast<CGameSubSystem*>(Scene()->GetSubSystemObject()) : nullptr; }
+    CGameSubSystem* Side()
+    {
+        return Scene() ? dynamic_cast<CGameSubSystem*>(Scene()->GetSubSystemObject()) : nullptr;
+    }
     TestSideBar* TestSide() { return dynamic_cast<TestSideBar*>(Side()); }
     CLmObject* Find(const char* name) { return Scene()->FindObjectByName(name); }
     int PictureHeight(const char* name)
@@ -389,7 +392,8 @@ TEST_F(GameSubSystemTest, ASingleGameRoomHasNoScoreBarAndTheFramesLayout)
     EXPECT_EQ(game.chat, base.chat);
     ASSERT_EQ(game.boxes.size(), 4u);
     EXPECT_EQ(game.boxes, base.boxes);
-    EXPECT_EQ(game.boxes.at("InputBar").w, (r.right - r.left) + 1) << "the frame's input bar, one wider than the side bar";
+    EXPECT_EQ(game.boxes.at("InputBar").w, (r.right - r.left) + 1)
+        << "the frame's input bar, one wider than the side bar";
 }
 
 TEST_F(GameSubSystemTest, UserRowsFollowTheWindowAndTheRoom)
@@ -500,6 +504,7 @@ TEST_F(GameSubSystemTest, ThePhraseMenuIsWiderAndHoldsTheGamesEightPhrases)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetItemWidth(), 220);
     EXPECT_EQ(menu->GetItemHeight(), 20);
+    EXPECT_EQ(menu->GetFontSize(), 12);
     ASSERT_EQ(menu->GetItemCount(), kDefaultPhraseCount);
     ASSERT_EQ(bar->GetPhrases().size(), size_t(kDefaultPhraseCount));
     EXPECT_EQ(bar->GetPhrases().front(), "喊大！");
@@ -516,6 +521,7 @@ TEST_F(GameSubSystemTest, ThePhraseMenuIsWiderAndHoldsTheGamesEightPhrases)
         EXPECT_EQ(click.targetId, Side()->GetId());
         EXPECT_EQ(click.eventId, 80000078);
         EXPECT_EQ(reinterpret_cast<const char*>(click.p1), phrase->c_str());
+        EXPECT_EQ(click.p2, menu->GetId());
     }
 }
 
