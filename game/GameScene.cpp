@@ -5,7 +5,7 @@
 #include "engine/core/LmFiles.h"
 #include "engine/core/LmFrameInfo.h"
 #include "frame/panels/MainGame.h"
-#include "frame/panels/SubSystem.h"
+#include "game/GameSubSystem.h"
 #include "game/TableView.h"
 #include "host/Window.h"
 #include "util/KvxLog.h"
@@ -93,7 +93,7 @@ void CGameScene::CreateTableDecoration()
 
 void CGameScene::CreateChildren()
 {
-    AddSubSystem(new (std::nothrow) CSubSystem());
+    AddSubSystem(new (std::nothrow) CGameSubSystem());
     sideBarWidth_ = GetSideBarWidth();
     sideBarShownWidth_ = sideBarWidth_;
     AddMainGame(new (std::nothrow) CTableView());

@@ -241,10 +241,9 @@ void CAdvertBar::DrawScoreHistory()
                              app->IsSilverRoom() ? "总银子" : "总积分");
     const std::vector<int> shown = ScoreHistoryRounds(rounds);
     char text[32];
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        std::snprintf(text, sizeof text, "第%d局", shown[i]);
-        canvas_->DrawTextCentred(kHistoryNameWidth + int(i + 1) * colW + colW / 2, row / 2 - 1, text);
-    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        canvas_->DrawTextCentred(kHistoryNameWidth + int(i + 1) * colW + colW / 2, row / 2 - 1,
+                                 RoundColumnTitle(shown[i]).c_str());
 
     canvas_->SetTextColor(app->GetAdvTextColor(), 1.0);
     int line = 0;
@@ -270,6 +269,13 @@ void CAdvertBar::DrawScoreHistory()
     canvas_->Update();
     if (scrollBar_)
         scrollBar_->SetScroll(scrollBar_->GetPosition(), GetWidth(), wc);
+}
+
+std::string CAdvertBar::RoundColumnTitle(int round)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "第%d局", round);
+    return text;
 }
 
 void CAdvertBar::RefreshScoreHistory()

@@ -61,6 +61,8 @@ public:
     bool IsScorePageShowing() const { return autoReturn_.ScorePageShowing(); }
 
 protected:
+    // The title of a round's column in the score history ("第%d局").
+    virtual std::string RoundColumnTitle(int round);
     // Only the web page at a random-seat table one sits at.
     bool AdvertOnly();
     int Players();

@@ -482,72 +482,103 @@ void CSubSystem::LayoutPanels()
 {
     host::RECT r{};
     GetRect(&r);
-    const int l = r.left, t = r.top, b = r.bottom;
     const int w = r.right - r.left;
-    const int operate = GetOperateBarHeight();
+    LayoutTopBars(r.left, r.top, w);
+    LayoutMatchListBar(r.left, r.top + GetOperateBarHeight(), w);
+    LayoutUserListBar(r.left, r.top, w, 0);
+    LayoutBottomBars(r.left, w, r.bottom, w + 1);
+}
+
+void CSubSystem::LayoutTopBars(int left, int top, int width)
+{
     if (CLmObject* bar = FindObjectByName("OpereateBar")) {
-        bar->Resize(w, operate);
-        bar->SetPos(l + w / 2, t + operate / 2);
+        const int h = GetOperateBarHeight();
+        bar->Resize(width, h);
+        bar->SetPos(left + width / 2, top + h / 2);
         bar->Update();
+        if (auto* operate = dynamic_cast<COperateBar*>(bar))
+            operate->Layout();
     }
-    int advert = 0;
+    // The advert bar lays its parts out as it is placed.
     if (CLmObject* bar = FindObjectByName("AdvertBar")) {
-        advert = GetAdvertBarHeight();
-        bar->Resize(w - 2, advert);
-        bar->SetPos(l + w / 2, t + advert / 2);
+        const int h = GetAdvertBarHeight();
+        bar->Resize(width - 2, h);
+        bar->SetPos(left + width / 2, top + h / 2);
         bar->Update();
     }
+}
+
+void CSubSystem::LayoutMatchListBar(int left, int top, int width)
+{
     if (auto* bar = dynamic_cast<CMatchListBar*>(FindObjectByName("MatchListBar"))) {
         const int h = GetMatchListBarHeight();
-        bar->Resize(w, h);
-        bar->SetPos(l + w / 2, t + operate + h / 2);
+        bar->Resize(width, h);
+        bar->SetPos(left + width / 2, top + h / 2);
         bar->Show();
         bar->Update();
         // Its parts (title, clock, portrait, digits, list) follow the new place.
         bar->Layout();
     }
-    if (CLmObject* bar = FindObjectByName("UserListBar")) {
-        const int users = GetUserListBarHeight();
-        advert = GetAdvertBarHeight();
-        bar->Resize(w - 2, users);
-        bar->SetPos(l + w / 2, t + operate + advert + users / 2);
-        bar->Show();
-        bar->Update();
-        if (background_) {
-            const int e = users + advert + 2;
-            if (w >= 1 && e >= 1) {
-                background_->Clear();
-                background_->CLmObject::Resize(w, e);
-                background_->ResizeBuffer(w, e);
-                LmFrameInfo parts[3]{};
-                for (int i = 0; i < 3; ++i)
-                    GetResFrame(&parts[i], "bit_SystemBar", i);
-                background_->DrawThreePieces(&parts[0], &parts[1], &parts[2]);
-                background_->SetDepth(GetDepth());
-                background_->SetPos(l + w / 2, t + operate + e / 2);
-                background_->Show();
-                background_->Update();
-            }
-        }
-    }
+}
+
+void CSubSystem::LayoutUserListBar(int left, int top, int width, int gap)
+{
+    CLmObject* bar = FindObjectByName("UserListBar");
+    if (!bar)
+        return;
+    const int operate = GetOperateBarHeight();
+    const int users = GetUserListBarHeight();
+    const int advert = GetAdvertBarHeight();
+    bar->Resize(width - 2, users);
+    bar->SetPos(left + width / 2, top + operate + advert + gap + users / 2);
+    bar->Show();
+    bar->Update();
+    LayoutBackground(left, top + operate, width, users + advert + 2);
+}
+
+void CSubSystem::LayoutBottomBars(int left, int width, int bottom, int inputWidth)
+{
     const int input = GetInputBarHeight();
-    if (CChatPanel* panel = GetChatPanel()) {
-        const int chat = GetChatPanelHeight();
-        if (chat < 1) {
-            panel->Hide();
-            panel->Update();
-        } else {
-            panel->SetPos(l + (w + 1) / 2, b - chat / 2 - input);
-            panel->Resize(w, chat);
-            panel->Show();
-            panel->Update();
-            panel->LayoutChatBox();
-        }
-    }
+    LayoutChatPanel(left, width, bottom, input);
     if (CInputBar* bar = GetInputBar()) {
-        bar->Resize(w + 1, input);
-        bar->SetPos(l + w / 2, b - input / 2);
+        bar->Resize(inputWidth, input);
+        bar->SetPos(left + width / 2, bottom - input / 2);
         bar->Update();
         bar->Layout();
     }
+}
+
+void CSubSystem::LayoutBackground(int left, int top, int width, int height)
+{
+    if (!background_ || width < 1 || height < 1)
+        return;
+    background_->Clear();
+    background_->CLmObject::Resize(width, height);
+    background_->ResizeBuffer(width, height);
+    LmFrameInfo parts[3]{};
+    for (int i = 0; i < 3; ++i)
+        GetResFrame(&parts[i], "bit_SystemBar", i);
+    background_->DrawThreePieces(&parts[0], &parts[1], &parts[2]);
+    background_->SetDepth(GetDepth());
+    background_->SetPos(left + width / 2, top + height / 2);
+    background_->Show();
+    background_->Update();
+}
+
+void CSubSystem::LayoutChatPanel(int left, int width, int bottom, int inputHeight)
+{
+    CChatPanel* panel = GetChatPanel();
+    if (!panel)
+        return;
+    const int chat = GetChatPanelHeight();
+    if (chat < 1) {
+        panel->Hide();
+        panel->Update();
+        return;
+    }
+    panel->SetPos(left + (width + 1) / 2, bottom - chat / 2 - inputHeight);
+    panel->Resize(width, chat);
+    panel->Show();
+    panel->Update();
+    panel->LayoutChatBox();
 }

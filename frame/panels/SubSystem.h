@@ -111,6 +111,16 @@ protected:
     // A side-bar button on picture, handed to the input bar.
     CLmObject* AddSideButton(const char* picture, const char* name, const char* tip, int32_t eventId);
     CGameFrameApp* App();
+    // The canvas behind the advert bar and the user list (null in match mode).
+    CLmCanvas* GetBackgroundCanvas() { return background_; }
+    // Layout steps the side bars share, each for its panels when they exist: the operate bar and
+    // the advert bar at the top; the match list bar below top; the user list gap pixels below
+    // the advert bar, with the background canvas behind both; the chat panel (hidden when no
+    // height is left for it) above the input bar, which is inputWidth wide.
+    void LayoutTopBars(int left, int top, int width);
+    void LayoutMatchListBar(int left, int top, int width);
+    void LayoutUserListBar(int left, int top, int width, int gap);
+    void LayoutBottomBars(int left, int width, int bottom, int inputWidth);
     // The text of a record's slot [at, at + width): up to its first NUL.
     static std::string SlotText(const uint8_t* record, std::size_t at, std::size_t width);
     static int32_t Word(const uint8_t* record, std::size_t at);
@@ -121,6 +131,9 @@ protected:
     std::string TextStyle(int userId, int32_t colour);
 
 private:
+    void LayoutBackground(int left, int top, int width, int height);
+    void LayoutChatPanel(int left, int width, int bottom, int inputHeight);
+
     uint32_t lastChatSend_ = 0;
     bool everSent_ = false;
     CLmCanvas* background_ = nullptr;

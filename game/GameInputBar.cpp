@@ -1,0 +1,6 @@
+#include "game/GameInputBar.h"
+
+int CGameInputBar::PhraseMenuWidth()
+{
+    return kPhraseMenuWidth;
+}
