@@ -254,6 +254,16 @@ void CGameLogic::SetRoundBlock(const int32_t* words, int count)
     m_roundBlockCount = n;
 }
 
+void CGameLogic::AddRoundGame(int team0, int team1)
+{
+    const int games = std::clamp(static_cast<int>(m_roundBlockCount), 0, kRoundGames);
+    if (games == kRoundGames)
+        return;
+    m_roundBlock[games] = team0;
+    m_roundBlock[kRoundGames + games] = team1;
+    m_roundBlockCount = games + 1;
+}
+
 int CGameLogic::SavedCarried(int seat) const
 {
     return seat >= 0 && seat < kSeats ? m_savedCarried[seat] : 0;

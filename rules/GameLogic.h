@@ -146,6 +146,10 @@ public:
     void SetSeatTurnSeconds(int seat, int seconds);
     // The round block (at most 60 words) that records carry.
     void SetRoundBlock(const int32_t* words, int count);
+    // One finished game's points per team (chairs 0 and 2, chairs 1 and 3) appended to the
+    // round block: the count is the games, team 0's points first, team 1's from word 30.
+    // A round past kRoundGames games keeps its first ones.
+    void AddRoundGame(int team0, int team1);
     int RoundNumber() const { return m_roundNumber; }
     bool NewRoundFlag() const { return m_newRound != 0; }
     bool RoundFinished() const { return m_roundFinished != 0; }

@@ -18,6 +18,8 @@ constexpr int kRecordSeats = 4;
 constexpr int kRecordHandCards = 41;
 constexpr int kRecordCards = 162;
 constexpr int kRoundBlockWords = 60;
+// The round block holds two teams' points of at most this many games.
+constexpr int kRoundGames = kRoundBlockWords / 2;
 constexpr int kHistoryRounds = 30;
 constexpr int kTrickIdSlots = 36;
 

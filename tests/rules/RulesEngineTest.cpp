@@ -768,6 +768,29 @@ int32_t WordAt(const std::vector<uint8_t>& record, size_t offset)
     return v;
 }
 
+TEST(RulesEngine, RoundGamesAppendPerTeamAndStopAtThirty)
+{
+    enginetest::SettingsFile file("[gameset]\n");
+    ArrangedLogic logic;
+    ASSERT_EQ(StartDeal(logic), kStartOk);
+    logic.AddRoundGame(120, 80);
+    logic.AddRoundGame(-5, 45);
+    std::vector<uint8_t> snap(sizeof(TableSnapshot));
+    ASSERT_EQ(logic.BuildTableSnapshot(snap.data(), static_cast<int>(snap.size()), 1, 0), 7448);
+    EXPECT_EQ(WordAt(snap, 280), 2);
+    EXPECT_EQ(WordAt(snap, 284), 120);
+    EXPECT_EQ(WordAt(snap, 288), -5);
+    EXPECT_EQ(WordAt(snap, 284 + 4 * kRoundGames), 80);
+    EXPECT_EQ(WordAt(snap, 288 + 4 * kRoundGames), 45);
+
+    for (int game = 2; game < kRoundGames + 3; ++game)
+        logic.AddRoundGame(game, 1000 + game);
+    ASSERT_EQ(logic.BuildTableSnapshot(snap.data(), static_cast<int>(snap.size()), 1, 0), 7448);
+    EXPECT_EQ(WordAt(snap, 280), kRoundGames);
+    EXPECT_EQ(WordAt(snap, 284 + 4 * (kRoundGames - 1)), kRoundGames - 1);
+    EXPECT_EQ(WordAt(snap, 284 + 4 * (2 * kRoundGames - 1)), 1000 + kRoundGames - 1);
+}
+
 TEST(RulesEngine, RecordHeadsCarryEachFieldAtItsByte)
 {
     enginetest::SettingsFile file("[gameset]\nofftime=45\nthrowwait=20\n");
