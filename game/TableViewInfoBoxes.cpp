@@ -180,7 +180,8 @@ void CTableView::ShowMatchInfoBox()
         box->DrawText(20, y, line);
         std::snprintf(line, sizeof line, "赛制    : %s", rule.c_str());
         box->DrawText(20, y + 20, line);
-        std::snprintf(line, sizeof line, "赛制说明: <color=%d>%s", kExplanationColour, GetMatchRuleText().c_str());
+        std::snprintf(line, sizeof line, "赛制说明: <color=%d>%s", kExplanationColour,
+                      GetMatchRuleText().c_str());
         box->DrawText(20, y + 40, line);
     }
     PlaceInfoBoxes();
@@ -197,7 +198,8 @@ void CTableView::PlaceInfoBoxes()
         gameInfoBox->SetPos(area.left + kGameBoxInset + gameInfoBox->GetWidth() / 2,
                             area.top + kGameBoxInset + gameInfoBox->GetHeight() / 2);
     if (matchInfoBox)
-        matchInfoBox->SetPos(area.left + matchInfoBox->GetWidth() / 2, area.top + matchInfoBox->GetHeight() / 2);
+        matchInfoBox->SetPos(area.left + matchInfoBox->GetWidth() / 2,
+                             area.top + matchInfoBox->GetHeight() / 2);
 }
 
 void CTableView::HideInfoBoxes()
