@@ -361,6 +361,9 @@ public:
     // The match data's rule name and explanation, cut at whole characters; empty without them.
     static std::string GetMatchRuleName();
     static std::string GetMatchRuleText();
+    // A hidden number of the digits picture (and one more glyph from frame 0 of another) that
+    // draws into the boxes; null when the engine refuses it.
+    CLmNumber* MakeNumberPen(const char* digits, uint32_t style, const char* glyph, const char* picture);
     // Effects muted or not by the sound setting; the music started or released by its own.
     void ApplySoundSetting() override;
 

@@ -1,7 +1,7 @@
 // The information boxes in the table's top-left corner: the base score of the game, or in match
 // mode the round's game, the base score and the match's rule.
 //
-// Index: constants and helpers | the match data's rule | game box | match box | placing and hiding
+// Index: constants and helpers | the match data's rule | game box | match box | placing, hiding, pens
 
 #include <cstdio>
 #include <cstring>
@@ -122,19 +122,7 @@ void CTableView::ShowGameInfoBox()
         gameInfoBox = MakeBox(*this, "游戏信息框");
         if (gameInfoBox == nullptr)
             return;
-        auto* number = new CLmNumber;
-        AddObject(number);
-        if (number->IsRegistered()) {
-            number->LoadDigits("digit_basescore", kBaseScoreStyle);
-            LmFrameInfo unit{};
-            GetResFrame(&unit, "str_分", 0);
-            number->SetGlyph("分", &unit);
-            // A pen for the box, never shown itself.
-            number->Hide();
-            gameInfoNumber = number;
-        } else {
-            delete number;
-        }
+        gameInfoNumber = MakeNumberPen("digit_basescore", kBaseScoreStyle, "分", "str_分");
     }
     gameInfoBox->Clear();
     DrawPicture(*this, gameInfoBox, "游戏信息框", 0, 0);
@@ -188,7 +176,7 @@ void CTableView::ShowMatchInfoBox()
     Reveal(*this, box, app && app->IsReplayMode());
 }
 
-// ---- placing and hiding -------------------------------------------------------------------------
+// ---- placing, hiding, pens -------------------------------------------------------------------------
 
 void CTableView::PlaceInfoBoxes()
 {
@@ -211,4 +199,22 @@ void CTableView::HideInfoBoxes()
         box->Hide();
         box->Update();
     }
+}
+
+CLmNumber* CTableView::MakeNumberPen(const char* digits, uint32_t style, const char* glyph,
+                                     const char* picture)
+{
+    auto* number = new CLmNumber;
+    AddObject(number);
+    if (!number->IsRegistered()) {
+        delete number;
+        return nullptr;
+    }
+    number->LoadDigits(digits, style);
+    LmFrameInfo frame{};
+    GetResFrame(&frame, picture, 0);
+    number->SetGlyph(glyph, &frame);
+    // It draws into a box; never shown itself.
+    number->Hide();
+    return number;
 }

@@ -26,37 +26,18 @@ bool CTableView::GetScoreFlyStart(int viewPosition, int* x, int* y)
 {
     const host::RECT area = GetTableRect();
     const int L = area.left, T = area.top, W = area.right - area.left, H = area.bottom - area.top;
-    if (GetChairs() == 3) {
-        switch (viewPosition) {
-        case 0:
-            *x = L + W / 2, *y = T + 3 * H / 4;
-            return true;
-        case 1:
-            *x = L + W / 4, *y = T + H / 2 + 10;
-            return true;
-        case 2:
-            *x = L + 3 * W / 4, *y = T + H / 2 + 10;
-            return true;
-        default:
-            return false;
-        }
-    }
-    switch (viewPosition) {
-    case 0:
-        *x = L + W / 2 + 70, *y = T + 3 * H / 4;
-        return true;
-    case 1:
-        *x = L + W / 4, *y = T + H / 2 + 30;
-        return true;
-    case 2:
-        *x = L + W / 2 + 70, *y = T + H / 4;
-        return true;
-    case 3:
-        *x = L + 3 * W / 4, *y = T + H / 2 + 30;
-        return true;
-    default:
+    const bool three = GetChairs() == 3;
+    const int places = three ? 3 : 4;
+    if (viewPosition < 0 || viewPosition >= places)
         return false;
-    }
+    // By view position: the own seat at the bottom, then round the table.
+    const int fourX[] = {L + W / 2 + 70, L + W / 4, L + W / 2 + 70, L + 3 * W / 4};
+    const int fourY[] = {T + 3 * H / 4, T + H / 2 + 30, T + H / 4, T + H / 2 + 30};
+    const int threeX[] = {L + W / 2, L + W / 4, L + 3 * W / 4};
+    const int threeY[] = {T + 3 * H / 4, T + H / 2 + 10, T + H / 2 + 10};
+    *x = three ? threeX[viewPosition] : fourX[viewPosition];
+    *y = three ? threeY[viewPosition] : fourY[viewPosition];
+    return true;
 }
 
 void CTableView::ShowScoreFly(int viewPosition, int points)
@@ -71,19 +52,7 @@ void CTableView::ShowScoreFly(int viewPosition, int points)
         scoreFlyPanel->SetTopLayer();
         scoreFlyPanel->SetDepth(kScoreFlyDepth);
         scoreFlyPanel->Hide();
-        auto* number = new CLmNumber;
-        AddObject(number);
-        if (number->IsRegistered()) {
-            number->LoadDigits("digitScore", kDigitStyle);
-            LmFrameInfo plus{};
-            GetResFrame(&plus, "digitPlus", 0);
-            number->SetGlyph("+", &plus);
-            // A pen for the panel, never shown itself.
-            number->Hide();
-            scoreFlyNumber = number;
-        } else {
-            delete number;
-        }
+        scoreFlyNumber = MakeNumberPen("digitScore", kDigitStyle, "+", "digitPlus");
     }
     // A fly still under way gives way to the new one.
     if (scoreFlyGroup != 0) {
