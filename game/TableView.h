@@ -3,6 +3,7 @@
 // work; this class gives it the game's rules, buttons, texts, boxes, hints and automatic play.
 // One section per job; each job's operations live in their own TableView<Job>.cpp.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -251,7 +252,6 @@ public:
     virtual void ResumePlay();
     virtual void AddTablePoints(int cardId);
     virtual void ShowTablePoints();
-    void ApplySoundSetting() override;
     // Stops a deal under way and its start of play, so that a reset or a snapshot wins.
     void StopDeal() override;
     // The points on the table go to the seat; the table's number shows 0 and hides.
@@ -332,9 +332,45 @@ public:
     // 80000164: the phrase of the index goes out as a chat line unless one just went.
     virtual void OnPhrasePicked(int index);
 
-    // ---- score fly, information boxes and sound (TableViewScoreFly.cpp, TableViewInfoBoxes.cpp) -
-    // The table's points flying up from the seat's place.
+    // ---- score fly, information boxes and sound (TableViewScoreFly.cpp, TableViewInfoBoxes.cpp,
+    //      TableViewSound.cpp) --------------------------------------------------------------------
+    static constexpr int32_t kEvHideScoreFly = 80000161;
+    static constexpr int kScoreFlyWidth = 100;
+    static constexpr int kScoreFlyHeight = 40;
+    static constexpr int kScoreFlyRise = 60;
+    // The match data's rule (its name and the explanation shown under it) in the enter data's
+    // match block; the hall leaves them zero when the match has none.
+    static constexpr size_t kMatchRuleNameAt = 456;
+    static constexpr size_t kMatchRuleNameSize = 32;
+    static constexpr size_t kMatchRuleTextAt = 488;
+    static constexpr size_t kMatchRuleTextSize = 256;
+
+    // The table's points flying up from the seat's place; points below 1 show nothing.
     void ShowScoreFly(int viewPosition, int points);
+    // Where the view position's score fly starts (the panel's centre); false for a position the
+    // table does not have.
+    bool GetScoreFlyStart(int viewPosition, int* x, int* y);
+    // The base score under the table's top-left corner, fading in; nothing in match mode, which
+    // has its own box.
+    void ShowGameInfoBox() override;
+    // The round's game, the base score and the match's rule; at once while a replay plays.
+    void ShowMatchInfoBox() override;
+    void HideInfoBoxes();
+    // Both boxes' top-left corners: (L + 10, T + 10), in match mode (L, T).
+    void PlaceInfoBoxes();
+    // The match data's rule name and explanation, cut at whole characters; empty without them.
+    static std::string GetMatchRuleName();
+    static std::string GetMatchRuleText();
+    // A hidden number of the digits picture (and one more glyph from frame 0 of another) that
+    // draws into the boxes; null when the engine refuses it.
+    CLmNumber* MakeNumberPen(const char* digits, uint32_t style, const char* glyph, const char* picture);
+    // Effects muted or not by the sound setting; the music started or released by its own.
+    void ApplySoundSetting() override;
+
+    uint64_t scoreFlyGroup = 0;  // the rise and fade under way
+    CLmCanvas* gameInfoBox = nullptr;
+    CLmNumber* gameInfoNumber = nullptr;
+    CLmCanvas* matchInfoBox = nullptr;
 
     // ---- sign-in (TableViewSignIn.cpp) --------------------------------------------------------
     // 80000166: the panel shown or hidden.

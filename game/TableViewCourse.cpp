@@ -550,22 +550,3 @@ void CTableView::AddRoundWinnerLine(const GameResult& result)
                   kHighlightColour, ChatName(first).c_str(), kHighlightColour, ChatName(last).c_str());
     Chat(line);
 }
-
-// ---- sound ----------------------------------------------------------------------------------------
-
-void CTableView::ApplySoundSetting()
-{
-    CGameFrameApp* app = GetFrameApp();
-    const int sound = app ? app->IsSoundEnabled() : 0;
-    CLmMusicModule* music = GetMusicModule();
-    if (music == nullptr)
-        return;
-    SetSoundMuted(0);
-    if (GetGameSettings().music) {
-        if (!music->IsChannelActive(0))
-            PlaySound("default", 10000, nullptr);
-    } else {
-        StopSound(0);
-    }
-    SetSoundMuted(sound ? 0 : 1);
-}

@@ -165,8 +165,7 @@ void CTableView::Layout()
     Place(askButton, L + 43, B - 20);
 
     Place(passHint, cx, rowY + 28);
-    // needs the game and match information boxes (boxes owner): top-left at (L + 10, T + 10),
-    // in match mode at (L, T)
+    PlaceInfoBoxes();
 
     const double exchangeWidth = exchangeButton ? exchangeButton->GetWidth() : 0;
     Place(exchangeButton, R - 3 - exchangeWidth / 2, T + 40);

@@ -252,7 +252,7 @@ void CTableView::EndSession()
     }
     HideResultBox();
     HideSettlementBox();
-    // needs the information box hidden (issue 35's boxes)
+    HideInfoBoxes();
     if (tablePoints) {
         tablePoints->Hide();
         tablePoints->Update();

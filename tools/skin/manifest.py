@@ -172,7 +172,7 @@ def entries():
 
     # Table view.
     for name, w, h, frames in [("slogan", 160, 40, 1),
-                               ("游戏信息框", 160, 40, 1), ("比赛信息框", 200, 60, 1),
+                               ("游戏信息框", 160, 40, 1),
                                ("结算框_玩家_抓分_总分", 400, 300, 1),
                                ("游戏结果_玩家_抓分_积分", 500, 320, 1), ("签", 24, 24, 1), ("下局基础银", 90, 20, 1),
                                ("下局基础分", 90, 20, 1), ("str_基础分", 60, 20, 1),
@@ -181,6 +181,8 @@ def entries():
 ("不出", 60, 30, 1), ("复选框", 16, 16, 4),
                                ("bit_gamesetboard", 250, 210, 1)]:
         add(_e(C, name, "picture", w, h, frames))
+    # [h35boxes] The match box holds a title and three lines of text down to y 92.
+    add(_e(C, "比赛信息框", "picture", 260, 100, 1))
     # [h33table] The table view's pattern lies over the felt in the middle: faint and mostly clear.
     add(_e(C, "bit_BkgPattern", "pattern", 256, 256, 1))
     for name, w, h, frames, label in [("过牌提示", 160, 40, 4, "没有大过上家的牌"),
