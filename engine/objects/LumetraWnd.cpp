@@ -34,6 +34,19 @@ BOOL CLumetraWnd::Create(const char* caption, DWORD style, DWORD exStyle, const 
     return CreateEx(exStyle, AfxRegisterWndClass(0), caption, style, rect, parent);
 }
 
+namespace {
+
+// The delayed sounds of action groups go to the music module, when it loaded.
+int PlayThroughMusicModule(GameCore* core, const char* name, int32_t repeat, const LmEvent* done)
+{
+    auto* music = core ? static_cast<CLmMusicModule*>(core->GetModule(kLmMusicModuleId)) : nullptr;
+    if (music == nullptr || name == nullptr)
+        return 0;
+    return static_cast<int>(music->PlaySoundFile(name, repeat, done && done->eventId != 0 ? done : nullptr));
+}
+
+}  // namespace
+
 UINT_PTR CLumetraWnd::InitEngine(CLmArea* root, CLmResourceModule* resourceModule)
 {
     CLmModule* resources =
@@ -53,6 +66,8 @@ UINT_PTR CLumetraWnd::InitEngine(CLmArea* root, CLmResourceModule* resourceModul
 
     auto* paintModule = static_cast<CLmPaintModule*>(core_.GetModule(kLmPaintModuleId));
     auto* objectModule = static_cast<CLmObjectModule*>(core_.GetModule(kLmObjectModuleId));
+    if (objectModule != nullptr && core_.GetModule(kLmMusicModuleId) != nullptr)
+        objectModule->SetSoundPlayer(&PlayThroughMusicModule);
     if (paintModule != nullptr && objectModule != nullptr) {
         paintModule->Resize(viewWidth_, viewHeight_);
         objectModule->SetViewCentre(viewWidth_ / 2, viewHeight_ / 2);

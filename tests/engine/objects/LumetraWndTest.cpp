@@ -118,6 +118,23 @@ TEST_F(EngineWindow, InitEngineLoadsTheModulesInOrderAndStartsTheScene)
     EXPECT_EQ(objects->GetViewRect().left, 0);
 }
 
+TEST_F(EngineWindow, ActionGroupSoundsGoToTheMusicModuleWhenItLoaded)
+{
+    Open();
+    ASSERT_NE(Start(), 0u);
+    auto* objects = static_cast<CLmObjectModule*>(wnd.GetCore().GetModule(kLmObjectModuleId));
+    ASSERT_NE(objects, nullptr);
+    const bool music = wnd.GetCore().GetModule(kLmMusicModuleId) != nullptr;
+    LmSoundPlayer player = objects->GetSoundPlayer();
+    EXPECT_EQ(player != nullptr, music) << "the delayed-sound action has the module's player exactly when it exists";
+    if (player) {
+        // A name without a resource plays nothing; an empty completion record sends nothing.
+        const LmEvent none{};
+        EXPECT_EQ(player(&wnd.GetCore(), "no such sound", 1, &none), 0);
+        EXPECT_EQ(player(&wnd.GetCore(), nullptr, 1, nullptr), 0);
+    }
+}
+
 TEST_F(EngineWindow, EachEngineStartTakesTheNextTimerId)
 {
     Open();
