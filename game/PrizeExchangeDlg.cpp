@@ -7,11 +7,15 @@
 #include "engine/core/LmFiles.h"
 #include "engine/core/LmIds.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmControl.h"
+#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/WebPageCtrl.h"
+#include "host/Display.h"
+#include "host/WebView.h"
 #include "host/Window.h"
 #include "util/KvxLog.h"
 
@@ -21,8 +25,8 @@ constexpr uint32_t kColourKey = 0xFF00FF;
 // The dialog face the frame bitmaps surround.
 constexpr uint32_t kFaceColour = 0xF0F0F0;
 constexpr uint32_t kTitleColour = 0x000000;
-constexpr uint32_t kPartMask =
-    LM_CHILD_OWNED | LM_CHILD_MOVE | LM_CHILD_DEPTH | LM_CHILD_SHOW | LM_CHILD_HIDE | LM_CHILD_UPDATE | LM_CHILD_ALPHA;
+constexpr uint32_t kPartMask = LM_CHILD_OWNED | LM_CHILD_MOVE | LM_CHILD_DEPTH | LM_CHILD_SHOW |
+                               LM_CHILD_HIDE | LM_CHILD_UPDATE | LM_CHILD_ALPHA;
 
 // The four bitmaps, where they are drawn (panel coordinates, {left, top, right, bottom}); the
 // sides run past the bottom edge as the dialog drew them, and are cut by the panel.
@@ -89,8 +93,8 @@ public:
         if (GetPostCommandLinks()) {
             auto handler = std::make_unique<CWebLinkHandler>(url, this);
             if (handler->IsMemberCloseLink()) {
-                if (host::PostMessage(panelWindow_, kMsgWebLink, reinterpret_cast<host::WPARAM>(handler.get()),
-                                      0, DeleteWebLinkPost))
+                if (host::PostMessage(panelWindow_, kMsgWebLink,
+                                      reinterpret_cast<host::WPARAM>(handler.get()), 0, DeleteWebLinkPost))
                     handler.release();  // the panel's window deletes it
                 return true;
             }
@@ -153,7 +157,8 @@ bool CPrizeExchangeDlg::Build()
     }
 
     window_ = std::make_unique<MessageWindow>(this);
-    if (!window_->CreateEx(0, host::AfxRegisterWndClass(0), "", host::WS_CHILD, host::RECT{0, 0, 0, 0}, main)) {
+    if (!window_->CreateEx(0, host::AfxRegisterWndClass(0), "", host::WS_CHILD, host::RECT{0, 0, 0, 0},
+                           main)) {
         KvxLog("prize exchange: the panel's window could not be made");
         window_.reset();
     }
@@ -206,8 +211,8 @@ bool CPrizeExchangeDlg::PostPage(const std::string& url)
     if (!window_)
         return false;
     auto copy = std::make_unique<std::string>(url);
-    if (!host::PostMessage(window_->GetSafeHwnd(), kMsgOpenPage, reinterpret_cast<host::WPARAM>(copy.get()), 0,
-                           DeleteOpenPagePost)) {
+    if (!host::PostMessage(window_->GetSafeHwnd(), kMsgOpenPage, reinterpret_cast<host::WPARAM>(copy.get()),
+                           0, DeleteOpenPagePost)) {
         KvxLog("prize exchange: the page address could not be posted");
         return false;
     }
@@ -227,6 +232,17 @@ int CPrizeExchangeDlg::OnEvent(LmEvent* event)
     if (event && event->eventId == kEvClose) {
         OnCloseButton();
         return 1;
+    }
+    if (event && event->eventId == kEvRefreshPage) {
+        RefreshPage();
+        return 1;
+    }
+    // The page's stand-in has a button of its own (open in the browser); the rest drags.
+    if (event && event->eventId == kLmEvLeftDown && page_ && page_->GetWebView() && IsShown()) {
+        if (const LmInputState* input = LmEventInput(event)) {
+            if (page_->GetWebView()->OnLeftButtonDown(host::POINT{input->x, input->y}))
+                return 1;
+        }
     }
     return CLmCanvas::OnEvent(event);
 }
@@ -271,6 +287,11 @@ void CPrizeExchangeDlg::OnOpenPage(const std::string& url)
     PlacePage();
     if (IsShown())
         page_->ShowWindow(host::SW_SHOW);
+    if (refreshAction_ == 0) {
+        LmEvent refresh{};
+        MakeEvent(refresh, GetId(), kEvRefreshPage, 0, 0);
+        refreshAction_ = RepeatEvent(kRefreshMs, -1, &refresh);
+    }
 }
 
 void CPrizeExchangeDlg::OnLinkCommand(const CWebLinkHandler& handler)
@@ -300,8 +321,26 @@ void CPrizeExchangeDlg::PlacePage()
                      kPageRect.bottom - kPageRect.top, host::TRUE);
 }
 
+void CPrizeExchangeDlg::RefreshPage()
+{
+    GameCore* core = GetCore();
+    host::WebView* view = page_ ? page_->GetWebView() : nullptr;
+    if (core == nullptr || view == nullptr || !IsShown() || !view->IsShown())
+        return;
+    // The engine presents the panel's face over the page whenever that area changes.
+    const host::HWND main = core->GetWindowHandle();
+    if (host::GetPresentedSerial(main) == drawnSerial_)
+        return;
+    view->Redraw();
+    drawnSerial_ = host::GetPresentedSerial(main);
+}
+
 void CPrizeExchangeDlg::DestroyPage()
 {
+    if (refreshAction_ != 0)
+        StopAction(refreshAction_);
+    refreshAction_ = 0;
+    drawnSerial_ = 0;
     if (!page_)
         return;
     if (page_->GetSafeHwnd())

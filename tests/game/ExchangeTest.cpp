@@ -63,8 +63,8 @@ TEST_F(ExchangeTest, OnlyAnIdAboveZeroSetsTheActivityAndShowsTheButton)
         int activity;
         bool shown;
     } steps[] = {
-        {0, -1, false}, {-4, -1, false}, {kActivity, kActivity, true}, {0, kActivity, true}, {-1, kActivity, true},
-        {21, 21, true},
+        {0, -1, false},       {-4, -1, false},       {kActivity, kActivity, true},
+        {0, kActivity, true}, {-1, kActivity, true}, {21, 21, true},
     };
     for (const auto& s : steps) {
         StartActivity(s.id);
@@ -124,7 +124,8 @@ TEST_F(ExchangeTest, AwardsForOthersAndShortBodiesChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.Handler().Deliver(c.id, c.body.empty() ? nullptr : c.body.data(), static_cast<int>(c.body.size()));
+        app.Handler().Deliver(c.id, c.body.empty() ? nullptr : c.body.data(),
+                              static_cast<int>(c.body.size()));
         for (int t = 0; t < 200; ++t) {
             Tick();
             ASSERT_EQ(TicketState(), "0000");

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LmIds.h"
 #include "engine/objects/LmButton.h"
 #include "frame/core/WebPageCtrl.h"
 #include "game/PrizeExchangeDlg.h"
+#include "host/Display.h"
+#include "host/WebView.h"
 #include "tests/game/ExchangeFixture.h"
 #include "tests/support/PaintTestSupport.h"
+#include "tests/support/WebLinkRecorder.h"
 
 namespace {
 
@@ -33,12 +37,15 @@ public:
             const char* side;
             int w, h;
             uint32_t colour;
-        } pieces[] = {{"Top", 580, 30, kTop}, {"Bottom", 580, 8, kBottom}, {"Left", 8, 460, kLeft},
+        } pieces[] = {{"Top", 580, 30, kTop},
+                      {"Bottom", 580, 8, kBottom},
+                      {"Left", 8, 460, kLeft},
                       {"Right", 8, 460, kRight}};
         for (const auto& p : pieces) {
             const painttest::Bytes bmp =
                 painttest::Bmp24(p.w, p.h, std::vector<uint32_t>(size_t(p.w) * size_t(p.h), p.colour));
-            std::ofstream(lmtest::TestDataFolder() + "skins/skin1/ExchAct_" + p.side + ".bmp", std::ios::binary)
+            std::ofstream(lmtest::TestDataFolder() + "skins/skin1/ExchAct_" + p.side + ".bmp",
+                          std::ios::binary)
                 .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
         }
         StartActivity();
@@ -81,8 +88,12 @@ TEST_F(PrizePanelTest, FramePicturesTitleCloseButtonAndPageInPlace)
         int x, y;
         uint32_t rgb;
     } pixels[] = {
-        {"top", 300, 25, kTop},         {"top right", 530, 5, kTop},  {"left", 2, 200, kLeft},
-        {"right", 577, 200, kRight},    {"bottom", 300, 458, kBottom}, {"left below the top", 2, 40, kLeft},
+        {"top", 300, 25, kTop},
+        {"top right", 530, 5, kTop},
+        {"left", 2, 200, kLeft},
+        {"right", 577, 200, kRight},
+        {"bottom", 300, 458, kBottom},
+        {"left below the top", 2, 40, kLeft},
         {"face under the page", 300, 200, 0xF0F0F0},
     };
     for (const auto& p : pixels)
@@ -144,6 +155,52 @@ TEST_F(PrizePanelTest, DraggingFromAnywhereInsideMovesPanelButtonAndPage)
     ASSERT_NE(views.Last(), nullptr);
     ExpectRect(views.Last()->GetRect(), PageRectAt(panel->GetLeft(), panel->GetTop()));
     EXPECT_TRUE(panel->IsShown());
+}
+
+TEST_F(PrizePanelTest, TheStandInIsDrawnAgainOnceTheEnginePresentedOverIt)
+{
+    host::SetWebViewFactory(nullptr);  // the default backend, which draws into the window's frame
+    CPrizeExchangeDlg* panel = OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    // The page's left border: the stand-in frames its rectangle, the panel's face lies beneath.
+    const int x = int(panel->GetLeft()) + CPrizeExchangeDlg::kPageRect.left, y = int(panel->GetY());
+    auto presented = [&] {
+        host::PresentedFrame f;
+        EXPECT_TRUE(host::GetPresentedFrame(window, &f));
+        return f.width > x && f.height > y ? f.pixels[size_t(y) * size_t(f.width) + size_t(x)] & 0xFFFFFF : 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        panel->Update();
+        Tick();
+        core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
+        ASSERT_EQ(presented(), 0xF0F0F0u) << "the engine drew the panel's face over the page";
+        RunFor(2 * CPrizeExchangeDlg::kRefreshMs);
+        EXPECT_NE(presented(), 0xF0F0F0u) << "the page's stand-in is back on top";
+    }
+    // Its button opens the page in the browser; the press does not drag the panel.
+    {
+        lmtest::WebLinkRecorder browser;
+        auto* standIn = dynamic_cast<host::PanelWebView*>(panel->GetPage()->GetWebView());
+        ASSERT_NE(standIn, nullptr);
+        const host::RECT b = standIn->GetButtonRect();
+        ASSERT_LT(b.left, b.right);
+        const double left = panel->GetLeft();
+        Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        ASSERT_EQ(browser.Opened().size(), 1u);
+        EXPECT_EQ(browser.Opened()[0].find("http://exchange.good.test:8080/Activity/Index?activityId=13&_t="),
+                  0u)
+            << browser.Opened()[0];
+        EXPECT_EQ(panel->GetLeft(), left);
+        EXPECT_TRUE(panel->IsShown());
+    }
+    // A closed panel leaves the engine's picture alone.
+    panel->OnCloseButton();
+    Tick();
+    core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
+    const uint32_t table = presented();
+    RunFor(2 * CPrizeExchangeDlg::kRefreshMs);
+    EXPECT_EQ(presented(), table);
 }
 
 TEST_F(PrizePanelTest, OnlyTheMemberCloseLinkInAnyCaseClosesIt)
