@@ -381,8 +381,19 @@ public:
     virtual void ClaimSignIn();
 
     // ---- exchange activity (TableViewExchange.cpp) ------------------------------------------------
+    // 400001: an id above 0 becomes the activity and shows the exchange button; else nothing
+    // changes.
+    void SetExchangeActivity(const uint8_t* record) override;
+    // 400002: for the own user only, the tickets won, shown by the three animations and the number
+    // as one action group.
+    void ShowTicketAward(const uint8_t* record) override;
     // 80000179 of "btn_ExchAct": the prize-exchange panel opened, or closed when shown.
     virtual void OpenExchangeDialog();
+    // The activity's page on the [EXCHANGE] host (unsigned), or "" when there is no activity or
+    // the host is not an http(s) address on the allowed domains.
+    std::string ExchangePageUrl();
+
+    uint64_t ticketGroup = 0;  // the running ticket award
 
     // ---- the side bar's score board (TableViewScoreBoard.cpp) ---------------------------------
     // The side bar's "ScoreBar" redrawn and scrolled to the latest games; nothing without one.

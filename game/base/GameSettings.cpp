@@ -56,3 +56,10 @@ int GetAdvertStepCount(const std::string& iniPath)
 {
     return ReadKey("AdvertACMaxCount", 3, iniPath);
 }
+
+std::string GetExchangeHost(const std::string& iniPath)
+{
+    char text[512] = {};
+    host::GetPrivateProfileString("EXCHANGE", "Host", "", text, sizeof(text), iniPath.c_str());
+    return text;
+}

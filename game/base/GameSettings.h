@@ -23,3 +23,6 @@ bool WriteGameSettings(const GameSettings& settings, const std::string& iniPath)
 // The advert bar's two keys, read when it is made.
 int GetAdvertStepSeconds(const std::string& iniPath);
 int GetAdvertStepCount(const std::string& iniPath);
+
+// Host of [EXCHANGE]: the exchange activity's server ("http://host[:port]"), empty when unset.
+std::string GetExchangeHost(const std::string& iniPath);

@@ -552,8 +552,9 @@ def write_loose(out):
     with open(os.path.join(out, "skins", "skin1", "skin.ini"), "wb") as f:
         f.write("[Skin]\r\nName=skin1\r\n".encode("ascii"))
     plain_frame("CommDlgBK", 280, 60, 0, 1, "").convert("RGB").save(os.path.join(out, "skins", "commdlg.bmp"))
+    # h35exchange: the prize-exchange panel writes its own title over the top bitmap.
     for side, w, h in [("Top", 580, 30), ("Bottom", 580, 8), ("Left", 8, 460), ("Right", 8, 460)]:
-        plain_frame("ExchAct_" + side, w, h, 0, 1, "奖品兑换" if side == "Top" else "").convert("RGB").save(
+        plain_frame("ExchAct_" + side, w, h, 0, 1, "").convert("RGB").save(
             os.path.join(out, "skins", "skin1", "ExchAct_%s.bmp" % side))
     for cid in manifest.CHARACTER_IDS:
         folder = os.path.join(out, "Share", "Image", "Character", str(cid))

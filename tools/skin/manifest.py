@@ -275,6 +275,8 @@ def entries():
     for i in (1, 2, 3):
         add(_e(X, "aniGetTickets%02d" % i, "anim", 160, 80, 3, label="兑换券"))
     add(_e(X, "digit_ticket", "digits", 16, 24, 10, glyphs="0123456789"))
+    # h35exchange: the prize-exchange panel's close button (its frame bitmaps are loose files).
+    add(_e(X, "ExchAct_Close", "button", 34, 23, 4, label="×"))
     return out
 
 
