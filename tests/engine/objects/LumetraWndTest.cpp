@@ -126,7 +126,8 @@ TEST_F(EngineWindow, ActionGroupSoundsGoToTheMusicModuleWhenItLoaded)
     ASSERT_NE(objects, nullptr);
     const bool music = wnd.GetCore().GetModule(kLmMusicModuleId) != nullptr;
     LmSoundPlayer player = objects->GetSoundPlayer();
-    EXPECT_EQ(player != nullptr, music) << "the delayed-sound action has the module's player exactly when it exists";
+    EXPECT_EQ(player != nullptr, music)
+        << "the delayed-sound action has the module's player exactly when it exists";
     if (player) {
         // A name without a resource plays nothing; an empty completion record sends nothing.
         const LmEvent none{};
