@@ -617,8 +617,9 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     case kSendLotteryRequestEx:
     case kClaimTaskAward:
     case kSendTableValues:
-    case kRequestExchangeTickets:
         return {kCodeDone, {}, false};
+    case kRequestExchangeTickets:
+        return ExchangeTickets(client, body);
     default:
         KvxLog("request %d from %s: unknown id", request.id, client.name.c_str());
         return {kCodeUnsupported, {}, true};
@@ -637,6 +638,8 @@ CGameServer::Account& CGameServer::AccountOf(int32_t userId)
     a.safeBox = m_config.safeBox;
     a.giftGamesLeft = m_config.giftGames;
     a.subsidyLeft = m_config.subsidyPerDay;
+    a.signInClaimed = m_config.signInClaimed;
+    a.signInLastDay = m_config.signInLastDay;
     return m_accounts.emplace(userId, a).first->second;
 }
 

@@ -95,6 +95,10 @@ private:
         uint32_t firstProtectionFailure = 0;  // tick of the first failure of the current run
         uint32_t lastTableChange = 0;
         bool changedTable = false;
+        // The sign-in offer: days claimed and the day of the last claim.
+        int32_t signInClaimed = 0;
+        int32_t signInLastDay = 0;
+        int32_t tickets = 0;  // exchange tickets won
     };
     struct Client {
         int id = 0;
@@ -194,6 +198,15 @@ private:
     void SendSeatCards(Table& table, int chair, int onlookerClient);
     // At a deal: the hands to the onlookers whose permission still stands.
     void SendSeatCardsToOnlookers(Table& table);
+    // ---- sign-in and exchange activity (GameServerOffers.cpp) ----
+    // The account's state (id 19840344 after a seat was taken, 19840343 after a claim).
+    void SendSignInState(Client& client, int32_t id);
+    // A 19840343 claim (chair already checked): the next day's reward, the state back to it alone.
+    Answer ClaimSignIn(Client& client);
+    // 400003: 400001 with the activity, no reply body.
+    Answer ExchangeTickets(Client& client, const std::vector<uint8_t>& body);
+    // After a game: 400002 with the tickets to each connected winner.
+    void AwardTickets(Table& table, const GameResult& result);
     // ---- match (GameServerMatch.cpp) ----
     Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);  // logs the answer
     Answer MatchLoginReply(Client& client, const std::vector<uint8_t>& body);

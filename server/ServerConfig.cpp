@@ -1,6 +1,7 @@
 #include "server/ServerConfig.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "host/Paths.h"
@@ -127,6 +128,24 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     for (const auto& [user, code] : ParseDelayList(text("Match", "LoginReplies", "")))
         if (code >= 210531 && code <= 210540)
             c->matchLoginReplies[user] = code;
+    c->signInOn = integer("SIGNIN", "On", 0) != 0;
+    c->signInStart = static_cast<int32_t>(integer("SIGNIN", "Start", c->signInStart));
+    c->signInEnd = static_cast<int32_t>(integer("SIGNIN", "End", c->signInEnd));
+    c->signInToday = static_cast<int32_t>(integer("SIGNIN", "Today", c->signInToday));
+    c->signInLastDay = static_cast<int32_t>(integer("SIGNIN", "LastDay", c->signInLastDay));
+    c->signInClaimed =
+        static_cast<int32_t>(std::clamp<long long>(integer("SIGNIN", "Claimed", c->signInClaimed), 0, 5));
+    {
+        const std::vector<std::string> rewards = SplitItems(text("SIGNIN", "Rewards", ""));
+        for (size_t i = 0; i < rewards.size() && i < 5; ++i) {
+            long long v = 0;
+            if (ParseInt(rewards[i], &v) && v >= 0 && v <= INT32_MAX)
+                c->signInRewards[i] = static_cast<int32_t>(v);
+        }
+    }
+    c->exchangeActivity = static_cast<int32_t>(integer("EXCHANGE", "ActivityId", c->exchangeActivity));
+    c->exchangeTicketsPerWin =
+        static_cast<int32_t>(integer("EXCHANGE", "TicketsPerWin", c->exchangeTicketsPerWin));
     c->replyDelayMs = ParseDelayList(text("Test", "ReplyDelay", ""));
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->pendingUsers = ParseIdList(text("Test", "PendingUsers", ""));
@@ -141,6 +160,10 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     }
     if (c->tables < 1 || c->tables > 1000) {
         *error = "table count out of range";
+        return false;
+    }
+    if (c->exchangeActivity < 0 || c->exchangeTicketsPerWin < 0) {
+        *error = "negative exchange activity or tickets";
         return false;
     }
     if (c->robotWaitMs < 0 || c->robotThinkMs < 0 || c->turnSeconds < 1 || c->turnGraceMs < 0) {
