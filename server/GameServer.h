@@ -131,6 +131,7 @@ private:
         int passes = 0;
         int playedFor = 0;  // turns the server played for a player's seat
         int refused = 0;    // refused requests of the seat's client
+        int robotTurns = 0;  // a robot's turns, for its chat lines
     };
     struct Table {
         int number = 0;
@@ -186,6 +187,10 @@ private:
     void NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
+    // 211200 to the whole table: a player's line (kind 8) of at most 57 bytes.
+    void SayAtTable(Table& table, int32_t userId, int chair, const uint8_t* text, size_t maxBytes);
+    // Every robotChatTurns of a robot's turns, the next of the configured lines.
+    void RobotChat(Table& table, int seat);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
     // Logs the refusal and counts it at the client's seat.
@@ -267,6 +272,7 @@ private:
     int m_holdClient = 0;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_held;
     int m_gamesFinished = 0;
+    size_t m_robotChatNext = 0;
     std::set<int32_t> m_signedUp;
     uint32_t m_matchStartTick = 0;
     uint32_t m_matchBegunTick = 0;

@@ -426,6 +426,7 @@ void CGameServer::PlayForSeat(Table& table, int seat)
         ++table.seats[seat].playedFor;
         KvxLog("table %d game %d: the server plays for seat %d", table.number, table.games, seat);
     }
+    RobotChat(table, seat);
     int32_t hand[kRecordHandCards];
     FillMinusOne(hand, kRecordHandCards);
     logic.ListHand(seat, hand, kRecordHandCards);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
 
@@ -88,6 +89,19 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->robotThinkMs = static_cast<int>(integer("Server", "RobotThinkMs", c->robotThinkMs));
     c->turnSeconds = static_cast<int>(integer("Server", "TurnSeconds", c->turnSeconds));
     c->turnGraceMs = static_cast<int>(integer("Server", "TurnGraceMs", c->turnGraceMs));
+    c->robotChatTurns = std::max(0, static_cast<int>(integer("Server", "RobotChatTurns", c->robotChatTurns)));
+    {
+        const std::string lines = text("Server", "RobotChatLines", "");
+        size_t from = 0;
+        while (!lines.empty() && from <= lines.size()) {
+            const size_t bar = std::min(lines.find('|', from), lines.size());
+            // A chat text holds at most 60 bytes with its line end.
+            const std::string line = host::Utf8ToGbk(lines.substr(from, bar - from));
+            if (!line.empty())
+                c->robotChatLines.push_back(line.substr(0, host::GbkCutLength(line, 57)));
+            from = bar + 1;
+        }
+    }
     c->versionMajor = static_cast<int>(integer("Server", "VersionMajor", c->versionMajor));
     c->versionMinor = static_cast<int>(integer("Server", "VersionMinor", c->versionMinor));
     c->roomId = static_cast<int32_t>(integer("Room", "RoomId", c->roomId));

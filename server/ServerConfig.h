@@ -21,6 +21,10 @@ struct ServerConfig {
     // A client's seat is played for only this long after its clock ran out, so that a client
     // playing at its own zero is never pre-empted.
     int turnGraceMs = 3000;
+    // A robot says a line every robotChatTurns of its turns (0: never), the lines in turn (GBK;
+    // the ini gives them in UTF-8, '|' between them).
+    int robotChatTurns = 0;
+    std::vector<std::string> robotChatLines;
     int versionMajor = 3;
     int versionMinor = 2;
     // [Room]
