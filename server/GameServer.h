@@ -129,8 +129,8 @@ private:
         // What happened at the seat during the current game, logged at its end.
         int throws = 0;
         int passes = 0;
-        int playedFor = 0;  // turns the server played for a player's seat
-        int refused = 0;    // refused requests of the seat's client
+        int playedFor = 0;   // turns the server played for a player's seat
+        int refused = 0;     // refused requests of the seat's client
         int robotTurns = 0;  // a robot's turns, for its chat lines
     };
     struct Table {

@@ -134,9 +134,10 @@ void CGameServer::AwardTickets(Table& table, const GameResult& result)
         Account& a = AccountOf(seat.userId);
         a.tickets = static_cast<int32_t>(
             std::min<int64_t>(static_cast<int64_t>(a.tickets) + m_config.exchangeTicketsPerWin, INT32_MAX));
-        const ExchangeNotice notice{seat.userId, m_config.roomId, table.number, s, m_config.exchangeTicketsPerWin};
+        const ExchangeNotice notice{seat.userId, m_config.roomId, table.number, s,
+                                    m_config.exchangeTicketsPerWin};
         Notify(seat.clientId, kOnExchangeAward, &notice, sizeof notice);
-        KvxLog("table %d game %d seat %d user %d: %d exchange tickets, %d in all", table.number, table.games, s,
-               seat.userId, m_config.exchangeTicketsPerWin, a.tickets);
+        KvxLog("table %d game %d seat %d user %d: %d exchange tickets, %d in all", table.number, table.games,
+               s, seat.userId, m_config.exchangeTicketsPerWin, a.tickets);
     }
 }

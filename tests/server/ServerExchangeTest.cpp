@@ -49,7 +49,7 @@ TEST(ServerExchangeNetTsan, TheRequestGetsTheActivityAndNothingForAnotherUser)
     seat.KeepSeat();
     seat.Start(server.Port());
     ASSERT_TRUE(seat.WaitForLog(true, kSendReady, 10000));
-    seat.QueueRequest(kRequestExchangeTickets, TicketRequest(82, 1, 3));  // another user's
+    seat.QueueRequest(kRequestExchangeTickets, TicketRequest(82, 1, 3));      // another user's
     seat.QueueRequest(kRequestExchangeTickets, WordBody({81, 1, 1, 3}, 47));  // a byte short
     AskForTheActivity(seat, 81, 1, 3);
     const auto activity = seat.Received(kOnExchangeTickets);

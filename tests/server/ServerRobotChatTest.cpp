@@ -70,8 +70,8 @@ TEST(ServerRobotChatConfig, TheLinesComeInGbkAndCutOnWholeCharacters)
         SCOPED_TRACE(c.name);
         const std::string folder = lmtest::TestDataFolder() + "chat-" + std::to_string(&c - cases);
         ASSERT_TRUE(host::CreateFolders(folder));
-        const std::string ini =
-            lmtest::WriteServerFolder(folder, {"Server.RobotChatTurns=3", "Server.RobotChatLines=" + c.lines});
+        const std::string ini = lmtest::WriteServerFolder(
+            folder, {"Server.RobotChatTurns=3", "Server.RobotChatLines=" + c.lines});
         ServerConfig config;
         std::string error;
         ASSERT_TRUE(LoadServerConfig(ini, &config, &error)) << error;

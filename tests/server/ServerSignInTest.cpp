@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "host/Paths.h"
-#include "tests/support/ChildProcess.h"
 #include "server/ServerConfig.h"
 #include "server/ServerIds.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ServerFixture.h"
 
 namespace {
