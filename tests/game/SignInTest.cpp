@@ -13,7 +13,11 @@
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "host/Thread.h"
+#include "server/ServerConfig.h"
+#include "tests/frame/core/ConnectionTestSupport.h"
 #include "tests/game/TableViewFixture.h"
+#include "tests/support/ServerFixture.h"
 
 namespace {
 
@@ -112,9 +116,8 @@ public:
             const int x = DayX(k);
             CLmButton* button = view->claimButtons[k];
             const bool open = Shows("Sign_底框", 1, x - 47, 125, x - 47, 125, 94, 10) &&
-                              Shows("Sign_积分", 1, x, 172, x, 172, 50, 20) && button &&
-                              button->IsShown() && button->IsEnabled() &&
-                              HasDigit("Sign_数字_3", k + 1, x - 45, 170, x, 185) &&
+                              Shows("Sign_积分", 1, x, 172, x, 172, 50, 20) && button && button->IsShown() &&
+                              button->IsEnabled() && HasDigit("Sign_数字_3", k + 1, x - 45, 170, x, 185) &&
                               !HasDigit("Sign_数字_2", k + 1, x - 45, 170, x, 185);
             const bool plain = Shows("Sign_底框", 0, x - 47, 125, x - 47, 125, 94, 10) &&
                                Shows("Sign_积分", 0, x, 172, x, 172, 50, 20) &&
@@ -197,17 +200,17 @@ TEST_F(SignInTest, DaysFollowTheClaimedCountTheDayValuesAndTheRoom)
         const char* days;
     };
     const Case cases[] = {
-        {5, 7, 7, kTag, "CCCCC"},       // all claimed, nothing today
-        {2, 7, 8, kTag, "CCO.."},       // today's day after the claimed ones
-        {0, 7, 8, kTag, "O...."},       // the first day
-        {0, 7, 7, kTag, "....."},       // already signed in today
-        {2, 7, 8, 1250707, "CC..."},    // another room never enables a claim
-        {2, 7, 8, 0, "CC..."},          //
-        {5, 7, 8, kTag, "CCCCO"},       // all claimed and a new day: the fifth again
-        {99, 7, 8, kTag, "CCCCO"},      // past five: as five
-        {99, 7, 7, kTag, "CCCCC"},      //
-        {-3, 7, 8, kTag, "O...."},      // below none: none claimed
-        {-3, 7, 7, kTag, "....."},      //
+        {5, 7, 7, kTag, "CCCCC"},     // all claimed, nothing today
+        {2, 7, 8, kTag, "CCO.."},     // today's day after the claimed ones
+        {0, 7, 8, kTag, "O...."},     // the first day
+        {0, 7, 7, kTag, "....."},     // already signed in today
+        {2, 7, 8, 1250707, "CC..."},  // another room never enables a claim
+        {2, 7, 8, 0, "CC..."},
+        {5, 7, 8, kTag, "CCCCO"},   // all claimed and a new day: the fifth again
+        {99, 7, 8, kTag, "CCCCO"},  // past five: as five
+        {99, 7, 7, kTag, "CCCCC"},
+        {-3, 7, 8, kTag, "O...."},  // below none: none claimed
+        {-3, 7, 7, kTag, "....."},
         {INT32_MIN, 1, 2, kTag, "O...."},
         {INT32_MAX, INT32_MIN, INT32_MAX, kTag, "CCCCO"},
     };
@@ -243,8 +246,8 @@ TEST_F(SignInTest, ThePeriodPrintsWhateverTheDatesHold)
 TEST_F(SignInTest, AHostileStateDrawsWithinThePanel)
 {
     ASSERT_EQ(loaded, 8);
-    State hostile = {INT32_MIN, INT32_MIN, INT32_MAX, 1, 2, -1, INT32_MIN, INT32_MAX, INT32_MIN, -1, 0,
-                     1999999999, INT32_MAX};
+    State hostile = {INT32_MIN, INT32_MIN, INT32_MAX, 1, 2,          -1,       INT32_MIN,
+                     INT32_MAX, INT32_MIN, -1,        0, 1999999999, INT32_MAX};
     Deliver(kNoteState, hostile);
     Open();
     // No day claimed, the first claimable.
@@ -271,8 +274,7 @@ TEST_F(SignInTest, TheClaimButtonSendsTheOwnChairAndTheAnswerRedrawsWithTheScore
     Deliver(kNoteState, Offer(2, 1, 2));
     Open();
     ASSERT_EQ(Days(), "CCO..");
-    EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), "snd_score.mp3"), 0)
-        << "a pushed state is silent";
+    EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), "snd_score.mp3"), 0) << "a pushed state is silent";
 
     view->claimButtons[2]->FireClick();
     RunFor(30, 10);
@@ -284,6 +286,68 @@ TEST_F(SignInTest, TheClaimButtonSendsTheOwnChairAndTheAnswerRedrawsWithTheScore
     EXPECT_EQ(Days(), "CCC..");
     EXPECT_TRUE(Panel()->IsShown());
     EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), "snd_score.mp3"), 1);
+}
+
+// The same against the game server in this process, with its [SIGNIN] offer.
+using SignInNet = SignInTest;
+
+TEST_F(SignInNet, EnteringGivesTheStateAndAClaimComesBackRedrawnWithTheScoreSound)
+{
+    ASSERT_EQ(loaded, 8);
+    constexpr int32_t kToday = 20261227;
+    ServerConfig config = lmtest::TestServerConfig();
+    config.robotWaitMs = 60000;  // the table stays as the client found it
+    config.signInOn = true;
+    config.signInStart = 20261201;
+    config.signInEnd = 20261231;
+    config.signInToday = kToday;
+    config.signInLastDay = kToday - 1;
+    config.signInClaimed = 2;
+    const int32_t rewards[5] = {1, 2, 3, 4, 5};
+    std::copy(rewards, rewards + 5, config.signInRewards);
+    lmtest::InProcessServer server(config);
+    frametest::WriteTestKeyTable();
+    host::EnsureMessageQueue();
+    app.RoomRecord().roomId = frametest::kRoomId;
+    app.TableRecord().tableNo = frametest::kOwnTable;
+    SetOwnChair(1);
+    ASSERT_TRUE(frametest::ConnectTo(app.channel, server, host::GetCurrentThreadId()));
+    app.channel.connected = true;
+    std::string text;
+    ASSERT_TRUE(app.channel.EnterGame(text)) << text;
+
+    // The server's sign-in notices go to the game's handler as the main window hands them on.
+    auto deliverUntil = [&](int32_t id) {
+        int delivered = 0;
+        for (const lmtest::ServerNotice& n : lmtest::CollectNotices(id, 10000)) {
+            if (n.id != kNoteState && n.id != kNoteClaimed)
+                continue;
+            app.Handler().Deliver(n.id, n.body.data(), static_cast<int>(n.body.size()));
+            delivered += n.id == id;
+        }
+        RunFor(30, 10);
+        return delivered;
+    };
+    ASSERT_EQ(deliverUntil(kNoteState), 1);
+    EXPECT_TRUE(view->signInButton->IsShown());
+    Send(80000166);
+    ASSERT_NE(Panel(), nullptr);
+    ASSERT_TRUE(Panel()->IsShown());
+    ASSERT_EQ(Days(), "CCO..");
+    EXPECT_TRUE(HasDigit("Sign_数字_3", 3, 230, 95, 245, 110)) << "the total of the two claimed days";
+
+    view->claimButtons[2]->FireClick();
+    RunFor(30, 10);
+    ASSERT_EQ(deliverUntil(kNoteClaimed), 1);
+    EXPECT_TRUE(Panel()->IsShown());
+    EXPECT_EQ(Days(), "CCC..") << "claimed today: nothing more to claim";
+    EXPECT_TRUE(HasDigit("Sign_数字_3", 6, 230, 95, 245, 110));
+    EXPECT_EQ(std::count(Sounds().begin(), Sounds().end(), "snd_score.mp3"), 1);
+
+    // Nothing left to paint, or draining this thread's messages keeps meeting the window's paint.
+    host::ValidateRect(window, nullptr);
+    app.channel.Disconnect();
+    lmtest::CollectNotices(0, 0);
 }
 
 }  // namespace
