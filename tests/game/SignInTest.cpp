@@ -13,6 +13,7 @@
 #include "engine/core/LmFrameInfo.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
+#include "game/base/CardGameChannel.h"
 #include "host/Thread.h"
 #include "server/ServerConfig.h"
 #include "tests/frame/core/ConnectionTestSupport.h"
@@ -311,10 +312,11 @@ TEST_F(SignInNet, EnteringGivesTheStateAndAClaimComesBackRedrawnWithTheScoreSoun
     app.RoomRecord().roomId = frametest::kRoomId;
     app.TableRecord().tableNo = frametest::kOwnTable;
     SetOwnChair(1);
-    ASSERT_TRUE(frametest::ConnectTo(app.channel, server, host::GetCurrentThreadId()));
-    app.channel.connected = true;
+    // The client's connection; the view's requests are recorded and relayed on it as they are.
+    CCardGameChannel real;
+    ASSERT_TRUE(frametest::ConnectTo(real, server, host::GetCurrentThreadId()));
     std::string text;
-    ASSERT_TRUE(app.channel.EnterGame(text)) << text;
+    ASSERT_TRUE(real.EnterGame(text)) << text;
 
     // The server's sign-in notices go to the game's handler as the main window hands them on.
     auto deliverUntil = [&](int32_t id) {
@@ -338,6 +340,12 @@ TEST_F(SignInNet, EnteringGivesTheStateAndAClaimComesBackRedrawnWithTheScoreSoun
 
     view->claimButtons[2]->FireClick();
     RunFor(30, 10);
+    ASSERT_EQ(Channel().GameMessages(), std::vector<int32_t>{CTableView::kMsgSignInClaim});
+    tabletest::SentRequest claim = Requests().back();
+    int length = static_cast<int>(claim.body.size()), code = 0;
+    uint8_t* reply = nullptr;
+    real.SendRequest(text, claim.id, length, claim.body.data(), code, reply, claim.wantReply);
+    delete[] reply;
     ASSERT_EQ(deliverUntil(kNoteClaimed), 1);
     EXPECT_TRUE(Panel()->IsShown());
     EXPECT_EQ(Days(), "CCC..") << "claimed today: nothing more to claim";
@@ -346,7 +354,7 @@ TEST_F(SignInNet, EnteringGivesTheStateAndAClaimComesBackRedrawnWithTheScoreSoun
 
     // Nothing left to paint, or draining this thread's messages keeps meeting the window's paint.
     host::ValidateRect(window, nullptr);
-    app.channel.Disconnect();
+    real.Disconnect();
     lmtest::CollectNotices(0, 0);
 }
 

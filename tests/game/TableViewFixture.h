@@ -31,19 +31,16 @@ struct SentRequest {
     int wantReply;
 };
 
-// The request log: every request the view sends, answered with `answer` (10 = done), or by the
-// server once connected.
+// The request log: every request the view sends, answered with `answer` (10 = done).
 class RecordingChannel : public CCardGameChannel {
 public:
-    bool SendRequest(std::string& text, int32_t requestId, int& length, const void* body, int& resultCode,
+    bool SendRequest(std::string&, int32_t requestId, int& length, const void* body, int& resultCode,
                      uint8_t*& reply, int wantReply) override
     {
         const auto* b = static_cast<const uint8_t*>(body);
         sent.push_back({requestId,
                         b && length > 0 ? std::vector<uint8_t>(b, b + length) : std::vector<uint8_t>{},
                         wantReply});
-        if (connected)
-            return CCardGameChannel::SendRequest(text, requestId, length, body, resultCode, reply, wantReply);
         resultCode = answer;
         reply = nullptr;
         length = 0;
@@ -69,7 +66,6 @@ public:
     }
     std::vector<SentRequest> sent;
     int answer = kCardGameReplyDone;
-    bool connected = false;  // once connected to a real server, requests go to it
 };
 
 class TableApp : public CGameApp {
