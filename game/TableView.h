@@ -373,12 +373,27 @@ public:
     CLmCanvas* matchInfoBox = nullptr;
 
     // ---- sign-in (TableViewSignIn.cpp) --------------------------------------------------------
-    // 80000166: the panel shown or hidden.
+    static constexpr int32_t kSignInRoomTag = 1250706;  // the only room whose days can be claimed
+    static constexpr double kSignInDepth = 60100;
+    // 19840344: the state kept; entry 0 = 0 hides the panel, else it is redrawn and stays shown
+    // or hidden as it was. The sign-in button shows either way.
+    void ShowSignInState(const uint8_t* record) override;
+    // 19840343: the server's answer to a claim, redrawn with "snd_score.mp3".
+    void OnSignInClaimed(const uint8_t* record) override;
+    // The panel made on first use (hidden), then drawn from the kept state and centred.
+    void BuildSignInPanel();
+    void CentreSignInPanel();
+    // 80000166: the panel shown (centred) or hidden.
     virtual void ToggleSignInPanel();
     // 80000167.
     virtual void HideSignInPanel();
     // 80000165: today's claim goes to the server.
     virtual void ClaimSignIn();
+    // The kept state's entry (0 .. 12).
+    int32_t SignInEntry(int index) const;
+    // "y年m月d日—y年m月d日" of two yyyymmdd words, printed whatever they hold.
+    static std::string SignInPeriod(int32_t start, int32_t end);
+    CLmButton* signInCloseButton = nullptr;
 
     // ---- exchange activity (TableViewExchange.cpp) ------------------------------------------------
     // 400001: an id above 0 becomes the activity and shows the exchange button; else nothing

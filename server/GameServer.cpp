@@ -617,8 +617,9 @@ CGameServer::Answer CGameServer::Dispatch(Client& client, const ServerRequest& r
     case kSendLotteryRequestEx:
     case kClaimTaskAward:
     case kSendTableValues:
-    case kRequestExchangeTickets:
         return {kCodeDone, {}, false};
+    case kRequestExchangeTickets:
+        return ExchangeTickets(client, body);
     default:
         KvxLog("request %d from %s: unknown id", request.id, client.name.c_str());
         return {kCodeUnsupported, {}, true};
@@ -637,6 +638,8 @@ CGameServer::Account& CGameServer::AccountOf(int32_t userId)
     a.safeBox = m_config.safeBox;
     a.giftGamesLeft = m_config.giftGames;
     a.subsidyLeft = m_config.subsidyPerDay;
+    a.signInClaimed = m_config.signInClaimed;
+    a.signInLastDay = m_config.signInLastDay;
     return m_accounts.emplace(userId, a).first->second;
 }
 
@@ -648,18 +651,34 @@ CGameServer::Answer CGameServer::ChatText(Client& client, const std::vector<uint
     Table* table = TableOf(client);
     if (!table)
         return {kCodeNoObject, {}, false};
+    SayAtTable(*table, client.userId, client.chair, body.data() + 48, 80);
+    return {kCodeDone, {}, false};
+}
+
+void CGameServer::SayAtTable(Table& table, int32_t userId, int chair, const uint8_t* text, size_t maxBytes)
+{
     // The echo: user id at 0, kind 8 (a player's line) at 8, the text at 36.
     std::vector<uint8_t> echo(128, 0);
-    KvxWriteInt32(echo.data(), client.userId);
-    KvxWriteInt32(echo.data() + 4, client.chair);
+    KvxWriteInt32(echo.data(), userId);
+    KvxWriteInt32(echo.data() + 4, chair);
     KvxWriteInt32(echo.data() + 8, 8);
-    KvxWriteInt32(echo.data() + 12, table->number);
+    KvxWriteInt32(echo.data() + 12, table.number);
     // The line ends in "\r\n": the client appends echoes as they come, without a break of its own.
-    char* text = reinterpret_cast<char*>(echo.data() + 36);
-    CopyTextField(text, 60, body.data() + 48, 80);
-    std::strcat(text, "\r\n");
-    NotifyTable(*table, kOnTableChat, echo.data(), static_cast<int>(echo.size()), 0);
-    return {kCodeDone, {}, false};
+    char* line = reinterpret_cast<char*>(echo.data() + 36);
+    CopyTextField(line, 60, text, maxBytes);
+    std::strcat(line, "\r\n");
+    NotifyTable(table, kOnTableChat, echo.data(), static_cast<int>(echo.size()), 0);
+}
+
+void CGameServer::RobotChat(Table& table, int seat)
+{
+    Seat& s = table.seats[seat];
+    if (!s.robot || m_config.robotChatTurns <= 0 || m_config.robotChatLines.empty())
+        return;
+    if (++s.robotTurns % m_config.robotChatTurns != 0)
+        return;
+    const std::string& line = m_config.robotChatLines[m_robotChatNext++ % m_config.robotChatLines.size()];
+    SayAtTable(table, s.userId, seat, reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
 CGameServer::Answer CGameServer::Relay(Client& client, int32_t id, int32_t asId,

@@ -95,6 +95,10 @@ private:
         uint32_t firstProtectionFailure = 0;  // tick of the first failure of the current run
         uint32_t lastTableChange = 0;
         bool changedTable = false;
+        // The sign-in offer: days claimed and the day of the last claim.
+        int32_t signInClaimed = 0;
+        int32_t signInLastDay = 0;
+        int32_t tickets = 0;  // exchange tickets won
     };
     struct Client {
         int id = 0;
@@ -125,8 +129,9 @@ private:
         // What happened at the seat during the current game, logged at its end.
         int throws = 0;
         int passes = 0;
-        int playedFor = 0;  // turns the server played for a player's seat
-        int refused = 0;    // refused requests of the seat's client
+        int playedFor = 0;   // turns the server played for a player's seat
+        int refused = 0;     // refused requests of the seat's client
+        int robotTurns = 0;  // a robot's turns, for its chat lines
     };
     struct Table {
         int number = 0;
@@ -182,6 +187,10 @@ private:
     void NotifySeatSilver(Client& client, int32_t silver, int32_t kind, int32_t amount);
     Answer SubsidyRequest(Client& client, int32_t id, const std::vector<uint8_t>& body);
     Answer ChatText(Client& client, const std::vector<uint8_t>& body);
+    // 211200 to the whole table: a player's line (kind 8) of at most 57 bytes.
+    void SayAtTable(Table& table, int32_t userId, int chair, const uint8_t* text, size_t maxBytes);
+    // Every robotChatTurns of a robot's turns, the next of the configured lines.
+    void RobotChat(Table& table, int seat);
     Answer Relay(Client& client, int32_t id, int32_t asId, const std::vector<uint8_t>& body, size_t minimum);
     Answer ChangeTable(Client& client);
     // Logs the refusal and counts it at the client's seat.
@@ -194,6 +203,15 @@ private:
     void SendSeatCards(Table& table, int chair, int onlookerClient);
     // At a deal: the hands to the onlookers whose permission still stands.
     void SendSeatCardsToOnlookers(Table& table);
+    // ---- sign-in and exchange activity (GameServerOffers.cpp) ----
+    // The account's state (id 19840344 after a seat was taken, 19840343 after a claim).
+    void SendSignInState(Client& client, int32_t id);
+    // A 19840343 claim (chair already checked): the next day's reward, the state back to it alone.
+    Answer ClaimSignIn(Client& client);
+    // 400003: 400001 with the activity, no reply body.
+    Answer ExchangeTickets(Client& client, const std::vector<uint8_t>& body);
+    // After a game: 400002 with the tickets to each connected winner.
+    void AwardTickets(Table& table, const GameResult& result);
     // ---- match (GameServerMatch.cpp) ----
     Answer MatchLogin(Client& client, const std::vector<uint8_t>& body);  // logs the answer
     Answer MatchLoginReply(Client& client, const std::vector<uint8_t>& body);
@@ -254,6 +272,7 @@ private:
     int m_holdClient = 0;
     std::vector<std::pair<int32_t, std::vector<uint8_t>>> m_held;
     int m_gamesFinished = 0;
+    size_t m_robotChatNext = 0;
     std::set<int32_t> m_signedUp;
     uint32_t m_matchStartTick = 0;
     uint32_t m_matchBegunTick = 0;

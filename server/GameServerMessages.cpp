@@ -139,7 +139,8 @@ CGameServer::Answer CGameServer::GameMessage(Client& client, const std::vector<u
 
     // Messages about a chair speak for that chair's player: only that player may send them.
     int chairAt = -1;
-    if (message == kMsgSeatBack || message == kMsgAutoPlayOn || message == kMsgAutoPlayOff)
+    if (message == kMsgSeatBack || message == kMsgAutoPlayOn || message == kMsgAutoPlayOff ||
+        message == kMsgSignInClaim)
         chairAt = 0;
     else if (message == kMsgShowSeatCards)
         chairAt = 4;
@@ -167,5 +168,8 @@ CGameServer::Answer CGameServer::GameMessage(Client& client, const std::vector<u
         NotifyTable(*table, kOnGameMessage, back, sizeof back, client.id);
         return {kCodeDone, {}, false};
     }
+    // A claim is the server's business alone: the table never sees it.
+    if (message == kMsgSignInClaim)
+        return ClaimSignIn(client);
     return Relay(client, kSendGameMessageRequest, kOnGameMessage, body, kGameMessageHead);
 }

@@ -155,6 +155,7 @@ CGameServer::Answer CGameServer::EnterGame(Client& client, const std::vector<uin
         if (table.turnRunning || table.actionPending)
             ScheduleTurn(table);
         KvxLog("user %d is back at table %d chair %d", userId, tableNo, chair);
+        SendSignInState(client, kOnSignInState);
         return {kCodeReentered, std::move(reply), false};
     }
     if (seat.userId != 0 || table.playing)
@@ -163,6 +164,7 @@ CGameServer::Answer CGameServer::EnterGame(Client& client, const std::vector<uin
         return {kCodeFailed, {}, false};
     std::vector<uint8_t> info(sizeof(TableInfo));
     table.logic->GetTableInfo(info.data(), static_cast<int>(info.size()));
+    SendSignInState(client, kOnSignInState);
     return {kCodeEntered, std::move(info), false};
 }
 
@@ -424,6 +426,7 @@ void CGameServer::PlayForSeat(Table& table, int seat)
         ++table.seats[seat].playedFor;
         KvxLog("table %d game %d: the server plays for seat %d", table.number, table.games, seat);
     }
+    RobotChat(table, seat);
     int32_t hand[kRecordHandCards];
     FillMinusOne(hand, kRecordHandCards);
     logic.ListHand(seat, hand, kRecordHandCards);
@@ -558,6 +561,7 @@ void CGameServer::FinishGame(Table& table)
             --a.giftGamesLeft;
     }
     NotifyTable(table, kOnGameResult, &result, sizeof result, 0);
+    AwardTickets(table, result);
     ++m_gamesFinished;
     KvxLog("table %d: the game ended%s", table.number, result.roundOver ? ", and the round" : "");
     // One line a seat and one for the result, the same words every game: tools read them.

@@ -1,8 +1,10 @@
 #include "server/ServerConfig.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
+#include "host/Gbk.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
 
@@ -87,6 +89,19 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     c->robotThinkMs = static_cast<int>(integer("Server", "RobotThinkMs", c->robotThinkMs));
     c->turnSeconds = static_cast<int>(integer("Server", "TurnSeconds", c->turnSeconds));
     c->turnGraceMs = static_cast<int>(integer("Server", "TurnGraceMs", c->turnGraceMs));
+    c->robotChatTurns = std::max(0, static_cast<int>(integer("Server", "RobotChatTurns", c->robotChatTurns)));
+    {
+        const std::string lines = text("Server", "RobotChatLines", "");
+        size_t from = 0;
+        while (!lines.empty() && from <= lines.size()) {
+            const size_t bar = std::min(lines.find('|', from), lines.size());
+            // A chat text holds at most 60 bytes with its line end.
+            const std::string line = host::Utf8ToGbk(lines.substr(from, bar - from));
+            if (!line.empty())
+                c->robotChatLines.push_back(line.substr(0, host::GbkCutLength(line, 57)));
+            from = bar + 1;
+        }
+    }
     c->versionMajor = static_cast<int>(integer("Server", "VersionMajor", c->versionMajor));
     c->versionMinor = static_cast<int>(integer("Server", "VersionMinor", c->versionMinor));
     c->roomId = static_cast<int32_t>(integer("Room", "RoomId", c->roomId));
@@ -127,6 +142,24 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     for (const auto& [user, code] : ParseDelayList(text("Match", "LoginReplies", "")))
         if (code >= 210531 && code <= 210540)
             c->matchLoginReplies[user] = code;
+    c->signInOn = integer("SIGNIN", "On", 0) != 0;
+    c->signInStart = static_cast<int32_t>(integer("SIGNIN", "Start", c->signInStart));
+    c->signInEnd = static_cast<int32_t>(integer("SIGNIN", "End", c->signInEnd));
+    c->signInToday = static_cast<int32_t>(integer("SIGNIN", "Today", c->signInToday));
+    c->signInLastDay = static_cast<int32_t>(integer("SIGNIN", "LastDay", c->signInLastDay));
+    c->signInClaimed =
+        static_cast<int32_t>(std::clamp<long long>(integer("SIGNIN", "Claimed", c->signInClaimed), 0, 5));
+    {
+        const std::vector<std::string> rewards = SplitItems(text("SIGNIN", "Rewards", ""));
+        for (size_t i = 0; i < rewards.size() && i < 5; ++i) {
+            long long v = 0;
+            if (ParseInt(rewards[i], &v) && v >= 0 && v <= INT32_MAX)
+                c->signInRewards[i] = static_cast<int32_t>(v);
+        }
+    }
+    c->exchangeActivity = static_cast<int32_t>(integer("EXCHANGE", "ActivityId", c->exchangeActivity));
+    c->exchangeTicketsPerWin =
+        static_cast<int32_t>(integer("EXCHANGE", "TicketsPerWin", c->exchangeTicketsPerWin));
     c->replyDelayMs = ParseDelayList(text("Test", "ReplyDelay", ""));
     c->silentIds = ParseIdList(text("Test", "SilentIds", ""));
     c->pendingUsers = ParseIdList(text("Test", "PendingUsers", ""));
@@ -141,6 +174,10 @@ bool LoadServerConfig(const std::string& iniPath, ServerConfig* c, std::string* 
     }
     if (c->tables < 1 || c->tables > 1000) {
         *error = "table count out of range";
+        return false;
+    }
+    if (c->exchangeActivity < 0 || c->exchangeTicketsPerWin < 0) {
+        *error = "negative exchange activity or tickets";
         return false;
     }
     if (c->robotWaitMs < 0 || c->robotThinkMs < 0 || c->turnSeconds < 1 || c->turnGraceMs < 0) {

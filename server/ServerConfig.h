@@ -1,5 +1,6 @@
 #pragma once
-// The server's settings: tableserver.ini ([Server], [Room], [Account], [Match], [Test]) and the
+// The server's settings: tableserver.ini ([Server], [Room], [Account], [Match], [SIGNIN],
+// [EXCHANGE], [Test]) and the
 // key table file named there. Paths in the ini are resolved inside the ini's folder.
 
 #include <cstdint>
@@ -20,6 +21,10 @@ struct ServerConfig {
     // A client's seat is played for only this long after its clock ran out, so that a client
     // playing at its own zero is never pre-empted.
     int turnGraceMs = 3000;
+    // A robot says a line every robotChatTurns of its turns (0: never), the lines in turn (GBK;
+    // the ini gives them in UTF-8, '|' between them).
+    int robotChatTurns = 0;
+    std::vector<std::string> robotChatLines;
     int versionMajor = 3;
     int versionMinor = 2;
     // [Room]
@@ -62,6 +67,18 @@ struct ServerConfig {
     int matchScriptStepMs = 2000;
     // Accounts whose match login is answered with another code (210531 to 210540).
     std::map<int32_t, int> matchLoginReplies;
+    // [SIGNIN] the daily sign-in offer every account starts with
+    bool signInOn = false;
+    int32_t signInStart = 0;  // yyyymmdd
+    int32_t signInEnd = 0;
+    // Today and the day of the last claim: a claim is open while they differ.
+    int32_t signInToday = 0;
+    int32_t signInLastDay = 0;
+    int32_t signInClaimed = 0;  // days already claimed, 0..5
+    int32_t signInRewards[5] = {10, 20, 30, 40, 50};
+    // [EXCHANGE]
+    int32_t exchangeActivity = 0;  // 0: no activity
+    int32_t exchangeTicketsPerWin = 0;
     // [Test]
     std::map<int32_t, int> replyDelayMs;
     std::set<int32_t> silentIds;

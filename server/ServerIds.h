@@ -91,6 +91,10 @@ constexpr int32_t kOnGameMessage = 229500;
 constexpr int32_t kOnViewCardsAsked = 229550;
 constexpr int32_t kOnLookOnPermission = 229570;
 constexpr int32_t kOnSeatCards = 229580;
+constexpr int32_t kOnExchangeTickets = 400001;
+constexpr int32_t kOnExchangeAward = 400002;
+constexpr int32_t kOnSignInClaimed = 19840343;
+constexpr int32_t kOnSignInState = 19840344;
 
 // ---- game messages (inside 229510 and 229500) ------------------------------------------------
 constexpr int32_t kMsgSeatBack = 19840324;       // data: chair
@@ -98,6 +102,7 @@ constexpr int32_t kMsgStillHere = 19840325;      // no data
 constexpr int32_t kMsgAutoPlayOn = 19840329;     // data: chair
 constexpr int32_t kMsgAutoPlayOff = 19840330;    // data: chair
 constexpr int32_t kMsgShowSeatCards = 19840337;  // data: {int, chair, count, ids}
+constexpr int32_t kMsgSignInClaim = 19840343;    // data: chair
 
 // ---- result codes ----------------------------------------------------------------------------
 constexpr int32_t kCodeDone = 10;

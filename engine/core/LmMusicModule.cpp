@@ -1,5 +1,6 @@
 #include "engine/core/LmMusicModule.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "engine/core/GameCore.h"
 #include "engine/core/LmFiles.h"
+#include "engine/core/LmLog.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmResourceModule.h"
 #include "host/AudioLibrary.h"
@@ -14,6 +16,8 @@
 // Index: construction - module operations - sounds - channels - helpers.
 
 namespace {
+
+std::atomic<bool> g_playLog{false};
 
 constexpr uint32_t kChannelsPerChunk = 32;
 
@@ -125,7 +129,15 @@ uint32_t CLmMusicModule::PlaySoundFile(const char* path, int repeat, const LmEve
 {
     if (!library_ || muted_ || !path)
         return 0;
-    return PlaySound(SoundKeyOfPath(path), repeat, event);
+    const uint32_t channel = PlaySound(SoundKeyOfPath(path), repeat, event);
+    if (channel != 0 && g_playLog.load(std::memory_order_relaxed))
+        WriteRunLog("sound \"%s\" plays", path);
+    return channel;
+}
+
+void CLmMusicModule::SetPlayLog(bool on)
+{
+    g_playLog.store(on, std::memory_order_relaxed);
 }
 
 void CLmMusicModule::SetVolume(float volume)

@@ -68,8 +68,10 @@ public:
     // played, and 0 for a MIDI file (which plays as channel 0).
     virtual uint32_t PlaySound(LmResKey key, int repeat, const LmEvent* event);
     // PlaySound of the key of the path's file title followed by ".sound"; 0 while muted or
-    // without the library.
+    // without the library. With the play log on, each sampled sound that starts is a run-log line.
     virtual uint32_t PlaySoundFile(const char* path, int repeat, const LmEvent* event);
+    // Process-wide, for unattended runs that must show what was heard.
+    static void SetPlayLog(bool on);
     virtual void SetVolume(float volume);
     virtual float GetVolume();
     // Frees the loaded sound of the path's file title; when no sampled sound has that name, the

@@ -5,12 +5,14 @@
 // --snapshot-dir DIR writes the table's deal.png, trick.png and result.png there.
 // --ask-look-on makes an onlooker ask to see the watched hand once a game runs and
 // --look-on-answer allow|forbid answers such asks without the box's buttons.
+// --log-sounds writes a run-log line for each sound that starts (what an unattended run heard).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/core/LmMusicModule.h"
 #include "game/GameClasses.h"
 #include "game/base/GameApp.h"
 #include "host/Clock.h"
@@ -41,6 +43,10 @@ int main(int argc, char** argv)
                 snapshotDir = argv[++i];
             else
                 std::fprintf(stderr, "pxjt: --snapshot-dir without a folder: no snapshots\n");
+            continue;
+        }
+        if (std::strcmp(argv[i], "--log-sounds") == 0) {
+            CLmMusicModule::SetPlayLog(true);
             continue;
         }
         if (std::strcmp(argv[i], "--ask-look-on") == 0) {

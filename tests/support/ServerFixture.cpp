@@ -135,6 +135,22 @@ std::string WriteServerFolder(const std::string& folder, const std::vector<std::
     return iniPath;
 }
 
+std::vector<uint8_t> WordBody(std::initializer_list<int32_t> words, size_t size)
+{
+    std::vector<uint8_t> out(std::max(size, words.size() * 4), 0);
+    size_t at = 0;
+    for (int32_t w : words) {
+        KvxWriteInt32(out.data() + at, w);
+        at += 4;
+    }
+    return out;
+}
+
+int32_t WordOf(const std::vector<uint8_t>& body, size_t offset)
+{
+    return offset + 4 <= body.size() ? KvxReadInt32(body.data() + offset) : INT32_MIN;
+}
+
 ServerConfig TestServerConfig()
 {
     ServerConfig config;
@@ -215,13 +231,30 @@ std::vector<RobotClient::LogEntry> RobotClient::Log() const
 
 bool RobotClient::WaitForLog(bool sent, int32_t id, int timeoutMs) const
 {
+    return WaitForLogCount(sent, id, 1, timeoutMs);
+}
+
+std::vector<std::vector<uint8_t>> RobotClient::Received(int32_t id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const LogEntry& e : m_log)
+        if (!e.sent && e.id == id)
+            bodies.push_back(e.body);
+    return bodies;
+}
+
+bool RobotClient::WaitForLogCount(bool sent, int32_t id, size_t count, int timeoutMs) const
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            size_t n = 0;
             for (const LogEntry& e : m_log)
-                if (e.sent == sent && e.id == id)
-                    return true;
+                n += e.sent == sent && e.id == id ? 1 : 0;
+            if (n >= count)
+                return true;
         }
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +26,11 @@ std::vector<uint8_t> TestKeyTable();
 std::string WriteServerFolder(const std::string& folder, const std::vector<std::string>& settings);
 // A settings record for an in-process server: port 0, no robot think time, the test key table.
 ServerConfig TestServerConfig();
+
+// Little-endian words from the start of a zeroed body of size bytes (at least the words').
+std::vector<uint8_t> WordBody(std::initializer_list<int32_t> words, size_t size);
+// The word at offset, INT32_MIN past the end.
+int32_t WordOf(const std::vector<uint8_t>& body, size_t offset);
 
 // A request through the client's socket; ok is Request's result, code the reply's.
 struct ServerReply {
@@ -103,6 +109,10 @@ public:
     std::vector<LogEntry> Log() const;
     // Waits until the log holds an entry of id, sent or received as asked; false on time-out.
     bool WaitForLog(bool sent, int32_t id, int timeoutMs) const;
+    // The same for count entries of id.
+    bool WaitForLogCount(bool sent, int32_t id, size_t count, int timeoutMs) const;
+    // The bodies of the notices of id received so far, in order.
+    std::vector<std::vector<uint8_t>> Received(int32_t id) const;
     void SetEnterDelay(int ms) { m_enterDelayMs = ms; }
     // Before Start: the key table of a server that does not use the test's (512 bytes).
     void SetKeyTable(std::vector<uint8_t> keyTable) { m_keyTable = std::move(keyTable); }

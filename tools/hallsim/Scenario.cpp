@@ -58,6 +58,7 @@ GameRoomRecord MakeRoom(const Scenario& s)
     CopyText(room.advertHost, sizeof(room.advertHost), s.advertHost);
     CopyText(room.noticeHost, sizeof(room.noticeHost), s.noticeHost);
     CopyText(room.roomName, sizeof(room.roomName), "room");
+    room.noticeInterval = s.roomTag;
     room.titleListPresent = s.titles.empty() ? 0 : 1;
     room.ladderCount = static_cast<int32_t>(s.ladder.size());
     return room;
@@ -123,6 +124,8 @@ bool ParseScenario(const std::string& text, Scenario* out, std::string* why)
             number = &out->port;
         else if (key == "ladder-mode")
             number = &out->ladderMode;
+        else if (key == "room-tag")
+            number = &out->roomTag;
         if (number) {
             if (args.size() != 1 || !ToInt(args[0], number))
                 return fail("a number is expected");

@@ -9,6 +9,7 @@
 //   notice-host NAME   player UID CHAIR NICK (another seated player; repeatable)
 //   enter KIND (the send-enter kind sent once the client shows its window; good by default)
 //   titles A|B|C   ladder-mode N   ladder ROOM LOW HIGH (an entry; repeatable)
+//   room-tag N (the room's word after its name: 1250706 opens the sign-in claims)
 // Commands: send-enter good|n9|chair8|short|wrong-chair|wrong-onlooker|match, send-onlooker [UID],
 // send-left TABLE CHAIR UID [HALL], send-show UID, send-13, sign ok|late|wrong-uid|bad-token [MS],
 // sleep MS, wait-file PATH (the next steps wait until PATH is a file: a test's signal), exit.
@@ -45,6 +46,7 @@ struct Scenario {
     std::string host = "127.0.0.1";
     int32_t roomId = 30;
     int32_t hallValue = 0;
+    int32_t roomTag = 0;
     int32_t userId = 1001;
     int32_t tableNo = 3;
     int32_t chair = 0;

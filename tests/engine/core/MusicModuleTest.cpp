@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/GameCore.h"
+#include "engine/core/LmLog.h"
 #include "engine/core/LmMidiSequencer.h"
 #include "engine/core/LmMusicModule.h"
 #include "engine/core/LmResourceModule.h"
@@ -17,6 +18,7 @@
 #include "tests/engine/core/MidiFileBuilder.h"
 #include "tests/engine/core/MusicTestAudio.h"
 #include "tests/host/MidiTestSink.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeModule.h"
 
 namespace {
@@ -251,6 +253,25 @@ TEST_F(MusicModule, MutedRefusesFilesButPlaysKeys)
     // Released: the next play makes a new stream from the resource.
     EXPECT_NE(music->PlaySoundFile("a.wav", 1, nullptr), 0u);
     EXPECT_EQ(CreateCount(), 2);
+}
+
+TEST_F(MusicModule, ThePlayLogNamesEachSoundThatStartsAndNoneThatDoesNot)
+{
+    AddSound("a.wav", kWav);
+    AddSound("bad.wav", {'n', 'o', 'p', 'e'});
+    CLmMusicModule::SetPlayLog(true);
+    music->PlaySoundFile("skins/a.wav", 1, nullptr);
+    music->PlaySoundFile("bad.wav", 1, nullptr);
+    music->PlaySoundFile("missing.wav", 1, nullptr);
+    music->SetMuted(1);
+    music->PlaySoundFile("muted/a.wav", 1, nullptr);
+    music->SetMuted(0);
+    CLmMusicModule::SetPlayLog(false);
+    music->PlaySoundFile("after/a.wav", 1, nullptr);
+    const std::string log = lmtest::ReadTextFile(GetRunLogPath());
+    EXPECT_NE(log.find("sound \"skins/a.wav\" plays"), std::string::npos) << log;
+    for (const char* quiet : {"bad.wav", "missing.wav", "muted/a.wav", "after/a.wav"})
+        EXPECT_EQ(log.find(quiet), std::string::npos) << quiet;
 }
 
 TEST_F(MusicModule, SoundThatCannotBeDecodedIsNotStored)
