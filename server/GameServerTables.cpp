@@ -548,6 +548,10 @@ void CGameServer::FinishGame(Table& table)
     CGameLogic& logic = *table.logic;
     GameResult result;
     std::memset(&result, 0, sizeof result);
+    // The round's score board: this game's points per team go into the round block, which the
+    // result and every later record of the round carry.
+    const SeatRecord* played = logic.GetStatus()->seats;
+    logic.AddRoundGame(played[0].captured + played[2].captured, played[1].captured + played[3].captured);
     if (!logic.FinishGame(&result.base, sizeof result, 0, 0, nullptr))
         KvxLog("table %d: the settlement failed", table.number);
     for (int chair = 0; chair < kSeats; ++chair) {

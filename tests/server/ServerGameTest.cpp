@@ -77,6 +77,12 @@ TEST(ServerGameNetTsan, FourRobotClientsPlayTwoGames)
         EXPECT_EQ(sum, 0);
         for (auto& c : clients)
             EXPECT_EQ(std::memcmp(&c->Results()[static_cast<size_t>(game)], &result, sizeof result), 0);
+        // The round block has a line for each game so far, this one's points last.
+        if (!result.roundOver) {
+            EXPECT_EQ(result.roundBlockCount, game + 1);
+            EXPECT_EQ(result.roundBlock[game], result.captured[0] + result.captured[2]);
+            EXPECT_EQ(result.roundBlock[kRoundGames + game], result.captured[1] + result.captured[3]);
+        }
     }
     // One order of throws and passes at every client, every card thrown once per game.
     const auto& order = clients[0]->Actions();
@@ -123,6 +129,20 @@ TEST(ServerRoundNetSlow, FourRobotClientsPlayARoundTo750)
     const int teamA = last.carried[0] + last.carried[2];
     const int teamB = last.carried[1] + last.carried[3];
     EXPECT_GE(std::max(teamA, teamB), 750);
+    // The round block lists every game of the round with each team's points; its sums are the
+    // teams' carried points.
+    ASSERT_LE(results.size(), static_cast<size_t>(kRoundGames));
+    EXPECT_EQ(last.roundBlockCount, static_cast<int32_t>(results.size()));
+    int sumA = 0, sumB = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        const GameResult& r = results[i];
+        EXPECT_EQ(last.roundBlock[i], r.captured[0] + r.captured[2]) << "game " << i;
+        EXPECT_EQ(last.roundBlock[kRoundGames + i], r.captured[1] + r.captured[3]) << "game " << i;
+        sumA += last.roundBlock[i];
+        sumB += last.roundBlock[kRoundGames + i];
+    }
+    EXPECT_EQ(sumA, teamA);
+    EXPECT_EQ(sumB, teamB);
     for (auto& c : clients)
         EXPECT_EQ(c->Results().size(), results.size());
 }
