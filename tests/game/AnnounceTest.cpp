@@ -110,13 +110,19 @@ TEST_F(AnnounceTest, EachCombinationHasItsName)
         {"the small joker", Combination(kGameSingle, kSmallJokerValue), 0, {"man_小王.ogg"}},
         {"the big joker", Combination(kGameSingle, kBigJokerValue), kGameSingle, {"man_大王.ogg"}},
         {"a pair of 2s", Combination(kGamePair, 1, 0, 2), 0, {"man_对2.ogg"}},
-        {"a pair of small jokers", Combination(kGamePair, kSmallJokerValue, 0, 2), kGamePair, {"man_对15.ogg"}},
+        {"a pair of small jokers",
+         Combination(kGamePair, kSmallJokerValue, 0, 2),
+         kGamePair,
+         {"man_对15.ogg"}},
         {"a straight", Combination(kGameStraight, 3, 0, 5), 0, {"man_顺子.ogg"}},
         {"a pair run", Combination(kGamePairRun, 3, 0, 6), kGamePairRun, {"man_连对.ogg"}},
         {"510K of mixed suits", Combination(kGame510K, 4, 430, 3), 0, {"man_510K.ogg"}},
         {"510K of one suit", Combination(kGame510K, 4, 432, 3), kGame510K, {"man_正510K.ogg"}},
         {"an open double bomb", Combination(kGameDoubleBomb, 5, 3080506, 6), 0, {"man_双炸.ogg"}},
-        {"a double bomb on a group", Combination(kGameDoubleBomb, 5, 3080506, 6), kGameGroup3, {"man_双炸.ogg"}},
+        {"a double bomb on a group",
+         Combination(kGameDoubleBomb, 5, 3080506, 6),
+         kGameGroup3,
+         {"man_双炸.ogg"}},
         {"an open group of 3", Combination(kGameGroup3, 5, 0, 3), 0, {"man_炮.ogg"}},
         {"a group of 3 on a 510K", Combination(kGameGroup3, 5, 0, 3), kGame510K, {"man_炮.ogg"}},
         {"an open group of 4", Combination(kGameGroup4, 5, 0, 4), 0, {"man_四轮子.ogg"}},
@@ -143,7 +149,7 @@ TEST_F(AnnounceTest, JokerGroupsAndBigGroupsWhateverTheirSize)
             EXPECT_EQ(Announce(Combination(type, kSmallJokerValue, 0, 2)), Clips{"man_板成.ogg"})
                 << type << " on " << previous;
         }
-    const uint32_t groups[] = {kGameGroup5,  kGameGroup6,  kGameGroup7,  kGameGroup8,
+    const uint32_t groups[] = {kGameGroup5, kGameGroup6,  kGameGroup7,  kGameGroup8,
                                kGameGroup9, kGameGroup10, kGameGroup11, kGameGroup12};
     for (uint32_t type : groups) {
         OpenTrick();
@@ -206,9 +212,9 @@ TEST_F(AnnounceTest, VoiceOffPlaysTheThrowOrTheBombSound)
         const char* sound;
     };
     const Case cases[] = {
-        {kGameSingle, "Snd_Throw"},      {kGamePair, "Snd_Throw"},       {kGameStraight, "Snd_Throw"},
-        {kGamePairRun, "Snd_Throw"},     {kGameDoubleBomb, "Snd_Bomb4"}, {kGameGroup3, "Snd_Bomb4"},
-        {kGame510K, "Snd_Bomb4"},        {kGameJokers2, "Snd_Bomb4"},    {kGameGroup12, "Snd_Bomb4"},
+        {kGameSingle, "Snd_Throw"},  {kGamePair, "Snd_Throw"},       {kGameStraight, "Snd_Throw"},
+        {kGamePairRun, "Snd_Throw"}, {kGameDoubleBomb, "Snd_Bomb4"}, {kGameGroup3, "Snd_Bomb4"},
+        {kGame510K, "Snd_Bomb4"},    {kGameJokers2, "Snd_Bomb4"},    {kGameGroup12, "Snd_Bomb4"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Announce(Combination(c.type, 5)), Clips{c.sound}) << c.type;
@@ -256,11 +262,10 @@ TEST_F(AnnounceTest, EveryClipTheTableAsksForIsInTheSkin)
     app.GetSeatRecord(2)->serverValueA = 1;
     std::set<std::string> asked;
     auto keep = [&](const Clips& clips) { asked.insert(clips.begin(), clips.end()); };
-    const uint32_t types[] = {kGameSingle,  kGamePair,    kGameStraight, kGamePairRun, kGameDoubleBomb,
-                              kGameGroup3,  kGameGroup4,  kGame510K,     kGameJokers2, kGameGroup5,
-                              kGameJokers3, kGameGroup6,  kGameJokers4,  kGameGroup7,  kGameJokers5,
-                              kGameGroup8,  kGameJokers6, kGameGroup9,   kGameGroup10, kGameGroup11,
-                              kGameGroup12};
+    const uint32_t types[] = {
+        kGameSingle,  kGamePair,    kGameStraight, kGamePairRun, kGameDoubleBomb, kGameGroup3,  kGameGroup4,
+        kGame510K,    kGameJokers2, kGameGroup5,   kGameJokers3, kGameGroup6,     kGameJokers4, kGameGroup7,
+        kGameJokers5, kGameGroup8,  kGameJokers6,  kGameGroup9,  kGameGroup10,    kGameGroup11, kGameGroup12};
     for (int chair : {1, 2})
         for (uint32_t type : types)
             for (uint32_t previous : {0u, type})
