@@ -329,8 +329,6 @@ public:
     virtual void PlayVoice(int chair, const char* name);
     // The "语音" button (80000163): the phrase menu opens above it, or closes.
     virtual void TogglePhraseMenu();
-    // 80000164: the phrase of the index goes out as a chat line unless one just went.
-    virtual void OnPhrasePicked(int index);
     // A seated player's line at the table (211200): his bubble shows it, a quick phrase speaks.
     void OnChatPhrase(const uint8_t* chat) override;
     // 19840342 {seat, phrase index}: the seat says the phrase and his bubble shows it.
@@ -351,6 +349,9 @@ private:
     void ShowSeatChat(int chair, const char* text);
 
 public:
+    // 80000164: the phrase of the index goes out as a chat line unless one just went.
+    virtual void OnPhrasePicked(int index);
+
     // ---- score fly, information boxes and sound (TableViewScoreFly.cpp, TableViewInfoBoxes.cpp) -
     // The table's points flying up from the seat's place.
     void ShowScoreFly(int viewPosition, int points);
