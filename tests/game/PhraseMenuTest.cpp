@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include "host/Window.h"
 #include <string>
 #include <vector>
+#include "host/Window.h"
 
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmCanvas.h"
@@ -214,7 +214,10 @@ public:
     PhraseMenuTestHearing() { GetGameSettings() = GameSettings{}; }
     ~PhraseMenuTestHearing() override { GetGameSettings() = GameSettings{}; }
 
-    CPlayerBoard* BoardOf(int chair) { return dynamic_cast<CPlayerBoard*>(view->boards[view->GetViewIndex(chair)]); }
+    CPlayerBoard* BoardOf(int chair)
+    {
+        return dynamic_cast<CPlayerBoard*>(view->boards[view->GetViewIndex(chair)]);
+    }
     // What the chair's bubble shows; empty while hidden.
     std::vector<uint32_t> Bubble(int chair)
     {
@@ -266,8 +269,19 @@ TEST_F(PhraseMenuTestHearing, ASeatedPlayersLineFillsHisBubbleAndAPhraseSpeaks)
     const std::vector<Case> cases = {
         {"a phrase after markup", kWest, 8, "<c=255>单\r\n", 1, "单", {"man_单.ogg"}},
         {"a phrase without markup", kWest, 8, "双\r\n", 1, "双", {"man_双.ogg"}},
-        {"in a woman's voice", kOwnUserId + 2, 8, "<>吃单吃双？\r\n", 2, "吃单吃双？", {"woman_吃单吃双？.ogg"}},
-        {"the own line", kOwnUserId, 8, "<c=1>你有没有拿活儿的？\r\n", 0, "你有没有拿活儿的？",
+        {"in a woman's voice",
+         kOwnUserId + 2,
+         8,
+         "<>吃单吃双？\r\n",
+         2,
+         "吃单吃双？",
+         {"woman_吃单吃双？.ogg"}},
+        {"the own line",
+         kOwnUserId,
+         8,
+         "<c=1>你有没有拿活儿的？\r\n",
+         0,
+         "你有没有拿活儿的？",
          {"man_你有没有拿活儿的？.ogg"}},
         {"another line shows, says nothing", kWest, 8, "<c=1>好牌\r\n", 1, "好牌", {}},
         {"later markup stays text", kWest, 8, "<c=1>a<c=2>b\r\n", 1, "a<c=2>b", {}},
