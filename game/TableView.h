@@ -329,6 +329,26 @@ public:
     virtual void PlayVoice(int chair, const char* name);
     // The "语音" button (80000163): the phrase menu opens above it, or closes.
     virtual void TogglePhraseMenu();
+    // A seated player's line at the table (211200): his bubble shows it, a quick phrase speaks.
+    void OnChatPhrase(const uint8_t* chat) override;
+    // 19840342 {seat, phrase index}: the seat says the phrase and his bubble shows it.
+    void OnQuickPhrase(const uint8_t* record) override;
+    static constexpr int32_t kEvPhrasePicked = 80000164;
+    static constexpr int32_t kEvPhraseMenuDrag = 80000170;
+    static constexpr int32_t kEvPhraseMenuClose = 80000171;
+    static constexpr int32_t kEvPhraseCooldownOver = 80000172;
+    static constexpr uint32_t kPhraseCooldownMs = 1500;
+    CLmButton* phraseMenuClose = nullptr;  // "X" on the phrase menu
+
+private:
+    // The menu of the quick phrases, hidden; null when it cannot be made.
+    CVoiceBubble* CreatePhraseMenu();
+    // The menu's bottom 8 pixels above the voice button, right edges together.
+    void PlacePhraseMenu();
+    // The seat's board shows the text in its bubble.
+    void ShowSeatChat(int chair, const char* text);
+
+public:
     // 80000164: the phrase of the index goes out as a chat line unless one just went.
     virtual void OnPhrasePicked(int index);
 

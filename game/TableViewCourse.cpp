@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "engine/core/LmMusicModule.h"
@@ -31,6 +29,7 @@
 #include "host/Flash.h"
 #include "rules/Card.h"
 #include "rules/GameTableRecords.h"
+#include "rules/TableUtil.h"
 #include "util/KvxLog.h"
 
 namespace {
@@ -44,6 +43,8 @@ constexpr int kHighlightColour = 255;
 // The bracketed name and its padding fill this many bytes of shown text.
 constexpr int kSummaryNameBytes = 21;
 constexpr int32_t kDoubleBomb = 16;
+// "过0" .. "过2": the clips a pass is said with.
+constexpr int kPassClips = 3;
 
 // Throw record (221170, as the handler rebuilt it).
 constexpr int kThrowSeatAt = 12;
@@ -389,10 +390,8 @@ void CTableView::OnPlayerPassed(const uint8_t* record)
     FinishDealNow();
     HideChoicePanel();
     if (GetGameSettings().dialectVoice) {
-        char name[16];
-        std::srand(static_cast<unsigned>(std::time(nullptr)));
-        std::snprintf(name, sizeof name, "过%d", std::rand() % 3);
-        PlayVoice(seat, name);
+        const std::string name = "过" + std::to_string(RandomBelow(kPassClips));
+        PlayVoice(seat, name.c_str());
     } else {
         PlaySound("Snd_Pass", 1, nullptr);
     }

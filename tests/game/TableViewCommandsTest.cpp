@@ -228,7 +228,8 @@ TEST_F(TableViewCommandsTest, CommandsOfOtherPartsAreTakenAndGoNoFurther)
         LmEvent e{};
         EXPECT_EQ(view->OnTableCommand(&MakeEvent(e, view->GetId(), id, 0, 0)), 1) << id;
     }
-    EXPECT_TRUE(Requests().empty());
+    // Only the picked phrase's chat line goes out.
+    EXPECT_EQ(Channel().Ids(), std::vector<int32_t>{201211});
     // Play that starts or resumes is watched.
     for (const auto& [id, call] : {std::pair<int32_t, const char*>{80000154, "ResumePlay"},
                                    {80000155, "OnPlayStart"},
