@@ -338,7 +338,13 @@ public:
     static constexpr int32_t kEvPhraseMenuClose = 80000171;
     static constexpr int32_t kEvPhraseCooldownOver = 80000172;
     static constexpr uint32_t kPhraseCooldownMs = 1500;
+    // The menu lost the input focus (it hides itself then).
+    static constexpr int32_t kEvPhraseMenuLostFocus = 80000180;
     CLmButton* phraseMenuClose = nullptr;  // "X" on the phrase menu
+    // A press on the voice button takes the focus from the open menu, which hides at once: the
+    // click that follows must not open it again. The press's tick, 0 when none is pending.
+    uint32_t phraseMenuClosedByButton = 0;
+    void OnPhraseMenuLostFocus();
 
 private:
     // The menu of the quick phrases, hidden; null when it cannot be made.

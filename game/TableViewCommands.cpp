@@ -130,6 +130,9 @@ int CTableView::OnTableCommand(LmEvent* event)
     case 80000172:
         phraseCooldown = 0;
         return 1;
+    case kEvPhraseMenuLostFocus:
+        OnPhraseMenuLostFocus();
+        return 1;
     case kEvCountdownStep:
         OnCountdownStep();
         return 1;

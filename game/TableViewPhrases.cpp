@@ -9,6 +9,7 @@
 
 #include "engine/core/LmIds.h"
 #include "engine/objects/LmButton.h"
+#include "engine/objects/LmInputModule.h"
 #include "frame/core/FrameRecords.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/panels/SubSystem.h"
@@ -17,6 +18,7 @@
 #include "game/VoiceBubble.h"
 #include "game/base/CardGameMsgHandler.h"
 #include "game/base/ChatTextTables.h"
+#include "host/Clock.h"
 #include "host/Gbk.h"
 
 namespace {
@@ -31,6 +33,7 @@ constexpr int kGapAboveButton = 8;
 // The close button's centre from the menu's top-right corner.
 constexpr int kCloseFromRight = 26;
 constexpr int kCloseFromTop = 30;
+constexpr uint32_t kPhraseCloseClickMs = 1000;
 
 // The table's chat line (211200), as the side bar reads it.
 constexpr int kChatUserAt = 0;
@@ -77,6 +80,7 @@ CVoiceBubble* CTableView::CreatePhraseMenu()
     menu->SetDepth(kMenuDepth);
     menu->Enable(1);
     menu->BindEvent(kLmEvLeftDrag, GetId(), kEvPhraseMenuDrag, 0, 0);
+    menu->BindEvent(kLmEvLostFocus, GetId(), kEvPhraseMenuLostFocus, 0, 0);
     menu->Hide();
     LmEvent click{};
     for (int i = 0; i < kQuickPhraseCount; ++i) {
@@ -104,12 +108,29 @@ void CTableView::PlacePhraseMenu()
     phraseMenu->MoveBy(right - phraseMenu->GetRight(), bottom - phraseMenu->GetBottom());
 }
 
+void CTableView::OnPhraseMenuLostFocus()
+{
+    CLmInputModule* input = GetInputModule();
+    if (voiceButton == nullptr || input == nullptr)
+        return;
+    const LmInputState& state = input->GetState();
+    if (voiceButton->IsShown() && voiceButton->ContainsPoint(state.x, state.y))
+        phraseMenuClosedByButton = host::GetTickCount() | 1;
+}
+
 void CTableView::TogglePhraseMenu()
 {
     if (phraseMenu == nullptr)
         phraseMenu = CreatePhraseMenu();
     if (phraseMenu == nullptr)
         return;
+    // The press on this button already closed the menu (a click lasts well under a second).
+    const uint32_t closedAt = phraseMenuClosedByButton;
+    phraseMenuClosedByButton = 0;
+    if (closedAt != 0 && !phraseMenu->IsShown() && host::GetTickCount() - closedAt < kPhraseCloseClickMs) {
+        phraseMenu->Update();
+        return;
+    }
     if (phraseMenu->IsShown()) {
         phraseMenu->Hide();
     } else {

@@ -169,6 +169,33 @@ TEST_F(PhraseMenuTest, PointerOpensPicksDragsAndCloses)
     EXPECT_EQ(SentLines().size(), 1u);
 }
 
+TEST_F(PhraseMenuTest, TheVoiceButtonClosesTheMenuItOpened)
+{
+    CLmButton* button = view->voiceButton;
+    ASSERT_NE(button, nullptr);
+    view->ShowActionButtons(1);
+    RunFor(200);
+    ClickOn(button);
+    CVoiceBubble* menu = view->phraseMenu;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsShown());
+    // The press takes the focus from the menu and the click toggles: closed, and it stays so.
+    ClickOn(button);
+    RunFor(200);
+    EXPECT_FALSE(menu->IsShown());
+    ClickOn(button);
+    EXPECT_TRUE(menu->IsShown()) << "the next click opens it again";
+
+    // Closed by a press elsewhere, the button's next click opens it.
+    const int x = int(view->GetTableRect().left + 50), y = int(view->GetTableRect().top + 50);
+    Press(x, y);
+    Release(x, y);
+    RunFor(200);
+    ASSERT_FALSE(menu->IsShown());
+    ClickOn(button);
+    EXPECT_TRUE(menu->IsShown());
+}
+
 TEST_F(PhraseMenuTest, CooldownAndTheSideBarsGuardBothHold)
 {
     struct Case {
