@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""Two games in the client's real window on Xvfb (tools/run --play-games 2): before the first
+deal the sign-in panel opens from its button; during the games a robot's "#微笑" line shows its
+emoticon in a bubble, an xdotool click on "语音" opens the phrase menu above it, and the exchange
+button opens the exchange panel with the web view's stand-in (the signed page address drawn
+inside); after each game the side bar's score board holds one row more. Every screenshot is
+checked against the one before it (the region that must change, and its colours); they stay in
+RUNS_DIR as artefacts, with the run folder.
+
+play_games_x11_test.py BUILD_DIR RUNS_DIR
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "skin"))
+from x11_session import TOOLS, XvfbSession, read_logs, wait_until  # noqa: E402
+
+W, H = 1024, 768
+SMILE = "#微笑"
+SAID = re.compile(r'table 3 game \d+ seat (\d) user -?\d+ says "([^"]*)"')
+RESULT = re.compile(r"table 3 game (\d+) result:")
+# The hall's sign reply (type 14) to a sign request: the page's address was signed.
+SIGNED = re.compile(r'"event":"sent","type":14,.*"ok":true')
+# Pictures of the generated skin (tools/skin/manifest.py).
+SIGN_W, SIGN_H = 600, 300
+EXCHANGE_W, EXCHANGE_H = 580, 460
+MENU_W, MENU_H = 200, 11 * 20 + 62
+SIDE_W = 250
+ROW_H = 18
+
+
+class Failure(Exception):
+    pass
+
+
+def smile_colour():
+    """The face colour the skin draws the emoticon's sprites in."""
+    import random
+    from make_skin import seed_of
+    rnd = random.Random(seed_of("face" + SMILE[1:]))
+    return rnd.randrange(200, 256), rnd.randrange(170, 230), rnd.randrange(0, 90)
+
+
+def count_colour(rows, box, colour, slack=6):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+               if all(abs(a - b) <= slack for a, b in zip(rows[y][x], colour)))
+
+
+def changed_share(rows, before, box):
+    x0, y0, x1, y1 = box
+    changed = sum(1 for y in range(y0, y1) for x in range(x0, x1)
+                  if sum(abs(a - b) for a, b in zip(rows[y][x], before[y][x])) > 48)
+    return changed / ((x1 - x0) * (y1 - y0))
+
+
+def distinct_colours(rows, box):
+    x0, y0, x1, y1 = box
+    return len({rows[y][x] for y in range(y0, y1) for x in range(x0, x1)})
+
+
+def board_rows(rows, before, box):
+    """Rows of the score board's list (18 px each, from the box's top) that differ from the
+    board before the games."""
+    x0, y0, x1, y1 = box
+    filled = 0
+    for top in range(y0, y1 - ROW_H + 1, ROW_H):
+        band = (x0, top + 2, x1, top + ROW_H - 2)
+        if changed_share(rows, before, band) > 0.02:
+            filled += 1
+    return filled
+
+
+class PlayGames:
+    def __init__(self, build, runs):
+        self.build, self.runs = build, runs
+        self.folder = os.path.join(runs, "run")
+        self.hold = os.path.join(runs, "hold")
+        self.x = XvfbSession(W, H)
+        self.run = None
+        self.L, self.T, self.R, self.B = self.x.table_area()
+
+    def server(self):
+        return read_logs(self.folder, "TableServer")
+
+    def client(self):
+        return read_logs(self.folder, "Game")
+
+    def shot(self, name):
+        return self.x.shoot(os.path.join(self.runs, name))
+
+    def start(self):
+        for path in (self.hold,):
+            if os.path.exists(path):
+                os.remove(path)
+        self.out = open(os.path.join(self.runs, "run.out"), "w")
+        # The robots sit down late enough to open the sign-in panel before the first deal.
+        self.run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", self.build,
+                                     "--folder", self.folder, "--play-games", "2", "--hold-file", self.hold,
+                                     "--server-set", "RobotWaitMs=6000", "--server-set", "LogRequests=1"],
+                                    env=self.x.env, stdout=self.out, stderr=subprocess.STDOUT)
+        time.sleep(1.0)  # the earlier run's folder is gone once the server wrote its port
+        if not wait_until(lambda: "user 1001 sits at table 3" in self.server(), 60):
+            raise Failure("the client did not sit down")
+        time.sleep(1.5)  # the window drawn with the sign-in state
+
+    def sign_in(self):
+        before = self.shot("before-sign-in.png")
+        self.x.click(self.R - 37, self.T + 35)
+        cx, cy = (self.L + self.R) // 2, (self.T + self.B) // 2
+        box = (cx - SIGN_W // 2 + 30, cy - SIGN_H // 2 + 30, cx + SIGN_W // 2 - 30, cy + SIGN_H // 2 - 30)
+        panel = wait_until(lambda: (lambda r: r if changed_share(r, before, box) > 0.7 else None)(
+            self.shot("sign-in.png")), 5, 0.3)
+        if not panel:
+            raise Failure("the sign-in button opened no panel over the middle of the table")
+        if distinct_colours(panel, box) < 20:
+            raise Failure("the sign-in panel is a flat box: no days, rewards or text drawn")
+        # Its button again folds it away.
+        self.x.click(self.R - 37, self.T + 35)
+        if not wait_until(lambda: changed_share(self.shot("sign-in-closed.png"), before, box) < 0.2, 5, 0.3):
+            raise Failure("the sign-in button did not close its panel")
+
+    def bubble(self):
+        said = lambda: [m for m in SAID.findall(self.server()) if m[1] == SMILE]
+        if not wait_until(lambda: "table 3 game 1" in self.server(), 30):
+            raise Failure("the first game did not start")
+        before = self.shot("before-bubble.png")
+        seen = len(said())
+        if not wait_until(lambda: len(said()) > seen, 40):
+            raise Failure(f"no robot said {SMILE}")
+        colour = smile_colour()
+        area = (self.L, self.T, self.R, self.B)
+        bubble = wait_until(lambda: (lambda r: r if count_colour(r, area, colour) >= 120 + count_colour(
+            before, area, colour) else None)(self.shot("bubble.png")), 3, 0.2)
+        if not bubble:
+            raise Failure(f"no emoticon of {SMILE}'s colour {colour} in a bubble after the robot's line")
+
+    def phrase_menu(self):
+        bx, by = self.R - 37, self.B - 100
+        before = self.shot("before-phrase-menu.png")
+        self.x.click(bx, by)
+        # Right above the button: the menu's right and bottom edges lie at the button's.
+        box = (bx - MENU_W + 40, by - MENU_H + 10, bx - 10, by - 40)
+        menu = wait_until(lambda: (lambda r: r if changed_share(r, before, box) > 0.6 else None)(
+            self.shot("phrase-menu.png")), 5, 0.3)
+        if not menu:
+            raise Failure("the click on 语音 opened no menu above it")
+        if distinct_colours(menu, box) < 8:
+            raise Failure("the phrase menu shows no phrases")
+        self.x.click(bx, by)
+        time.sleep(0.5)
+
+    def exchange(self):
+        if not wait_until(lambda: "request 400003 from" in self.server(), 30):
+            raise Failure("the client asked for no exchange tickets")
+        time.sleep(0.5)
+        before = self.shot("before-exchange.png")
+        signs = len(SIGNED.findall(read_logs(self.folder, "hallsim")))
+        self.x.click(self.R - 33, self.T + 40)
+        cx, cy = (self.L + self.R) // 2, (self.T + self.B) // 2
+        box = (cx - EXCHANGE_W // 2 + 40, cy - EXCHANGE_H // 2 + 40, cx + EXCHANGE_W // 2 - 40,
+               cy + EXCHANGE_H // 2 - 40)
+        panel = wait_until(lambda: (lambda r: r if changed_share(r, before, box) > 0.7 else None)(
+            self.shot("exchange.png")), 5, 0.3)
+        if not panel:
+            raise Failure("the exchange button opened no panel")
+        if distinct_colours(panel, box) < 6:
+            raise Failure("the exchange panel shows no page stand-in")
+        if not wait_until(lambda: len(SIGNED.findall(read_logs(self.folder, "hallsim"))) > signs, 5):
+            raise Failure("the exchange page's address was not signed by the hall")
+        # The button toggles: a second press closes it.
+        self.x.click(self.R - 33, self.T + 40)
+        if not wait_until(lambda: changed_share(self.shot("exchange-closed.png"), before, box) < 0.3, 5, 0.3):
+            raise Failure("the exchange button did not close its panel")
+
+    def score_board(self, before_games):
+        side = (self.x.width - SIDE_W - 4 + 8, self.T + 10, self.x.width - 4 - 18, self.T + 300)
+        counts = []
+        for game in (1, 2):
+            if not wait_until(lambda: any(int(g) >= game for g in RESULT.findall(self.server())), 120):
+                raise Failure(f"game {game} did not end")
+            time.sleep(1.0)
+            rows = self.shot(f"score-board-{game}.png")
+            counts.append(board_rows(rows, before_games, side))
+        if counts[0] < 1 or counts[1] <= counts[0]:
+            raise Failure(f"the score board's changed rows after the games: {counts}, one more after each")
+
+    def finish(self):
+        open(self.hold, "w").close()
+        code = self.run.wait(timeout=60)
+        self.out.close()
+        summary = open(os.path.join(self.runs, "run.out")).read()
+        if code != 0:
+            raise Failure(f"tools/run answered {code}:\n{summary}")
+        voices = re.search(r"voices: (\d+) throw and (\d+) pass clips .* (\d+) quick phrases, (\d+) heard", summary)
+        if not voices or int(voices.group(1)) == 0 or int(voices.group(4)) == 0:
+            raise Failure(f"the run heard no throws or no phrases in the speaker's voice:\n{summary}")
+
+    def close(self):
+        if self.run and self.run.poll() is None:
+            self.run.terminate()
+            try:
+                self.run.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.run.kill()
+        self.x.close()
+
+
+def main():
+    build, runs = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    for tool in TOOLS:
+        if not shutil.which(tool):
+            print(f"{tool} missing (tools/packages.txt)")
+            return 1
+    shutil.rmtree(runs, ignore_errors=True)
+    os.makedirs(runs)
+    test = PlayGames(build, runs)
+    try:
+        test.start()
+        before_games = test.shot("table.png")
+        test.sign_in()
+        test.bubble()
+        test.phrase_menu()
+        test.exchange()
+        test.score_board(before_games)
+        test.finish()
+    except Failure as failure:
+        print(f"FAILED {failure}; screenshots and the run in {runs}")
+        return 1
+    finally:
+        test.close()
+    print(f"two games: sign-in and exchange panels, an emoticon bubble, the phrase menu and the score board "
+          f"filling game by game; screenshots in {runs}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
