@@ -254,6 +254,12 @@ void CGameLogic::SetRoundBlock(const int32_t* words, int count)
     m_roundBlockCount = n;
 }
 
+void CGameLogic::SetRoundBlock(const int32_t* words, int count, int entries)
+{
+    SetRoundBlock(words, count);
+    m_roundBlockCount = std::clamp(entries, 0, kRoundBlockWords);
+}
+
 int CGameLogic::SavedCarried(int seat) const
 {
     return seat >= 0 && seat < kSeats ? m_savedCarried[seat] : 0;

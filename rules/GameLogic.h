@@ -146,6 +146,9 @@ public:
     void SetSeatTurnSeconds(int seat, int seconds);
     // The round block (at most 60 words) that records carry.
     void SetRoundBlock(const int32_t* words, int count);
+    // The same with the number of entries the records carry (the games of the round) apart
+    // from the words copied.
+    void SetRoundBlock(const int32_t* words, int count, int entries);
     int RoundNumber() const { return m_roundNumber; }
     bool NewRoundFlag() const { return m_newRound != 0; }
     bool RoundFinished() const { return m_roundFinished != 0; }

@@ -147,6 +147,8 @@ private:
         bool match = false;      // a table of the running match
         int matchGamesLeft = 0;  // its games still to play
         int games = 0;           // games started at the table, for the log
+        // The round's games so far: each pair's points (seats 0 and 2, seats 1 and 3).
+        std::vector<std::pair<int32_t, int32_t>> roundPoints;
     };
     struct DelayedReply {
         uint32_t due = 0;
@@ -255,6 +257,8 @@ private:
     bool ApplyThrow(Table& table, ThrowRequest& request);
     void ApplyPass(Table& table, PassRequest& pass);
     void FinishGame(Table& table);
+    // The game's pair points added to the round's, into the result and the table's records.
+    void RecordRoundPoints(Table& table, GameResult& result);
     bool HasConnectedPlayer(const Table& table) const;
     ServerPlayerInfo RecordFor(const Table& table, int chair) const;
 

@@ -300,6 +300,7 @@ void CGameServer::ResetTable(Table& table)
     table.robotDue = 0;
     table.actionPending = false;
     table.turnRunning = false;
+    table.roundPoints.clear();
     KvxLog("table %d is empty again", table.number);
     if (table.match) {  // its players went away: the table counts as played out
         table.match = false;
@@ -543,6 +544,31 @@ CGameServer::Answer CGameServer::PassTurn(Client& client, const std::vector<uint
     return {kCodeDone, {}, false};
 }
 
+void CGameServer::RecordRoundPoints(Table& table, GameResult& result)
+{
+    // The rules leave the round's game list to the host; the clients' score boards show it.
+    constexpr int kGames = kRoundBlockWords / 2;
+    CGameLogic& logic = *table.logic;
+    auto pair = [&](int seat) {
+        const int partner = logic.PartnerSeat(seat);
+        const bool paired = partner >= 0 && partner < kSeats && partner != seat;
+        return result.captured[seat] + (paired ? result.captured[partner] : 0);
+    };
+    if (static_cast<int>(table.roundPoints.size()) < kGames)
+        table.roundPoints.emplace_back(pair(0), pair(1));
+    int32_t block[kRoundBlockWords] = {};
+    for (size_t g = 0; g < table.roundPoints.size(); ++g) {
+        block[g] = table.roundPoints[g].first;
+        block[kGames + g] = table.roundPoints[g].second;
+    }
+    const int games = static_cast<int>(table.roundPoints.size());
+    logic.SetRoundBlock(block, kRoundBlockWords, games);
+    result.roundBlockCount = games;
+    std::memcpy(result.roundBlock, block, sizeof block);
+    if (result.roundOver)
+        table.roundPoints.clear();
+}
+
 void CGameServer::FinishGame(Table& table)
 {
     CGameLogic& logic = *table.logic;
@@ -550,6 +576,7 @@ void CGameServer::FinishGame(Table& table)
     std::memset(&result, 0, sizeof result);
     if (!logic.FinishGame(&result.base, sizeof result, 0, 0, nullptr))
         KvxLog("table %d: the settlement failed", table.number);
+    RecordRoundPoints(table, result);
     for (int chair = 0; chair < kSeats; ++chair) {
         const Seat& seat = table.seats[chair];
         if (seat.robot || seat.userId == 0)

@@ -10,7 +10,9 @@ RUNS_DIR as artefacts, with the run folder.
 play_games_x11_test.py BUILD_DIR RUNS_DIR
 """
 
+import hashlib
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -20,7 +22,6 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(ROOT, "tools", "skin"))
 from x11_session import TOOLS, XvfbSession, read_logs, wait_until  # noqa: E402
 
 W, H = 1024, 768
@@ -35,6 +36,7 @@ EXCHANGE_W, EXCHANGE_H = 580, 460
 MENU_W, MENU_H = 200, 11 * 20 + 62
 SIDE_W = 250
 ROW_H = 18
+TOTALS = (0x96, 0x4B, 0x0F)
 
 
 class Failure(Exception):
@@ -42,10 +44,10 @@ class Failure(Exception):
 
 
 def smile_colour():
-    """The face colour the skin draws the emoticon's sprites in."""
-    import random
-    from make_skin import seed_of
-    rnd = random.Random(seed_of("face" + SMILE[1:]))
+    """The face colour the skin draws the emoticon's sprites in (tools/skin/make_skin.py seeds
+    it from the code's SHA-256)."""
+    seed = int.from_bytes(hashlib.sha256(("face" + SMILE[1:]).encode("utf-8")).digest()[:8], "little")
+    rnd = random.Random(seed)
     return rnd.randrange(200, 256), rnd.randrange(170, 230), rnd.randrange(0, 90)
 
 
@@ -158,13 +160,19 @@ class PlayGames:
         self.x.click(bx, by)
         time.sleep(0.5)
 
+    def exchange_button(self):
+        """A point of the exchange button (60 x 30, centred 33 left of the table's right edge and
+        40 below its top) that the sign-in button (60 x 30 at 37 and 35) does not cover: the two
+        lie almost on each other, and the sign-in button takes the clicks they share."""
+        return self.R - 33 + 28, self.T + 40 + 13
+
     def exchange(self):
         if not wait_until(lambda: "request 400003 from" in self.server(), 30):
             raise Failure("the client asked for no exchange tickets")
         time.sleep(0.5)
         before = self.shot("before-exchange.png")
         signs = len(SIGNED.findall(read_logs(self.folder, "hallsim")))
-        self.x.click(self.R - 33, self.T + 40)
+        self.x.click(*self.exchange_button())
         cx, cy = (self.L + self.R) // 2, (self.T + self.B) // 2
         box = (cx - EXCHANGE_W // 2 + 40, cy - EXCHANGE_H // 2 + 40, cx + EXCHANGE_W // 2 - 40,
                cy + EXCHANGE_H // 2 - 40)
@@ -177,12 +185,16 @@ class PlayGames:
         if not wait_until(lambda: len(SIGNED.findall(read_logs(self.folder, "hallsim"))) > signs, 5):
             raise Failure("the exchange page's address was not signed by the hall")
         # The button toggles: a second press closes it.
-        self.x.click(self.R - 33, self.T + 40)
+        self.x.click(*self.exchange_button())
         if not wait_until(lambda: changed_share(self.shot("exchange-closed.png"), before, box) < 0.3, 5, 0.3):
             raise Failure("the exchange button did not close its panel")
 
     def score_board(self, before_games):
-        side = (self.x.width - SIDE_W - 4 + 8, self.T + 10, self.x.width - 4 - 18, self.T + 300)
+        totals = self.totals_top(before_games)
+        if totals is None:
+            raise Failure("no score board in the side bar (its totals row)")
+        # The list's five rows above the totals.
+        side = (self.x.width - SIDE_W, totals - 5 * ROW_H, self.x.width - 4 - 16, totals)
         counts = []
         for game in (1, 2):
             if not wait_until(lambda: any(int(g) >= game for g in RESULT.findall(self.server())), 120):
@@ -190,8 +202,18 @@ class PlayGames:
             time.sleep(1.0)
             rows = self.shot(f"score-board-{game}.png")
             counts.append(board_rows(rows, before_games, side))
-        if counts[0] < 1 or counts[1] <= counts[0]:
-            raise Failure(f"the score board's changed rows after the games: {counts}, one more after each")
+        if counts != [1, 2]:
+            raise Failure(f"the score board's rows after the games: {counts}, not [1, 2]")
+
+    def totals_top(self, rows):
+        """The top of the board's totals row: its "累计" is the side bar's only text in the
+        totals colour (0x0F4B96, red 0x96)."""
+        x0, x1 = self.x.width - SIDE_W, self.x.width - SIDE_W + 60
+        for y in range(self.T, self.B):
+            hits = sum(1 for x in range(x0, x1) if all(abs(a - b) <= 40 for a, b in zip(rows[y][x], TOTALS)))
+            if hits >= 3:
+                return y - 4
+        return None
 
     def finish(self):
         open(self.hold, "w").close()
