@@ -17,6 +17,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -37,6 +38,8 @@ MENU_W, MENU_H = 200, 11 * 20 + 62
 SIDE_W = 250
 ROW_H = 18
 TOTALS = (0x96, 0x4B, 0x0F)
+# The web view stand-in's button colour (host/WebView.cpp).
+STAND_IN_BUTTON = (0xD8, 0xD8, 0xE8)
 
 
 class Failure(Exception):
@@ -173,15 +176,24 @@ class PlayGames:
         before = self.shot("before-exchange.png")
         signs = len(SIGNED.findall(read_logs(self.folder, "hallsim")))
         self.x.click(*self.exchange_button())
-        cx, cy = (self.L + self.R) // 2, (self.T + self.B) // 2
-        box = (cx - EXCHANGE_W // 2 + 40, cy - EXCHANGE_H // 2 + 40, cx + EXCHANGE_W // 2 - 40,
-               cy + EXCHANGE_H // 2 - 40)
-        panel = wait_until(lambda: (lambda r: r if changed_share(r, before, box) > 0.7 else None)(
-            self.shot("exchange.png")), 5, 0.3)
+        # The panel's place: its top-left 290 left of the window's middle and 301 above it; the
+        # page's stand-in inside it at (5, 30), 570 x 426.
+        left, top = W // 2 - 290, H // 2 - 301
+        box = (left + 40, top + 40, left + EXCHANGE_W - 40, top + EXCHANGE_H - 40)
+        page = (left + 5, top + 30, left + 575, top + 456)
+        # The stand-in (its "open in browser" button, the signed address above it) comes with the
+        # page, a moment after the panel.
+        panel = wait_until(lambda: (lambda r: r if changed_share(r, before, box) > 0.7 and count_colour(
+            r, page, STAND_IN_BUTTON, 4) >= 200 else None)(self.shot("exchange.png")), 6, 0.3)
         if not panel:
-            raise Failure("the exchange button opened no panel")
-        if distinct_colours(panel, box) < 6:
-            raise Failure("the exchange panel shows no page stand-in")
+            panel = self.shot("exchange.png")
+            if changed_share(panel, before, box) <= 0.7:
+                raise Failure("the exchange button opened no panel")
+            raise Failure("the exchange panel shows no page stand-in (its open-in-browser button)")
+        address = (page[0] + 6, page[1] + 4, page[2] - 6, page[1] + 22)
+        if sum(1 for y in range(address[1], address[3]) for x in range(address[0], address[2])
+               if sum(panel[y][x]) < 300) < 40:
+            raise Failure("the exchange page's stand-in shows no address")
         if not wait_until(lambda: len(SIGNED.findall(read_logs(self.folder, "hallsim"))) > signs, 5):
             raise Failure("the exchange page's address was not signed by the hall")
         # The button toggles: a second press closes it.
@@ -189,19 +201,31 @@ class PlayGames:
         if not wait_until(lambda: changed_share(self.shot("exchange-closed.png"), before, box) < 0.3, 5, 0.3):
             raise Failure("the exchange button did not close its panel")
 
+    def watch_results(self):
+        """Shoots the side bar a moment after each of the two games' results, whatever the
+        other steps are doing (the table goes on with the next game on its own)."""
+        self.board_shots = {}
+
+        def watch():
+            for game in (1, 2):
+                if not wait_until(lambda: any(int(g) >= game for g in RESULT.findall(self.server())), 150, 0.1):
+                    return
+                time.sleep(0.8)
+                self.board_shots[game] = self.shot(f"score-board-{game}.png")
+
+        self.watcher = threading.Thread(target=watch, daemon=True)
+        self.watcher.start()
+
     def score_board(self, before_games):
         totals = self.totals_top(before_games)
         if totals is None:
             raise Failure("no score board in the side bar (its totals row)")
+        self.watcher.join(timeout=160)
+        if sorted(self.board_shots) != [1, 2]:
+            raise Failure(f"the games did not end: side bar shots after {sorted(self.board_shots)}")
         # The list's five rows above the totals.
         side = (self.x.width - SIDE_W, totals - 5 * ROW_H, self.x.width - 4 - 16, totals)
-        counts = []
-        for game in (1, 2):
-            if not wait_until(lambda: any(int(g) >= game for g in RESULT.findall(self.server())), 120):
-                raise Failure(f"game {game} did not end")
-            time.sleep(1.0)
-            rows = self.shot(f"score-board-{game}.png")
-            counts.append(board_rows(rows, before_games, side))
+        counts = [board_rows(self.board_shots[game], before_games, side) for game in (1, 2)]
         if counts != [1, 2]:
             raise Failure(f"the score board's rows after the games: {counts}, not [1, 2]")
 
@@ -248,6 +272,7 @@ def main():
     try:
         test.start()
         before_games = test.shot("table.png")
+        test.watch_results()
         test.sign_in()
         test.bubble()
         test.phrase_menu()
