@@ -40,6 +40,8 @@ ROW_H = 18
 TOTALS = (0x96, 0x4B, 0x0F)
 # The web view stand-in's button colour (host/WebView.cpp).
 STAND_IN_BUTTON = (0xD8, 0xD8, 0xE8)
+# The exchange panel's face.
+PANEL_FACE = (0xF0, 0xF0, 0xF0)
 
 
 class Failure(Exception):
@@ -128,9 +130,9 @@ class PlayGames:
             raise Failure("the sign-in button opened no panel over the middle of the table")
         if distinct_colours(panel, box) < 20:
             raise Failure("the sign-in panel is a flat box: no days, rewards or text drawn")
-        # Its button again folds it away.
+        # Its button again folds it away (the table under it may have moved on meanwhile).
         self.x.click(self.R - 37, self.T + 35)
-        if not wait_until(lambda: changed_share(self.shot("sign-in-closed.png"), before, box) < 0.2, 5, 0.3):
+        if not wait_until(lambda: changed_share(self.shot("sign-in-closed.png"), panel, box) > 0.7, 5, 0.3):
             raise Failure("the sign-in button did not close its panel")
 
     def bubble(self):
@@ -158,8 +160,11 @@ class PlayGames:
             self.shot("phrase-menu.png")), 5, 0.3)
         if not menu:
             raise Failure("the click on 语音 opened no menu above it")
-        if distinct_colours(menu, box) < 8:
-            raise Failure("the phrase menu shows no phrases")
+        # A white sheet with the eleven phrases written in grey.
+        white = count_colour(menu, box, (254, 254, 254), 2)
+        area = (box[2] - box[0]) * (box[3] - box[1])
+        if white < 0.5 * area or distinct_colours(menu, box) < 8:
+            raise Failure("the phrase menu is not the white sheet of phrases")
         self.x.click(bx, by)
         time.sleep(0.5)
 
@@ -196,9 +201,11 @@ class PlayGames:
             raise Failure("the exchange page's stand-in shows no address")
         if not wait_until(lambda: len(SIGNED.findall(read_logs(self.folder, "hallsim"))) > signs, 5):
             raise Failure("the exchange page's address was not signed by the hall")
-        # The button toggles: a second press closes it.
+        # The button toggles: a second press closes it, the panel's face and the stand-in go.
         self.x.click(*self.exchange_button())
-        if not wait_until(lambda: changed_share(self.shot("exchange-closed.png"), before, box) < 0.3, 5, 0.3):
+        if not wait_until(lambda: (lambda r: count_colour(r, page, STAND_IN_BUTTON, 4) < 50 and count_colour(
+                r, box, PANEL_FACE, 2) < 0.2 * (box[2] - box[0]) * (box[3] - box[1]))(
+                    self.shot("exchange-closed.png")), 5, 0.3):
             raise Failure("the exchange button did not close its panel")
 
     def watch_results(self):
