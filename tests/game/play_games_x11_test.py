@@ -112,7 +112,10 @@ class PlayGames:
         # The robots sit down late enough to open the sign-in panel before the first deal.
         self.run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", self.build,
                                      "--folder", self.folder, "--play-games", "2", "--hold-file", self.hold,
-                                     "--server-set", "RobotWaitMs=6000", "--server-set", "LogRequests=1"],
+                                     "--server-set", "RobotWaitMs=6000", "--server-set", "LogRequests=1",
+                                     # Fewer lines, the emoticon among them: a bubble stays a while.
+                                     "--server-set", "RobotChatTurns=6", "--server-set",
+                                     f"RobotChatLines={SMILE}|单|双"],
                                     env=self.x.env, stdout=self.out, stderr=subprocess.STDOUT)
         time.sleep(1.0)  # the earlier run's folder is gone once the server wrote its port
         if not wait_until(lambda: "user 1001 sits at table 3" in self.server(), 60):
