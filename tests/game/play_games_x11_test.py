@@ -139,19 +139,23 @@ class PlayGames:
             raise Failure("the sign-in button did not close its panel")
 
     def bubble(self):
+        """The bubble shows for five seconds of the game's clock (well under a second at the
+        run's pace): the screen is grabbed raw, several times a second, until a robot's line
+        shows the emoticon."""
         said = lambda: [m for m in SAID.findall(self.server()) if m[1] == SMILE]
         if not wait_until(lambda: "table 3 game 1" in self.server(), 30):
             raise Failure("the first game did not start")
-        before = self.shot("before-bubble.png")
-        seen = len(said())
-        if not wait_until(lambda: len(said()) > seen, 40):
-            raise Failure(f"no robot said {SMILE}")
         colour = smile_colour()
         area = (self.L, self.T, self.R, self.B)
-        bubble = wait_until(lambda: (lambda r: r if count_colour(r, area, colour) >= 120 + count_colour(
-            before, area, colour) else None)(self.shot("bubble.png")), 3, 0.2)
-        if not bubble:
-            raise Failure(f"no emoticon of {SMILE}'s colour {colour} in a bubble after the robot's line")
+        baseline = self.x.count_raw(self.x.grab_raw(), area, colour)
+        end = time.monotonic() + 45
+        while time.monotonic() < end:
+            raw = self.x.grab_raw()
+            if self.x.count_raw(raw, area, colour) >= baseline + 120:
+                self.x.save_raw(raw, os.path.join(self.runs, "bubble.png"))
+                return
+            time.sleep(0.05)
+        raise Failure(f"no emoticon of {SMILE}'s colour {colour} in a bubble after {len(said())} such lines")
 
     def phrase_menu(self):
         bx, by = self.R - 37, self.B - 100

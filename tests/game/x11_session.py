@@ -2,9 +2,12 @@
 atoms the client's frame asks for, screenshots with imagemagick's import, pointer clicks with
 xdotool, and the run folder's logs as the chain writes them."""
 
+import itertools
 import os
+import struct
 import subprocess
 import time
+import zlib
 
 from screenshot_x11_test import free_display, shoot
 
@@ -52,6 +55,36 @@ class XvfbSession:
     def shoot(self, path):
         """Rows of RGB triples of the whole screen, saved at path."""
         return shoot(self.display, path)[2]
+
+    def grab_raw(self):
+        """The screen's RGB bytes, row by row: quick enough to catch what shows for a moment."""
+        raw = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True, timeout=20).stdout
+        if len(raw) != self.width * self.height * 3:
+            raise RuntimeError(f"import gave {len(raw)} bytes for a {self.width}x{self.height} screen")
+        return raw
+
+    def count_raw(self, raw, box, colour, slack=1):
+        """Pixels of the colour (each channel within slack) inside box, counted on the bytes."""
+        x0, y0, x1, y1 = box
+        w = self.width
+        area = b"|".join(raw[(y * w + x0) * 3:(y * w + x1) * 3] for y in range(y0, y1))
+        steps = range(-slack, slack + 1)
+        shades = {tuple(min(255, max(0, c + d)) for c, d in zip(colour, delta))
+                  for delta in itertools.product(steps, steps, steps)}
+        return sum(area.count(bytes(shade)) for shade in shades)
+
+    def save_raw(self, raw, path):
+        """The bytes of grab_raw as a PNG."""
+        w, h = self.width, self.height
+        rows = b"".join(b"\0" + raw[y * w * 3:(y + 1) * w * 3] for y in range(h))
+
+        def chunk(tag, body):
+            return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
     def click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))], env=self.env, check=True,
