@@ -678,6 +678,9 @@ void CGameServer::RobotChat(Table& table, int seat)
     if (++s.robotTurns % m_config.robotChatTurns != 0)
         return;
     const std::string& line = m_config.robotChatLines[m_robotChatNext++ % m_config.robotChatLines.size()];
+    // The record's value at 20 picks the voice the clients speak the line in.
+    KvxLog("table %d game %d seat %d user %d says \"%s\" (voice %d)", table.number, table.games, seat,
+           s.userId, line.c_str(), s.info.valueA);
     SayAtTable(table, s.userId, seat, reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 

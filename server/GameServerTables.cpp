@@ -576,8 +576,9 @@ void CGameServer::FinishGame(Table& table)
                seat.refused);
         seat.throws = seat.passes = seat.playedFor = seat.refused = 0;
     }
-    KvxLog("table %d game %d result: round over %d, points %d %d %d %d", table.number, table.games,
-           result.roundOver, result.carried[0], result.carried[1], result.carried[2], result.carried[3]);
+    KvxLog("table %d game %d result: round over %d, points %d %d %d %d, games listed %d", table.number,
+           table.games, result.roundOver, result.carried[0], result.carried[1], result.carried[2],
+           result.carried[3], result.roundBlockCount);
     logic.ResetRound(0);
     table.playing = false;
     table.actionPending = false;

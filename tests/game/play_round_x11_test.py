@@ -18,24 +18,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from screenshot_x11_test import free_display, read_png  # noqa: E402
+from screenshot_x11_test import read_png  # noqa: E402
+from x11_session import TOOLS, XvfbSession, read_logs  # noqa: E402
 
 W, H = 1024, 768
 START_LINE = re.compile(r"start button shown at screen (-?\d+),(-?\d+)")
 
 
 def client_log(folder):
-    if not os.path.isdir(folder):
-        return ""
-    return "".join(open(os.path.join(folder, name), encoding="gbk", errors="replace").read()
-                   for name in sorted(os.listdir(folder)) if name.startswith("Game") and name.endswith(".log"))
+    return read_logs(folder, "Game")
 
 
 def server_log(folder):
-    if not os.path.isdir(folder):
-        return ""
-    return "".join(open(os.path.join(folder, name), encoding="gbk", errors="replace").read()
-                   for name in sorted(os.listdir(folder)) if name.startswith("TableServer"))
+    return read_logs(folder, "TableServer")
 
 
 def click_start(folder, env, deadline):
@@ -60,7 +55,7 @@ def click_start(folder, env, deadline):
 
 def main():
     build, runs = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "xdotool", "xprop"):
+    for tool in TOOLS:
         if not shutil.which(tool):
             print(f"{tool} missing (tools/packages.txt)")
             return 1
@@ -68,20 +63,10 @@ def main():
     folder = os.path.join(runs, "run")
     shots = os.path.join(runs, "snapshots")
     shutil.rmtree(shots, ignore_errors=True)
-    n = free_display()
-    display = f":{n}"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{W}x{H}x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    x = XvfbSession(W, H)
+    env = x.env
     run = None
     try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                break
-            time.sleep(0.05)
-        subprocess.run(["xprop", "-display", display, "-root", "-f", "LM_KNOWN_ATOMS", "32a", "-set",
-                        "LM_KNOWN_ATOMS", "_MOTIF_WM_HINTS"], check=True, timeout=20)
-        env = dict(os.environ, DISPLAY=display)
-        env.pop("LM_DISPLAY", None)
         out = open(os.path.join(runs, "run.out"), "w")
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
                                 folder, "--play-games", "1", "--no-press-start", "--snapshot-dir", shots,
@@ -117,8 +102,7 @@ def main():
                 run.wait(timeout=15)
             except subprocess.TimeoutExpired:
                 run.kill()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
+        x.close()
 
 
 def kinds(rows, x0, y0, x1, y1):

@@ -16,7 +16,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-from screenshot_x11_test import free_display, shoot  # noqa: E402
+from screenshot_x11_test import shoot  # noqa: E402
+from x11_session import TOOLS, XvfbSession, read_logs  # noqa: E402
 
 TILE = 64  # the felt's pattern repeats every 64 px
 
@@ -35,30 +36,18 @@ def covered_near(rows, x, y, rx, ry, towards):
 
 def run_screen(build, runs, w, h):
     tag = f"{w}x{h}"
-    n = free_display()
-    display = f":{n}"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{w}x{h}x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    x = XvfbSession(w, h)
+    display, env = x.display, x.env
     run = None
     folder = os.path.join(runs, tag)
     try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                break
-            time.sleep(0.05)
-        subprocess.run(["xprop", "-display", display, "-root", "-f", "LM_KNOWN_ATOMS", "32a", "-set",
-                        "LM_KNOWN_ATOMS", "_MOTIF_WM_HINTS"], check=True, timeout=20)
-        env = dict(os.environ, DISPLAY=display)
-        env.pop("LM_DISPLAY", None)
         # Logs of an earlier run must not count as this one's.
         shutil.rmtree(folder, ignore_errors=True)
         run = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "run"), "--build", build, "--folder",
                                 folder, "--server-set", "LogRequests=1", "--server-set", "RobotWaitMs=500",
                                 "--hall-timeout", "60"],
                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        logs = lambda: "".join(open(os.path.join(folder, name), encoding="gbk", errors="replace").read()
-                               for name in os.listdir(folder) if name.startswith("TableServer")) \
-            if os.path.isdir(folder) else ""
+        logs = lambda: read_logs(folder, "TableServer")
         end = time.monotonic() + 45
         while time.monotonic() < end and logs().count(" sits at table 3 chair") < 4:
             time.sleep(0.1)
@@ -100,13 +89,12 @@ def run_screen(build, runs, w, h):
                 run.wait(timeout=15)
             except subprocess.TimeoutExpired:
                 run.kill()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
+        x.close()
 
 
 def main():
     build, runs = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    for tool in ("Xvfb", "import", "xdotool", "xprop"):
+    for tool in TOOLS:
         if not shutil.which(tool):
             print(f"{tool} missing (tools/packages.txt)")
             return 1

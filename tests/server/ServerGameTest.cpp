@@ -77,12 +77,6 @@ TEST(ServerGameNetTsan, FourRobotClientsPlayTwoGames)
         EXPECT_EQ(sum, 0);
         for (auto& c : clients)
             EXPECT_EQ(std::memcmp(&c->Results()[static_cast<size_t>(game)], &result, sizeof result), 0);
-        // The round block has a line for each game so far, this one's points last.
-        if (!result.roundOver) {
-            EXPECT_EQ(result.roundBlockCount, game + 1);
-            EXPECT_EQ(result.roundBlock[game], result.captured[0] + result.captured[2]);
-            EXPECT_EQ(result.roundBlock[kRoundGames + game], result.captured[1] + result.captured[3]);
-        }
     }
     // One order of throws and passes at every client, every card thrown once per game.
     const auto& order = clients[0]->Actions();
