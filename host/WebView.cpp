@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/Display.h"
+#include "host/DisplayBackend.h"
 #include "host/Gbk.h"
 #include "host/GlyphRasteriser.h"
 #include "host/Process.h"
@@ -68,7 +69,7 @@ std::string CutToWidth(const std::string& text, int width)
 }
 
 struct Canvas {
-    std::vector<std::uint32_t>& pixels;
+    std::uint32_t* pixels;
     int width;
     int height;
     RECT clip;
@@ -129,7 +130,13 @@ struct Canvas {
 // ---- the view ----------------------------------------------------------------------------------
 WebView::WebView(HWND parent) : parent_(parent) {}
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    if (!shown_)
+        return;
+    detail::RemoveShownWebView(this);
+    detail::RepaintWebViewArea(parent_, rect_);
+}
 
 bool WebView::Navigate(const std::string& url, const std::vector<std::uint8_t>& postData,
                        const std::string& headers)
@@ -157,20 +164,52 @@ bool WebView::Reload()
 
 void WebView::SetRect(const RECT& rect)
 {
+    const RECT old = rect_;
     rect_ = rect;
+    if (shown_ && (old.left != rect.left || old.top != rect.top || old.right != rect.right ||
+                   old.bottom != rect.bottom)) {
+        detail::RepaintWebViewArea(parent_, old);
+        Redraw();
+    }
     OnGeometryChanged();
 }
 
 void WebView::Show()
 {
-    shown_ = true;
+    if (!shown_) {
+        shown_ = true;
+        detail::AddShownWebView(this);
+        Redraw();
+    }
     OnGeometryChanged();
 }
 
 void WebView::Hide()
 {
-    shown_ = false;
+    if (shown_) {
+        shown_ = false;
+        detail::RemoveShownWebView(this);
+        detail::RepaintWebViewArea(parent_, rect_);
+    }
     OnGeometryChanged();
+}
+
+void WebView::Redraw()
+{
+    if (!shown_ || !IsWindow(parent_))
+        return;
+    if (GetPresentedSerial(parent_) != 0) {
+        detail::RepaintWebViewArea(parent_, rect_);
+        return;
+    }
+    // Nothing presented yet: the view shows on black, as over an unpainted window.
+    RECT client;
+    GetClientRect(parent_, &client);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, 0xFF000000);
+    PresentWindow(parent_, black.data(), width, height, width * 4);
 }
 
 void WebView::ReportDocumentComplete(const std::string& url)
@@ -230,30 +269,12 @@ bool PanelWebView::OnLeftButtonDown(POINT point)
     return true;
 }
 
-void PanelWebView::Redraw()
+void PanelWebView::DrawInto(std::uint32_t* pixels, int width, int height, const RECT& clip)
 {
-    const HWND parent = GetParent();
     const RECT& r = GetRect();
-    if (!IsShown() || !IsWindow(parent) || r.right <= r.left || r.bottom <= r.top)
+    if (pixels == nullptr || clip.right <= clip.left || clip.bottom <= clip.top)
         return;
-    PresentedFrame frame;
-    if (!GetPresentedFrame(parent, &frame)) {
-        RECT client;
-        GetClientRect(parent, &client);
-        frame.width = client.right - client.left;
-        frame.height = client.bottom - client.top;
-        if (frame.width <= 0 || frame.height <= 0)
-            return;
-        frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0xFF000000);
-    }
-    RECT clip;
-    clip.left = std::max<LONG>(0, r.left);
-    clip.top = std::max<LONG>(0, r.top);
-    clip.right = std::min<LONG>(frame.width, r.right);
-    clip.bottom = std::min<LONG>(frame.height, r.bottom);
-    if (clip.right <= clip.left || clip.bottom <= clip.top)
-        return;
-    Canvas canvas{frame.pixels, frame.width, frame.height, clip};
+    Canvas canvas{pixels, width, height, clip};
     canvas.Fill(r, kPanelColour);
     canvas.Frame(r, kBorderColour);
     const int textWidth = r.right - r.left - 2 * kPadding;
@@ -264,7 +285,6 @@ void PanelWebView::Redraw()
         canvas.Frame(b, kBorderColour);
         canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
     }
-    PresentWindowRects(parent, frame.pixels.data(), frame.width, frame.height, frame.width * 4, &clip, 1);
 }
 
 // ---- backend selection -------------------------------------------------------------------------
