@@ -68,17 +68,26 @@ std::string CutToWidth(const std::string& text, int width)
     return text.substr(0, i);
 }
 
+// Pixels covering width x height from (originX, originY) of the parent's client area; drawing
+// takes client coordinates and stays inside clip.
 struct Canvas {
     std::uint32_t* pixels;
     int width;
     int height;
     RECT clip;
+    LONG originX = 0;
+    LONG originY = 0;
+
+    std::uint32_t& At(LONG x, LONG y)
+    {
+        return pixels[static_cast<std::size_t>(y - originY) * width + static_cast<std::size_t>(x - originX)];
+    }
 
     void Fill(const RECT& r, std::uint32_t colour)
     {
         for (LONG y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
             for (LONG x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
-                pixels[static_cast<std::size_t>(y) * width + x] = colour;
+                At(x, y) = colour;
     }
     void Frame(const RECT& r, std::uint32_t colour)
     {
@@ -113,7 +122,7 @@ struct Canvas {
                 const unsigned a = cell[cy * advance + cx];
                 if (a == 0 || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
                     continue;
-                std::uint32_t& p = pixels[static_cast<std::size_t>(y) * width + x];
+                std::uint32_t& p = At(x, y);
                 std::uint32_t out = 0xFF000000;
                 for (int shift = 0; shift < 24; shift += 8) {
                     const unsigned c = (p >> shift) & 0xFF;
@@ -272,18 +281,36 @@ bool PanelWebView::OnLeftButtonDown(POINT point)
 void PanelWebView::DrawInto(std::uint32_t* pixels, int width, int height, const RECT& clip)
 {
     const RECT& r = GetRect();
-    if (pixels == nullptr || clip.right <= clip.left || clip.bottom <= clip.top)
+    if (pixels == nullptr || clip.right <= clip.left || clip.bottom <= clip.top || r.right <= r.left ||
+        r.bottom <= r.top)
         return;
-    Canvas canvas{pixels, width, height, clip};
-    canvas.Fill(r, kPanelColour);
-    canvas.Frame(r, kBorderColour);
-    const int textWidth = r.right - r.left - 2 * kPadding;
-    canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
-    const RECT b = GetButtonRect();
-    if (b.right > b.left) {
-        canvas.Fill(b, kButtonColour);
-        canvas.Frame(b, kBorderColour);
-        canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
+    // The panel is drawn once per address and rectangle: the parent presents far more often.
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (picture_.empty() || pictureUrl_ != GetUrl() || pictureRect_.left != r.left ||
+        pictureRect_.top != r.top || pictureRect_.right != r.right || pictureRect_.bottom != r.bottom) {
+        picture_.assign(static_cast<std::size_t>(w) * h, kPanelColour);
+        pictureUrl_ = GetUrl();
+        pictureRect_ = r;
+        Canvas canvas{picture_.data(), w, h, r, r.left, r.top};
+        canvas.Frame(r, kBorderColour);
+        const int textWidth = w - 2 * kPadding;
+        canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
+        const RECT b = GetButtonRect();
+        if (b.right > b.left) {
+            canvas.Fill(b, kButtonColour);
+            canvas.Frame(b, kBorderColour);
+            canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
+        }
+    }
+    const LONG left = std::max<LONG>({clip.left, r.left, 0}),
+               right = std::min<LONG>({clip.right, r.right, width});
+    const LONG top = std::max<LONG>({clip.top, r.top, 0}),
+               bottom = std::min<LONG>({clip.bottom, r.bottom, height});
+    if (right <= left)
+        return;
+    for (LONG y = top; y < bottom; ++y) {
+        const std::uint32_t* from = &picture_[static_cast<std::size_t>(y - r.top) * w + (left - r.left)];
+        std::copy(from, from + (right - left), pixels + static_cast<std::size_t>(y) * width + left);
     }
 }
 

@@ -104,6 +104,11 @@ public:
 protected:
     void Load(const std::string& url, const std::vector<std::uint8_t>& postData,
               const std::string& headers) override;
+
+private:
+    std::vector<std::uint32_t> picture_;  // the panel as last drawn, for pictureUrl_ in pictureRect_
+    std::string pictureUrl_;
+    RECT pictureRect_;
 };
 
 // ---- backend selection -------------------------------------------------------------------------

@@ -78,7 +78,8 @@ bool IsShownWebView(const WebView* view)
     ShownViews& v = Views();
     std::lock_guard<std::mutex> lock(v.mutex);
     auto it = v.byParent.find(view->GetParent());
-    return it != v.byParent.end() && std::find(it->second.begin(), it->second.end(), view) != it->second.end();
+    return it != v.byParent.end() &&
+           std::find(it->second.begin(), it->second.end(), view) != it->second.end();
 }
 
 void DrawWebViewsOver(HWND hwnd, PresentedFrame& frame, const std::vector<std::uint32_t>* beneath,

@@ -328,6 +328,12 @@ TEST_F(WebViewOverParent, PresentsOverTheStandInLeaveItDrawn)
         const RECT changed = c.rects.empty() ? RECT{0, 0, 400, 300} : c.rects[0];
         EXPECT_EQ(PixelAt(f, changed.left, changed.top), kOther) << "the parent's own picture beside it";
     }
+    // Another address is written over the next presents, not the first one's picture.
+    const RECT addressLine{26, 36, 319, 48};
+    const int ink = CountIn(Presented(parent), addressLine, kPanel, false);
+    view.Navigate("http://a.test/a/much/longer/address/of/the/page.htm");
+    PresentBackground(parent, 400, 300);
+    EXPECT_GT(CountIn(Presented(parent), addressLine, kPanel, false), ink + 50);
 }
 
 TEST_F(WebViewOverParent, HiddenMovedOrDestroyedViewGivesThePictureBack)
