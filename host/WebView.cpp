@@ -134,6 +134,11 @@ struct Canvas {
     }
 };
 
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 }  // namespace
 
 // ---- the view ----------------------------------------------------------------------------------
@@ -281,19 +286,22 @@ bool PanelWebView::OnLeftButtonDown(POINT point)
 void PanelWebView::DrawInto(std::uint32_t* pixels, int width, int height, const RECT& clip)
 {
     const RECT& r = GetRect();
-    if (pixels == nullptr || clip.right <= clip.left || clip.bottom <= clip.top || r.right <= r.left ||
-        r.bottom <= r.top)
+    // Only the part inside the frame is ever drawn or kept.
+    const RECT seen{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, width),
+                    std::min<LONG>(r.bottom, height)};
+    if (pixels == nullptr || seen.right <= seen.left || seen.bottom <= seen.top)
         return;
     // The panel is drawn once per address and rectangle: the parent presents far more often.
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    if (picture_.empty() || pictureUrl_ != GetUrl() || pictureRect_.left != r.left ||
-        pictureRect_.top != r.top || pictureRect_.right != r.right || pictureRect_.bottom != r.bottom) {
+    const int w = seen.right - seen.left, h = seen.bottom - seen.top;
+    if (picture_.empty() || pictureUrl_ != GetUrl() || !SameRect(pictureRect_, r) ||
+        !SameRect(pictureSeen_, seen)) {
         picture_.assign(static_cast<std::size_t>(w) * h, kPanelColour);
         pictureUrl_ = GetUrl();
         pictureRect_ = r;
-        Canvas canvas{picture_.data(), w, h, r, r.left, r.top};
+        pictureSeen_ = seen;
+        Canvas canvas{picture_.data(), w, h, seen, seen.left, seen.top};
         canvas.Frame(r, kBorderColour);
-        const int textWidth = w - 2 * kPadding;
+        const int textWidth = r.right - r.left - 2 * kPadding;
         canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
         const RECT b = GetButtonRect();
         if (b.right > b.left) {
@@ -302,14 +310,13 @@ void PanelWebView::DrawInto(std::uint32_t* pixels, int width, int height, const 
             canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
         }
     }
-    const LONG left = std::max<LONG>({clip.left, r.left, 0}),
-               right = std::min<LONG>({clip.right, r.right, width});
-    const LONG top = std::max<LONG>({clip.top, r.top, 0}),
-               bottom = std::min<LONG>({clip.bottom, r.bottom, height});
+    const LONG left = std::max(clip.left, seen.left), right = std::min(clip.right, seen.right);
+    const LONG top = std::max(clip.top, seen.top), bottom = std::min(clip.bottom, seen.bottom);
     if (right <= left)
         return;
     for (LONG y = top; y < bottom; ++y) {
-        const std::uint32_t* from = &picture_[static_cast<std::size_t>(y - r.top) * w + (left - r.left)];
+        const std::uint32_t* from =
+            &picture_[static_cast<std::size_t>(y - seen.top) * w + (left - seen.left)];
         std::copy(from, from + (right - left), pixels + static_cast<std::size_t>(y) * width + left);
     }
 }

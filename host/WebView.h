@@ -106,9 +106,11 @@ protected:
               const std::string& headers) override;
 
 private:
-    std::vector<std::uint32_t> picture_;  // the panel as last drawn, for pictureUrl_ in pictureRect_
+    // The panel as last drawn for pictureUrl_ in pictureRect_: its part pictureSeen_ inside the frame.
+    std::vector<std::uint32_t> picture_;
     std::string pictureUrl_;
     RECT pictureRect_;
+    RECT pictureSeen_;
 };
 
 // ---- backend selection -------------------------------------------------------------------------

@@ -334,6 +334,12 @@ TEST_F(WebViewOverParent, PresentsOverTheStandInLeaveItDrawn)
     view.Navigate("http://a.test/a/much/longer/address/of/the/page.htm");
     PresentBackground(parent, 400, 300);
     EXPECT_GT(CountIn(Presented(parent), addressLine, kPanel, false), ink + 50);
+    // A view reaching past the window's edges is drawn up to them.
+    view.SetRect(RECT{-50, 250, 450, 400});
+    PresentBackground(parent, 400, 300);
+    const PresentedFrame f = Presented(parent);
+    EXPECT_GT(CountIn(f, RECT{0, 252, 400, 300}, kPanel, true), 390 * 40);
+    EXPECT_EQ(CountIn(f, RECT{0, 0, 400, 250}, kBackground, false), 0);
 }
 
 TEST_F(WebViewOverParent, HiddenMovedOrDestroyedViewGivesThePictureBack)
