@@ -8,14 +8,11 @@
 #include "engine/core/LmIds.h"
 #include "engine/objects/LmButton.h"
 #include "engine/objects/LmControl.h"
-#include "engine/objects/LmInputModule.h"
 #include "engine/objects/LmObjectModule.h"
 #include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "frame/core/GameFrameApp.h"
 #include "frame/core/WebPageCtrl.h"
-#include "host/Display.h"
-#include "host/WebView.h"
 #include "host/Window.h"
 #include "util/KvxLog.h"
 
@@ -233,17 +230,6 @@ int CPrizeExchangeDlg::OnEvent(LmEvent* event)
         OnCloseButton();
         return 1;
     }
-    if (event && event->eventId == kEvRefreshPage) {
-        RefreshPage();
-        return 1;
-    }
-    // The page's stand-in has a button of its own (open in the browser); the rest drags.
-    if (event && event->eventId == kLmEvLeftDown && page_ && page_->GetWebView() && IsShown()) {
-        if (const LmInputState* input = LmEventInput(event)) {
-            if (page_->GetWebView()->OnLeftButtonDown(host::POINT{input->x, input->y}))
-                return 1;
-        }
-    }
     return CLmCanvas::OnEvent(event);
 }
 
@@ -287,11 +273,6 @@ void CPrizeExchangeDlg::OnOpenPage(const std::string& url)
     PlacePage();
     if (IsShown())
         page_->ShowWindow(host::SW_SHOW);
-    if (refreshAction_ == 0) {
-        LmEvent refresh{};
-        MakeEvent(refresh, GetId(), kEvRefreshPage, 0, 0);
-        refreshAction_ = RepeatEvent(kRefreshMs, -1, &refresh);
-    }
 }
 
 void CPrizeExchangeDlg::OnLinkCommand(const CWebLinkHandler& handler)
@@ -321,26 +302,8 @@ void CPrizeExchangeDlg::PlacePage()
                      kPageRect.bottom - kPageRect.top, host::TRUE);
 }
 
-void CPrizeExchangeDlg::RefreshPage()
-{
-    GameCore* core = GetCore();
-    host::WebView* view = page_ ? page_->GetWebView() : nullptr;
-    if (core == nullptr || view == nullptr || !IsShown() || !view->IsShown())
-        return;
-    // The engine presents the panel's face over the page whenever that area changes.
-    const host::HWND main = core->GetWindowHandle();
-    if (host::GetPresentedSerial(main) == drawnSerial_)
-        return;
-    view->Redraw();
-    drawnSerial_ = host::GetPresentedSerial(main);
-}
-
 void CPrizeExchangeDlg::DestroyPage()
 {
-    if (refreshAction_ != 0)
-        StopAction(refreshAction_);
-    refreshAction_ = 0;
-    drawnSerial_ = 0;
     if (!page_)
         return;
     if (page_->GetSafeHwnd())

@@ -36,9 +36,6 @@ public:
     static constexpr double kDepth = 89000;
     // The close button's click, to the panel itself.
     static constexpr int32_t kEvClose = 80002011;
-    // While a page is open: its stand-in is drawn again once the engine presented over it.
-    static constexpr int32_t kEvRefreshPage = 80002012;
-    static constexpr uint32_t kRefreshMs = 100;
     // wParam: a std::string made with new, freed by the receiver (or the post's deleter).
     static constexpr host::UINT kMsgOpenPage = 34225;
 
@@ -85,11 +82,8 @@ private:
     // The page control over the panel's middle, in engine window coordinates.
     void PlacePage();
     void DestroyPage();
-    void RefreshPage();
 
     std::unique_ptr<MessageWindow> window_;
     std::unique_ptr<PageCtrl> page_;
     CLmButton* closeButton_ = nullptr;
-    uint64_t refreshAction_ = 0;
-    uint32_t drawnSerial_ = 0;  // the engine window's presented frame the page was drawn on
 };

@@ -77,8 +77,10 @@ void SyncShownWindows()
     for (HWND h : d.shown) {
         if (std::find(now.begin(), now.end(), h) == now.end()) {
             d.backend->DropWindow(h);
-            if (!IsWindow(h))
+            if (!IsWindow(h)) {
                 d.frames.erase(h);
+                d.beneathViews.erase(h);
+            }
         }
     }
     d.shown = now;
@@ -128,6 +130,7 @@ void ShutdownDisplay()
     d.backend->Stop();
     d.backend.reset();
     d.frames.clear();
+    d.beneathViews.clear();
     d.thread = 0;
 }
 
@@ -210,13 +213,13 @@ int RunMessageLoop()
 // ---- presentation --------------------------------------------------------------------------
 namespace {
 
-// Rows of bytes from a frame of the given stride into the tightly packed kept frame; rows that
-// lie back to back on both sides go in one copy.
-void CopyFrameRect(PresentedFrame& f, const unsigned char* src, int stride, const RECT& r)
+// Rows of bytes from a frame of the given stride into a tightly packed frame of the given width;
+// rows that lie back to back on both sides go in one copy.
+void CopyFrameRect(std::uint32_t* pixels, int width, const unsigned char* src, int stride, const RECT& r)
 {
     const std::size_t rowBytes = static_cast<std::size_t>(r.right - r.left) * 4;
-    const std::size_t packed = static_cast<std::size_t>(f.width) * 4;
-    unsigned char* dst = reinterpret_cast<unsigned char*>(f.pixels.data());
+    const std::size_t packed = static_cast<std::size_t>(width) * 4;
+    unsigned char* dst = reinterpret_cast<unsigned char*>(pixels);
     const std::size_t first = static_cast<std::size_t>(r.top) * packed + static_cast<std::size_t>(r.left) * 4;
     const std::size_t from = static_cast<std::size_t>(r.top) * static_cast<std::size_t>(stride) +
                              static_cast<std::size_t>(r.left) * 4;
@@ -249,6 +252,15 @@ BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, in
     const unsigned char* src = static_cast<const unsigned char*>(pixels);
     const bool partial =
         rects != nullptr && count > 0 && f.serial != 0 && f.width == width && f.height == height;
+    // With web views over the window, its own picture is kept beneath them as well.
+    std::vector<std::uint32_t>* beneath = nullptr;
+    if (!detail::ShownWebViews(hwnd).empty()) {
+        beneath = &d.beneathViews[hwnd];
+        if (partial && beneath->size() != f.pixels.size())
+            *beneath = f.pixels;
+    } else {
+        d.beneathViews.erase(hwnd);
+    }
     f.updated.clear();
     if (partial) {
         for (int i = 0; i < count; ++i) {
@@ -256,7 +268,9 @@ BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, in
                    std::min<LONG>(rects[i].right, width), std::min<LONG>(rects[i].bottom, height)};
             if (r.left >= r.right || r.top >= r.bottom)
                 continue;
-            CopyFrameRect(f, src, stride, r);
+            CopyFrameRect(f.pixels.data(), width, src, stride, r);
+            if (beneath)
+                CopyFrameRect(beneath->data(), width, src, stride, r);
             f.updated.push_back(r);
         }
     } else {
@@ -264,9 +278,15 @@ BOOL PresentWindowRects(HWND hwnd, const void* pixels, int width, int height, in
         f.height = height;
         f.pixels.resize(static_cast<std::size_t>(width) * height);
         const RECT all{0, 0, width, height};
-        CopyFrameRect(f, src, stride, all);
+        CopyFrameRect(f.pixels.data(), width, src, stride, all);
+        if (beneath) {
+            beneath->resize(f.pixels.size());
+            CopyFrameRect(beneath->data(), width, src, stride, all);
+        }
         f.updated.push_back(all);
     }
+    if (beneath)
+        detail::DrawWebViewsOver(hwnd, f, beneath, f.updated);
     f.serial += 1;
     if (DisplayRunning()) {
         detail::SyncShownWindows();

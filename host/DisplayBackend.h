@@ -13,6 +13,9 @@
 #include "host/InputRouter.h"
 
 namespace host {
+
+class WebView;
+
 namespace detail {
 
 // A cursor made from a file: 32-bit B, G, R, A pixels and the hot spot.
@@ -97,6 +100,9 @@ struct DisplayState {
         int rightMargin = 0;
     };
     std::map<HWND, DragArea> dragAreas;  // SetWindowDragArea's marks
+    // What the window itself presented, kept while web views are drawn over its frame (the
+    // kept frame then holds the views too): hiding a view gives these pixels back.
+    std::map<HWND, std::vector<std::uint32_t>> beneathViews;
 };
 
 DisplayState& Display();
@@ -107,6 +113,25 @@ bool IsShownWindow(HWND hwnd);
 HWND ShownWindowAt(POINT screen);
 // Re-reads which windows are shown and lets the backend follow them.
 void SyncShownWindows();
+
+// ---- web views over their parents' frames (host/WebView.h; WebViewOverlay.cpp) ----------
+// The shown views, per parent window, in the order they were first shown (later ones on top).
+// The list is locked: views may come and go on any thread; each view is used on its parent's.
+void AddShownWebView(WebView* view);
+void RemoveShownWebView(WebView* view);
+std::vector<WebView*> ShownWebViews(HWND parent);
+bool IsShownWebView(const WebView* view);
+// Draws the shown views of the window that meet the damaged rectangles of its kept frame over
+// it (each view's area first taken back from beneath, when given), and adds their areas to
+// damage. Views overlapping a redrawn view are redrawn too.
+void DrawWebViewsOver(HWND hwnd, PresentedFrame& frame, const std::vector<std::uint32_t>* beneath,
+                      std::vector<RECT>& damage);
+// Shows the area of the window's kept frame again as the window presented it, with its shown
+// views over it. Nothing without a kept frame.
+void RepaintWebViewArea(HWND hwnd, const RECT& area);
+// A left press at a client point of the window: the topmost shown view whose rectangle holds
+// the point is asked first. True when it took the press.
+bool OfferPressToWebView(HWND hwnd, POINT client);
 
 // Reads a .cur file's bytes (ICONDIR type 2, first image, BMP form) into a cursor image.
 bool DecodeCursorFile(const std::vector<unsigned char>& bytes, CursorImage* out);

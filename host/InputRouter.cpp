@@ -125,9 +125,23 @@ void InputRouter::Button(HWND hint, RawButton button, bool down, POINT screen, D
     SetDown(kButtonKey[b], down);
     if (target == 0)
         return;
+    const POINT client = ScreenToClientPoint(target, screen);
     if (!down) {
-        PostMessage(target, kUpMessage[b], MouseFlags(), PointParam(ScreenToClientPoint(target, screen)));
+        // The release of a press a web view took is the view's too.
+        if (button == RawButton::kLeft && leftTakenByView_) {
+            leftTakenByView_ = false;
+            return;
+        }
+        PostMessage(target, kUpMessage[b], MouseFlags(), PointParam(client));
         return;
+    }
+    // A web view over the window hears its presses first, as a child window would.
+    if (button == RawButton::kLeft) {
+        leftTakenByView_ = OfferPressToWebView(target, client);
+        if (leftTakenByView_) {
+            lastButton_ = -1;
+            return;
+        }
     }
     if (GetCapture() == 0) {
         SendMessage(target, WM_SETCURSOR, static_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, kDownMessage[b]));
@@ -147,7 +161,7 @@ void InputRouter::Button(HWND hint, RawButton button, bool down, POINT screen, D
         lastTime_ = timeMs;
         lastPoint_ = screen;
     }
-    PostMessage(target, message, MouseFlags(), PointParam(ScreenToClientPoint(target, screen)));
+    PostMessage(target, message, MouseFlags(), PointParam(client));
 }
 
 void InputRouter::Wheel(HWND hint, int delta, POINT screen)
@@ -305,6 +319,7 @@ void InputRouter::Reset()
     keys_.fill(0);
     lastButton_ = -1;
     lastHwnd_ = 0;
+    leftTakenByView_ = false;
 }
 
 }  // namespace detail

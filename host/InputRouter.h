@@ -48,6 +48,7 @@ private:
     int lastButton_ = -1;
     DWORD lastTime_ = 0;
     POINT lastPoint_;
+    bool leftTakenByView_ = false;  // the left button's press went to a web view
 };
 
 // The client coordinates of a screen point in the window (0,0 for an invalid window).

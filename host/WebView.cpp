@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host/Display.h"
+#include "host/DisplayBackend.h"
 #include "host/Gbk.h"
 #include "host/GlyphRasteriser.h"
 #include "host/Process.h"
@@ -67,17 +68,26 @@ std::string CutToWidth(const std::string& text, int width)
     return text.substr(0, i);
 }
 
+// Pixels covering width x height from (originX, originY) of the parent's client area; drawing
+// takes client coordinates and stays inside clip.
 struct Canvas {
-    std::vector<std::uint32_t>& pixels;
+    std::uint32_t* pixels;
     int width;
     int height;
     RECT clip;
+    LONG originX = 0;
+    LONG originY = 0;
+
+    std::uint32_t& At(LONG x, LONG y)
+    {
+        return pixels[static_cast<std::size_t>(y - originY) * width + static_cast<std::size_t>(x - originX)];
+    }
 
     void Fill(const RECT& r, std::uint32_t colour)
     {
         for (LONG y = std::max(r.top, clip.top); y < std::min(r.bottom, clip.bottom); ++y)
             for (LONG x = std::max(r.left, clip.left); x < std::min(r.right, clip.right); ++x)
-                pixels[static_cast<std::size_t>(y) * width + x] = colour;
+                At(x, y) = colour;
     }
     void Frame(const RECT& r, std::uint32_t colour)
     {
@@ -112,7 +122,7 @@ struct Canvas {
                 const unsigned a = cell[cy * advance + cx];
                 if (a == 0 || x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
                     continue;
-                std::uint32_t& p = pixels[static_cast<std::size_t>(y) * width + x];
+                std::uint32_t& p = At(x, y);
                 std::uint32_t out = 0xFF000000;
                 for (int shift = 0; shift < 24; shift += 8) {
                     const unsigned c = (p >> shift) & 0xFF;
@@ -124,12 +134,23 @@ struct Canvas {
     }
 };
 
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 }  // namespace
 
 // ---- the view ----------------------------------------------------------------------------------
 WebView::WebView(HWND parent) : parent_(parent) {}
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    if (!shown_)
+        return;
+    detail::RemoveShownWebView(this);
+    detail::RepaintWebViewArea(parent_, rect_);
+}
 
 bool WebView::Navigate(const std::string& url, const std::vector<std::uint8_t>& postData,
                        const std::string& headers)
@@ -157,20 +178,52 @@ bool WebView::Reload()
 
 void WebView::SetRect(const RECT& rect)
 {
+    const RECT old = rect_;
     rect_ = rect;
+    if (shown_ && (old.left != rect.left || old.top != rect.top || old.right != rect.right ||
+                   old.bottom != rect.bottom)) {
+        detail::RepaintWebViewArea(parent_, old);
+        Redraw();
+    }
     OnGeometryChanged();
 }
 
 void WebView::Show()
 {
-    shown_ = true;
+    if (!shown_) {
+        shown_ = true;
+        detail::AddShownWebView(this);
+        Redraw();
+    }
     OnGeometryChanged();
 }
 
 void WebView::Hide()
 {
-    shown_ = false;
+    if (shown_) {
+        shown_ = false;
+        detail::RemoveShownWebView(this);
+        detail::RepaintWebViewArea(parent_, rect_);
+    }
     OnGeometryChanged();
+}
+
+void WebView::Redraw()
+{
+    if (!shown_ || !IsWindow(parent_))
+        return;
+    if (GetPresentedSerial(parent_) != 0) {
+        detail::RepaintWebViewArea(parent_, rect_);
+        return;
+    }
+    // Nothing presented yet: the view shows on black, as over an unpainted window.
+    RECT client;
+    GetClientRect(parent_, &client);
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(width) * height, 0xFF000000);
+    PresentWindow(parent_, black.data(), width, height, width * 4);
 }
 
 void WebView::ReportDocumentComplete(const std::string& url)
@@ -230,41 +283,42 @@ bool PanelWebView::OnLeftButtonDown(POINT point)
     return true;
 }
 
-void PanelWebView::Redraw()
+void PanelWebView::DrawInto(std::uint32_t* pixels, int width, int height, const RECT& clip)
 {
-    const HWND parent = GetParent();
     const RECT& r = GetRect();
-    if (!IsShown() || !IsWindow(parent) || r.right <= r.left || r.bottom <= r.top)
+    // Only the part inside the frame is ever drawn or kept.
+    const RECT seen{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, width),
+                    std::min<LONG>(r.bottom, height)};
+    if (pixels == nullptr || seen.right <= seen.left || seen.bottom <= seen.top)
         return;
-    PresentedFrame frame;
-    if (!GetPresentedFrame(parent, &frame)) {
-        RECT client;
-        GetClientRect(parent, &client);
-        frame.width = client.right - client.left;
-        frame.height = client.bottom - client.top;
-        if (frame.width <= 0 || frame.height <= 0)
-            return;
-        frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0xFF000000);
+    // The panel is drawn once per address and rectangle: the parent presents far more often.
+    const int w = seen.right - seen.left, h = seen.bottom - seen.top;
+    if (picture_.empty() || pictureUrl_ != GetUrl() || !SameRect(pictureRect_, r) ||
+        !SameRect(pictureSeen_, seen)) {
+        picture_.assign(static_cast<std::size_t>(w) * h, kPanelColour);
+        pictureUrl_ = GetUrl();
+        pictureRect_ = r;
+        pictureSeen_ = seen;
+        Canvas canvas{picture_.data(), w, h, seen, seen.left, seen.top};
+        canvas.Frame(r, kBorderColour);
+        const int textWidth = r.right - r.left - 2 * kPadding;
+        canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
+        const RECT b = GetButtonRect();
+        if (b.right > b.left) {
+            canvas.Fill(b, kButtonColour);
+            canvas.Frame(b, kBorderColour);
+            canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
+        }
     }
-    RECT clip;
-    clip.left = std::max<LONG>(0, r.left);
-    clip.top = std::max<LONG>(0, r.top);
-    clip.right = std::min<LONG>(frame.width, r.right);
-    clip.bottom = std::min<LONG>(frame.height, r.bottom);
-    if (clip.right <= clip.left || clip.bottom <= clip.top)
+    const LONG left = std::max(clip.left, seen.left), right = std::min(clip.right, seen.right);
+    const LONG top = std::max(clip.top, seen.top), bottom = std::min(clip.bottom, seen.bottom);
+    if (right <= left)
         return;
-    Canvas canvas{frame.pixels, frame.width, frame.height, clip};
-    canvas.Fill(r, kPanelColour);
-    canvas.Frame(r, kBorderColour);
-    const int textWidth = r.right - r.left - 2 * kPadding;
-    canvas.Text(r.left + kPadding, r.top + kPadding, CutToWidth(GetUrl(), textWidth));
-    const RECT b = GetButtonRect();
-    if (b.right > b.left) {
-        canvas.Fill(b, kButtonColour);
-        canvas.Frame(b, kBorderColour);
-        canvas.Text(b.left + kPadding, b.top + (kButtonHeight - kGlyphSize) / 2, kButtonLabel);
+    for (LONG y = top; y < bottom; ++y) {
+        const std::uint32_t* from =
+            &picture_[static_cast<std::size_t>(y - seen.top) * w + (left - seen.left)];
+        std::copy(from, from + (right - left), pixels + static_cast<std::size_t>(y) * width + left);
     }
-    PresentWindowRects(parent, frame.pixels.data(), frame.width, frame.height, frame.width * 4, &clip, 1);
 }
 
 // ---- backend selection -------------------------------------------------------------------------

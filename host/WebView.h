@@ -4,6 +4,12 @@
 // and the default backend shows where the page would be, with its address and a button that
 // opens it in the desktop's browser (host/Process.h OpenWebLink).
 //
+// A shown view belongs to its parent window as a browser child would: the host draws it over
+// every frame the parent presents (host/Display.h PresentWindow), and a left press inside its
+// rectangle goes to the view first (OnLeftButtonDown); a press the view takes, and its release,
+// never reach the parent. Hiding or destroying the view gives the parent's picture back.
+// A view is used on its parent window's thread.
+//
 // Index: the view - the default backend - backend selection - logging.
 
 #include <cstdint>
@@ -54,11 +60,15 @@ public:
     const RECT& GetRect() const { return rect_; }
     bool IsShown() const { return shown_; }
 
-    // Input the parent forwards: a left-button press at a point of its client area. True when
-    // the view took it.
+    // A left-button press at a point of the parent's client area inside the view's rectangle
+    // (the host calls it; so may a parent that routes presses itself). True when the view took it.
     virtual bool OnLeftButtonDown(POINT point);
-    // Draws the view again (after the parent presented a new frame of its own).
-    virtual void Redraw() {}
+    // Puts the view's picture on the parent's window again at once.
+    void Redraw();
+    // Paints the view into a frame of the parent (width x height 0xAARRGGBB pixels, rows top-down),
+    // touching only the pixels inside clip (its rectangle cut to the frame). Backends that are
+    // not drawn by the host paint nothing.
+    virtual void DrawInto(std::uint32_t* /*pixels*/, int /*width*/, int /*height*/, const RECT& /*clip*/) {}
 
 protected:
     virtual void Load(const std::string& url, const std::vector<std::uint8_t>& postData,
@@ -78,7 +88,7 @@ private:
 };
 
 // ---- the default backend -----------------------------------------------------------------------
-// Draws over the parent's presented frame, inside its rectangle, a plain panel with the address
+// Draws over the parent's presented frames, inside its rectangle, a plain panel with the address
 // (cut to the width) and an "open in browser" button; a press on the button opens the address
 // with OpenWebLink (http and https only). Pages are never fetched; POST data is dropped with a
 // log line, the page opened outside is fetched with GET.
@@ -87,14 +97,20 @@ public:
     explicit PanelWebView(HWND parent);
 
     bool OnLeftButtonDown(POINT point) override;
-    void Redraw() override;
+    void DrawInto(std::uint32_t* pixels, int width, int height, const RECT& clip) override;
     // The button's rectangle in parent client coordinates (empty while hidden or too small).
     RECT GetButtonRect() const;
 
 protected:
     void Load(const std::string& url, const std::vector<std::uint8_t>& postData,
               const std::string& headers) override;
-    void OnGeometryChanged() override { Redraw(); }
+
+private:
+    // The panel as last drawn for pictureUrl_ in pictureRect_: its part pictureSeen_ inside the frame.
+    std::vector<std::uint32_t> picture_;
+    std::string pictureUrl_;
+    RECT pictureRect_;
+    RECT pictureSeen_;
 };
 
 // ---- backend selection -------------------------------------------------------------------------

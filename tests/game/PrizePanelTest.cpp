@@ -58,6 +58,34 @@ public:
         PressExchange();
         return view->exchangeDialog;
     }
+    // The user presses at a window point, drags dx to the right and lets go, through the window
+    // system (the headless display); what reaches the window goes to the engine's input as the
+    // engine window hands it on. Answers the presses the window heard.
+    int UserDrag(int x, int y, int dx)
+    {
+        host::InjectMouseMove(x, y);
+        host::InjectMouseButton(host::MouseButton::kLeft, true);
+        host::InjectMouseMove(x + dx, y);
+        host::InjectMouseButton(host::MouseButton::kLeft, false);
+        int heard = 0;
+        host::MSG m;
+        while (host::PeekMessage(&m, 0, 0, 0, host::PM_REMOVE)) {
+            if (m.hwnd != window || !host::IsMouseMessage(m.message)) {
+                host::DispatchMessage(&m);
+                continue;
+            }
+            const int mx = host::GET_X_LPARAM(m.lParam), my = host::GET_Y_LPARAM(m.lParam);
+            const auto flags = static_cast<uint32_t>(m.wParam);
+            if (m.message == host::WM_MOUSEMOVE)
+                input->OnMouseMove(mx, my, flags);
+            else if (m.message == host::WM_LBUTTONDOWN)
+                ++heard, input->OnLButtonDown(mx, my, flags);
+            else if (m.message == host::WM_LBUTTONUP)
+                input->OnLButtonUp(mx, my, flags);
+            Tick(11);  // the input module delivers it
+        }
+        return heard;
+    }
     static host::RECT PageRectAt(double left, double top)
     {
         const host::RECT& r = CPrizeExchangeDlg::kPageRect;
@@ -157,9 +185,10 @@ TEST_F(PrizePanelTest, DraggingFromAnywhereInsideMovesPanelButtonAndPage)
     EXPECT_TRUE(panel->IsShown());
 }
 
-TEST_F(PrizePanelTest, TheStandInIsDrawnAgainOnceTheEnginePresentedOverIt)
+TEST_F(PrizePanelTest, TheStandInStaysOnTopOfTheEnginesPresentsAndTakesItsButtonsPress)
 {
-    host::SetWebViewFactory(nullptr);  // the default backend, which draws into the window's frame
+    host::SetWebViewFactory(nullptr);         // the default backend, which draws into the window's frame
+    host::ShowWindow(window, host::SW_SHOW);  // shown, it hears the user
     CPrizeExchangeDlg* panel = OpenPanel();
     ASSERT_NE(panel, nullptr);
     // The page's left border: the stand-in frames its rectangle, the panel's face lies beneath.
@@ -174,24 +203,39 @@ TEST_F(PrizePanelTest, TheStandInIsDrawnAgainOnceTheEnginePresentedOverIt)
         panel->Update();
         Tick();
         core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
-        ASSERT_EQ(presented(), 0xF0F0F0u) << "the engine drew the panel's face over the page";
-        RunFor(2 * CPrizeExchangeDlg::kRefreshMs);
-        EXPECT_NE(presented(), 0xF0F0F0u) << "the page's stand-in is back on top";
+        EXPECT_EQ(Rgb(panel->GetPixel(x - int(panel->GetLeft()), y - int(panel->GetTop()))), 0xF0F0F0u)
+            << "the engine drew the panel's face there";
+        EXPECT_NE(presented(), 0xF0F0F0u) << "the page's stand-in is on top of it";
     }
-    // Its button opens the page in the browser; the press does not drag the panel.
-    {
+    // What the user presses goes through the window system: a press on the stand-in's button
+    // opens the page in the browser and never reaches the engine (the panel stays put); one
+    // beside the button is the engine's and drags the panel.
+    auto* standIn = dynamic_cast<host::PanelWebView*>(panel->GetPage()->GetWebView());
+    ASSERT_NE(standIn, nullptr);
+    const host::RECT b = standIn->GetButtonRect();
+    ASSERT_LT(b.left, b.right);
+    const struct {
+        const char* name;
+        int x, y;
+        bool opens;
+    } presses[] = {
+        {"the button", (b.left + b.right) / 2, (b.top + b.bottom) / 2, true},
+        {"the page beside the button", b.right + 40, b.top + 60, false},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.name);
         lmtest::WebLinkRecorder browser;
-        auto* standIn = dynamic_cast<host::PanelWebView*>(panel->GetPage()->GetWebView());
-        ASSERT_NE(standIn, nullptr);
-        const host::RECT b = standIn->GetButtonRect();
-        ASSERT_LT(b.left, b.right);
         const double left = panel->GetLeft();
-        Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-        ASSERT_EQ(browser.Opened().size(), 1u);
-        EXPECT_EQ(browser.Opened()[0].find("http://exchange.good.test:8080/Activity/Index?activityId=13&_t="),
-                  0u)
-            << browser.Opened()[0];
-        EXPECT_EQ(panel->GetLeft(), left);
+        const int heard = UserDrag(press.x, press.y, 25);
+        ASSERT_EQ(browser.Opened().size(), press.opens ? 1u : 0u);
+        if (press.opens) {
+            EXPECT_EQ(
+                browser.Opened()[0].find("http://exchange.good.test:8080/Activity/Index?activityId=13&_t="),
+                0u)
+                << browser.Opened()[0];
+        }
+        EXPECT_EQ(heard, press.opens ? 0 : 1) << "presses the engine's window heard";
+        EXPECT_EQ(panel->GetLeft(), press.opens ? left : left + 25);
         EXPECT_TRUE(panel->IsShown());
     }
     // A closed panel leaves the engine's picture alone.
@@ -199,7 +243,8 @@ TEST_F(PrizePanelTest, TheStandInIsDrawnAgainOnceTheEnginePresentedOverIt)
     Tick();
     core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
     const uint32_t table = presented();
-    RunFor(2 * CPrizeExchangeDlg::kRefreshMs);
+    RunFor(200);
+    core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
     EXPECT_EQ(presented(), table);
 }
 

@@ -1,9 +1,11 @@
 // The advert bar on the side bar: the score canvas's width for 0 and 35 rounds, the start on
 // the score page and its returns to the web page on the fake clock (pointer over and away, the
 // limited count, a canvas click), the random-seat table a player sits at, and the web page on the
-// recording view: the room notice's address through the domain filter, the offline shop page.
+// recording view: the room notice's address through the domain filter, the offline shop page; the
+// page's stand-in over the engine's picture, its button under the user's press.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/objects/LmButton.h"
@@ -13,11 +15,14 @@
 #include "frame/core/WebPageCtrl.h"
 #include "frame/panels/AdvertBar.h"
 #include "frame/panels/ListScrollBar.h"
+#include "host/Display.h"
 #include "host/Profile.h"
+#include "host/WebView.h"
 #include "tests/frame/panels/SidePanelTestSupport.h"
 #include "tests/support/AllowedDomainFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingWebView.h"
+#include "tests/support/WebLinkRecorder.h"
 
 namespace {
 
@@ -214,6 +219,61 @@ TEST_F(AdvertBarPageTest, ThePageHidesForALayoutAndShowsOnlyOverTheAdvert)
         bar->ShowWebPage();
         EXPECT_EQ(view->IsShown(), k.shownAfter);
     }
+}
+
+// The default view: the advert page's stand-in stays on top of what the engine presents, and a
+// press on its button (through the window system) opens the page without reaching the engine.
+TEST_F(AdvertBarTest, TheAdvertPagesStandInShowsOverTheEngineAndTakesItsPress)
+{
+    host::ShowWindow(window, host::SW_SHOW);
+    CAdvertBar* bar = MakeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetWebPage(), nullptr);
+    auto* standIn = dynamic_cast<host::PanelWebView*>(bar->GetWebPage()->GetWebView());
+    ASSERT_NE(standIn, nullptr) << "the default backend";
+    const std::string domains = lmtest::TestDataFolder() + lmtest::RandomHex(4) + "-domain.dat";
+    ASSERT_TRUE(lmtest::WriteAllowedDomainFile(domains, GetAllowedDomainKey(), {"good.test"}));
+    bar->GetWebPage()->SetWhitelistFile(domains);
+    const std::string url = "http://www.good.test/advert.htm";
+    LmEvent e;
+    bar->OnEvent(&MakeEvent(e, bar->GetId(), kFrEvRoomNoticeUrl, reinterpret_cast<intptr_t>(url.c_str()), 0));
+    ToBar(bar, CAdvertBar::kEvShowAdvert);
+    RunFor(22);
+    ASSERT_TRUE(standIn->IsShown());
+    const host::RECT r = standIn->GetRect();
+    ASSERT_GT(r.right - r.left, 100);
+    ASSERT_GT(r.bottom - r.top, 60);
+    auto standInPixels = [&] {
+        host::PresentedFrame f;
+        EXPECT_TRUE(host::GetPresentedFrame(window, &f));
+        int n = 0;
+        for (int y = std::max(int(r.top), 0); y < std::min(int(r.bottom), f.height); ++y)
+            for (int x = std::max(int(r.left), 0); x < std::min(int(r.right), f.width); ++x)
+                n += (f.pixels[size_t(y) * size_t(f.width) + size_t(x)] & 0xFFFFFF) == 0xF0F0F0;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bar->Update();
+        Tick();
+        core.SendModuleMessage(kLmPaintModuleId, kLmPaintPresent, 0, 0);
+        EXPECT_GT(standInPixels(), (r.right - r.left) * (r.bottom - r.top) / 2);
+    }
+    lmtest::WebLinkRecorder browser;
+    const host::RECT b = standIn->GetButtonRect();
+    ASSERT_LT(b.left, b.right);
+    host::InjectMouseMove((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    host::InjectMouseButton(host::MouseButton::kLeft, true);
+    host::InjectMouseButton(host::MouseButton::kLeft, false);
+    int heard = 0;
+    host::MSG m;
+    while (host::PeekMessage(&m, 0, 0, 0, host::PM_REMOVE)) {
+        heard += m.hwnd == window && (m.message == host::WM_LBUTTONDOWN || m.message == host::WM_LBUTTONUP);
+        host::DispatchMessage(&m);
+    }
+    EXPECT_EQ(heard, 0) << "the press and its release were the page's";
+    ASSERT_EQ(browser.Opened().size(), 1u);
+    EXPECT_EQ(browser.Opened()[0], url);
 }
 
 }  // namespace
