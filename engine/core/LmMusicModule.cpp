@@ -129,9 +129,14 @@ uint32_t CLmMusicModule::PlaySoundFile(const char* path, int repeat, const LmEve
 {
     if (!library_ || muted_ || !path)
         return 0;
-    const uint32_t channel = PlaySound(SoundKeyOfPath(path), repeat, event);
+    const LmResKey key = SoundKeyOfPath(path);
+    const uint32_t channel = PlaySound(key, repeat, event);
     if (channel != 0 && g_playLog.load(std::memory_order_relaxed))
         WriteRunLog("sound \"%s\" plays", path);
+    // A clip the packages lack is named once, as a missing picture is.
+    if (channel == 0 && resourceModule_ && !resourceModule_->HasResource(key) &&
+        reportedMissing_.size() < kMaxReported && reportedMissing_.insert(path).second)
+        WriteRunLog("res \"%s\" does not exists!", path);
     return channel;
 }
 

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
+#include <string>
 
 #include "engine/core/LmBlockPool.h"
 #include "engine/core/LmEvent.h"
@@ -124,6 +126,9 @@ private:
     CLmBlockPool channelPool_;
     CLmResourceModule* resourceModule_ = nullptr;
     SoundMap sounds_;
+    // Names of missing clips already in the run log (bounded: a flood of names stops there).
+    static constexpr size_t kMaxReported = 256;
+    std::set<std::string> reportedMissing_;
     SoundMap::iterator lastFound_;
     CLmMidiSequencer* midiPlayer_ = nullptr;
 };

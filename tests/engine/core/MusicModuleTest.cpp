@@ -271,7 +271,26 @@ TEST_F(MusicModule, ThePlayLogNamesEachSoundThatStartsAndNoneThatDoesNot)
     const std::string log = lmtest::ReadTextFile(GetRunLogPath());
     EXPECT_NE(log.find("sound \"skins/a.wav\" plays"), std::string::npos) << log;
     for (const char* quiet : {"bad.wav", "missing.wav", "muted/a.wav", "after/a.wav"})
-        EXPECT_EQ(log.find(quiet), std::string::npos) << quiet;
+        EXPECT_EQ(log.find("sound \"" + std::string(quiet) + "\" plays"), std::string::npos) << quiet;
+}
+
+TEST_F(MusicModule, AMissingClipIsNamedOnceInTheRunLog)
+{
+    AddSound("here.wav", kWav);
+    EXPECT_EQ(music->PlaySoundFile("voices/absent.ogg", 1, nullptr), 0u);
+    EXPECT_EQ(music->PlaySoundFile("voices/absent.ogg", 1, nullptr), 0u);
+    music->PlaySoundFile("here.wav", 1, nullptr);
+    music->SetMuted(1);
+    music->PlaySoundFile("muted_absent.ogg", 1, nullptr);
+    music->SetMuted(0);
+    const std::string log = lmtest::ReadTextFile(GetRunLogPath());
+    size_t lines = 0;
+    for (size_t at = log.find("res \"voices/absent.ogg\" does not exists!"); at != std::string::npos;
+         at = log.find("res \"voices/absent.ogg\" does not exists!", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_EQ(log.find("here.wav"), std::string::npos) << "a clip that is there is not named";
+    EXPECT_EQ(log.find("muted_absent"), std::string::npos) << "nothing is looked up while muted";
 }
 
 TEST_F(MusicModule, SoundThatCannotBeDecodedIsNotStored)
