@@ -23,6 +23,7 @@
 #include "frame/panels/PopupMenu.h"
 #include "frame/panels/SafeBoxDlg.h"
 #include "frame/panels/SubSystem.h"
+#include "host/Clock.h"
 #include "host/Profile.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr uint32_t kEditStyle = 0x42000;
 constexpr uint32_t kEditText = 0x414A28;
 constexpr uint32_t kPhraseKey = 0x2E7412;
 constexpr uint32_t kPhraseColour = 0xA40755;
+constexpr uint32_t kPhraseCloseClickMs = 1000;
 constexpr uint32_t kDepositKey = 0xBEDCD2;
 constexpr const char* kSilverButton = "系统栏划银按钮";
 constexpr int kDefaultPresets[CInputBar::kPresets] = {100, 200, 500, 1000, 10000, 30000};
@@ -325,6 +327,7 @@ void CInputBar::AddQuickPhrase(const char* text)
         menu->SetInputTarget(1);
         menu->SetDepth(10000);
         menu->Hide();
+        menu->BindEvent(kLmEvLostFocus, GetId(), kInputBarPhraseMenuLost, 0, 0);
         m_phraseMenu = menu->GetId();
     }
     m_phrases.push_back(text);
@@ -339,6 +342,11 @@ void CInputBar::TogglePhraseMenu()
 {
     CLmPopupMenu* menu = GetPhraseMenu();
     if (!menu)
+        return;
+    // The press on the button already closed the menu (a click lasts well under a second).
+    const uint32_t closedAt = m_phraseMenuClosedByButton;
+    m_phraseMenuClosedByButton = 0;
+    if (closedAt != 0 && !menu->IsShown() && host::GetTickCount() - closedAt < kPhraseCloseClickMs)
         return;
     if (menu->IsShown()) {
         menu->Hide();
@@ -596,6 +604,13 @@ int CInputBar::OnEvent(LmEvent* event)
     case kFrEvQuickDeposit:
         SetSilverTo(int(event->p1));
         return 1;
+    case kInputBarPhraseMenuLost: {
+        CLmButton* quick = GetQuickChatButton();
+        const auto* point = reinterpret_cast<const LmInputState*>(event->p2);
+        if (quick && point && quick->IsShown() && quick->ContainsPoint(point->x, point->y))
+            m_phraseMenuClosedByButton = host::GetTickCount() | 1;
+        return 1;
+    }
     case kInputBarDepositMenuLost: {
         auto* button = dynamic_cast<CLmButton*>(FindObjectByName(kSilverButton));
         const auto* point = reinterpret_cast<const LmInputState*>(event->p2);

@@ -24,6 +24,7 @@ constexpr int32_t kInputBarSafeBoxItem = 80000079;
 constexpr int32_t kInputBarSetSilverItem = 80000080;
 constexpr int32_t kInputBarPresetItem = 80000081;  // p1 = preset index 0-5
 constexpr int32_t kInputBarDepositMenuLost = 80010000;
+constexpr int32_t kInputBarPhraseMenuLost = 80010001;
 constexpr int32_t kInputBarNoProtection = 60000;  // the protection query's "no password set"
 
 class CInputBar : public CLmWidget {
@@ -95,6 +96,9 @@ private:
     int32_t m_quickChatButton = 0;
     int32_t m_sendButton = 0;
     int32_t m_phraseMenu = 0;
+    // A press on the quick-chat button takes the focus from the open menu, which hides at once:
+    // the click that follows must not open it again. The press's tick, 0 when none is pending.
+    uint32_t m_phraseMenuClosedByButton = 0;
     int32_t m_inputBox = 0;
     int32_t m_background = 0;
     int32_t m_quickDepositMenu = 0;

@@ -210,6 +210,35 @@ TEST_F(InputBarTest, ThirtyPhrasesKeepTheirTextsAndTheMenuOpensAboveTheButton)
     EXPECT_FALSE(menu->IsShown());
 }
 
+TEST_F(InputBarTest, TheQuickChatButtonClosesThePhraseMenuItOpened)
+{
+    CInputBar* bar = MakeBar(200);
+    bar->AddQuickPhrase("one");
+    side->onEvent = [bar](const LmEvent& e) {
+        if (e.eventId == kInputBarQuickChat)
+            bar->TogglePhraseMenu();
+    };
+    CLmPopupMenu* menu = bar->GetPhraseMenu();
+    CLmButton* quick = bar->GetQuickChatButton();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(quick, nullptr);
+    const int x = int(quick->GetX()), y = int(quick->GetY());
+    Click(x, y);
+    ASSERT_TRUE(menu->IsShown());
+    // The press takes the focus from the menu, then the click toggles: closed, and it stays so.
+    Click(x, y);
+    Tick(200);
+    EXPECT_FALSE(menu->IsShown());
+    Click(x, y);
+    EXPECT_TRUE(menu->IsShown()) << "the next click opens it again";
+    // Closed by a press elsewhere, the button's next click opens it.
+    Click(20, 20);
+    Tick(200);
+    ASSERT_FALSE(menu->IsShown());
+    Click(x, y);
+    EXPECT_TRUE(menu->IsShown());
+}
+
 // ---- the quick-deposit menu and the silver --------------------------------------------------------
 class InputBarDepositTest : public InputBarTest {
 public:
