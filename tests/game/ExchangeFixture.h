@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frame/core/FixHtmlView.h"
+#include "frame/core/FrameIds.h"
 #include "frame/core/FrameUtil.h"
 #include "host/Paths.h"
 #include "host/Profile.h"
@@ -17,6 +18,8 @@
 #include "host/Window.h"
 #include "tests/game/TableViewFixture.h"
 #include "tests/support/AllowedDomainFile.h"
+#include "tests/support/HallSignDialog.h"
+#include "tests/support/HallSim.h"
 #include "tests/support/RecordingWebView.h"
 
 namespace exchangetest {
@@ -86,6 +89,30 @@ public:
 
     lmtest::RecordingWebViews views;
     bool domains = false;
+};
+
+// The table with the real hallsim as its hall, which signs the page's address.
+class ExchangeSignFixture : public ExchangeFixture {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(domains);
+        ASSERT_TRUE(sim.Start("game-id 20\nroom 61\nuid 1001\ntable 7\nchair 0\n"));
+        ASSERT_TRUE(dialog.Start());
+        app.StartFields().hallWindow = sim.hall;
+        app.SetWaitDialogWindow(dialog.Window());
+    }
+    // The sign requests the client posted to the hall since the last call.
+    int SignRequests()
+    {
+        int n = 0;
+        for (const std::string& line : sim.SentUntilMarker())
+            n += lmtest::JsonInt(line, "message") == kHallMsgSignRequest;
+        return n;
+    }
+
+    lmtest::HallSim sim;
+    lmtest::WaitDialogThread dialog;
 };
 
 }  // namespace exchangetest

@@ -176,28 +176,7 @@ TEST_F(ExchangeTest, ButtonOpensClosesAndReplacesAClosedPanel)
 }
 
 // ---- the page's address, signed by the hall ---------------------------------------------------
-class ExchangeSignTest : public ExchangeTest {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(domains);
-        ASSERT_TRUE(sim.Start("game-id 20\nroom 61\nuid 1001\ntable 7\nchair 0\n"));
-        ASSERT_TRUE(dialog.Start());
-        app.StartFields().hallWindow = sim.hall;
-        app.SetWaitDialogWindow(dialog.Window());
-    }
-    // The sign requests the client posted to the hall since the last call.
-    int SignRequests()
-    {
-        int n = 0;
-        for (const std::string& line : sim.SentUntilMarker())
-            n += lmtest::JsonInt(line, "message") == kHallMsgSignRequest;
-        return n;
-    }
-
-    lmtest::HallSim sim;
-    lmtest::WaitDialogThread dialog;
-};
+class ExchangeSignTest : public exchangetest::ExchangeSignFixture {};
 
 TEST_F(ExchangeSignTest, NoActivityOrAHostNotAllowedSaysItLapsedAndSignsNothing)
 {

@@ -20,27 +20,7 @@
 
 namespace {
 
-class ExchangeGapsTest : public exchangetest::ExchangeFixture {
-public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(domains);
-        ASSERT_TRUE(sim.Start("game-id 20\nroom 61\nuid 1001\ntable 7\nchair 0\n"));
-        ASSERT_TRUE(dialog.Start());
-        app.StartFields().hallWindow = sim.hall;
-        app.SetWaitDialogWindow(dialog.Window());
-    }
-    int SignRequests()
-    {
-        int n = 0;
-        for (const std::string& line : sim.SentUntilMarker())
-            n += lmtest::JsonInt(line, "message") == kHallMsgSignRequest;
-        return n;
-    }
-
-    lmtest::HallSim sim;
-    lmtest::WaitDialogThread dialog;
-};
+class ExchangeGapsTest : public exchangetest::ExchangeSignFixture {};
 
 TEST_F(ExchangeGapsTest, AnHttpsHostOnTheAllowedDomainsOpensOneSignedPage)
 {
